@@ -1,0 +1,265 @@
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtConcurrent/QtConcurrent>
+
+#include "TestSupport.h"
+#include "db/Dialect.h"
+#include "db/Money.h"
+#include "db/Password.h"
+#include "db/Schema.h"
+#include "db/Sql.h"
+
+class TestDb : public QObject {
+    Q_OBJECT
+  private slots:
+    void esquemaNuevoRespondeConSusColumnas_data();
+    void esquemaNuevoRespondeConSusColumnas();
+    void semillasDeUnaBaseNueva();
+    void vistasListanProductosSinMarcaNiFamilia();
+    void facturaDeUnaVentaNuevaEsCero();
+    void comillasYComodinesSeGuardanIntactos();
+    void consecutivosAtomicosConDosConexiones();
+    void transaccionSinConfirmarNoDejaNada();
+    void archivoQueNoEsBaseDeDatosNoSeToca();
+    void moneyRedondeaACuatroDecimales_data();
+    void moneyRedondeaACuatroDecimales();
+    void contrasenaCifradaYComparadaExacta();
+    void likeSinDistinguirMayusculasNiAcentosDeCaso();
+};
+
+void TestDb::esquemaNuevoRespondeConSusColumnas_data() {
+    QTest::addColumn<QString>("tabla");
+    QTest::addColumn<QString>("columnas");
+    QTest::newRow("usuarios") << "tblcat_usuarios"
+                              << "Id,Nombre,Usuario,Password";
+    QTest::newRow("productos")
+        << "tblcat_productos"
+        << "Id,Precio1,Precio2,Marca,Modelo,Ano,AnoDesplegado,Presentacion,Minimo,Maximo,"
+           "Costo1,Costo2,Moneda,CodigoDeBarras,Parte,Bodega_Linea,Bodega_Anaquel,"
+           "Bodega_Nivel,IVA,Bloqueado,Comision,Proveedor,Familia,Existencia,CodigoParte,Unidad";
+    QTest::newRow("ventas") << "tblctrl_saldosventas"
+                            << "Id,Fecha,Cliente,Total,Factura,Tipo,Usuario,Credito,Iva,TipoIVA";
+    QTest::newRow("credito") << "tblctrl_credito"
+                             << "Id,Cliente,Cantidad,Documento,Fecha,Pagado,FechaVencimiento,Saldo,Status";
+    QTest::newRow("cfdis") << "tbl_app_cfdis"
+                           << "ID,UUID,CFDI,CadenaOriginalTimbre,FechaExp";
+    QTest::newRow("ticket") << "tbltmp_ticket"
+                            << "Id,Producto,Cantidad,Precio,Costo,Fecha,Cancelado,Saldo,Factura,TipoTw";
+    QTest::newRow("view_productos")
+        << "view_productos"
+        << "id,precio1,marcaid,modeloid,ano,anodesplegado,minimo,maximo,costo1,parte,"
+           "familiaid,existencia,marca,modelo,moneda,Uni";
+    QTest::newRow("view_partes2")
+        << "view_partes2"
+        << "costo1,existencia,precio1,familia,id,parte,marca,modelo,marcaid,modeloid,ano,"
+           "anodesplegado,CodigoDeBarras,codigoparte,bodega_linea,bodega_anaquel,"
+           "bodega_nivel,moneda,famnom";
+    QTest::newRow("view_partes")
+        << "view_partes"
+        << "costo1,existencia,precio1,familia,id,parte,marca,modelo,marcaid,modeloid,ano,"
+           "anodesplegado";
+    QTest::newRow("mercancias") << "View_App_Mercancias"
+                                << "familia,total";
+}
+
+void TestDb::esquemaNuevoRespondeConSusColumnas() {
+    QFETCH(QString, tabla);
+    QFETCH(QString, columnas);
+    TiendaDePrueba t;
+    db::Consulta q("select * from " + tabla);
+    q.abrir();
+    QSqlRecord r = q.registro();
+    for (const QString& c : columnas.split(','))
+        QVERIFY2(r.indexOf(c) >= 0, qPrintable(tabla + " lacks " + c));
+    // Every table of the schema answers a select.
+    for (const QString& n : esquema::tablas() + esquema::vistas()) {
+        db::Consulta todas("select * from " + n);
+        QString e;
+        QVERIFY2(todas.abrir(&e), qPrintable(n + ": " + e));
+    }
+}
+
+void TestDb::semillasDeUnaBaseNueva() {
+    TiendaDePrueba t;
+    QCOMPARE(db::valorUnico("select IdProductos from tblctrl_consecutivos").toInt(), 0);
+    QCOMPARE(db::valorUnico("select IdNotaVenta from tblctrl_consecutivos").toInt(), 0);
+    QCOMPARE(db::valorUnico("select count(*) from tblctrl_consecutivos").toInt(), 1);
+    QCOMPARE(db::valorUnico("select count(*) from tblctrl_tipodecambio").toInt(), 1);
+    for (int id : {69, 71, 72, 73})
+        QCOMPARE(
+            db::valorUnico("select count(*) from tbl_app_configuracion where id = :id", {{"id", id}}).toInt(),
+            1);
+    QVERIFY(db::valorUnico("select count(*) from tbl_app_unidades").toInt() > 0);
+    const QList<int> modulos = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
+                                32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46,
+                                47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 60, 61, 62};
+    for (int m : modulos) {
+        QVERIFY2(
+            db::valorUnico("select count(*) from tblctrl_modulos where id = :m", {{"m", m}}).toInt() == 1,
+            qPrintable(QString::number(m)));
+        QVERIFY2(db::valorUnico("select count(*) from tblrel_permisos where usuario = 1 and modulo = :m",
+                                {{"m", m}})
+                         .toInt() == 1,
+                 qPrintable(QString::number(m)));
+    }
+    // Actions hang under their screens, reports under 44.
+    QCOMPARE(db::valorUnico("select Padre from tblctrl_modulos where id = 3").toInt(), 2);
+    QCOMPARE(db::valorUnico("select Padre from tblctrl_modulos where id = 61").toInt(), 44);
+    QCOMPARE(db::valorUnico("select Padre from tblctrl_modulos where id = 40").toInt(), 0);
+    QCOMPARE(db::valorUnico("select Usuario from tblcat_usuarios where id = 1").toString(), QString("admin"));
+}
+
+void TestDb::vistasListanProductosSinMarcaNiFamilia() {
+    TiendaDePrueba t;
+    int ma = t.marca("NISSAN");
+    int mo = t.modelo(ma, "TSURU");
+    int otra = t.modelo(ma, "SENTRA");
+    int fa = t.familia("BALATAS");
+    int p1 = t.producto("BALATA DELANTERA", 100, 50, 2, ma, mo, fa);
+    int p2 = t.producto("TAPON SIN MARCA", 10, 5, 3);
+    auto s = db::Edicion::nueva("tblcat_semejantes");
+    s.set("Producto", p1);
+    s.set("Marca", ma);
+    s.set("Modelo", otra);
+    s.set("Ano", "95-99");
+    s.post();
+    QCOMPARE(db::valorUnico("select count(*) from view_productos").toInt(), 2);
+    QCOMPARE(db::valorUnico("select count(*) from view_partes").toInt(), 2);
+    QCOMPARE(db::valorUnico("select count(*) from view_partes2").toInt(), 3);  // one more for the fitment
+    QCOMPARE(db::valorUnico("select modelo from view_partes2 where modeloid = :m", {{"m", otra}}).toString(),
+             QString("SENTRA"));
+    QVERIFY(db::valorUnico("select marca from view_partes2 where id = :p", {{"p", p2}}).isNull());
+    QCOMPARE(
+        db::valorUnico("select total from View_App_Mercancias where familia = :f", {{"f", fa}}).toDouble(),
+        100.0);
+}
+
+void TestDb::facturaDeUnaVentaNuevaEsCero() {
+    TiendaDePrueba t;
+    db::ejecutar("insert into tblctrl_saldosventas (Id, Fecha, Cliente, Total) values (1, :f, 0, 10)",
+                 {{"f", dialecto::fecha(QDateTime::currentDateTime())}});
+    QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas where factura = 0").toInt(), 1);
+}
+
+void TestDb::comillasYComodinesSeGuardanIntactos() {
+    TiendaDePrueba t;
+    const QString raro = "O'Brien 100% \\ _Ñandú_ ' or 1=1 --";
+    db::ejecutar("update tbl_app_configuracion set valor = :v where id = 71", {{"v", raro}});
+    QCOMPARE(db::valorUnico("select valor from tbl_app_configuracion where id = 71").toString(), raro);
+    int c = t.cliente(raro);
+    db::Consulta q("select * from tblcat_clientes where " + dialecto::como("nombre", ":n"));
+    q.bind("n", dialecto::patronContiene("100%"));
+    q.abrir();
+    QCOMPARE(q.entero("Id"), c);
+    q.bind("n", dialecto::patronContiene("0%x"));
+    q.abrir();
+    QVERIFY(q.vacia());
+}
+
+void TestDb::consecutivosAtomicosConDosConexiones() {
+    TiendaDePrueba t;
+    const QString archivo = t.archivo();
+    const int porHilo = 40;
+    auto tomar = [archivo](const QString& nombre) {
+        QList<int> r;
+        {
+            QSqlDatabase otra = db::abrirConexionAdicional(archivo, nombre);
+            for (int i = 0; i < porHilo; ++i) r << db::siguienteConsecutivo("IdNotaVenta", otra);
+            otra.close();
+        }
+        QSqlDatabase::removeDatabase(nombre);
+        return r;
+    };
+    QFuture<QList<int>> a = QtConcurrent::run(tomar, QString("estacion1"));
+    QFuture<QList<int>> b = QtConcurrent::run(tomar, QString("estacion2"));
+    QList<int> todos = a.result() + b.result();
+    QSet<int> distintos(todos.begin(), todos.end());
+    QCOMPARE(distintos.size(), 2 * porHilo);
+    QCOMPARE(db::valorUnico("select IdNotaVenta from tblctrl_consecutivos").toInt(), 2 * porHilo);
+}
+
+void TestDb::transaccionSinConfirmarNoDejaNada() {
+    TiendaDePrueba t;
+    {
+        db::Transaccion tr;
+        db::siguienteConsecutivo("IdNotaVenta");  // joins the outer transaction
+        t.marca("TEMPORAL");
+    }
+    QCOMPARE(db::valorUnico("select count(*) from tblcat_marcas").toInt(), 0);
+    QCOMPARE(db::valorUnico("select IdNotaVenta from tblctrl_consecutivos").toInt(), 0);
+    {
+        db::Transaccion tr;
+        t.marca("FIRME");
+        tr.confirmar();
+    }
+    QCOMPARE(db::valorUnico("select count(*) from tblcat_marcas").toInt(), 1);
+}
+
+void TestDb::archivoQueNoEsBaseDeDatosNoSeToca() {
+    QTemporaryDir dir;
+    const QString archivo = dir.filePath("falsa.sqlite");
+    QFile f(archivo);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray contenido = "esto no es una base de datos, son las cuentas de la semana\n";
+    f.write(contenido);
+    f.close();
+    db::Apertura a = db::abrirConexion(archivo);
+    QVERIFY(!a.ok);
+    QVERIFY(!a.error.isEmpty());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), contenido);
+    QVERIFY(!QFile::exists(archivo + "-wal"));
+    // A database of some other program is refused too, and left as it was.
+    const QString ajena = dir.filePath("ajena.sqlite");
+    {
+        QSqlDatabase o = db::abrirConexionAdicional(ajena, "ajena");
+        QSqlQuery(o).exec("create table clientes (x integer)");
+        o.close();
+    }
+    QSqlDatabase::removeDatabase("ajena");
+    db::Apertura b = db::abrirConexion(ajena);
+    QVERIFY(!b.ok);
+    db::cerrarConexion();
+}
+
+void TestDb::moneyRedondeaACuatroDecimales_data() {
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<qlonglong>("unidades");
+    QTest::newRow("markup 15% of 10.01") << 10.01 * 1.15 << 115115LL;
+    QTest::newRow("half up") << 0.00005 << 1LL;
+    QTest::newRow("negative") << -2.5 << -25000LL;
+    QTest::newRow("0.1+0.2") << 0.1 + 0.2 << 3000LL;
+    QTest::newRow("large") << 999999999999.99 << 9999999999999900LL;
+}
+
+void TestDb::moneyRedondeaACuatroDecimales() {
+    QFETCH(double, valor);
+    QFETCH(qlonglong, unidades);
+    QCOMPARE(qlonglong(Money::fromDouble(valor).units()), unidades);
+}
+
+void TestDb::contrasenaCifradaYComparadaExacta() {
+    QString h = contrasena::cifrar("Secreto1");
+    QVERIFY(h.size() <= 50);
+    QVERIFY(!h.contains("Secreto1"));
+    QVERIFY(contrasena::verificar("Secreto1", h));
+    QVERIFY(!contrasena::verificar("secreto1", h));
+    QVERIFY(!contrasena::verificar("", h));
+    QVERIFY(contrasena::cifrar("Secreto1") != h);  // salted
+}
+
+void TestDb::likeSinDistinguirMayusculasNiAcentosDeCaso() {
+    TiendaDePrueba t;
+    t.cliente("PEÑA AUTOPARTES");
+    db::Consulta q("select * from tblcat_clientes where " + dialecto::como("nombre", ":n"));
+    q.bind("n", dialecto::patronContiene("peña"));
+    q.abrir();
+    QVERIFY(!q.vacia());
+}
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "test_db.moc"
