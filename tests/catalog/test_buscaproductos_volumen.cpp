@@ -1,0 +1,153 @@
+// The product search stays quick on a large catalogue: 50,000 products with 150,000
+// further fitments, every keystroke re-running the list.
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QtTest>
+
+#include "TestSupport.h"
+#include "catalog/BuscaProductos.h"
+#include "common/Dialogos.h"
+#include "db/Sql.h"
+
+class TestBuscaProductosVolumen : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void planes_data();
+    void planes();
+    void tecleo();
+
+  private:
+    TiendaDePrueba* t = nullptr;
+    int marca_ = 0, modelo_ = 0, familia_ = 0;
+};
+
+void TestBuscaProductosVolumen::initTestCase() {
+    t = new TiendaDePrueba(true);
+    QElapsedTimer reloj;
+    reloj.start();
+    db::Transaccion tr;
+    QSqlQuery q(db::cnn());
+    for (int m = 1; m <= 40; ++m) {
+        q.prepare("insert into tblcat_marcas (Marca) values (?)");
+        q.addBindValue(QString("Marca %1").arg(m));
+        q.exec();
+        for (int o = 1; o <= 25; ++o) {
+            q.prepare("insert into tblcat_modelos (Marca, Modelo) values (?, ?)");
+            q.addBindValue(m);
+            q.addBindValue(QString("Modelo %1-%2").arg(m).arg(o));
+            q.exec();
+        }
+    }
+    for (int f = 1; f <= 60; ++f) {
+        q.prepare("insert into tblcat_familias (Familia, Porcentaje) values (?, 30)");
+        q.addBindValue(QString("Familia %1").arg(f));
+        q.exec();
+    }
+    const char* palabras[] = {"Balata", "Filtro", "Bomba",    "Amortiguador", "Bujía",  "Banda", "Radiador",
+                              "Clutch", "Rótula", "Terminal", "Soporte",      "Sensor", "Tapón", "Manguera"};
+    q.prepare(
+        "insert into tblcat_productos (Id, Parte, Marca, Modelo, Familia, Ano, AnoDesplegado, CodigoParte, "
+        "Precio1, Costo1, Existencia, Moneda) values (?, ?, ?, ?, ?, '98-04', "
+        "'1998,1999,2000,2001,2002,2003,2004', ?, 100, 60, 5, 'Pesos')");
+    for (int i = 1; i <= 50000; ++i) {
+        const int m = 1 + i % 40;
+        q.addBindValue(i);
+        q.addBindValue(QString("%1 %2 %3").arg(palabras[i % 14]).arg(i % 997).arg(i));
+        q.addBindValue(m);
+        q.addBindValue((m - 1) * 25 + 1 + i % 25);
+        q.addBindValue(1 + i % 60);
+        q.addBindValue(QString("CP-%1").arg(i));
+        q.exec();
+    }
+    q.prepare(
+        "insert into tblcat_semejantes (Producto, Marca, Modelo, Ano, AnoDesplegado) values (?, ?, ?, "
+        "'90-95', '1990,1991,1992,1993,1994,1995')");
+    for (int i = 1; i <= 150000; ++i) {
+        const int m = 1 + (i * 7) % 40;
+        q.addBindValue(1 + i % 50000);
+        q.addBindValue(m);
+        q.addBindValue((m - 1) * 25 + 1 + i % 25);
+        q.exec();
+    }
+    tr.confirmar();
+    db::ejecutar("update tblctrl_consecutivos set IdProductos = 50000");
+    marca_ = 7;
+    modelo_ = 6 * 25 + 3;
+    familia_ = 12;
+    qInfo("fixture in %lld ms", reloj.elapsed());
+}
+
+void TestBuscaProductosVolumen::cleanupTestCase() {
+    delete t;
+}
+
+// No search may read the whole fitment table for each product: the brand, model and
+// family filters use indexes in both halves of the view.
+void TestBuscaProductosVolumen::planes_data() {
+    QTest::addColumn<QString>("filtro");
+    QTest::newRow("marca") << "marcaid = 7";
+    QTest::newRow("marca y modelo") << "marcaid = 7 and modeloid = 153";
+    QTest::newRow("familia") << "familia = 12";
+    QTest::newRow("clave") << "id = 4321";
+}
+
+void TestBuscaProductosVolumen::planes() {
+    QFETCH(QString, filtro);
+    QSqlQuery q(db::cnn());
+    QVERIFY(q.exec("explain query plan select * from view_partes2 where " + filtro + " order by parte"));
+    QStringList plan;
+    while (q.next()) plan << q.value(3).toString();
+    qInfo("%s", qPrintable(plan.join(" | ")));
+    for (const QString& paso : plan) QVERIFY2(!paso.startsWith("SCAN S"), qPrintable(paso));
+}
+
+void TestBuscaProductosVolumen::tecleo() {
+    TFrmBuscaProductos* d = dialogos().BuscaProductos;
+    d->setProposito(2, nullptr, [](int) {});
+    qint64 peor = 0;
+    QString peorCaso;
+    t->guion.dialogo = [&](QDialog*) {
+        auto medir = [&](const QString& caso, const std::function<void()>& f) {
+            QElapsedTimer r;
+            r.start();
+            f();
+            const qint64 ms = r.elapsed();
+            qInfo("%s: %lld ms, %d rows shown", qPrintable(caso), ms,
+                  int(d->findChild<QTableView*>("prodsgrid")->model()->rowCount()));
+            if (ms > peor) {
+                peor = ms;
+                peorCaso = caso;
+            }
+        };
+        auto* parte = control<QLineEdit>(d, "txtparte");
+        auto* ano = control<QLineEdit>(d, "TxtAno");
+        auto* marcas = control<QComboBox>(d, "CmbMarcas");
+        medir("parte b", [&] { QTest::keyClicks(parte, "b"); });
+        medir("parte ba", [&] { QTest::keyClicks(parte, "a"); });
+        medir("parte bal", [&] { QTest::keyClicks(parte, "l"); });
+        medir("parte balx", [&] { QTest::keyClicks(parte, "x"); });
+        parte->clear();
+        medir("año 9", [&] { QTest::keyClicks(ano, "9"); });
+        medir("año 98", [&] { QTest::keyClicks(ano, "8"); });
+        ano->clear();
+        medir("marca", [&] { marcas->setCurrentIndex(marcas->findData(marca_)); });
+        medir("marca + parte f", [&] { QTest::keyClicks(parte, "f"); });
+        medir("clave", [&] { QTest::keyClicks(control<QLineEdit>(d, "txtcodigo"), "4321"); });
+        medir("código de parte",
+              [&] { QTest::keyClicks(control<QLineEdit>(d, "txtCodigoParte"), "CP-4321"); });
+        return QDialog::Rejected;
+    };
+    d->mostrar();
+    qInfo("slowest: %s %lld ms", qPrintable(peorCaso), peor);
+    // Generous: the machine may be busy; a search that reads the fitments once per product
+    // takes tens of seconds here.
+    QVERIFY2(peor < 3000, qPrintable(peorCaso));
+}
+
+QTEST_MAIN(TestBuscaProductosVolumen)
+#include "test_buscaproductos_volumen.moc"
