@@ -20,6 +20,7 @@
 #include "common/Sesion.h"
 #include "credit/ControlCredito.h"
 #include "pos/Ventas.h"
+#include "tools/ImportaDatos.h"
 
 namespace {
 TFrmMain* g_main = nullptr;
@@ -118,8 +119,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         {"Image18", "Cuentas por Pagar", 49, true, pendiente("FrmCuentasxPagar", "Cuentas por Pagar")},
         {"Image7", "Usuarios", 40, true, pantalla<TFrmUsuarios>()},
         {"Image9", "Reportes", 44, true, pendiente("FrmReportes", "Reportes")},
-        {"Image14", "Importación de Datos Externos", 48, false,
-         pendiente("FrmImporta", "Importación de Datos Externos")},
+        {"Image14", "Importación de Datos Externos", 48, false, pantalla<TFrmImporta>()},
         {"BitBtn1", "Sistema de Soporte en Linea KAVO", 0, false, pantalla<TFrmWeb>()},
     };
     const QColor colores[] = {QColor(30, 120, 200), QColor(200, 110, 20), QColor(120, 60, 160),

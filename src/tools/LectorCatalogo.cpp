@@ -1,0 +1,353 @@
+#include "tools/LectorCatalogo.h"
+
+// glib first: mdbtools.h wraps its own includes in extern "C".
+#include <glib.h>
+#include <mdbtools.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <cmath>
+
+namespace importacion {
+
+namespace {
+
+const char* kNoSeImporto = "; no se importó nada, gracias.";
+
+QString nombreCorto(const QString& archivo) {
+    return QFileInfo(archivo).fileName();
+}
+
+// Matches a name of the file to the one asked for, without regard to case, as the
+// previous system's engine does.
+int indiceDe(const QStringList& nombres, const QString& buscado) {
+    for (int i = 0; i < nombres.size(); ++i)
+        if (nombres[i].compare(buscado, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QVariant texto(const QString& s) {
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+bool mismoArchivo(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) return false;
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && ca == cb) return true;
+    // A hard link or another path to the same file: compare the file itself (stat does
+    // not open it, so the engine's locks on the store's database stay in place).
+    struct stat sa {
+    }, sb{};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
+    if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// --- the previous system's Jet file, through libmdb ----------------------------------
+class LectorJet : public LectorCatalogo {
+  public:
+    explicit LectorJet(const QString& archivo) : archivo_(archivo) {
+        mdb_ = mdb_open(QFile::encodeName(archivo).constData(), MDB_NOFLAGS);
+        if (!mdb_) throw ErrorArchivo(danado());
+        mdb_set_boolean_fmt_numbers(mdb_);
+        if (!mdb_read_catalog(mdb_, MDB_TABLE)) {
+            mdb_close(mdb_);
+            throw ErrorArchivo(danado());
+        }
+    }
+    ~LectorJet() override { mdb_close(mdb_); }
+
+    QString tipo() const override { return "base de datos del sistema anterior"; }
+
+    QStringList tablas() override {
+        QStringList r;
+        for (unsigned i = 0; i < mdb_->num_catalog; ++i) {
+            auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb_->catalog, i));
+            if (e->object_type == MDB_TABLE && !mdb_is_system_table(e))
+                r << QString::fromUtf8(e->object_name);
+        }
+        return r;
+    }
+
+    QStringList columnas(const QString& tabla) override {
+        Tabla t(this, tabla);
+        QStringList r;
+        for (unsigned c = 0; c < t.def->num_cols; ++c)
+            r << QString::fromUtf8(static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, c))->name);
+        return r;
+    }
+
+    QList<QVariantList> filas(const QString& tabla, const QStringList& pedidas) override {
+        Tabla t(this, tabla);
+        QStringList nombres;
+        for (unsigned c = 0; c < t.def->num_cols; ++c)
+            nombres << QString::fromUtf8(static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, c))->name);
+        const int n = pedidas.size();
+        QList<int> indice(n);
+        QList<QByteArray> buffers(n);
+        QList<int> largos(n, 0);
+        for (int i = 0; i < n; ++i) {
+            indice[i] = indiceDe(nombres, pedidas[i]);
+            if (indice[i] < 0)
+                throw ErrorArchivo(QString("En el archivo %1 falta la columna %2.%3%4")
+                                       .arg(nombreCorto(archivo_), tabla, pedidas[i], kNoSeImporto));
+            buffers[i] = QByteArray(MDB_BIND_SIZE, '\0');
+            mdb_bind_column(t.def, indice[i] + 1, buffers[i].data(), &largos[i]);
+        }
+        mdb_rewind_table(t.def);
+        QList<QVariantList> r;
+        r.reserve(t.def->num_rows);
+        while (mdb_fetch_row(t.def)) {
+            QVariantList fila;
+            fila.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, indice[i]));
+                fila << valor(col, buffers[i].constData(), largos[i]);
+            }
+            r << fila;
+        }
+        // A file cut short still opens, but its tables hand back fewer rows than they hold.
+        if (static_cast<unsigned>(r.size()) < t.def->num_rows)
+            throw ErrorArchivo(
+                QString("El archivo %1 está incompleto o dañado: la tabla %2 tiene %3 registros y solo se "
+                        "pudieron leer %4%5")
+                    .arg(nombreCorto(archivo_), tabla)
+                    .arg(t.def->num_rows)
+                    .arg(r.size())
+                    .arg(kNoSeImporto));
+        return r;
+    }
+
+  private:
+    // A table definition with its columns, freed on leaving.
+    struct Tabla {
+        MdbTableDef* def = nullptr;
+        Tabla(LectorJet* l, const QString& nombre) {
+            QByteArray n = nombre.toUtf8();
+            def = mdb_read_table_by_name(l->mdb_, n.data(), MDB_TABLE);
+            if (!def || !mdb_read_columns(def)) {
+                if (def) mdb_free_tabledef(def);
+                throw ErrorArchivo(
+                    QString("El archivo %1 está incompleto o dañado: no se puede leer la tabla %2%3")
+                        .arg(nombreCorto(l->archivo_), nombre, kNoSeImporto));
+            }
+        }
+        ~Tabla() { mdb_free_tabledef(def); }
+        Tabla(const Tabla&) = delete;
+        Tabla& operator=(const Tabla&) = delete;
+    };
+
+    QVariant valor(MdbColumn* col, const char* buf, int largo) const {
+        const QByteArray s(buf, largo);
+        switch (col->col_type) {
+            case MDB_BOOL:
+                return s.toInt() != 0 ? 1 : 0;  // never null in a Jet file
+            case MDB_BYTE:
+            case MDB_INT:
+            case MDB_LONGINT:
+                if (largo == 0) return QVariant();
+                return s.trimmed().toLongLong();
+            case MDB_DOUBLE: {
+                if (largo == 0) return QVariant();
+                const double leido = s.toDouble();
+                // The text form keeps about 16 digits; the stored eight bytes give the
+                // exact price (0.30000000000000004 stays itself). The text form decides
+                // when the two disagree beyond that rounding.
+                if (col->cur_value_len == 8) {
+                    const double exacto = mdb_get_double(mdb_->pg_buf, col->cur_value_start);
+                    if (std::fabs(exacto - leido) <= 1e-12 * std::max(1.0, std::fabs(leido))) return exacto;
+                }
+                return leido;
+            }
+            case MDB_FLOAT:
+            case MDB_MONEY:
+            case MDB_NUMERIC:
+                if (largo == 0) return QVariant();
+                return s.toDouble();
+            default:
+                return texto(QString::fromUtf8(s));
+        }
+    }
+
+    QString danado() const {
+        return QString(
+                   "El archivo %1 está dañado o no se puede leer como base de datos del sistema anterior%2")
+            .arg(nombreCorto(archivo_), kNoSeImporto);
+    }
+
+    QString archivo_;
+    MdbHandle* mdb_ = nullptr;
+};
+
+// --- a store file of this system (another branch), read on a connection of its own ----
+class LectorTienda : public LectorCatalogo {
+  public:
+    explicit LectorTienda(const QString& archivo) : archivo_(archivo) {
+        nombre_ = "CnnOld-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nombre_);
+        db.setDatabaseName(archivo);
+        db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=8000");
+        if (!db.open()) {
+            QString e = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(nombre_);
+            throw ErrorArchivo(
+                QString("No se puede abrir el archivo %1 (%2)%3").arg(nombreCorto(archivo), e, kNoSeImporto));
+        }
+    }
+    ~LectorTienda() override {
+        {
+            QSqlDatabase db = QSqlDatabase::database(nombre_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(nombre_);
+    }
+
+    QString tipo() const override { return "tienda de este sistema"; }
+
+    QStringList tablas() override {
+        QSqlQuery q(cnn());
+        QStringList r;
+        if (!q.exec("select name from sqlite_master where type = 'table'")) throw danado(q);
+        while (q.next()) r << q.value(0).toString();
+        return r;
+    }
+
+    QStringList columnas(const QString& tabla) override {
+        QSqlQuery q(cnn());
+        q.prepare("select name from pragma_table_info(?)");
+        q.addBindValue(tabla);
+        QStringList r;
+        if (!q.exec()) throw danado(q);
+        while (q.next()) r << q.value(0).toString();
+        return r;
+    }
+
+    QList<QVariantList> filas(const QString& tabla, const QStringList& columnas) override {
+        QSqlQuery q(cnn());
+        q.setForwardOnly(true);
+        // Table and column names come from the import's own list, never from the user.
+        if (!q.exec(QString("select %1 from %2").arg(columnas.join(", "), tabla))) throw danado(q);
+        QList<QVariantList> r;
+        while (q.next()) {
+            QVariantList fila;
+            fila.reserve(columnas.size());
+            for (int i = 0; i < columnas.size(); ++i) {
+                QVariant v = q.value(i);
+                if (v.isNull())
+                    fila << QVariant();
+                else if (v.typeId() == QMetaType::QString)
+                    fila << texto(v.toString());
+                else
+                    fila << v;
+            }
+            r << fila;
+        }
+        if (q.lastError().isValid()) throw danado(q);
+        return r;
+    }
+
+  private:
+    QSqlDatabase cnn() const { return QSqlDatabase::database(nombre_, false); }
+    ErrorArchivo danado(const QSqlQuery& q) const {
+        return ErrorArchivo(QString("El archivo %1 está dañado o no se puede leer (%2)%3")
+                                .arg(nombreCorto(archivo_), q.lastError().text(), kNoSeImporto));
+    }
+    QString archivo_;
+    QString nombre_;
+};
+
+}  // namespace
+
+std::unique_ptr<LectorCatalogo> abrirLector(const QString& archivo, const QString& archivoEnUso) {
+    const QString corto = nombreCorto(archivo);
+    QFileInfo fi(archivo);
+    if (!fi.exists() || !fi.isFile())
+        throw ErrorArchivo(QString("No se encontró el archivo %1%2").arg(archivo, kNoSeImporto));
+    if (mismoArchivo(archivo, archivoEnUso))
+        throw ErrorArchivo(
+            QString("El archivo %1 es la base de datos con la que trabaja esta tienda; elige la "
+                    "base de datos de la que se importará el catálogo, gracias.")
+                .arg(corto));
+    if (fi.size() == 0) throw ErrorArchivo(QString("El archivo %1 está vacío%2").arg(corto, kNoSeImporto));
+    QByteArray cabecera;
+    {
+        QFile f(archivo);
+        if (!f.open(QIODevice::ReadOnly))
+            throw ErrorArchivo(QString("No se puede leer el archivo %1%2").arg(corto, kNoSeImporto));
+        cabecera = f.read(32);
+    }
+    if (cabecera.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return std::make_unique<LectorTienda>(archivo);
+    const QByteArray firma = cabecera.mid(4, 15);
+    if (firma == "Standard Jet DB" || firma == "Standard ACE DB") return std::make_unique<LectorJet>(archivo);
+    throw ErrorArchivo(QString("El archivo %1 no es una base de datos del sistema anterior (.mdb) ni de una "
+                               "tienda de este sistema%2")
+                           .arg(corto, kNoSeImporto));
+}
+
+QList<TablaCatalogo> tablasDelCatalogo() {
+    return {
+        {"tblcat_marcas", "qoldmarcas", {"Id", "Marca"}, {}},
+        {"tblcat_modelos", "qoldmodelos", {"Id", "Marca", "Modelo"}, {}},
+        {"tblcat_familias", "qoldfamilias", {"Id", "Familia"}, {}},
+        {"tblcat_productos",
+         "qoldprods",
+         {"Id", "Precio1", "Precio2", "Ano", "AnoDesplegado", "Presentacion", "Marca", "Modelo", "Minimo",
+          "Maximo", "Costo1", "Costo2", "Moneda", "CodigoDeBarras", "Parte", "IVA", "Bloqueado", "Comision",
+          "Familia"},
+         {}},
+        {"tblcat_semejantes", "qoldsemej", {"Id", "Producto", "Marca", "Modelo", "Ano", "AnoDesplegado"}, {}},
+    };
+}
+
+QList<TablaCatalogo> leerCatalogo(const QString& archivo, const QString& archivoEnUso) {
+    std::unique_ptr<LectorCatalogo> lector = abrirLector(archivo, archivoEnUso);
+    const QString corto = nombreCorto(archivo);
+    QList<TablaCatalogo> tablas = tablasDelCatalogo();
+
+    // Everything is checked before a single row is read for the import.
+    const QStringList enArchivo = lector->tablas();
+    QStringList faltan;
+    for (TablaCatalogo& t : tablas) {
+        const int i = indiceDe(enArchivo, t.tabla);
+        if (i < 0)
+            faltan << t.tabla;
+        else
+            t.tabla = enArchivo[i];
+    }
+    if (!faltan.isEmpty())
+        throw ErrorArchivo(QString("Al archivo %1 (%2) le %3: %4%5")
+                               .arg(corto, lector->tipo(),
+                                    faltan.size() == 1 ? "falta la tabla" : "faltan las tablas",
+                                    faltan.join(", "), kNoSeImporto));
+    for (const TablaCatalogo& t : tablas) {
+        const QStringList hay = lector->columnas(t.tabla);
+        for (const QString& c : t.columnas)
+            if (indiceDe(hay, c) < 0) faltan << t.tabla + "." + c;
+    }
+    if (!faltan.isEmpty())
+        throw ErrorArchivo(QString("En el archivo %1 (%2) %3: %4%5")
+                               .arg(corto, lector->tipo(),
+                                    faltan.size() == 1 ? "falta la columna" : "faltan las columnas",
+                                    faltan.join(", "), kNoSeImporto));
+
+    for (TablaCatalogo& t : tablas) {
+        t.filas = lector->filas(t.tabla, t.columnas);
+        // Rows are matched by Id: a row without one could only be appended again and
+        // again on every import.
+        for (const QVariantList& f : t.filas)
+            if (f[0].isNull())
+                throw ErrorArchivo(QString("En el archivo %1 la tabla %2 tiene registros sin Id%3")
+                                       .arg(corto, t.tabla, kNoSeImporto));
+    }
+    return tablas;
+}
+
+}  // namespace importacion
