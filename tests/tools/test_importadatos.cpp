@@ -122,6 +122,7 @@ class TestImportaDatos : public QObject {
     void segundaImportacionSoloCorrigeLoEditado();
     void numerosNuevosPorEncimaDeLosImportados();
     void respaldoPrimeroYReemplazaElDelDia();
+    void fallaAMitadGuardaLoHechoYSeRetoma();
     void archivoInservibleNoEscribeNada_data();
     void archivoInservibleNoEscribeNada();
     void rechazaLaBaseDeDatosEnUso();
@@ -292,6 +293,31 @@ void TestImportaDatos::respaldoPrimeroYReemplazaElDelDia() {
     QSqlDatabase::removeDatabase("respaldo");
     // The store goes on working on its own connection.
     QVERIFY(t.marca("DESPUÉS") > 1003);
+}
+
+void TestImportaDatos::fallaAMitadGuardaLoHechoYSeRetoma() {
+    TiendaDePrueba t;
+    // The store refuses one of the old products (as a full disk or a locked row would).
+    db::ejecutar(
+        "create trigger rechazo before insert on tblcat_productos when new.Id = 1001 "
+        "begin select raise(abort, 'rechazado'); end");
+    Importacion imp(t);
+    imp.con(kDatos + "/legacy_small.mdb");
+    QCOMPARE(t.guion.mostrados, QStringList{kFalla});
+    QCOMPARE(imp.estado(), QString("Error en la importación..."));
+    QVERIFY(control<QPushButton>(&imp.w, "Button1")->isEnabled());
+    // What was stored before the failure stays; nothing after it was written.
+    QCOMPARE(uno("select count(*) from tblcat_marcas").toInt(), 7);
+    QCOMPARE(uno("select count(*) from tblcat_familias").toInt(), 10);
+    QVERIFY(uno("select count(*) from tblcat_productos").toInt() < 80);
+    QCOMPARE(uno("select count(*) from tblcat_semejantes").toInt(), 0);
+
+    db::ejecutar("drop trigger rechazo");
+    imp.con(kDatos + "/legacy_small.mdb");
+    QCOMPARE(t.guion.mostrados, QStringList{kTerminada});
+    QCOMPARE(uno("select count(*) from tblcat_productos").toInt(), 80);
+    QCOMPARE(uno("select count(*) from tblcat_semejantes").toInt(), 100);
+    QCOMPARE(uno("select count(*) from tblcat_marcas").toInt(), 7);
 }
 
 void TestImportaDatos::archivoInservibleNoEscribeNada_data() {
