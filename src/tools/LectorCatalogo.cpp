@@ -270,7 +270,12 @@ std::unique_ptr<LectorCatalogo> abrirLector(const QString& archivo, const QStrin
     QFileInfo fi(archivo);
     if (!fi.exists() || !fi.isFile())
         throw ErrorArchivo(QString("No se encontró el archivo %1%2").arg(archivo, kNoSeImporto));
-    if (mismoArchivo(archivo, archivoEnUso))
+    // The store's database and the engine's files beside it (whose locks a second
+    // handle would drop on closing) are never opened here.
+    bool enUso = false;
+    for (const char* sufijo : {"", "-wal", "-shm", "-journal"})
+        enUso = enUso || mismoArchivo(archivo, archivoEnUso.isEmpty() ? QString() : archivoEnUso + sufijo);
+    if (enUso)
         throw ErrorArchivo(
             QString("El archivo %1 es la base de datos con la que trabaja esta tienda; elige la "
                     "base de datos de la que se importará el catálogo, gracias.")

@@ -401,7 +401,8 @@ void TestImportaDatos::rechazaLaBaseDeDatosEnUso() {
     // The same file under another name too: a link to it is still the store's database.
     const QString enlace = t.carpeta() + "/enlace.sqlite";
     QVERIFY(QFile::link(t.archivo(), enlace));
-    for (const QString& archivo : {t.archivo(), enlace}) {
+    QVERIFY(QFile::exists(t.archivo() + "-wal"));
+    for (const QString& archivo : {t.archivo(), enlace, t.archivo() + "-wal", t.archivo() + "-shm"}) {
         Importacion imp(t);
         imp.con(archivo);
         QCOMPARE(t.guion.mostrados.size(), 1);
@@ -417,6 +418,8 @@ void TestImportaDatos::tiendaDeEsteSistemaConTextosLargos() {
     TiendaDePrueba t;
     const QString largo = QString("Ñ").repeated(300) + " fin";
     const QString archivo = tiendaExterna(t.carpeta(), [&](QSqlDatabase& db) {
+        // Another store's file (or a copy made by its backup) is kept in WAL mode.
+        QSqlQuery(db).exec("pragma journal_mode = wal");
         catalogoMinimo(db);
         correr(db, "update tblcat_marcas set Marca = ?", {largo});
         correr(db, "update tblcat_productos set Parte = ?, Moneda = '', IVA = 1", {largo});
