@@ -254,7 +254,7 @@ QStringList ConexionRemota32Soap::llamar(const QString& operacion, const QList<P
 
     const QNetworkReply::NetworkError error = resp->error();
     const int estado = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray cuerpo = resp->readAll();
+    const QByteArray cuerpo = resp->isOpen() ? resp->readAll() : QByteArray();
     if (agotado || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
         throw FallaServicio(
             TipoFalla::TiempoAgotado,

@@ -42,7 +42,6 @@ Espera::Espera(QWidget* pantalla) {
     ventana_ = new TFrmEspera(pantalla ? pantalla->window() : nullptr);
     if (ui::Guion* g = ui::guion()) g->dialogosMostrados << ventana_->objectName();
     ventana_->show();
-    ventana_->raise();
     // Painted before the request leaves, even if the answer comes at once.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
