@@ -51,7 +51,7 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmDatosTienda");
     setWindowTitle("Datos de la Tienda");
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    setMinimumWidth(560);
+    setMinimumWidth(680);
     auto* raiz = new QVBoxLayout(this);
     auto grupo = [&](const QString& titulo, const auto& lista) {
         auto* caja = new QGroupBox(titulo, this);
@@ -68,6 +68,7 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
                 BtnLogo = new QPushButton("...", caja);
                 BtnLogo->setObjectName("BtnLogo");
                 BtnLogo->setAutoDefault(false);
+                BtnLogo->setFixedWidth(36);
                 fila->addWidget(BtnLogo);
                 f->addRow(QString::fromUtf8(c.rotulo), fila);
             } else {
