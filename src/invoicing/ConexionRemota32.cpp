@@ -138,8 +138,10 @@ QByteArray ConexionRemota32Soap::sobre(const QString& ns, const QString& operaci
     w.writeNamespace(kSoap, "soap");
     w.writeStartElement(kSoap, "Envelope");
     w.writeStartElement(kSoap, "Body");
+    // The provider's namespace as the default one of the operation element, which every
+    // parameter and item below inherits (all of them qualified, none prefixed).
+    w.writeStartElement(operacion);
     w.writeDefaultNamespace(ns);
-    w.writeStartElement(ns, operacion);
     for (const Parametro& p : parametros) {
         if (p.texto) {
             w.writeTextElement(ns, p.nombre, p.elementos.value(0));
