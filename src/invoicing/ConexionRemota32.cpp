@@ -258,9 +258,10 @@ QStringList ConexionRemota32Soap::llamar(const QString& operacion, const QList<P
     const int estado = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray cuerpo = resp->isOpen() ? resp->readAll() : QByteArray();
     if (agotado || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        throw FallaServicio(
-            TipoFalla::TiempoAgotado,
-            QString::fromUtf8("El proveedor de facturación no respondió en %1 segundos").arg(ms / 1000));
+        throw FallaServicio(TipoFalla::TiempoAgotado,
+                            QString::fromUtf8("El proveedor de facturación no respondió en %1 %2")
+                                .arg(ms / 1000)
+                                .arg(ms == 1000 ? "segundo" : "segundos"));
     if (error == QNetworkReply::SslHandshakeFailedError || !erroresTls.isEmpty())
         throw FallaServicio(
             TipoFalla::Tls,

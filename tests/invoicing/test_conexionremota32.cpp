@@ -70,6 +70,7 @@ class TestConexionRemota32 : public QObject {
   private slots:
     void sobreDeCadaOperacion_data();
     void sobreDeCadaOperacion();
+    void facturaTimbradaTraeLoQueSeLee_data();
     void facturaTimbradaTraeLoQueSeLee();
     void codigoBidimensionalEsUnPng();
     void rechazoEsRespuesta_data();
@@ -160,14 +161,27 @@ void TestConexionRemota32::sobreDeCadaOperacion() {
     }
 }
 
+// The stamped document carries, as name="value", every attribute the system reads from
+// it; on request the stand-in leaves the UUID out.
+void TestConexionRemota32::facturaTimbradaTraeLoQueSeLee_data() {
+    QTest::addColumn<QString>("cuenta");
+    QTest::addColumn<bool>("conUuid");
+    QTest::newRow("completo") << "cuenta" << true;
+    QTest::newRow("sin UUID") << "sinuuid" << false;
+}
+
 void TestConexionRemota32::facturaTimbradaTraeLoQueSeLee() {
+    QFETCH(QString, cuenta);
+    QFETCH(bool, conUuid);
     ConexionRemota32Soap c(p_.destino());
-    const QStringList r = Factura(2).generar(c, {rfcPropio(), "cuenta", "secreta"});
+    const QStringList r = Factura(2).generar(c, {rfcPropio(), cuenta, "secreta"});
     QCOMPARE(r.value(0), QString("True"));
     const QString doc = r.value(3);
-    for (const char* a : {"UUID", "folio", "fecha", "version", "FechaTimbrado", "selloCFD",
-                          "noCertificadoSAT", "selloSAT", "noCertificado"})
-        QVERIFY2(doc.contains(QString(a) + "=\""), a);
+    for (const char* a : {"folio", "fecha", "version", "FechaTimbrado", "selloCFD", "noCertificadoSAT",
+                          "selloSAT", "noCertificado"})
+        QVERIFY2(doc.contains(QString(" ") + a + "=\""), a);
+    QCOMPARE(doc.contains(" UUID=\""), conUuid);
+    QVERIFY(doc.contains("Balata delantera Nissan Tsuru 2010"));
 }
 
 void TestConexionRemota32::codigoBidimensionalEsUnPng() {
@@ -267,7 +281,7 @@ void TestConexionRemota32::tiempoAgotadoNoCongela() {
         QFAIL("a slow provider was waited for");
     } catch (const FallaServicio& e) {
         QCOMPARE(e.tipo(), TipoFalla::TiempoAgotado);
-        QVERIFY(e.motivo().contains("1 segundos"));
+        QVERIFY2(e.motivo().endsWith("en 1 segundo"), qPrintable(e.motivo()));
     }
     QVERIFY2(reloj.elapsed() < 4000, qPrintable(QString::number(reloj.elapsed())));
 }
