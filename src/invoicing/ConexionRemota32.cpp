@@ -179,7 +179,9 @@ QStringList ConexionRemota32Soap::leerRespuesta(const QByteArray& cuerpo, const 
                               (nivel == 2 && r.name() == u"Body" && r.namespaceUri() == kSoap) ||
                               (nivel == 3 && r.name() == respuesta) || (nivel == 4 && r.name() == resultado);
         if (nivel <= 4 && !esperado) {
-            if (nivel <= 2) ilegible(QString::fromUtf8("no es un sobre SOAP"));
+            // A SOAP header beside the body is allowed and not read.
+            const bool encabezado = nivel == 2 && r.name() == u"Header" && r.namespaceUri() == kSoap;
+            if (nivel <= 2 && !encabezado) ilegible(QString::fromUtf8("no es un sobre SOAP"));
             r.skipCurrentElement();
             --nivel;
             continue;

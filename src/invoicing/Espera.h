@@ -19,7 +19,8 @@ class TFrmEspera : public QDialog {
 };
 
 namespace fel {
-// Shows the waiting window for as long as it lives (only when widgets are in use).
+// Shows the waiting window for as long as it lives (only when widgets are in use). A
+// test's Guion records it among the dialogs shown, as "FrmEspera".
 class Espera {
   public:
     explicit Espera(QWidget* pantalla);

@@ -302,6 +302,13 @@ void TestConexionRemota32::respuestaIlegible_data() {
                "&lt;</string></EnviarCFDIResult></EnviarCFDIResponse>" +
                fin
         << TipoFalla::Configuracion << QStringList{"True", "", "México & <"};
+    QTest::newRow("con encabezado SOAP")
+        << QByteArray(
+               "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Header><Aviso "
+               "xmlns=\"urn:x\">mantenimiento</Aviso></"
+               "soap:Header><soap:Body><EnviarCFDIResponse><EnviarCFDIResult>"
+               "<string>True</string></EnviarCFDIResult></EnviarCFDIResponse></soap:Body></soap:Envelope>")
+        << TipoFalla::Configuracion << QStringList{"True"};
     QTest::newRow("resultado vacío") << ini + "<EnviarCFDIResponse><EnviarCFDIResult/></EnviarCFDIResponse>" +
                                             fin
                                      << TipoFalla::Configuracion << QStringList{};
