@@ -12,12 +12,14 @@
 #include "catalog/BuscaCliente.h"
 #include "catalog/BuscaProductos.h"
 #include "catalog/Fotografia.h"
+#include "common/DatosTienda.h"
 #include "common/Dialogos.h"
 #include "common/TipoDeCambio.h"
 #include "credit/CancelacionesCredito.h"
 #include "credit/HistorialPagos.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
+#include "invoicing/clavesFac.h"
 #include "pos/CancelacionesVentas.h"
 #include "pos/Cotizaciones.h"
 #include "pos/Devoluciones.h"
@@ -44,6 +46,8 @@ void crearDialogos(QWidget* principal) {
     d.Devoluciones = new TFrmDevoluciones(principal);
     d.NotaDeCredito2 = new TFrmNotaDeCredito2(principal);
     d.Fotografia = new TFrmFotografia(principal);
+    d.ClavesFac = new TFrmClavesFac(principal);
+    d.DatosTienda = new TFrmDatosTienda(principal);
 }
 
 void destruirDialogos() {
@@ -60,6 +64,8 @@ void destruirDialogos() {
     delete d.Devoluciones;
     delete d.NotaDeCredito2;
     delete d.Fotografia;
+    delete d.ClavesFac;
+    delete d.DatosTienda;
     d = Dialogos();
 }
 

@@ -280,7 +280,29 @@ const Modulo kModulos[] = {
     {52, "Pagar Parcialmente", 49},
     {55, "Tipo de Cambio", 2},
     {58, "Devolución", 2},
+    {63, "Datos de la Tienda", 40},
 };
+
+// Settings added after the first release: the provider's service, the store's heading on
+// printed documents and its place of issue. New databases get them at creation, older
+// ones by the upgrade step.
+const char* const kConfiguracionTienda[][3] = {
+    {"75", "Dirección del servicio de facturación", ""},
+    {"76", "Espacio de nombres del servicio de facturación", ""},
+    {"77", "Segundos de espera del servicio de facturación", "60"},
+    {"78", "Nombre de la tienda", "KAVO Refaccionaria"},
+    {"79", "Razón social", "Casa Tolvane"},
+    {"80", "RFC de la tienda", "CTO850312KV4"},
+    {"81", "Régimen fiscal", ""},
+    {"82", "Domicilio", "Av. Revolución No. 1520, Col. Centro, C.P. 44100, Guadalajara, Jal."},
+    {"83", "Teléfonos", "(33) 3614-2780 y (33) 3614-2781"},
+    {"84", "Correo electrónico", "ventas@kavorefaccionaria.com.mx"},
+    {"85", "Archivo del logotipo", ""},
+    {"86", "Lugar de expedición", "Guadalajara, Jalisco"},
+    {"87", "Lugar enviado al proveedor de facturación", "D.F."},
+};
+
+void insertarConfiguracionTienda(QSqlQuery& q);
 
 void correr(QSqlQuery& q, const QString& sql, const QVariantList& valores = {}) {
     if (!q.prepare(sql)) throw q.lastError();
@@ -307,6 +329,7 @@ void crear(QSqlDatabase& db) {
     };
     for (const auto& c : config)
         correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
+    insertarConfiguracionTienda(q);
     const QVariantList unidades[] = {
         {"Pieza", "PZA"}, {"Juego", "JGO"}, {"Par", "PAR"}, {"Kit", "KIT"},
         {"Litro", "LT"},  {"Galón", "GAL"}, {"Metro", "M"}, {"Caja", "CJA"},
@@ -322,8 +345,34 @@ void crear(QSqlDatabase& db) {
         correr(q, "insert into tblrel_permisos (Usuario, Modulo) values (1, ?)", {m.id});
 }
 
+// Rows already present (a store that created them by hand) keep their values.
+void insertarConfiguracionTienda(QSqlQuery& q) {
+    for (const auto& c : kConfiguracionTienda)
+        correr(
+            q,
+            "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
+            "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
+            {QString(c[0]).toInt(), QString::fromUtf8(c[1]), QString::fromUtf8(c[2]), QString(c[0]).toInt()});
+}
+
 // Upgrade steps: actualizar[v] turns a version v database into version v + 1.
-void actualizar(QSqlDatabase&, int /*desde*/) {}
+void actualizar(QSqlDatabase& db, int desde) {
+    QSqlQuery q(db);
+    if (desde == 2) {
+        insertarConfiguracionTienda(q);
+        // The store data dialog, granted to whoever may already change permissions.
+        correr(q,
+               "insert into tblctrl_modulos (Id, Modulo, Padre) select 63, ?, 40 "
+               "where not exists (select 1 from tblctrl_modulos where Id = 63)",
+               {QString::fromUtf8("Datos de la Tienda")});
+        correr(
+            q,
+            "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, 63 from tblrel_permisos "
+            "P "
+            "where Modulo = 43 and not exists (select 1 from tblrel_permisos R where R.Usuario = P.Usuario "
+            "and R.Modulo = 63)");
+    }
+}
 
 }  // namespace
 

@@ -180,7 +180,7 @@ QString filtroArchivos();                        // the file chooser's filter li
 void salidaDesatendida(const QString& carpeta);  // empty: back to the environment's choice
 QString carpetaDesatendida();                    // empty: unattended output is off
 
-// Logo and identification lines of the store on tickets and reports (fixed texts).
+// Logo and identification lines of the store on tickets and reports, from its settings.
 void encabezadoTienda(Banda& b, double ancho, double& y);
 
 // The test sink: while on, imprimir() records the composed documents instead of output.

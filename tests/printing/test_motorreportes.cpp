@@ -139,6 +139,7 @@ void TestMotorReportes::saltosDePaginaConTotalDePaginas() {
 }
 
 void TestMotorReportes::ticketDeRolloLargoSigueEnUnaPagina() {
+    TiendaDePrueba tienda;  // the heading reads the store's data from its database
     Trabajo t;
     t.layout.pagina = Pagina::ticket(5);
     QCOMPARE(t.layout.pagina.tamano, QSizeF(76.2, 127.0));
