@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "common/Avisos.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Seams.h"
@@ -220,10 +221,15 @@ void anularDesdePantalla(QDialog* pantalla, int venta, Anulacion tipo) {
             if (ui::pregunta(pregunta, pantalla)) {
                 rpt::Trabajo recibo;
                 motivo = anularVenta(venta, tipo, &recibo);
-                if (!motivo.isEmpty())
+                if (!motivo.isEmpty()) {
                     ui::mensaje(motivo, pantalla);
-                else
+                } else {
+                    avisos::anunciar((tipo == Anulacion::Devolucion
+                                          ? QString::fromUtf8("Devolución de la venta No. %1 guardada")
+                                          : QString("Venta No. %1 cancelada"))
+                                         .arg(venta));
                     rpt::imprimir(recibo, pantalla);  // once the change is stored
+                }
             }
             pantalla->accept();
         },
