@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -306,6 +307,10 @@ bool aVistaPreliminar(const Documento& d, int copias, const QString& nombre, QWi
                         g->verticalScrollBar()->setValue(g->verticalScrollBar()->minimum());
                         g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->minimum());
                     }
+                    // The zoom box tells the zoom now shown.
+                    for (auto* c : vista.findChildren<QComboBox*>())
+                        if (c->isEditable() && c->lineEdit())
+                            c->lineEdit()->setText(QString::asprintf("%.1f%%", w->zoomFactor() * 100));
                 }
             });
         }

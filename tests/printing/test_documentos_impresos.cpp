@@ -119,6 +119,9 @@ void TestDocumentosImpresos::documentoSeLeeBien() {
     if (documento == "estado") t = cobranza::estadoDeCuenta(s.cliente);
     const rpt::Documento d = rpt::componer(t);
     QVERIFY(!d.paginas.isEmpty());
+    // REFA_DOCUMENTOS_PDF=<folder> also writes each document as a PDF, to look at it.
+    if (const QString carpeta = qEnvironmentVariable("REFA_DOCUMENTOS_PDF"); !carpeta.isEmpty())
+        QVERIFY(rpt::exportarPdf(d, QDir(carpeta).filePath(documento + ".pdf")));
 
     const QStringList defectos = rpt::defectos(d);
     if (!defectos.isEmpty()) qWarning("%s", qPrintable(defectos.join('\n')));

@@ -325,7 +325,7 @@ void TestSalidaReportes::vistaPreliminarMaximizada() {
     QCOMPARE(titulo, QString("Vista Preliminar"));
     QVERIFY(maximizada);
     QCOMPARE(zoom, 1.0);                          // actual size
-    QCOMPARE(caja.remove(' '), QString("100%"));  // and its zoom box says so
+    QVERIFY2(caja.startsWith("100"), qPrintable(caja));  // and its zoom box says so
     QCOMPARE(arriba, 0);                          // at the top of the first page
     QCOMPARE(paginas, 1);
 }
