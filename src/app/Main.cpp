@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -212,27 +213,34 @@ void TFrmMain::ajustarBarra() {
         int icono;
         int letra;  // caption pixel size; 0: no caption
     };
-    const Modo modos[] = {{48, 0}, {32, 10}, {28, 0}};
-    const int disponible = width() - 8;
+    const Modo modos[] = {{48, 0}, {32, 10}, {28, 9}, {28, 0}};
+    // What the bar's own frame, spacing and overflow arrow take is kept aside.
+    const int disponible = width() - 40;
     const QFont base = font();
     QList<QToolButton*> visibles;
     for (const Boton& b : botones_)
         if (auto* t = ToolBar1->findChild<QToolButton*>(b.nombre))
             if (auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre); a && a->isVisible())
                 visibles << t;
-    for (int m = 0; m < 3; ++m) {
-        const bool ultimo = m == 2;
+    for (int m = 0; m < 4; ++m) {
+        const bool ultimo = m == 3;
         int total = 0;
         for (QToolButton* t : visibles) {
             t->setIconSize(QSize(modos[m].icono, modos[m].icono));
             t->setToolButtonStyle(ultimo ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
             QFont f = base;
-            if (m == 1) f.setPixelSize(modos[m].letra);
+            if (modos[m].letra > 0) f.setPixelSize(modos[m].letra);
             t->setFont(f);
-            total += t->sizeHint().width() + 2;
+            // As wide as the icon or the caption, whichever is wider, and no wider.
+            const int texto = ultimo ? 0 : QFontMetrics(f).horizontalAdvance(t->text());
+            const int ancho = std::max(modos[m].icono, texto) + 6;
+            t->setFixedWidth(ancho);
+            total += ancho + 4;
         }
         if (total <= disponible || ultimo) break;
     }
+    ToolBar1->layout()->invalidate();
+    ToolBar1->updateGeometry();
 }
 
 void TFrmMain::resizeEvent(QResizeEvent* e) {

@@ -35,7 +35,7 @@ TFrmTipoDeCambio::TFrmTipoDeCambio(QWidget* parent)
     // The large figures shrink as far as needed for the whole rate to show ("17.25", not "7.25").
     connect(DBEdit1, &QLineEdit::textChanged, this, [this](const QString& texto) {
         QFont f = DBEdit1->font();
-        const int disponible = DBEdit1->width() - 16;
+        const int disponible = DBEdit1->width() - 8;  // frame and the box's own margins
         int px = 96;
         f.setPixelSize(px);
         while (px > 24 && QFontMetrics(f).horizontalAdvance(texto) > disponible) f.setPixelSize(px -= 4);

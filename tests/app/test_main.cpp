@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -220,6 +221,8 @@ void TestMain::iconosDibujadosYBarraEnteraEnPantallasChicas() {
         QVERIFY(!b->icon().pixmap(48, 48).isNull());
         iconos << b->icon().pixmap(32, 32).toImage().cacheKey();
         QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->objectName()));
+        QVERIFY2(b->toolButtonStyle() == Qt::ToolButtonTextUnderIcon,
+                 qPrintable(b->objectName()));  // captions
     }
     QCOMPARE(botones, 14);
     // The icons are drawn files, not the fallback tiles.
@@ -284,7 +287,7 @@ void TestMain::cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo() {
     QVERIFY(t.guion.dialogosMostrados.contains("FrmLogin"));
     QCOMPARE(m.IdUsuario(), mostrador);
     QTRY_VERIFY(m.area()->subWindowList().isEmpty());
-    QVERIFY(!m.abierta("Image8"));
+    QTRY_VERIFY(!m.abierta("Image8"));
     QVERIFY(m.isVisible());
     // The new user's permissions, not the last one's.
     QVERIFY(visible(m, "Image3"));

@@ -45,8 +45,7 @@ void TestTipoDeCambio::tasaDeArranqueYDisposicion() {
     // Every figure of a longer rate shows, still in large type.
     for (const QString& tasa : {QString("17.25"), QString("18.3475")}) {
         campo->setText(tasa);
-        QVERIFY2(QFontMetrics(campo->font()).horizontalAdvance(tasa) <= campo->width() - 16,
-                 qPrintable(tasa));
+        QVERIFY2(QFontMetrics(campo->font()).horizontalAdvance(tasa) <= campo->width() - 8, qPrintable(tasa));
         QVERIFY(campo->font().pixelSize() >= 40);
     }
 }

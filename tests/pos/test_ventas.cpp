@@ -386,7 +386,7 @@ void TestVentas::teclasDeFuncionPulsanSusBotones() {
     auto* descripcion = control<QLineEdit>(&v, "TxtDescripcion");
     descripcion->setFocus();
     QTest::keyClick(descripcion, Qt::Key(tecla));
-    QCOMPARE(pulsado, 1);
+    QTRY_COMPARE(pulsado, 1);  // a button pressed by its key shows itself pressed first
 }
 
 // "Parte" takes the width the window has beyond the other columns; never less than its own.
