@@ -207,8 +207,16 @@ void TestMain::iconosDibujadosYBarraEnteraEnPantallasChicas() {
     m.showNormal();
     m.resize(ancho, 600);
     m.aplicarPermisos();
-    QTest::qWait(20);
     auto* barra = m.findChild<QToolBar*>("ToolBar1");
+    // The window system may maximize the window and lay the bar out again a while later.
+    auto enBarra = [&] {
+        for (QToolButton* b : barra->findChildren<QToolButton*>())
+            if (b->objectName().startsWith("Image") || b->objectName() == "BitBtn1")
+                if (!b->isVisible() || QRect(b->mapTo(&m, QPoint(0, 0)), b->size()).right() >= m.width())
+                    return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(enBarra(), 10000);
     QSet<qint64> iconos;
     int botones = 0;
     for (QAction* a : barra->actions()) {

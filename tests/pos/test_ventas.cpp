@@ -397,16 +397,19 @@ void TestVentas::listaDaElAnchoALaParte() {
     v.show();
     QTest::qWait(20);
     QTableView* l = p.lista();
-    const int parte = l->columnWidth(1);
-    int todas = 0;
-    for (int c = 0; c < l->model()->columnCount(); ++c)
-        if (!l->isColumnHidden(c)) todas += l->columnWidth(c);
-    QCOMPARE(todas, l->viewport()->width());
+    auto todas = [l] {
+        int suma = 0;
+        for (int c = 0; c < l->model()->columnCount(); ++c)
+            if (!l->isColumnHidden(c)) suma += l->columnWidth(c);
+        return suma;
+    };
+    QTRY_COMPARE(todas(), l->viewport()->width());
+    const int parte = l->columnWidth(1), antes = l->viewport()->width();
     v.resize(1600, 700);
-    QTest::qWait(20);
-    QCOMPARE(l->columnWidth(1), parte + l->viewport()->width() - (todas));
+    QTRY_VERIFY(l->viewport()->width() > antes);
+    QTRY_COMPARE(l->columnWidth(1), parte + l->viewport()->width() - antes);  // the extra goes to "Parte"
     v.resize(725, 613);
-    QTest::qWait(20);
+    QTRY_VERIFY(l->viewport()->width() < antes);
     QVERIFY(l->columnWidth(1) >= 240);
     // The ticket widens with its window too.
     auto* grid = control<QTableWidget>(&v, "Grid");
