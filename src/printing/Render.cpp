@@ -35,7 +35,9 @@ int banderas(const Estilo& s) {
             f |= Qt::AlignRight;
             break;
     }
-    f |= s.ajustar ? (Qt::AlignTop | Qt::TextWordWrap) : (Qt::AlignVCenter | Qt::TextSingleLine);
+    // Centred in its box like a single line beside it; a box grown to a wrapped text is as tall
+    // as the text, so the lines start at its top.
+    f |= Qt::AlignVCenter | (s.ajustar ? Qt::TextWordWrap : Qt::TextSingleLine);
     return f;
 }
 
