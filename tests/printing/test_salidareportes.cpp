@@ -281,6 +281,8 @@ void TestSalidaReportes::impresorasDeLaEstacionSeGuardanEnElEquipo() {
     QVERIFY(!impresoras::archivoAjustes().startsWith(t.carpeta()));  // not beside the shared data
     // A printer no longer installed is not used: the system's default (or none) instead.
     QCOMPARE(impresoras::para(true), impresoras::predeterminada());
+    QCOMPARE(impresoras::problemaDeCola("Rollo-Caja1"),
+             QString::fromUtf8("la impresora \"Rollo-Caja1\" ya no está instalada"));
 
     // The dialog shows the choice and stores a new one.
     DlgImpresoras dlg;
@@ -324,9 +326,9 @@ void TestSalidaReportes::vistaPreliminarMaximizada() {
     QCOMPARE(t.guion.dialogosMostrados, QStringList({"OpcionesDeReporte", "VistaPreliminar"}));
     QCOMPARE(titulo, QString("Vista Preliminar"));
     QVERIFY(maximizada);
-    QCOMPARE(zoom, 1.0);                          // actual size
+    QCOMPARE(zoom, 1.0);                                 // actual size
     QVERIFY2(caja.startsWith("100"), qPrintable(caja));  // and its zoom box says so
-    QCOMPARE(arriba, 0);                          // at the top of the first page
+    QCOMPARE(arriba, 0);                                 // at the top of the first page
     QCOMPARE(paginas, 1);
 }
 
