@@ -72,7 +72,8 @@ void destruirDialogos() {
 int ejecutar(int argc, char** argv) {
     QApplication a(argc, argv);
     QApplication::setApplicationName("KAVO_Refaccionaria");
-    QApplication::setApplicationDisplayName("KAVO Refaccionaria");
+    // No application display name: the window system would append it to every title
+    // ("Opciones de Reporte — ..."), and the titles are the screens' own.
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
 
     // Standard dialogs and buttons speak Spanish.

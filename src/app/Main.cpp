@@ -2,12 +2,18 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/Login.h"
 #include "app/Pantallas.h"
 #include "app/Web.h"
 #include "catalog/Clientes.h"
@@ -16,6 +22,7 @@
 #include "catalog/Productos.h"
 #include "catalog/Proveedores.h"
 #include "catalog/Usuarios.h"
+#include "common/Avisos.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "credit/ControlCredito.h"
@@ -49,7 +56,20 @@ class AreaPrincipal : public QMdiArea {
     }
 };
 
-// A 48 x 48 toolbar icon of our own: a rounded tile with the screen's initials.
+// The icon drawn for a toolbar button (a cash register for "Ventas", a truck for
+// "Proveedores"...), looked up by the button's name; a button without one of its own gets
+// a tile with its initials.
+QString archivoIcono(const QString& boton) {
+    static const QHash<QString, QString> iconos = {
+        {"Image3", "ventas"},    {"Image6", "productos"},    {"Image5", "familias"},
+        {"Image13", "marcas"},   {"Image16", "facturacion"}, {"Image11", "proveedores"},
+        {"Image12", "compras"},  {"Image8", "clientes"},     {"Image15", "credito"},
+        {"Image18", "porpagar"}, {"Image7", "usuarios"},     {"Image9", "reportes"},
+        {"Image14", "importar"}, {"BitBtn1", "soporte"}};
+    const QString n = iconos.value(boton);
+    return n.isEmpty() ? QString() : ":/iconos/" + n + ".svg";
+}
+
 QIcon iconoPantalla(const QString& titulo, const QColor& color) {
     QPixmap px(48, 48);
     px.fill(Qt::transparent);
@@ -86,6 +106,7 @@ TFrmMain* FrmMain() {
 }
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
+    Q_INIT_RESOURCE(iconos);  // the icons live in this static library
     g_main = this;
     setObjectName("FrmMain");
     setWindowTitle("KAVO Refaccionaria (Casa Tolvane) FACTURACION ELECTRÓNICA");
@@ -145,19 +166,103 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         boton->setObjectName(b.nombre);
         boton->setText(caption);
         boton->setToolTip(b.titulo);
-        boton->setIcon(iconoPantalla(caption, colores[i++ % 14]));
+        const QString archivo = archivoIcono(b.nombre);
+        const QIcon dibujo(archivo);
+        boton->setIcon(!archivo.isEmpty() && !dibujo.pixmap(48, 48).isNull()
+                           ? dibujo
+                           : iconoPantalla(caption, colores[i % 14]));
+        ++i;
         boton->setIconSize(QSize(48, 48));
         boton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         boton->setAutoRaise(true);
         QString nombre = b.nombre;
-        connect(boton, &QToolButton::clicked, this, [this, nombre] { abrir(nombre); });
+        connect(boton, &QToolButton::clicked, this, [this, nombre] {
+            avisos::limpiar();  // the last stored document's line stays until the next action
+            abrir(nombre);
+        });
         QAction* a = ToolBar1->addWidget(boton);
         a->setObjectName("accion" + b.nombre);
     }
+
+    // The status line: what the counter just stored, and the change of user.
+    auto* estado = new QLabel(this);
+    estado->setObjectName("LblEstado");
+    QFont f = estado->font();
+    f.setBold(true);
+    estado->setFont(f);
+    statusBar()->setObjectName("StatusBar1");
+    statusBar()->addWidget(estado, 1);
+    auto* cambiar = new QPushButton("Cambiar de &usuario", this);
+    cambiar->setObjectName("BtnCambiarUsuario");
+    cambiar->setFlat(true);
+    cambiar->setToolTip(QString::fromUtf8("Cierra las pantallas y pide usuario y password de nuevo"));
+    statusBar()->addPermanentWidget(cambiar);
+    connect(cambiar, &QPushButton::clicked, this, [this] { cambiarDeUsuario(); });
+    avisos::alAnunciar([estado](const QString& t) { estado->setText(t); });
 }
 
 TFrmMain::~TFrmMain() {
+    avisos::alAnunciar({});
     if (g_main == this) g_main = nullptr;
+}
+
+void TFrmMain::ajustarBarra() {
+    // Large icons with captions when they fit; then smaller ones with smaller captions; on
+    // the narrowest windows icons alone (their captions stay as tooltips).
+    struct Modo {
+        int icono;
+        int letra;  // caption pixel size; 0: no caption
+    };
+    const Modo modos[] = {{48, 0}, {32, 10}, {28, 9}, {28, 0}};
+    // What the bar's own frame, spacing and overflow arrow take is kept aside.
+    const int disponible = width() - 40;
+    const QFont base = font();
+    QList<QToolButton*> visibles;
+    for (const Boton& b : botones_)
+        if (auto* t = ToolBar1->findChild<QToolButton*>(b.nombre))
+            if (auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre); a && a->isVisible())
+                visibles << t;
+    for (int m = 0; m < 4; ++m) {
+        const bool ultimo = m == 3;
+        int total = 0;
+        for (QToolButton* t : visibles) {
+            t->setIconSize(QSize(modos[m].icono, modos[m].icono));
+            t->setToolButtonStyle(ultimo ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+            QFont f = base;
+            if (modos[m].letra > 0) f.setPixelSize(modos[m].letra);
+            t->setFont(f);
+            // As wide as the icon or the caption, whichever is wider, and no wider.
+            const int texto = ultimo ? 0 : QFontMetrics(f).horizontalAdvance(t->text());
+            const int ancho = std::max(modos[m].icono, texto) + 6;
+            t->setFixedWidth(ancho);
+            total += ancho + 4;
+        }
+        if (total <= disponible || ultimo) break;
+    }
+    ToolBar1->layout()->invalidate();
+    ToolBar1->updateGeometry();
+}
+
+void TFrmMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    ajustarBarra();
+}
+
+bool TFrmMain::cambiarDeUsuario() {
+    mdi_->closeAllSubWindows();
+    if (!mdi_->subWindowList().isEmpty()) return false;  // a screen chose to stay open
+    avisos::limpiar();
+    hide();
+    TFrmLogin login(this);
+    if (ui::ejecutar(&login) != QDialog::Accepted) {
+        // Left at the login: as at start-up, the program ends.
+        close();
+        QCoreApplication::quit();
+        return false;
+    }
+    aplicarPermisos();
+    showMaximized();
+    return true;
 }
 
 int TFrmMain::IdUsuario() const {
@@ -176,6 +281,18 @@ QMdiSubWindow* TFrmMain::abrirVentana(QWidget* pantalla) {
     QMdiSubWindow* w = mdi_->addSubWindow(pantalla);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(pantalla->windowTitle());
+    // A screen of fixed size can be minimized, not maximized: a maximized frame would leave
+    // an empty band around it.
+    if (pantalla->minimumSize() == pantalla->maximumSize())
+        w->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A working screen opens filling the working area (its normal size, to which a second
+    // click on its button restores it); a screen that asks for less room keeps its own size.
+    const QSize area = mdi_->viewport()->size();
+    if (pantalla->sizePolicy().horizontalPolicy() != QSizePolicy::Fixed &&
+        pantalla->maximumWidth() >= area.width() && pantalla->maximumHeight() >= area.height() &&
+        pantalla->minimumWidth() < area.width())
+        w->setGeometry(QRect(QPoint(0, 0), area.expandedTo(w->minimumSizeHint())));
     w->show();
     pantalla->setFocus();
     return w;
@@ -210,6 +327,7 @@ void TFrmMain::aplicarPermisos() {
 bool TFrmMain::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) {
         aplicarPermisos();
+        ajustarBarra();
         if (!isMaximized()) showMaximized();
     }
     return QMainWindow::event(e);

@@ -1,6 +1,7 @@
 #include "common/TipoDeCambio.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,17 @@ TFrmTipoDeCambio::TFrmTipoDeCambio(QWidget* parent)
     DBEdit1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     DBEdit1->setGeometry(8, 8, 222, 112);
     ZUMUtils::colorearFoco(DBEdit1);
+    // The large figures shrink as far as needed for the whole rate to show ("17.25", not "7.25").
+    connect(DBEdit1, &QLineEdit::textChanged, this, [this](const QString& texto) {
+        QFont f = DBEdit1->font();
+        const int disponible = DBEdit1->width() - 8;  // frame and the box's own margins
+        int px = 96;
+        f.setPixelSize(px);
+        while (px > 24 && QFontMetrics(f).horizontalAdvance(texto) > disponible) f.setPixelSize(px -= 4);
+        DBEdit1->setFont(f);
+        if (QFontMetrics(f).horizontalAdvance(texto) <= disponible) DBEdit1->setCursorPosition(0);
+        DBEdit1->setCursorPosition(int(texto.size()));
+    });
     connect(DBEdit1, &QLineEdit::returnPressed, this, &TFrmTipoDeCambio::BitBtn1Click);
 
     QFont rotulo = font();

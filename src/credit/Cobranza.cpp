@@ -262,7 +262,7 @@ void encabezadoCliente(rpt::Layout& l, double w, const QString& nombre, const rp
     titulo.texto(15, y, 40, 5, [](const rpt::Contexto& c) { return c.param("Fecha"); });
     y += 5;
     titulo.texto(0, y, 15, 5, "Cliente:", kNegrita);
-    titulo.texto(15, y, w - 75, 5, cliente);
+    titulo.texto(15, y, w - 75, 5, cliente, rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
     titulo.texto(w - 60, y, 25, 5, "No. Cliente:", kNegrita);
     titulo.texto(w - 35, y, 35, 5, numero);
     y += 7;
@@ -305,6 +305,7 @@ rpt::Trabajo reciboDePago(qlonglong pago) {
     t.datos["DSConletra"] = letra;
     t.parametros["Fecha"] = fecha;
     t.parametros["Pago"] = QString::number(pago);
+    t.guardado = QString::fromUtf8("El pago No. %1 quedó guardado.").arg(pago);
 
     rpt::Layout& l = t.layout;
     l.nombre = "Ticket";
@@ -406,7 +407,7 @@ rpt::Trabajo estadoDeCuenta(int cliente) {
     grupo.texto(26, 2, 12, 5, "Fecha:", kNegrita);
     grupo.texto(38, 2, 34, 5, [](const rpt::Contexto& c) { return fechaDe(c.campo("fecha")); });
     grupo.texto(72, 2, 14, 5, "Status:", kNegrita);
-    grupo.campo(86, 2, w - 86 - 38, 5, "status", rpt::Estilo{7});
+    grupo.campo(86, 2, w - 86 - 38, 5, "status", rpt::Estilo{7, false, rpt::Alinear::Izquierda, true});
     grupo.texto(w - 36, 2, 12, 5, "Saldo:", kNegrita);
     grupo.texto(w - 24, 2, 24, 5, dineroDe("saldo"), kDerecha);
     grupo.texto(8, 7, 25, 5, "Código", kNegrita);
@@ -414,9 +415,12 @@ rpt::Trabajo estadoDeCuenta(int cliente) {
 
     rpt::Banda& det = l.banda(rpt::TipoBanda::Detalle, 5);
     det.campo(8, 0, 25, 5, "productoid");
-    det.texto(34, 0, w - 34, 5, [](const rpt::Contexto& c) {
-        return c.texto("parte") + ' ' + c.texto("marca") + ' ' + c.texto("modelo") + ' ' + c.texto("ano");
-    });
+    det.texto(
+        34, 0, w - 34, 5,
+        [](const rpt::Contexto& c) {
+            return c.texto("parte") + ' ' + c.texto("marca") + ' ' + c.texto("modelo") + ' ' + c.texto("ano");
+        },
+        rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
 
     rpt::Banda& res = l.banda(rpt::TipoBanda::Resumen, 20);
     res.linea(0, 2, w, 2);

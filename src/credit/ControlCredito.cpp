@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/BuscaCliente.h"
+#include "common/Avisos.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -341,6 +342,7 @@ void TFrmControlCredito::pagarnotaClick() {
 // The payment is already stored: whatever happens while printing, the list shows it.
 void TFrmControlCredito::imprimirRecibo(qlonglong pago) {
     TxtCantidad->clear();
+    avisos::anunciar(QString("Pago No. %1 guardado").arg(pago));
     ui::protegido([&] { rpt::imprimir(cobranza::reciboDePago(pago), this); }, this);
     recargarCliente();
 }

@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -33,12 +34,27 @@ TFrmHistorialPagos::TFrmHistorialPagos(QWidget* parent) : QDialog(parent) {
     abajo->addStretch();
     BitBtn1 = new QPushButton("Generar Reporte", this);
     BitBtn1->setObjectName("BitBtn1");
+    // Enter while a date is being set in a calendar (its year box) finishes that date; it
+    // does not print the report with the dates half set.
+    BitBtn1->setAutoDefault(false);
     abajo->addWidget(BitBtn1);
     l->addLayout(abajo, 2, 0, 1, 2);
     l->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BitBtn1, &QPushButton::clicked, this,
             [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
+}
+
+void TFrmHistorialPagos::keyPressEvent(QKeyEvent* e) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    QWidget* f = focusWidget();
+    if (enter && f && (date1->isAncestorOf(f) || date2->isAncestorOf(f))) {
+        f->clearFocus();  // commits what was typed in the calendar's own boxes
+        (date1->isAncestorOf(f) ? date1 : date2)->setFocus();
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 int TFrmHistorialPagos::mostrar(int cliente) {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "common/Avisos.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Seams.h"
@@ -115,6 +116,9 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
         {{"saldo", venta}});
     const Cabecera c = leerCabecera(venta);
     t.parametros["Saldo"] = QString::number(venta);
+    t.guardado = (devolucion ? QString::fromUtf8("La devolución de la venta No. %1 quedó guardada.")
+                             : QString::fromUtf8("La cancelación de la venta No. %1 quedó guardada."))
+                     .arg(venta);
     t.parametros["Fecha"] = formato::fechaHora(c.fecha);
 
     rpt::Layout& l = t.layout;
@@ -122,8 +126,10 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
     l.pagina = rpt::Pagina::ticket(5);
     l.datos = ds;
     const double w = l.pagina.anchoUtil();
-    const double xCant = 10, xDesc = 18, wImporte = 15, wPrecio = 14;
-    const double xPrecio = w - wImporte - wPrecio, xImporte = w - wImporte;
+    // Code, quantity and the description wrapping over the rest of the line; the unit price
+    // and the amount on the line under it, each wide enough for "$9,999,999.99".
+    const double xCant = 10, xDesc = 18, wImporte = 30, wPrecio = 28;
+    const double xPrecio = w - wImporte - wPrecio - 1, xImporte = w - wImporte;
     rpt::Estilo chico{7};
     rpt::Estilo derecha{7, false, rpt::Alinear::Derecha};
     rpt::Estilo negrita{8, true};
@@ -143,28 +149,29 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
     y += 6;
     titulo.texto(0, y, xCant, 4, "Cod.", chico);
     titulo.texto(xCant, y, xDesc - xCant, 4, "Cant.", chico);
-    titulo.texto(xDesc, y, xPrecio - xDesc, 4, "Descripción", chico);
+    titulo.texto(xDesc, y, w - xDesc, 4, "Descripción", chico);
+    y += 3.5;
     titulo.texto(xPrecio, y, wPrecio, 4, "P. Unitario", derecha);
     titulo.texto(xImporte, y, wImporte, 4, "Importe", derecha);
     y += 4.5;
     titulo.linea(0, y, w, y);
     titulo.alto = y + 1;
 
-    rpt::Banda& det = l.banda(rpt::TipoBanda::Detalle, 4);
+    rpt::Banda& det = l.banda(rpt::TipoBanda::Detalle, 8);
     det.campo(0, 0, xCant, 4, "Producto", chico);
     det.campo(xCant, 0, xDesc - xCant, 4, "Cantidad", chico);
-    det.texto(xDesc, 0, xPrecio - xDesc, 4, descripcion, {7, false, rpt::Alinear::Izquierda, true});
+    det.texto(xDesc, 0, w - xDesc, 4, descripcion, {7, false, rpt::Alinear::Izquierda, true});
     det.texto(
-        xPrecio, 0, wPrecio, 4, [](const rpt::Contexto& x) { return formato::dinero(x.numero("Precio")); },
+        xPrecio, 4, wPrecio, 4, [](const rpt::Contexto& x) { return formato::dinero(x.numero("Precio")); },
         derecha);
     det.texto(
-        xImporte, 0, wImporte, 4, [](const rpt::Contexto& x) { return formato::dinero(x.numero("Importe")); },
+        xImporte, 4, wImporte, 4, [](const rpt::Contexto& x) { return formato::dinero(x.numero("Importe")); },
         derecha);
 
     rpt::Banda& res = l.banda(rpt::TipoBanda::Resumen, 22);
     res.linea(0, 1, w, 1);
-    res.texto(xPrecio - 10, 2, 24, 5, "Total", {8, true, rpt::Alinear::Derecha});
-    res.texto(xImporte - 6, 2, wImporte + 6, 5,
+    res.texto(xPrecio, 2, wPrecio, 5, "Total", {8, true, rpt::Alinear::Derecha});
+    res.texto(xImporte, 2, wImporte, 5,
               [](const rpt::Contexto& x) { return formato::dinero(x.suma("Importe")); },
               {8, true, rpt::Alinear::Derecha});
     res.texto(0, 9, w, 12, devolucion ? "Devolución" : "Cancelado", {22, true, rpt::Alinear::Centro});
@@ -214,10 +221,15 @@ void anularDesdePantalla(QDialog* pantalla, int venta, Anulacion tipo) {
             if (ui::pregunta(pregunta, pantalla)) {
                 rpt::Trabajo recibo;
                 motivo = anularVenta(venta, tipo, &recibo);
-                if (!motivo.isEmpty())
+                if (!motivo.isEmpty()) {
                     ui::mensaje(motivo, pantalla);
-                else
+                } else {
+                    avisos::anunciar((tipo == Anulacion::Devolucion
+                                          ? QString::fromUtf8("Devolución de la venta No. %1 guardada")
+                                          : QString("Venta No. %1 cancelada"))
+                                         .arg(venta));
                     rpt::imprimir(recibo, pantalla);  // once the change is stored
+                }
             }
             pantalla->accept();
         },

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/Avisos.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -142,8 +143,11 @@ void TFrmPago::calcularCambio() {
 void TFrmPago::BitBtn1Click() {
     if (!ventas_) return;
     BitBtn1->setEnabled(false);
+    const double cambioDado = cambio();
     const bool guardada = ventas_->GuardarVenta(false);
     BitBtn1->setEnabled(true);
+    if (guardada && cambioDado > 0)
+        avisos::anunciar(avisos::ultimo() + QString::fromUtf8(" — Cambio: ") + formato::moneda(cambioDado));
     done(guardada ? QDialog::Accepted : QDialog::Rejected);
 }
 

@@ -15,8 +15,8 @@ struct ColumnaGrid {
     int ancho;
 };
 const ColumnaGrid kColumnas[Ticket::NumColumnas] = {
-    {"No.", 30}, {"Clave", 40},  {"Cant.", 30},   {"Parte", 190}, {"Marca", 100}, {"Modelo", 100},
-    {"Año", 70}, {"Precio", 64}, {"Importe", 64}, {"Precio", 0},  {"costo", 0},   {"Tipo", 0},
+    {"No.", 30}, {"Clave", 40},  {"Cant.", 42},   {"Parte", 190}, {"Marca", 100}, {"Modelo", 100},
+    {"Año", 70}, {"Precio", 84}, {"Importe", 92}, {"Precio", 0},  {"costo", 0},   {"Tipo", 0},
 };
 const int kAltoRenglon = 17;
 

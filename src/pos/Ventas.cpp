@@ -20,6 +20,8 @@
 #include "catalog/BuscaCliente.h"
 #include "catalog/Fotografia.h"
 #include "catalog/Listas.h"
+#include "common/Avisos.h"
+#include "common/Columnas.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
@@ -207,6 +209,7 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QWidget(parent) {
     // Opening: the ticket (a pending one of this station comes back as it was), then the
     // lists and the permissions; the product list stays closed.
     ticket_ = new pos::Ticket(Grid, this);
+    columnas::crecerCon(Grid, pos::Ticket::ColParte, 190);  // the ticket widens with its window
     connect(ticket_, &pos::Ticket::totalCambio, this, [this] { mostrarTotal(); });
     ui::protegido([&] { ticket_->restaurarPendiente(); }, this);
     clienteDescuento_ = 0;
@@ -263,9 +266,10 @@ void TFrmVentas::crearControles() {
     prodsgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     prodsgrid->verticalHeader()->setVisible(false);
     prodsgrid->verticalHeader()->setDefaultSectionSize(18);
-    prodsgrid->horizontalHeader()->setStretchLastSection(true);
-    const int anchos[] = {50, 220, 90, 90, 60, 70, 60, 45, 100, 90};
+    // "Parte", "Marca" and "Modelo" get their width first; "Parte" takes what is left.
+    const int anchos[] = {50, 240, 100, 110, 60, 80, 60, 45, 100, 80};
     for (int c = 0; c < pos::ModeloPartes::kVisibles; ++c) prodsgrid->setColumnWidth(c, anchos[c]);
+    columnas::crecerCon(prodsgrid, 1, anchos[1]);
     raiz->addWidget(prodsgrid, 3);
 
     // Line panel
@@ -370,6 +374,19 @@ void TFrmVentas::crearControles() {
     BtnNotaCredito = boton("BtnNotaCredito", QString::fromUtf8("Nota Crédito"), this);
     BitBtn13->hide();
     BtnNotaCredito->hide();
+    // Function keys for the counter's everyday buttons, named in their hints. A button the
+    // user may not use is hidden, and so is its key.
+    const std::pair<QPushButton*, Qt::Key> teclas[] = {{BitBtn7, Qt::Key_F2},
+                                                       {BitBtn5, Qt::Key_F3},
+                                                       {BitBtn4, Qt::Key_F4},
+                                                       {BitBtn6, Qt::Key_F5},
+                                                       {BitBtn8, Qt::Key_F9}};
+    for (const auto& [b, tecla] : teclas) {
+        b->setShortcut(QKeySequence(tecla));
+        const QString nombre = QKeySequence(tecla).toString(QKeySequence::NativeText);
+        b->setToolTip(b->toolTip().isEmpty() ? b->text() + " (" + nombre + ")"
+                                             : b->toolTip() + " (" + nombre + ")");
+    }
     for (QPushButton* b : {BitBtn8, BitBtn3, BitBtn12, BitBtn11, BitBtn4, BitBtn5, BitBtn6, BitBtn7, BitBtn13,
                            BtnNotaCredito}) {
         b->setMinimumHeight(36);
@@ -417,6 +434,7 @@ void TFrmVentas::aplicarPermisos() {
     const bool especial = sesion::TienePermiso(4);
     LblPrecioEspecial->setVisible(especial);
     txtprecioespecial->setVisible(especial);
+    Label7->setVisible(especial);  // the special price's currency goes with it
     BitBtn10->setVisible(sesion::TienePermiso(5));
     BitBtn8->setVisible(sesion::TienePermiso(6));
     BitBtn3->setVisible(sesion::TienePermiso(7));
@@ -837,6 +855,9 @@ bool TFrmVentas::GuardarVenta(bool credito) {
         },
         this);
     if (!guardada) return false;  // nothing stored; the ticket stays on screen
+    avisos::anunciar(
+        (credito ? QString::fromUtf8("Venta a crédito No. %1 guardada") : QString("Venta No. %1 guardada"))
+            .arg(numero));
     ui::protegido([&] { pos::imprimirNotaDeVenta(numero, datosTicket_); }, this);
     reiniciarPantalla(false);
     ui::protegido([] { inventario::registrarValorMercancias(); }, this);
@@ -851,6 +872,7 @@ void TFrmVentas::BitBtn6Click() {  // "Traspaso"
             [&] { id = pos::guardarTraspaso(ticket_->todas(), ticket_->total(), ticket_->estacion()); },
             this))
         return;
+    avisos::anunciar(QString("Traspaso No. %1 guardado").arg(id));
     ui::protegido([&] { pos::imprimirTraspaso(id); }, this);
     reiniciarPantalla(false);
     ui::protegido([] { inventario::registrarValorMercancias(); }, this);

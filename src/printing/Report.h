@@ -125,6 +125,10 @@ struct Trabajo {
     QMap<QString, DataSet> datos;
     QMap<QString, QString> parametros;
     int copias = 1;
+    // For a document of something already stored (a sale, a payment): what was stored and
+    // where to print it again, told to the user when the printer fails ("La venta No. 39
+    // quedó guardada; puede imprimirla de nuevo desde \"Reimprimir\".").
+    QString guardado;
 };
 
 // --- the page model -----------------------------------------------------------------

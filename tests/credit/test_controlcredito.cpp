@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include "CreditoFixture.h"
@@ -15,6 +16,7 @@
 #include "credit/ControlCredito.h"
 #include "credit/HistorialPagos.h"
 #include "db/Clock.h"
+#include "printing/Report.h"
 
 using fixture::deuda;
 using fixture::leer;
@@ -65,6 +67,7 @@ class TestControlCredito : public QObject {
     void permisosOcultanBotonesYPagos();
     void cancelacionDePagosDesdeLaPantalla();
     void historialRecibeElClienteCargado();
+    void enterAlPonerUnaFechaNoImprimeElHistorial();
     void pagoCanceladoEnOtraEstacion();
 };
 
@@ -407,6 +410,31 @@ void TestControlCredito::cancelacionDePagosDesdeLaPantalla() {
     t.guion.limpiar();
     control<QPushButton>(&f, "BitBtn6")->click();
     QCOMPARE(t.guion.mostrados, QStringList{"No hay pagos para cancelar, gracias"});
+}
+
+// Enter in the calendar's year box finishes that date; the report waits for "Generar Reporte".
+void TestControlCredito::enterAlPonerUnaFechaNoImprimeElHistorial() {
+    TiendaDePrueba t(true);
+    Cartera c(t);
+    TFrmHistorialPagos h;
+    bool abierto = true;
+    t.guion.dialogo = [&](QDialog* d) {
+        if (d != &h) return int(QDialog::Rejected);
+        d->show();
+        d->activateWindow();
+        auto* calendario = control<QCalendarWidget>(d, "date1");
+        auto* ano = calendario->findChild<QSpinBox*>();
+        [&] { QVERIFY(ano); }();
+        if (!ano) return int(QDialog::Rejected);
+        ano->setFocus();
+        QTest::keyClick(ano, Qt::Key_Return);
+        QTest::keyClick(calendario, Qt::Key_Return);
+        abierto = d->isVisible() && d->result() != QDialog::Accepted;
+        return d->result();
+    };
+    h.mostrar(c.juan);
+    QVERIFY(abierto);
+    QVERIFY(rpt::prueba::impresos().isEmpty());
 }
 
 void TestControlCredito::historialRecibeElClienteCargado() {
