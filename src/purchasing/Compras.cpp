@@ -309,11 +309,10 @@ void TFrmCompras::txtproductoExit() {
 void TFrmCompras::BtnBuscaClick() {
     TFrmBuscaProductos* b = dialogos().BuscaProductos;
     if (!b) return;
-    b->setProposito(1, this, [this, b](int id) {
+    b->setProposito(1, this, [this](int id) {
         txtproducto->setText(QString::number(id));
         buscado_.clear();
         txtproducto->setFocus();
-        b->hide();
     });
     b->mostrar();
 }
