@@ -331,6 +331,7 @@ void TFrmCompras::buscarProducto() {
     if (!producto_) {
         limpiarCaptura();
         txtproducto->setText(texto);
+        buscado_ = texto;
         if (ui::pregunta("No existe el producto, gustas darlo de alta?", this)) {
             auto* p = new TFrmProductos();
             abrirVentana(p);
