@@ -245,7 +245,7 @@ rpt::Layout layoutCompra() {
             [caption, columna](const Contexto& c) {
                 return caption + c.campo("DSProveedores", columna).toString();
             },
-            kAjustar);
+            Estilo{7});
         y += kRenglon;
     };
     proveedor("Proveedor: ", "Nombre");

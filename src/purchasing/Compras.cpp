@@ -409,6 +409,7 @@ void TFrmCompras::refrescar() {
     db::Consulta q(compras::sqlLineas());
     q.bind("estacion", estacion_);
     pos::cargarRejilla(DBGrid1, qtmpcompras, q);
+    DBGrid1->resizeColumnsToContents();
     LblTotal->setText(formato::moneda(compras::totalLineas(estacion_)));
 }
 

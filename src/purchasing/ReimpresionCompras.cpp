@@ -68,6 +68,7 @@ void TFrmReimpresionCompras::showEvent(QShowEvent* e) {
 void TFrmReimpresionCompras::FormActivate() {
     lineas_->limpiar();
     pos::cargarRejilla(DBGrid1, compras_, ADOQuery1);
+    DBGrid1->resizeColumnsToContents();
     ADOQuery1AfterScroll();
 }
 
@@ -78,4 +79,5 @@ int TFrmReimpresionCompras::compraActual() const {
 void TFrmReimpresionCompras::ADOQuery1AfterScroll() {
     ADOQuery2.bind("saldo", compraActual());
     pos::cargarRejilla(DBGrid2, lineas_, ADOQuery2);
+    DBGrid2->resizeColumnsToContents();
 }
