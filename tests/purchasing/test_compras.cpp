@@ -10,12 +10,18 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include "ComprasFixture.h"
 #include "TestSupport.h"
+#include "app/Main.h"
 #include "catalog/BuscaProductos.h"
 #include "catalog/Productos.h"
 #include "common/Formats.h"
+#include "db/Clock.h"
 #include "purchasing/Compras.h"
+#include "purchasing/CuentasxPagar.h"
+#include "purchasing/ReimpresionCompras.h"
 
 using fixture::m;
 
@@ -81,6 +87,8 @@ class TestCompras : public QObject {
     void lasLineasSobrevivenAlCierreYSonDeLaEstacion();
     void guardarYAbrirDesdeLaPantalla();
     void permisos();
+    void consultaDeCompras();
+    void pantallasEnLaVentanaPrincipal();
 };
 
 void TestCompras::buscarYAgregarUnaLinea() {
@@ -411,6 +419,61 @@ void TestCompras::permisos() {
             QCOMPARE(control<QPushButton>(&f, b)->isVisible(), b != c.oculto);
         db::ejecutar("insert into tblrel_permisos (Usuario, Modulo) values (1, :m)", {{"m", c.modulo}});
     }
+}
+
+void TestCompras::consultaDeCompras() {
+    Tienda s;
+    const int valle = fixture::proveedor("AUTOPARTES DEL VALLE");
+    compras::agregarLinea("CAJA1", s.balata, 3, m(12.5), m(99));
+    compras::DatosCompra d;
+    d.proveedor = s.proveedor;
+    d.factura = "1";
+    d.estacion = "CAJA1";
+    d.ahora = reloj::ahora().addDays(-1);
+    const int primera = compras::procesar(d);
+    compras::agregarLinea("CAJA1", s.filtro, 2, m(20), m(45));
+    compras::agregarLinea("CAJA1", s.balata, 1, m(13), m(99));
+    d.proveedor = valle;
+    d.ahora = reloj::ahora();
+    const int segunda = compras::procesar(d);
+    db::ejecutar("update tblcat_proveedores set Nombre = 'VALLE NUEVO' where Id = :id", {{"id", valle}});
+
+    TFrmReimpresionCompras f;
+    f.show();
+    auto* compras = control<QTableView>(&f, "DBGrid1");
+    auto* lineas = control<QTableView>(&f, "DBGrid2");
+    QCOMPARE(columna(compras, 0), (QStringList{QString::number(segunda), QString::number(primera)}));
+    QCOMPARE(columna(compras, 3), (QStringList{"VALLE NUEVO", "REFACCIONES DEL NORTE"}));
+    QCOMPARE(columna(compras, 2), (QStringList{"$53.00", "$37.50"}));
+    QCOMPARE(columna(lineas, 0), (QStringList{QString::number(s.balata), QString::number(s.filtro)}));
+    compras->setCurrentIndex(compras->model()->index(1, 0));
+    QCOMPARE(columna(lineas, 0), QStringList{QString::number(s.balata)});
+    QCOMPARE(columna(lineas, 6), QStringList{"$37.50"});
+    // Nothing is changed by looking.
+    QCOMPARE(fixture::contar("select count(*) from tblctrl_kardexcompras"), 3);
+}
+
+void TestCompras::pantallasEnLaVentanaPrincipal() {
+    Tienda s;
+    TFrmMain principal;
+    principal.show();
+    auto* f = qobject_cast<TFrmCompras*>(principal.abrir("Image12"));
+    QVERIFY(f);
+    QCOMPARE(principal.abrir("Image12"), f);  // one at a time
+    control<QPushButton>(f, "BitBtn7")->click();
+    control<QPushButton>(f, "BitBtn7")->click();  // a new consultation each time
+    int consultas = 0;
+    for (QMdiSubWindow* w : principal.area()->subWindowList())
+        if (qobject_cast<TFrmReimpresionCompras*>(w->widget())) ++consultas;
+    QCOMPARE(consultas, 2);
+    s.t.guion.respuestas = {true};
+    buscar(*f, "NO-EXISTE");  // the products screen opens beside it, adding
+    bool agregando = false;
+    for (QMdiSubWindow* w : principal.area()->subWindowList())
+        if (auto* p = qobject_cast<TFrmProductos*>(w->widget()))
+            agregando = p->modo() == TFrmProductos::Modo::Agregando;
+    QVERIFY(agregando);
+    QVERIFY(qobject_cast<TFrmCuentasxPagar*>(principal.abrir("Image18")));
 }
 
 QTEST_MAIN(TestCompras)
