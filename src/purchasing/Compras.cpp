@@ -10,8 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -23,6 +21,7 @@
 #include "common/Inventario.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
+#include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
 #include "db/Clock.h"
 #include "pos/Captura.h"
@@ -236,25 +235,11 @@ TFrmCompras::TFrmCompras(QWidget* parent)
             refrescar();
         },
         this);
+    ventanas::alActivarse(this, [this] { FormActivate(); });
     resize(820, 600);
 }
 
 // --- window events -----------------------------------------------------------------------
-
-bool TFrmCompras::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) ui::protegido([this] { FormActivate(); }, this);
-    return QWidget::event(e);
-}
-
-void TFrmCompras::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (conectadoActivacion_) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        connect(sub, &QMdiSubWindow::aboutToActivate, this,
-                [this] { ui::protegido([this] { FormActivate(); }, this); });
-        conectadoActivacion_ = true;
-    }
-}
 
 void TFrmCompras::FormActivate() {
     LblTotal->setText(formato::moneda(compras::totalLineas(estacion_)));
@@ -334,7 +319,7 @@ void TFrmCompras::buscarProducto() {
         buscado_ = texto;
         if (ui::pregunta("No existe el producto, gustas darlo de alta?", this)) {
             auto* p = new TFrmProductos();
-            abrirVentana(p);
+            ventanas::abrirJunto(this, p);
             if (sesion::TienePermiso(13)) p->BtnAddClick();
             return;
         }
@@ -547,22 +532,6 @@ bool TFrmCompras::abrirGuardada(const QString& nombre) {
 
 // --- other screens ----------------------------------------------------------------------------
 
-// Opens a screen beside this one, in the main window's working area when there is one.
-void TFrmCompras::abrirVentana(QWidget* pantalla) {
-    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
-    if (!area) {
-        pantalla->setAttribute(Qt::WA_DeleteOnClose);
-        pantalla->show();
-        return;
-    }
-    QMdiSubWindow* w = area->addSubWindow(pantalla);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowTitle(pantalla->windowTitle());
-    w->show();
-    pantalla->setFocus();
-}
-
 void TFrmCompras::BitBtn7Click() {
-    abrirVentana(new TFrmReimpresionCompras());
+    ventanas::abrirJunto(this, new TFrmReimpresionCompras());
 }

@@ -49,8 +49,6 @@ class TFrmCompras : public QWidget {
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
-    bool event(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
   private:
     void buscarProducto();
@@ -59,7 +57,6 @@ class TFrmCompras : public QWidget {
     void LlenarProveedores();
     void reiniciarEncabezado();
     double porcentaje(QLineEdit* campo) const;
-    void abrirVentana(QWidget* pantalla);
 
     QComboBox* CmbProveedores;
     QLineEdit* txtfactura;
@@ -99,5 +96,4 @@ class TFrmCompras : public QWidget {
     bool buscando_ = false;
     double sugerido_ = 0;
     QString guardada_;
-    bool conectadoActivacion_ = false;
 };

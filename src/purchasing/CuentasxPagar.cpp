@@ -17,6 +17,7 @@
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
+#include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
@@ -26,7 +27,6 @@
 #include "purchasing/cancelacuentasxpagar.h"
 
 namespace {
-const QColor kVencido(255, 128, 0);  // 33023
 enum Columna { Documento, Cantidad, Fecha, Vencimiento, Saldo, Proveedor };
 
 QPushButton* boton(const QString& nombre, const QString& texto, QWidget* padre) {
@@ -183,25 +183,19 @@ void TFrmCuentasxPagar::listar() {
     // A debt due at any moment before now is overdue, earlier today included.
     const QString ahora = dialecto::fecha(reloj::ahora());
     for (bool hay = q.primero(); hay; hay = q.siguiente()) {
-        const int r = grid->rowCount();
-        grid->insertRow(r);
-        const bool vencido = q.texto("FechaVencimiento") < ahora;
-        auto celda = [&](int c, const QString& texto, bool derecha) {
-            auto* it = new QTableWidgetItem(texto);
-            if (derecha) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (vencido) it->setBackground(kVencido);
-            grid->setItem(r, c, it);
-            return it;
-        };
-        QTableWidgetItem* doc = celda(Documento, q.texto("Documento"), true);
+        const Money saldo = q.dinero("Saldo");
+        const int r = ventanas::agregarFila(grid,
+                                            {{q.texto("Documento"), true},
+                                             {formato::dinero(q.dinero("Cantidad").toDouble()), true},
+                                             {formato::fechaHora(q.fecha("Fecha"))},
+                                             {formato::fechaHora(q.fecha("FechaVencimiento"))},
+                                             {formato::dinero(saldo.toDouble()), true},
+                                             {q.texto("nomproveedor")}},
+                                            q.texto("FechaVencimiento") < ahora);
+        QTableWidgetItem* doc = grid->item(r, Documento);
         doc->setData(Qt::UserRole, q.largo("Id"));
         doc->setData(Qt::UserRole + 1, q.texto("nomproveedor"));
-        celda(Cantidad, formato::dinero(q.dinero("Cantidad").toDouble()), true);
-        celda(Fecha, formato::fechaHora(q.fecha("Fecha")), false);
-        celda(Vencimiento, formato::fechaHora(q.fecha("FechaVencimiento")), false);
-        celda(Saldo, formato::dinero(q.dinero("Saldo").toDouble()), true)
-            ->setData(Qt::UserRole, q.dinero("Saldo").toDouble());
-        celda(Proveedor, q.texto("nomproveedor"), false);
+        grid->item(r, Saldo)->setData(Qt::UserRole, saldo.toDouble());
     }
     q.cerrar();
     if (grid->rowCount() > 0) grid->selectRow(0);

@@ -1,13 +1,12 @@
 #include "purchasing/ReimpresionCompras.h"
 
-#include <QEvent>
 #include <QItemSelectionModel>
-#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "common/Seams.h"
+#include "common/Ventanas.h"
 #include "pos/TablaConsulta.h"
 
 using pos::TablaConsulta;
@@ -48,21 +47,7 @@ TFrmReimpresionCompras::TFrmReimpresionCompras(QWidget* parent)
             [this] { ui::protegido([this] { ADOQuery1AfterScroll(); }, this); });
     resize(640, 480);
     ui::protegido([this] { FormActivate(); }, this);
-}
-
-bool TFrmReimpresionCompras::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) ui::protegido([this] { FormActivate(); }, this);
-    return QWidget::event(e);
-}
-
-void TFrmReimpresionCompras::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (conectadoActivacion_) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        connect(sub, &QMdiSubWindow::aboutToActivate, this,
-                [this] { ui::protegido([this] { FormActivate(); }, this); });
-        conectadoActivacion_ = true;
-    }
+    ventanas::alActivarse(this, [this] { FormActivate(); });
 }
 
 void TFrmReimpresionCompras::FormActivate() {

@@ -18,10 +18,6 @@ class TFrmReimpresionCompras : public QWidget {
     void FormActivate();  // the purchases are read again
     int compraActual() const;
 
-  protected:
-    bool event(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
   private:
     void ADOQuery1AfterScroll();
 
@@ -31,5 +27,4 @@ class TFrmReimpresionCompras : public QWidget {
     pos::TablaConsulta* lineas_ = nullptr;
     QTableView* DBGrid1 = nullptr;
     QTableView* DBGrid2 = nullptr;
-    bool conectadoActivacion_ = false;
 };

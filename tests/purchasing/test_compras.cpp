@@ -451,6 +451,12 @@ void TestCompras::consultaDeCompras() {
     QCOMPARE(columna(lineas, 6), QStringList{"$37.50"});
     // Nothing is changed by looking.
     QCOMPARE(fixture::contar("select count(*) from tblctrl_kardexcompras"), 3);
+    // Coming back to the screen shows what was received meanwhile.
+    compras::agregarLinea("CAJA1", s.filtro, 1, m(20), m(45));
+    const int tercera = compras::procesar(d);
+    QEvent activa(QEvent::WindowActivate);
+    QApplication::sendEvent(&f, &activa);
+    QCOMPARE(columna(compras, 0).first(), QString::number(tercera));
 }
 
 void TestCompras::pantallasEnLaVentanaPrincipal() {
