@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -50,6 +52,7 @@ class TestCompra : public QObject {
     void fallaAMitadNoDejaNada();
     void dosEstacionesCapturanSinMezclarse();
     void otraEstacionMueveLaExistenciaMientrasSeCaptura();
+    void dosProcesosRecibenElMismoProducto();
     void ticketConSuLineaDeIva();
     void guardarAbrirYBorrarUnaCompra();
     void guardarSobreUnNombreExistenteLoReemplaza();
@@ -287,6 +290,31 @@ void TestCompra::otraEstacionMueveLaExistenciaMientrasSeCaptura() {
     QCOMPARE(t.existencia(balata), 16.0);  // 10 + 4 - 1 + 3
 }
 
+// Another counter is another process: its own connection, locks and caches.
+void TestCompra::dosProcesosRecibenElMismoProducto() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("NORTE");
+    const int balata = t.producto("BALATA", 80, 50, 10);
+    const int veces = 15;
+    QProcess hija;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("REFA_ESTACION_HIJA", "1");
+    hija.setProcessEnvironment(env);
+    hija.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hija.start(QCoreApplication::applicationFilePath(), {t.archivo(), "CAJA2", QString::number(balata),
+                                                         QString::number(prov), QString::number(veces)});
+    QVERIFY(hija.waitForStarted());
+    for (int i = 0; i < veces; ++i) {
+        compras::agregarLinea("CAJA1", balata, 1, m(50), m(80));
+        compras::procesar(datos(prov, QString::number(i)));
+    }
+    QVERIFY(hija.waitForFinished(90000));
+    QCOMPARE(hija.exitCode(), 0);
+    QCOMPARE(t.existencia(balata), 10.0 + veces * 1 + veces * 2);
+    QCOMPARE(contar("select count(*) from tblctrl_saldoscompras"), 2 * veces);
+    QCOMPARE(contar("select count(*) from tbltmp_compras"), 0);
+}
+
 void TestCompra::ticketConSuLineaDeIva() {
     TiendaDePrueba t;
     const int prov = fixture::proveedor("REFACCIONES DEL NORTE");
@@ -396,5 +424,31 @@ void TestCompra::actualizacionDeUnaBaseAnterior() {
     QCOMPARE(compras::contarLineas("CAJA2"), 0);
 }
 
-QTEST_MAIN(TestCompra)
+// The second counter of dosProcesosRecibenElMismoProducto: receives `veces` purchases of
+// two units of the product into the same database file.
+int estacionHija(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    const db::Apertura ap = db::abrirConexion(a.value(1));
+    if (!ap.ok) return 2;
+    try {
+        for (int i = 0; i < a.value(5).toInt(); ++i) {
+            compras::agregarLinea(a.value(2), a.value(3).toInt(), 2, m(50), m(80));
+            compras::procesar(datos(a.value(4).toInt(), QString::number(100 + i), a.value(2)));
+        }
+    } catch (const db::SqlError& e) {
+        qWarning("%s", qPrintable(e.mensaje()));
+        return 3;
+    }
+    db::cerrarConexion();
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("REFA_ESTACION_HIJA")) return estacionHija(argc, argv);
+    QApplication app(argc, argv);
+    TestCompra prueba;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "test_compra.moc"
