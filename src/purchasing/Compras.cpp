@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "catalog/BuscaProductos.h"
 #include "catalog/Productos.h"
@@ -369,7 +371,10 @@ void TFrmCompras::BtnAgregarClick() {
     const int cantidad = formato::leerEntero(txtcantidad->text(), &okCantidad);
     const double costo = formato::leerDecimal(txtcosto->text(), &okCosto);
     const double precio = formato::leerDecimal(TxtPrecio->text(), &okPrecio);
-    if (!okCantidad || !okCosto || !okPrecio) {
+    // An amount beyond what a stored amount holds would be stored as garbage.
+    const double incremental = porcentaje(txtincremental), descuento = porcentaje(txtdescuento);
+    const double importe = costo * (1 + std::max(incremental, 0.0) / 100) * cantidad;
+    if (!okCantidad || !okCosto || !okPrecio || !(std::fabs(importe) < 1e14) || !(std::fabs(precio) < 1e14)) {
         ui::mensaje(faltanDatos(), this);
         return;
     }
@@ -380,10 +385,8 @@ void TFrmCompras::BtnAgregarClick() {
         TxtPrecio->setFocus();
         return;
     }
-    compras::agregarLinea(
-        estacion_, producto_->id, cantidad,
-        compras::costoConAjustes(costo, porcentaje(txtincremental), porcentaje(txtdescuento)),
-        Money::fromDouble(precio));
+    compras::agregarLinea(estacion_, producto_->id, cantidad,
+                          compras::costoConAjustes(costo, incremental, descuento), Money::fromDouble(precio));
     limpiarCaptura();
     sugerido_ = 0;
     txtproducto->setFocus();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "common/Dialogos.h"
 #include "common/Formats.h"
@@ -230,8 +231,9 @@ void TFrmCuentasxPagar::BtnPagarClick() {
         ui::error(formato::errorConversion(texto), this);
         return;
     }
-    const Money cantidad = Money::fromDouble(valor);
-    if (cantidad > Money::fromDouble(s.saldo)) {
+    // Compared before it becomes an amount: beyond what an amount holds is above any balance.
+    const Money cantidad = std::fabs(valor) < 1e14 ? Money::fromDouble(valor) : Money();
+    if (!(std::fabs(valor) < 1e14) || cantidad > Money::fromDouble(s.saldo)) {
         ui::mensaje(cuentasxpagar::mensajeMayorAlSaldo(), this);
         return;
     }

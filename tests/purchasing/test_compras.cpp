@@ -175,6 +175,9 @@ void TestCompras::datosIncorrectos_data() {
     QTest::newRow("precio solo signo") << "2"
                                        << "50"
                                        << "-";
+    QTest::newRow("importe mayor a lo que cabe") << "1000"
+                                                 << "99999999999999"
+                                                 << "90";
 }
 
 void TestCompras::datosIncorrectos() {

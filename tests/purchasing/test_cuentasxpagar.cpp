@@ -260,6 +260,8 @@ void TestCuentasxPagar::pantallaRechazaCantidades_data() {
                            << "'' no es un valor numérico válido";
     QTest::newRow("solo el punto") << "."
                                    << "'.' no es un valor numérico válido";
+    QTest::newRow("más de lo que cabe") << "99999999999999999999"
+                                        << "La cantidad es mayor al saldo del documento, gracias";
 }
 
 void TestCuentasxPagar::pantallaRechazaCantidades() {
