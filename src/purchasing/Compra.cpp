@@ -2,6 +2,7 @@
 
 #include "common/Formats.h"
 #include "db/Dialect.h"
+#include "printing/Estilos.h"
 
 namespace compras {
 
@@ -203,12 +204,9 @@ using rpt::Banda;
 using rpt::Contexto;
 using rpt::Estilo;
 using rpt::TipoBanda;
+using namespace rpt::estilos;
 
-const Estilo kNegrita{8, true};
 const Estilo kTitulo{10, true, Alinear::Centro};
-const Estilo kDerecha{8, false, Alinear::Derecha};
-const Estilo kDerechaNegrita{8, true, Alinear::Derecha};
-const Estilo kAjustar{8, false, Alinear::Izquierda, true};
 const double kRenglon = 4;
 
 double subtotal(const Contexto& c) {

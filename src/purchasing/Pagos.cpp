@@ -3,6 +3,7 @@
 #include "common/Formats.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
+#include "printing/Estilos.h"
 
 namespace cuentasxpagar {
 
@@ -122,10 +123,7 @@ using rpt::Banda;
 using rpt::Contexto;
 using rpt::Estilo;
 using rpt::TipoBanda;
-
-const Estilo kNegrita{8, true};
-const Estilo kDerecha{8, false, Alinear::Derecha};
-const Estilo kDerechaNegrita{8, true, Alinear::Derecha};
+using namespace rpt::estilos;
 
 rpt::Expr dineroDe(const QString& columna) {
     return [columna](const Contexto& c) { return formato::dinero(c.numero(columna)); };
