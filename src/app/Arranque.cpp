@@ -27,6 +27,8 @@
 #include "pos/Pago.h"
 #include "pos/ReimpresionVentas.h"
 #include "printing/Muestra.h"
+#include "purchasing/AbrirCompras.h"
+#include "purchasing/cancelacuentasxpagar.h"
 #include "tools/Demo.h"
 
 namespace app {
@@ -37,9 +39,11 @@ void crearDialogos(QWidget* principal) {
     d.BuscaProductos = new TFrmBuscaProductos(principal);
     d.Pago = new TFrmPago(principal);
     d.ReimpresionVentas = new TFrmReimpresionVentas(principal);
+    d.AbrirCompras = new TFrmAbrirCompras(principal);
     d.BuscaCliente = new TFrmBuscaCliente(principal);
     d.CancelacionesCredito = new TFrmCancelacionesCredito(principal);
     d.CancelacionesVentas = new TFrmCancelacionesVentas(principal);
+    d.CancelaCuentasxpagar = new TFrmCancelaCuentasxpagar(principal);
     d.Cotizaciones = new TFrmCotizaciones(principal);
     d.TipoDeCambio = new TFrmTipoDeCambio(principal);
     d.HistorialPagos = new TFrmHistorialPagos(principal);
@@ -66,6 +70,8 @@ void destruirDialogos() {
     delete d.Fotografia;
     delete d.ClavesFac;
     delete d.DatosTienda;
+    delete d.AbrirCompras;
+    delete d.CancelaCuentasxpagar;
     d = Dialogos();
 }
 

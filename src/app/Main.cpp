@@ -28,6 +28,8 @@
 #include "credit/ControlCredito.h"
 #include "pos/Ventas.h"
 #include "tools/ImportaDatos.h"
+#include "purchasing/Compras.h"
+#include "purchasing/CuentasxPagar.h"
 
 namespace {
 TFrmMain* g_main = nullptr;
@@ -134,10 +136,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         {"Image13", "Marcas y Modelos", 20, true, pantalla<TFrmMarcas>()},
         {"Image16", "Facturación", 21, true, pendiente("FrmFacturacion", "Facturación")},
         {"Image11", "Proveedores", 24, true, pantalla<TFrmProveedores>()},
-        {"Image12", "Compras", 28, true, pendiente("FrmCompras", "Compras")},
+        {"Image12", "Compras", 28, true, pantalla<TFrmCompras>()},
         {"Image8", "Clientes", 32, true, pantalla<TFrmClientes>()},
         {"Image15", "Control de Crédito", 36, true, pantalla<TFrmControlCredito>()},
-        {"Image18", "Cuentas por Pagar", 49, true, pendiente("FrmCuentasxPagar", "Cuentas por Pagar")},
+        {"Image18", "Cuentas por Pagar", 49, true, pantalla<TFrmCuentasxPagar>()},
         {"Image7", "Usuarios", 40, true, pantalla<TFrmUsuarios>()},
         {"Image9", "Reportes", 44, true, pendiente("FrmReportes", "Reportes")},
         {"Image14", "Importación de Datos Externos", 48, false, pantalla<TFrmImporta>()},

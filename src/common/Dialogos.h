@@ -14,6 +14,8 @@ class TFrmNotaDeCredito2;
 class TFrmFotografia;
 class TFrmClavesFac;
 class TFrmDatosTienda;
+class TFrmAbrirCompras;
+class TFrmCancelaCuentasxpagar;
 
 // The dialogs that screens borrow: created once, hidden, at start-up (in this order) and
 // reused for the whole run. Screens reach them here; the main window fills it.
@@ -32,5 +34,7 @@ struct Dialogos {
     TFrmFotografia* Fotografia = nullptr;
     TFrmClavesFac* ClavesFac = nullptr;
     TFrmDatosTienda* DatosTienda = nullptr;
+    TFrmAbrirCompras* AbrirCompras = nullptr;
+    TFrmCancelaCuentasxpagar* CancelaCuentasxpagar = nullptr;
 };
 Dialogos& dialogos();

@@ -19,6 +19,7 @@
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
+#include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
 #include "credit/CancelacionesCredito.h"
 #include "credit/Cobranza.h"
@@ -28,8 +29,6 @@
 #include "printing/Report.h"
 
 namespace {
-
-const QColor kVencido(255, 128, 0);
 
 QLabel* etiquetaBlanca(const QString& nombre, QWidget* padre) {
     auto* l = new QLabel(padre);
@@ -233,22 +232,14 @@ void TFrmControlCredito::listar(Filtro f) {
 
     grid->setRowCount(0);
     for (bool hay = QCredito.primero(); hay; hay = QCredito.siguiente()) {
-        const int r = grid->rowCount();
-        grid->insertRow(r);
-        const bool vencido = QCredito.texto("FechaVencimiento") < ahora;
-        auto celda = [&](int c, const QString& texto, bool derecha) {
-            auto* it = new QTableWidgetItem(texto);
-            if (derecha) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (vencido) it->setBackground(kVencido);
-            grid->setItem(r, c, it);
-            return it;
-        };
-        QTableWidgetItem* doc = celda(0, QCredito.texto("Documento"), true);
-        doc->setData(Qt::UserRole, QCredito.largo("Id"));
-        celda(1, formato::dinero(QCredito.dinero("Cantidad").toDouble()), true);
-        celda(2, formato::fechaHora(QCredito.fecha("Fecha")), false);
-        celda(3, formato::fechaHora(QCredito.fecha("FechaVencimiento")), false);
-        celda(4, formato::dinero(QCredito.dinero("Saldo").toDouble()), true);
+        const int r = ventanas::agregarFila(grid,
+                                            {{QCredito.texto("Documento"), true},
+                                             {formato::dinero(QCredito.dinero("Cantidad").toDouble()), true},
+                                             {formato::fechaHora(QCredito.fecha("Fecha"))},
+                                             {formato::fechaHora(QCredito.fecha("FechaVencimiento"))},
+                                             {formato::dinero(QCredito.dinero("Saldo").toDouble()), true}},
+                                            QCredito.texto("FechaVencimiento") < ahora);
+        grid->item(r, 0)->setData(Qt::UserRole, QCredito.largo("Id"));
     }
     QCredito.cerrar();
     if (grid->rowCount() > 0) grid->selectRow(0);

@@ -85,7 +85,9 @@ const Tabla kTablas[] = {
      "Saldo cur, Status t250"},
     {"tblctrl_kardexcuentasxpagar",
      "Id auto, Cuenta int, Cantidad cur, Fecha fecha, Proveedor int, ProveedorNom t250"},
-    {"tbltmp_compras", "Id auto, Producto int, Cantidad int, Costo cur, Precio cur"},
+    // The working lines of the purchase being captured, per station, so that two stations
+    // capturing purchases at once never see or delete each other's lines.
+    {"tbltmp_compras", "Id auto, Producto int, Cantidad int, Costo cur, Precio cur, Estacion t100"},
     {"tbltmp_comprasguardadas",
      "Id auto, Proveedor int, Factura t50, Producto int, Cantidad int, Costo cur, Nombre t50, Incremental "
      "dbl, "
@@ -209,6 +211,7 @@ const char* kIndices[] = {
     "create index ix_cuentasxpagar_proveedor on tblctrl_cuentasxpagar (Proveedor)",
     "create index ix_hist_mercancias on tbl_hist_mercancias (familia, fecha)",
     "create index ix_ticketpendiente on tbltmp_ticketpendiente (Estacion, Renglon)",
+    "create index ix_tmpcompras_estacion on tbltmp_compras (Estacion)",
 };
 
 struct Modulo {
@@ -371,6 +374,12 @@ void actualizar(QSqlDatabase& db, int desde) {
             "P "
             "where Modulo = 43 and not exists (select 1 from tblrel_permisos R where R.Usuario = P.Usuario "
             "and R.Modulo = 63)");
+    }
+    if (desde == 5) {
+        // Purchase working lines become per station; the lines of an upgraded store have
+        // none yet and are taken over by the first station that opens the purchase screen.
+        correr(q, "alter table tbltmp_compras add column Estacion " + tipo("t100"));
+        correr(q, "create index ix_tmpcompras_estacion on tbltmp_compras (Estacion)");
     }
 }
 

@@ -419,6 +419,10 @@ void TestDemo::cotizacionTraspasoComprasYValorDeInventario() {
                "abs(Cantidad - Saldo - (select coalesce(sum(K.Cantidad), 0) from tblctrl_kardexcuentasxpagar "
                "K where K.Cuenta = D.Id)) > 0.00001"),
         0);
+    // A debt partly paid, and a purchase saved for another day, with nothing left in capture.
+    QVERIFY(cuenta("select count(*) from tblctrl_cuentasxpagar where Saldo > 0 and Saldo < Cantidad") >= 1);
+    QVERIFY(cuenta("select count(distinct Nombre) from tbltmp_comprasguardadas") >= 1);
+    QCOMPARE(cuenta("select count(*) from tbltmp_compras"), 0);
 
     // Snapshots through the history, one row per family each, the last one now.
     const int familias = cuenta("select count(*) from tblcat_familias");
