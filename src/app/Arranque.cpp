@@ -18,6 +18,9 @@
 #include "credit/HistorialPagos.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
+#include "inventory/AjustesRapidos.h"
+#include "inventory/HistorialAjustes.h"
+#include "inventory/Instalar.h"
 #include "pos/CancelacionesVentas.h"
 #include "pos/Cotizaciones.h"
 #include "pos/Devoluciones.h"
@@ -35,6 +38,7 @@ void crearDialogos(QWidget* principal) {
     d.BuscaProductos = new TFrmBuscaProductos(principal);
     d.Pago = new TFrmPago(principal);
     d.ReimpresionVentas = new TFrmReimpresionVentas(principal);
+    d.AjustesRapidos = new TFrmAjustesRapidos(principal);
     d.BuscaCliente = new TFrmBuscaCliente(principal);
     d.CancelacionesCredito = new TFrmCancelacionesCredito(principal);
     d.CancelacionesVentas = new TFrmCancelacionesVentas(principal);
@@ -44,6 +48,8 @@ void crearDialogos(QWidget* principal) {
     d.Devoluciones = new TFrmDevoluciones(principal);
     d.NotaDeCredito2 = new TFrmNotaDeCredito2(principal);
     d.Fotografia = new TFrmFotografia(principal);
+    d.HistorialAjustes = new TFrmHistorialAjustes(principal);
+    ajustes::instalar();
 }
 
 void destruirDialogos() {
@@ -60,6 +66,8 @@ void destruirDialogos() {
     delete d.Devoluciones;
     delete d.NotaDeCredito2;
     delete d.Fotografia;
+    delete d.AjustesRapidos;
+    delete d.HistorialAjustes;
     d = Dialogos();
 }
 

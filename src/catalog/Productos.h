@@ -29,22 +29,26 @@ class TFrmProductos : public QWidget {
     // Opens the stock adjustments screen for "Ajuste de Inventarios"; installed by the
     // module that provides it. Without it the button says the screen is coming.
     static std::function<void(QWidget* productos)> abrirAjustes;
+    // Shows who changed the stock, cost or price of a product, and when; installed by the
+    // module that keeps those records. Without it the button is hidden.
+    static std::function<void(QWidget* productos, int producto)> verHistorial;
 
-    void FormActivate();             // the window became active: suppliers are reloaded
-    void BtnAddClick();              // "Agregar"
-    void BitBtn1Click();             // "Borrar"
-    void BitBtn2Click();             // "Modificar"
-    void BitBtn5Click();             // "Buscar"
-    void BitBtn3Click();             // "Aceptar"
-    void BitBtn4Click();             // "Cancelar"
-    void BitBtn6Click();             // "Siguiente"
-    void BitBtn7Click();             // "Anterior"
-    void BitBtn8Click();             // "Inicio"
-    void BitBtn9Click();             // "Final"
-    void BitBtn11Click();            // "Ajuste de Inventarios"
-    void BtnAddSemejanteClick();     // "Agregar Similar"
-    void BtnDeleteSemejanteClick();  // "Borrar Similar"
-    void BitBtn10Click();            // "Aceptar" of the fitment panel
+    void FormActivate();              // the window became active: suppliers are reloaded
+    void BtnAddClick();               // "Agregar"
+    void BitBtn1Click();              // "Borrar"
+    void BitBtn2Click();              // "Modificar"
+    void BitBtn5Click();              // "Buscar"
+    void BitBtn3Click();              // "Aceptar"
+    void BitBtn4Click();              // "Cancelar"
+    void BitBtn6Click();              // "Siguiente"
+    void BitBtn7Click();              // "Anterior"
+    void BitBtn8Click();              // "Inicio"
+    void BitBtn9Click();              // "Final"
+    void BitBtn11Click();             // "Ajuste de Inventarios"
+    void BtnHistorialCambiosClick();  // "Historial de Cambios"
+    void BtnAddSemejanteClick();      // "Agregar Similar"
+    void BtnDeleteSemejanteClick();   // "Borrar Similar"
+    void BitBtn10Click();             // "Aceptar" of the fitment panel
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -110,6 +114,7 @@ class TFrmProductos : public QWidget {
     QPushButton* BitBtn8;
     QPushButton* BitBtn9;
     QPushButton* BitBtn11;
+    QPushButton* BtnHistorialCambios;
 
     QVector<int> qproductos;  // product numbers in order; the record shown is at pos_
     int pos_ = -1;
