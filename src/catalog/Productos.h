@@ -33,22 +33,23 @@ class TFrmProductos : public QWidget {
     // module that keeps those records. Without it the button is hidden.
     static std::function<void(QWidget* productos, int producto)> verHistorial;
 
-    void FormActivate();              // the window became active: suppliers are reloaded
-    void BtnAddClick();               // "Agregar"
-    void BitBtn1Click();              // "Borrar"
-    void BitBtn2Click();              // "Modificar"
-    void BitBtn5Click();              // "Buscar"
-    void BitBtn3Click();              // "Aceptar"
-    void BitBtn4Click();              // "Cancelar"
-    void BitBtn6Click();              // "Siguiente"
-    void BitBtn7Click();              // "Anterior"
-    void BitBtn8Click();              // "Inicio"
-    void BitBtn9Click();              // "Final"
-    void BitBtn11Click();             // "Ajuste de Inventarios"
+    void FormActivate();             // the window became active: suppliers are reloaded
+    void BtnAddClick();              // "Agregar"
+    void BitBtn1Click();             // "Borrar"
+    void BitBtn2Click();             // "Modificar"
+    void BitBtn5Click();             // "Buscar"
+    void BitBtn3Click();             // "Aceptar"
+    void BitBtn4Click();             // "Cancelar"
+    void BitBtn6Click();             // "Siguiente"
+    void BitBtn7Click();             // "Anterior"
+    void BitBtn8Click();             // "Inicio"
+    void BitBtn9Click();             // "Final"
+    void BitBtn11Click();            // "Ajuste de Inventarios"
+    void BtnAddSemejanteClick();     // "Agregar Similar"
+    void BtnDeleteSemejanteClick();  // "Borrar Similar"
+    void BitBtn10Click();            // "Aceptar" of the fitment panel
+
     void BtnHistorialCambiosClick();  // "Historial de Cambios"
-    void BtnAddSemejanteClick();      // "Agregar Similar"
-    void BtnDeleteSemejanteClick();   // "Borrar Similar"
-    void BitBtn10Click();             // "Aceptar" of the fitment panel
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -17,9 +17,6 @@ struct Tabla {
     const char* columnas;  // "Nombre tipo, ..." with the logical types below
 };
 
-// Logical column types, translated to the engine by tipo():
-//   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
-//   cur = currency (four decimals), dec0 = decimal(0), bool = yes/no, fecha = date/time
 // Who changed a product's stock, cost or price: the values before and after, the user,
 // the station, the moment and the screen that made the change.
 const char* kColumnasHistAjustes =
@@ -30,6 +27,9 @@ const char* kIndicesHistAjustes[] = {
     "create index ix_hist_ajustes_fecha on tbl_hist_ajustes (Fecha)",
 };
 
+// Logical column types, translated to the engine by tipo():
+//   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
+//   cur = currency (four decimals), dec0 = decimal(0), bool = yes/no, fecha = date/time
 const Tabla kTablas[] = {
     {"tbl_app_esquema", "Version int"},
     {"tbl_app_configuracion", "Id auto, Nombre t50, Valor t250"},
