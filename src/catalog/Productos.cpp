@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -21,6 +20,7 @@
 #include "catalog/Anos.h"
 #include "catalog/BuscaProductos.h"
 #include "catalog/Listas.h"
+#include "common/Activacion.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -267,6 +267,7 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
         c->lineEdit()->installEventFilter(this);
     }
     txtanos2->installEventFilter(this);
+    activacion::alActivarse(this, [this] { FormActivate(); });
 
     ZUMUtils::colorearFoco({txtnumero, txtparte, cmbfamilia, cmbmarca, cmbmodelo, txtanos, TxtCodigoParte,
                             txtcodigo, txtcosto, txtprecio, cmbproveedor, txtminimo, txtmaximo, txtanaquel,
@@ -457,21 +458,6 @@ void TFrmProductos::BitBtn9Click() {
 void TFrmProductos::FormActivate() {
     // Suppliers added meanwhile appear; the chosen one stays chosen.
     LlenarProveedores();
-}
-
-bool TFrmProductos::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) ui::protegido([this] { FormActivate(); }, this);
-    return QWidget::event(e);
-}
-
-void TFrmProductos::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (conectadoActivacion_) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        connect(sub, &QMdiSubWindow::aboutToActivate, this,
-                [this] { ui::protegido([this] { FormActivate(); }, this); });
-        conectadoActivacion_ = true;
-    }
 }
 
 // --- adding, editing, deleting -------------------------------------------------------------

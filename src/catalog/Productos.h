@@ -53,8 +53,6 @@ class TFrmProductos : public QWidget {
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
-    bool event(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
   private:
     void LeerProductos();  // the product numbers in order
@@ -123,5 +121,4 @@ class TFrmProductos : public QWidget {
     int idNuevo_ = 0;  // number taken for the product being added
     QString monedaGuardada_;
     bool cargando_ = false;
-    bool conectadoActivacion_ = false;
 };

@@ -1,6 +1,5 @@
 #include "inventory/Ajustes.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,9 +7,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/Activacion.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -97,10 +98,12 @@ TFrmAjustes::TFrmAjustes(QWidget* parent) : QWidget(parent) {
     conectar(BitBtn2, &TFrmAjustes::BitBtn2Click);
     conectar(BtnReporteCambios, &TFrmAjustes::BtnReporteCambiosClick);
 
+    activacion::alActivarse(this, [this] { FormActivate(); });
     ui::protegido([this] { ADOQuery1->leer(ListaAjustes::Orden::Numero); }, this);
 }
 
 bool TFrmAjustes::Guardar(int producto, ListaAjustes::Columna columna, const QString& texto) {
+    const QScopedValueRollback<bool> enCurso(guardando_, true);
     bool ok = false;
     const double valor = formato::leerDecimal(texto, &ok);
     if (!ok) {
@@ -174,6 +177,8 @@ void TFrmAjustes::DBGrid1TitleClick(int columna) {
 }
 
 void TFrmAjustes::FormActivate() {
+    // Not while a cell is being typed in or stored: the list is read again afterwards.
+    if (guardando_ || DBGrid1->indexWidget(DBGrid1->currentIndex())) return;
     const int producto = ADOQuery1->producto(DBGrid1->currentIndex().row());
     const int columna = std::max(0, DBGrid1->currentIndex().column());
     ADOQuery1->releer();
@@ -193,19 +198,4 @@ void TFrmAjustes::BitBtn2Click() {
 void TFrmAjustes::BtnReporteCambiosClick() {
     if (!reporte_) reporte_ = new TFrmReporteCambios(this);
     reporte_->mostrar();
-}
-
-bool TFrmAjustes::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) ui::protegido([this] { FormActivate(); }, this);
-    return QWidget::event(e);
-}
-
-void TFrmAjustes::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (conectadoActivacion_) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        connect(sub, &QMdiSubWindow::aboutToActivate, this,
-                [this] { ui::protegido([this] { FormActivate(); }, this); });
-        conectadoActivacion_ = true;
-    }
 }

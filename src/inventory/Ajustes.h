@@ -26,10 +26,6 @@ class TFrmAjustes : public QWidget {
 
     ListaAjustes* lista() const { return ADOQuery1; }
 
-  protected:
-    bool event(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
   private:
     bool Guardar(int producto, ListaAjustes::Columna columna, const QString& texto);
 
@@ -40,7 +36,7 @@ class TFrmAjustes : public QWidget {
     QTableView* DBGrid1;
     ListaAjustes* ADOQuery1;
     TFrmReporteCambios* reporte_ = nullptr;
-    bool conectadoActivacion_ = false;
+    bool guardando_ = false;  // a typed value is being stored (its messages may reactivate the window)
 };
 
 namespace ajustes {

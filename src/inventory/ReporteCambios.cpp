@@ -1,12 +1,10 @@
 #include "inventory/ReporteCambios.h"
 
 #include <QCalendarWidget>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
+#include <utility>
 
-#include "common/Formats.h"
+#include "common/Periodo.h"
 #include "common/Seams.h"
 #include "db/Clock.h"
 #include "inventory/CambiosProducto.h"
@@ -14,26 +12,10 @@
 TFrmReporteCambios::TFrmReporteCambios(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmReporteCambios");
     setWindowTitle(QString::fromUtf8("Reporte de Cambios"));
-    auto* l = new QGridLayout(this);
-    l->addWidget(new QLabel("De:", this), 0, 0);
-    l->addWidget(new QLabel("A:", this), 0, 1);
-    date1 = new QCalendarWidget(this);
-    date1->setObjectName("date1");
-    date2 = new QCalendarWidget(this);
-    date2->setObjectName("date2");
-    for (QCalendarWidget* c : {date1, date2}) {
-        c->setLocale(formato::locale());
-        c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    }
-    l->addWidget(date1, 1, 0);
-    l->addWidget(date2, 1, 1);
-    auto* abajo = new QHBoxLayout;
-    abajo->addStretch();
-    BitBtn1 = new QPushButton("Generar Reporte", this);
-    BitBtn1->setObjectName("BitBtn1");
-    abajo->addWidget(BitBtn1);
-    l->addLayout(abajo, 2, 0, 1, 2);
-    l->setSizeConstraint(QLayout::SetFixedSize);
+    const periodo::Controles c = periodo::armar(this);
+    date1 = c.date1;
+    date2 = c.date2;
+    BitBtn1 = c.BitBtn1;
     connect(BitBtn1, &QPushButton::clicked, this,
             [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
 }
