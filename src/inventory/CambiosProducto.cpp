@@ -143,8 +143,8 @@ rpt::Trabajo reporteDeCambios(const QDate& desde, const QDate& hasta) {
     struct Col {
         double x, w;
     };
-    const Col fecha{0, 26}, numero{26, 14}, parte{40, 52}, pantalla{92, 34}, usuario{126, 20},
-        estacion{146, 24}, exist{170, 28}, costo{198, 30}, precio{228, w - 228};
+    const Col fecha{0, 30}, numero{31, 13}, parte{46, 46}, pantalla{94, 42}, usuario{137, 19},
+        estacion{157, 21}, exist{178, 25}, costo{203, 28}, precio{231, w - 231};
     rpt::Banda& enc = l.banda(rpt::TipoBanda::EncabezadoPagina, 6);
     enc.texto(fecha.x, 0, fecha.w, 5, "Fecha", negrita);
     enc.texto(numero.x, 0, numero.w, 5, QString::fromUtf8("Número"), negrita);

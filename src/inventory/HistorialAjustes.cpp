@@ -22,7 +22,7 @@ QString dinero(const QVariant& v) {
 TFrmHistorialAjustes::TFrmHistorialAjustes(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmHistorialAjustes");
     setWindowTitle(QString::fromUtf8("Historial de Cambios"));
-    resize(980, 420);
+    resize(1120, 420);
     auto* l = new QVBoxLayout(this);
     LblProducto = new QLabel(this);
     LblProducto->setObjectName("LblProducto");
@@ -53,6 +53,7 @@ void TFrmHistorialAjustes::cargar(int producto) {
     db::Consulta q(ajustes::QHistorial);
     q.bind("producto", producto);
     pos::cargarRejilla(GridHistorial, QHistorial, q);
+    GridHistorial->resizeColumnsToContents();
 }
 
 int TFrmHistorialAjustes::mostrar(int producto) {
