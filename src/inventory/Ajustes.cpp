@@ -1,6 +1,7 @@
 #include "inventory/Ajustes.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,29 +145,16 @@ void TFrmAjustes::Edit1Change() {
 }
 
 void TFrmAjustes::DBGrid1TitleClick(int columna) {
-    ListaAjustes::Orden orden;
-    switch (columna) {
-        case ListaAjustes::cNumero:
-            orden = ListaAjustes::Orden::Numero;
-            break;
-        case ListaAjustes::cParte:
-            orden = ListaAjustes::Orden::Parte;
-            break;
-        case ListaAjustes::cFamilia:
-            orden = ListaAjustes::Orden::Familia;
-            break;
-        case ListaAjustes::cMarca:
-            orden = ListaAjustes::Orden::Marca;
-            break;
-        case ListaAjustes::cModelo:
-            orden = ListaAjustes::Orden::Modelo;
-            break;
-        case ListaAjustes::cAno:
-            orden = ListaAjustes::Orden::Ano;
-            break;
-        default:
-            return;  // stock, cost and price do not order the list
-    }
+    // The columns that order the list; stock, cost and price do not.
+    static const QHash<int, ListaAjustes::Orden> ordenes = {
+        {ListaAjustes::cNumero, ListaAjustes::Orden::Numero},
+        {ListaAjustes::cParte, ListaAjustes::Orden::Parte},
+        {ListaAjustes::cFamilia, ListaAjustes::Orden::Familia},
+        {ListaAjustes::cMarca, ListaAjustes::Orden::Marca},
+        {ListaAjustes::cModelo, ListaAjustes::Orden::Modelo},
+        {ListaAjustes::cAno, ListaAjustes::Orden::Ano}};
+    if (!ordenes.contains(columna)) return;
+    const ListaAjustes::Orden orden = ordenes.value(columna);
     // The whole list in the new order: the number filter goes.
     {
         const QSignalBlocker b(Edit1);

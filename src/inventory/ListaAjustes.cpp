@@ -84,23 +84,16 @@ QList<ListaAjustes::Fila> ListaAjustes::leerPagina(const QVariantList* despues, 
 }
 
 void ListaAjustes::leer(Orden orden, qlonglong numero) {
-    beginResetModel();
     orden_ = orden;
     numero_ = numero;
-    filas_.clear();
-    hayMas_ = false;
-    try {
-        filas_ = leerPagina(nullptr, kPagina);
-    } catch (...) {
-        endResetModel();
-        throw;
-    }
-    hayMas_ = numero_ == 0 && filas_.size() == kPagina;
-    endResetModel();
+    leerDesdeElPrincipio(kPagina);
 }
 
 void ListaAjustes::releer() {
-    const int cuantas = std::max<int>(kPagina, int(filas_.size()));
+    leerDesdeElPrincipio(std::max<int>(kPagina, int(filas_.size())));
+}
+
+void ListaAjustes::leerDesdeElPrincipio(int cuantas) {
     beginResetModel();
     filas_.clear();
     hayMas_ = false;

@@ -65,6 +65,7 @@ class ListaAjustes : public QAbstractTableModel {
         QVariantList clave;    // the sort key, to start the next page after this row
     };
     QList<Fila> leerPagina(const QVariantList* despues, int limite) const;
+    void leerDesdeElPrincipio(int cuantas);  // the first `cuantas` rows in the order and filter
 
     QList<Fila> filas_;
     Orden orden_ = Orden::Numero;

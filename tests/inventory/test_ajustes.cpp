@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "Ordenes.h"
 #include "TestSupport.h"
 #include "catalog/Productos.h"
 #include "common/Dialogos.h"
@@ -107,13 +108,7 @@ void TestAjustes::filtroPorNumero() {
 }
 
 void TestAjustes::ordenesPaginaTrasPagina_data() {
-    QTest::addColumn<int>("columna");
-    QTest::newRow("Número") << int(ListaAjustes::cNumero);
-    QTest::newRow("Parte") << int(ListaAjustes::cParte);
-    QTest::newRow("Familia") << int(ListaAjustes::cFamilia);
-    QTest::newRow("Marca") << int(ListaAjustes::cMarca);
-    QTest::newRow("Modelo") << int(ListaAjustes::cModelo);
-    QTest::newRow("Año") << int(ListaAjustes::cAno);
+    filasDeOrdenes();
 }
 
 void TestAjustes::ordenesPaginaTrasPagina() {

@@ -6,6 +6,8 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "CatalogoGrande.h"
+#include "Ordenes.h"
 #include "TestSupport.h"
 #include "db/Sql.h"
 #include "inventory/Ajustes.h"
@@ -29,22 +31,7 @@ void TestAjustesVolumen::initTestCase() {
     t = new TiendaDePrueba(true);
     db::Transaccion tr;
     QSqlQuery q(db::cnn());
-    for (int m = 1; m <= 40; ++m) {
-        q.prepare("insert into tblcat_marcas (Marca) values (?)");
-        q.addBindValue(QString("Marca %1").arg(m));
-        q.exec();
-        for (int o = 1; o <= 25; ++o) {
-            q.prepare("insert into tblcat_modelos (Marca, Modelo) values (?, ?)");
-            q.addBindValue(m);
-            q.addBindValue(QString("Modelo %1-%2").arg(m).arg(o));
-            q.exec();
-        }
-    }
-    for (int f = 1; f <= 60; ++f) {
-        q.prepare("insert into tblcat_familias (Familia, Porcentaje) values (?, 30)");
-        q.addBindValue(QString("Familia %1").arg(f));
-        q.exec();
-    }
+    vehiculosYFamiliasDeCatalogoGrande(q);
     q.prepare(
         "insert into tblcat_productos (Id, Parte, Marca, Modelo, Familia, Ano, Precio1, Costo1, Existencia, "
         "Moneda) values (?, ?, ?, ?, ?, ?, 100, 60, 5, 'Pesos')");
@@ -66,13 +53,7 @@ void TestAjustesVolumen::cleanupTestCase() {
 }
 
 void TestAjustesVolumen::primeraPantalla_data() {
-    QTest::addColumn<int>("columna");
-    QTest::newRow("Número") << int(ListaAjustes::cNumero);
-    QTest::newRow("Parte") << int(ListaAjustes::cParte);
-    QTest::newRow("Familia") << int(ListaAjustes::cFamilia);
-    QTest::newRow("Marca") << int(ListaAjustes::cMarca);
-    QTest::newRow("Modelo") << int(ListaAjustes::cModelo);
-    QTest::newRow("Año") << int(ListaAjustes::cAno);
+    filasDeOrdenes();
 }
 
 void TestAjustesVolumen::primeraPantalla() {
