@@ -20,6 +20,9 @@
 #include "db/DataFolder.h"
 #include "db/Sql.h"
 #include "invoicing/clavesFac.h"
+#include "inventory/AjustesRapidos.h"
+#include "inventory/HistorialAjustes.h"
+#include "inventory/Instalar.h"
 #include "pos/CancelacionesVentas.h"
 #include "pos/Cotizaciones.h"
 #include "pos/Devoluciones.h"
@@ -40,6 +43,7 @@ void crearDialogos(QWidget* principal) {
     d.Pago = new TFrmPago(principal);
     d.ReimpresionVentas = new TFrmReimpresionVentas(principal);
     d.AbrirCompras = new TFrmAbrirCompras(principal);
+    d.AjustesRapidos = new TFrmAjustesRapidos(principal);
     d.BuscaCliente = new TFrmBuscaCliente(principal);
     d.CancelacionesCredito = new TFrmCancelacionesCredito(principal);
     d.CancelacionesVentas = new TFrmCancelacionesVentas(principal);
@@ -52,6 +56,8 @@ void crearDialogos(QWidget* principal) {
     d.Fotografia = new TFrmFotografia(principal);
     d.ClavesFac = new TFrmClavesFac(principal);
     d.DatosTienda = new TFrmDatosTienda(principal);
+    d.HistorialAjustes = new TFrmHistorialAjustes(principal);
+    ajustes::instalar();
 }
 
 void destruirDialogos() {
@@ -72,6 +78,8 @@ void destruirDialogos() {
     delete d.DatosTienda;
     delete d.AbrirCompras;
     delete d.CancelaCuentasxpagar;
+    delete d.AjustesRapidos;
+    delete d.HistorialAjustes;
     d = Dialogos();
 }
 

@@ -16,6 +16,8 @@ class TFrmClavesFac;
 class TFrmDatosTienda;
 class TFrmAbrirCompras;
 class TFrmCancelaCuentasxpagar;
+class TFrmAjustesRapidos;
+class TFrmHistorialAjustes;
 
 // The dialogs that screens borrow: created once, hidden, at start-up (in this order) and
 // reused for the whole run. Screens reach them here; the main window fills it.
@@ -36,5 +38,7 @@ struct Dialogos {
     TFrmDatosTienda* DatosTienda = nullptr;
     TFrmAbrirCompras* AbrirCompras = nullptr;
     TFrmCancelaCuentasxpagar* CancelaCuentasxpagar = nullptr;
+    TFrmAjustesRapidos* AjustesRapidos = nullptr;
+    TFrmHistorialAjustes* HistorialAjustes = nullptr;
 };
 Dialogos& dialogos();

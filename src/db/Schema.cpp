@@ -17,6 +17,16 @@ struct Tabla {
     const char* columnas;  // "Nombre tipo, ..." with the logical types below
 };
 
+// Who changed a product's stock, cost or price: the values before and after, the user,
+// the station, the moment and the screen that made the change.
+const char* kColumnasHistAjustes =
+    "Id auto, Producto int, ExistenciaAnterior dbl, ExistenciaNueva dbl, CostoAnterior dbl, CostoNuevo dbl, "
+    "PrecioAnterior dbl, PrecioNuevo dbl, Usuario int, Estacion t100, Fecha fecha, Pantalla t100";
+const char* kIndicesHistAjustes[] = {
+    "create index ix_hist_ajustes_producto on tbl_hist_ajustes (Producto, Fecha)",
+    "create index ix_hist_ajustes_fecha on tbl_hist_ajustes (Fecha)",
+};
+
 // Logical column types, translated to the engine by tipo():
 //   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
 //   cur = currency (four decimals), dec0 = decimal(0), bool = yes/no, fecha = date/time
@@ -114,6 +124,7 @@ const Tabla kTablas[] = {
     {"tbltmp_ticketpendiente",
      "Id auto, Estacion t100, Renglon int, Producto int, Cantidad t50, Parte t255, Marca t255, Modelo t255, "
      "Ano t255, Precio dbl, Costo dbl, Tipo t50, TomoExistencia bool"},
+    {"tbl_hist_ajustes", kColumnasHistAjustes},
 };
 
 QString tipo(const QString& t) {
@@ -318,6 +329,7 @@ void crear(QSqlDatabase& db) {
     for (const Tabla& t : kTablas) correr(q, crearTabla(t));
     for (const char* v : kVistas) correr(q, v);
     for (const char* i : kIndices) correr(q, i);
+    for (const char* i : kIndicesHistAjustes) correr(q, i);
 
     correr(q, "insert into tbl_app_esquema (Version) values (?)", {kVersionActual});
     correr(q, "insert into tblctrl_consecutivos (IdProductos, IdNotaVenta) values (0, 0)");
@@ -380,6 +392,10 @@ void actualizar(QSqlDatabase& db, int desde) {
         // none yet and are taken over by the first station that opens the purchase screen.
         correr(q, "alter table tbltmp_compras add column Estacion " + tipo("t100"));
         correr(q, "create index ix_tmpcompras_estacion on tbltmp_compras (Estacion)");
+    }
+    if (desde == 3) {
+        correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
+        for (const char* i : kIndicesHistAjustes) correr(q, i);
     }
 }
 
