@@ -360,15 +360,25 @@ QString archivoDesatendido(const QString& carpeta, const QString& layout) {
 }
 
 namespace {
-bool salidaPdfDesatendida(const Documento& d, const QString& carpeta) {
+// A document that cannot be written is never silent: what was stored stays stored, and
+// the user is told the document can be reprinted once the folder is usable again.
+bool salidaPdfDesatendida(const Documento& d, const QString& carpeta, QWidget* padre) {
+    const auto fallo = [&] {
+        ui::error(
+            QString::fromUtf8("No se pudo guardar el documento en la carpeta \"%1\". La operación quedó "
+                              "registrada; puede reimprimir el documento.")
+                .arg(QDir::toNativeSeparators(carpeta)),
+            padre);
+        return false;
+    };
     if (!QDir().mkpath(carpeta)) {
         qWarning("unattended output: cannot create folder %s", qPrintable(carpeta));
-        return false;
+        return fallo();
     }
     QString f = archivoDesatendido(carpeta, d.layout);
     if (!motor::escribirPdf(d, f, d.copias)) {
         qWarning("unattended output: cannot write %s", qPrintable(f));
-        return false;
+        return fallo();
     }
     return true;
 }
@@ -387,10 +397,10 @@ bool imprimir(const Trabajo& t, QWidget* padre) {
     const QString carpeta = carpetaDesatendida();
     if (g_captura) {
         g_impresos << d;
-        if (!carpeta.isEmpty()) salidaPdfDesatendida(d, carpeta);
+        if (!carpeta.isEmpty()) salidaPdfDesatendida(d, carpeta, padre);
         return true;
     }
-    if (!carpeta.isEmpty()) return salidaPdfDesatendida(d, carpeta);
+    if (!carpeta.isEmpty()) return salidaPdfDesatendida(d, carpeta, padre);
 
     DlgOpcionesReporte opciones(padre);
     opciones.spnCopias->setValue(std::max(1, t.copias));

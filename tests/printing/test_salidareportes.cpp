@@ -33,6 +33,7 @@ class TestSalidaReportes : public QObject {
     void muestraListaLasUnidades();
     void salidaDesatendidaEscribeUnPdfPorDocumento();
     void variableDeEntornoVaciaNoActivaLaSalida();
+    void carpetaInservibleAvisaQueSePuedeReimprimir();
     void dialogoOfreceDestinosYCopias();
     void archivoPdfDesdeElDialogo();
     void cancelarElDialogoNoImprime();
@@ -117,6 +118,23 @@ void TestSalidaReportes::salidaDesatendidaEscribeUnPdfPorDocumento() {
     QVERIFY(imprimirMuestra());
     QCOMPARE(prueba::impresos().size(), 1);
     QCOMPARE(pdfsEn(carpeta).size(), 4);
+}
+
+void TestSalidaReportes::carpetaInservibleAvisaQueSePuedeReimprimir() {
+    TiendaDePrueba t;
+    QTemporaryDir dir;
+    // A file where the folder should be: no folder can be made there, whoever runs this.
+    QFile ocupado(dir.filePath("ocupado"));
+    QVERIFY(ocupado.open(QIODevice::WriteOnly));
+    ocupado.close();
+    const QString carpeta = dir.filePath("ocupado/salida");
+    prueba::capturar(false);
+    salidaDesatendida(carpeta);
+    QVERIFY(!imprimirMuestra());
+    QCOMPARE(t.guion.errores.size(), 1);
+    QVERIFY(t.guion.errores.first().contains("puede reimprimir el documento"));
+    QVERIFY(t.guion.dialogosMostrados.isEmpty());
+    salidaDesatendida(QString());
 }
 
 void TestSalidaReportes::variableDeEntornoVaciaNoActivaLaSalida() {
