@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -18,6 +19,7 @@ namespace db {
 namespace {
 const char* kCnn = "Cnn";
 thread_local QHash<QString, int> g_profundidad;  // open transaction depth per connection
+thread_local QSet<QString> g_soloDeshacer;       // connections whose open transaction must roll back
 
 QString mensajeDe(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
@@ -156,6 +158,7 @@ void cerrarConexion() {
         QSqlDatabase::removeDatabase(kCnn);
     }
     g_profundidad.clear();
+    g_soloDeshacer.clear();
 }
 
 QSqlDatabase cnn() {
@@ -378,12 +381,16 @@ void Edicion::borrar() {
 }
 
 // --- Transaccion --------------------------------------------------------------------------
+// A scope nested in a document's transaction that ends without confirming (its part
+// failed) leaves the whole transaction rollback-only: the outermost scope cannot commit
+// half a document, even when the failure was caught in between.
 Transaccion::Transaccion(const QSqlDatabase& db) : db_(db) {
     int& d = g_profundidad[db_.connectionName()];
     if (d > 0) {
         externa_ = false;
     } else {
         ejecutar(db_, "begin immediate");
+        g_soloDeshacer.remove(db_.connectionName());
         externa_ = true;
     }
     ++d;
@@ -392,15 +399,25 @@ Transaccion::Transaccion(const QSqlDatabase& db) : db_(db) {
 Transaccion::~Transaccion() {
     int& d = g_profundidad[db_.connectionName()];
     --d;
-    if (externa_ && !hecha_) {
+    if (hecha_) return;
+    if (externa_) {
         QSqlQuery q(db_);
         q.exec("rollback");
+        g_soloDeshacer.remove(db_.connectionName());
+    } else {
+        g_soloDeshacer.insert(db_.connectionName());
     }
 }
 
 void Transaccion::confirmar() {
     if (hecha_) return;
-    if (externa_) ejecutar(db_, "commit");
+    if (externa_) {
+        if (g_soloDeshacer.contains(db_.connectionName())) {
+            // Rolled back by the destructor; the caller learns that nothing was stored.
+            throw SqlError(QString::fromUtf8("No se guardó nada: una parte de la operación falló."));
+        }
+        ejecutar(db_, "commit");
+    }
     hecha_ = true;
 }
 

@@ -23,6 +23,9 @@ class TestDb : public QObject {
     void comillasYComodinesSeGuardanIntactos();
     void consecutivosAtomicosConDosConexiones();
     void transaccionSinConfirmarNoDejaNada();
+    void fallaInternaAtrapadaNoConfirmaAMedias();
+    void actualizaBaseVersionUno();
+    void rechazaBaseDeVersionMasNueva();
     void consultaAbiertaNoBloqueaAOtraEstacion();
     void archivoQueNoEsBaseDeDatosNoSeToca();
     void moneyRedondeaACuatroDecimales_data();
@@ -201,6 +204,77 @@ void TestDb::transaccionSinConfirmarNoDejaNada() {
         tr.confirmar();
     }
     QCOMPARE(db::valorUnico("select count(*) from tblcat_marcas").toInt(), 1);
+}
+
+void TestDb::fallaInternaAtrapadaNoConfirmaAMedias() {
+    TiendaDePrueba t;
+    {
+        db::Transaccion tr;
+        t.marca("PRIMERA");
+        try {
+            db::Transaccion interna;
+            t.marca("SEGUNDA");
+            db::ejecutar("insert into tabla_que_no_existe values (1)");
+            interna.confirmar();
+        } catch (const db::SqlError&) {
+            // a caller that goes on after its part failed
+        }
+        QVERIFY_THROWS_EXCEPTION(db::SqlError, tr.confirmar());
+    }
+    QCOMPARE(db::valorUnico("select count(*) from tblcat_marcas").toInt(), 0);
+    // The next document starts clean: confirmed inner scopes let the outer one commit.
+    {
+        db::Transaccion tr;
+        {
+            db::Transaccion interna;
+            t.marca("FIRME");
+            interna.confirmar();
+        }
+        tr.confirmar();
+    }
+    QCOMPARE(db::valorUnico("select count(*) from tblcat_marcas").toInt(), 1);
+}
+
+void TestDb::actualizaBaseVersionUno() {
+    TiendaDePrueba t;
+    // What a version 1 file lacks: the store settings rows, the store data permission,
+    // the adjustments history and the station of purchase working lines.
+    db::ejecutar("delete from tbl_app_configuracion where Id in (75, 76, 77)");
+    db::ejecutar("delete from tblrel_permisos where Modulo = 63");
+    db::ejecutar("delete from tblctrl_modulos where Id = 63");
+    db::ejecutar("drop table tbl_hist_ajustes");
+    db::ejecutar("drop index ix_tmpcompras_estacion");
+    db::ejecutar("alter table tbltmp_compras drop column Estacion");
+    db::ejecutar("update tbl_app_esquema set Version = 1");
+    db::cerrarConexion();
+    const db::Apertura a = db::abrirConexion(t.archivo());
+    QVERIFY2(a.ok, qPrintable(a.error));
+    QCOMPARE(db::valorUnico("select Version from tbl_app_esquema").toInt(), esquema::kVersionActual);
+    QCOMPARE(db::valorUnico("select count(*) from tbl_app_configuracion where Id in (75, 76, 77)").toInt(),
+             3);
+    QCOMPARE(db::valorUnico("select count(*) from tblrel_permisos where Modulo = 63 and Usuario = 1").toInt(),
+             1);
+    QCOMPARE(db::valorUnico("select count(*) from tbl_hist_ajustes").toInt(), 0);
+    QVERIFY(db::cnn().record("tbltmp_compras").contains("Estacion"));
+}
+
+void TestDb::rechazaBaseDeVersionMasNueva() {
+    TiendaDePrueba t;
+    db::ejecutar("update tbl_app_esquema set Version = :v", {{"v", esquema::kVersionActual + 1}});
+    db::cerrarConexion();
+    const db::Apertura a = db::abrirConexion(t.archivo());
+    QVERIFY(!a.ok);
+    QVERIFY2(a.error.contains(QString::fromUtf8("versión más nueva")), qPrintable(a.error));
+    db::cerrarConexion();
+    QSqlDatabase otra = db::abrirConexionAdicional(t.archivo(), "revision");
+    {
+        QSqlQuery q(otra);
+        QVERIFY(q.exec("select Version from tbl_app_esquema") && q.next());
+        QCOMPARE(q.value(0).toInt(), esquema::kVersionActual + 1);  // left as it was
+    }
+    otra.close();
+    otra = QSqlDatabase();
+    QSqlDatabase::removeDatabase("revision");
 }
 
 void TestDb::consultaAbiertaNoBloqueaAOtraEstacion() {
