@@ -2,10 +2,12 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 
 #include "db/Dialect.h"
+#include "db/Modulos.h"
 #include "db/Password.h"
 
 namespace esquema {
@@ -234,67 +236,67 @@ struct Modulo {
 // Permission points: each screen at the top level, its guarded actions beneath it, the
 // reports under the reports screen.
 const Modulo kModulos[] = {
-    {2, "Ventas", 0},
-    {3, "Botón Info", 2},
-    {4, "Precio Especial", 2},
-    {5, "Cliente para Descuento", 2},
-    {6, "Reimprimir", 2},
-    {7, "Cancelación", 2},
-    {8, "Cotización", 2},
-    {9, "Venta a Crédito", 2},
-    {10, "Traspaso", 2},
-    {11, "Venta en Efectivo", 2},
-    {12, "Productos", 0},
-    {13, "Agregar Producto", 12},
-    {14, "Borrar Producto", 12},
-    {15, "Modificar Producto", 12},
-    {16, "Ajuste de Inventarios", 12},
-    {17, "Agregar Similar", 12},
-    {18, "Borrar Similar", 12},
-    {19, "Familias", 0},
-    {20, "Marcas y Modelos", 0},
-    {21, "Facturación", 0},
-    {22, "Generar Factura", 21},
-    {23, "Cancelar Factura", 21},
-    {24, "Proveedores", 0},
-    {25, "Agregar Proveedor", 24},
-    {26, "Borrar Proveedor", 24},
-    {27, "Modificar Proveedor", 24},
-    {28, "Compras", 0},
-    {29, "Abrir Compra", 28},
-    {30, "Guardar Compra", 28},
-    {31, "Procesar Compra", 28},
-    {32, "Clientes", 0},
-    {33, "Nuevo Cliente", 32},
-    {34, "Borrar Cliente", 32},
-    {35, "Modificar Cliente", 32},
-    {36, "Control de Crédito", 0},
-    {37, "Estado de Cuenta", 36},
-    {38, "Pagar por Cantidad y por Nota", 36},
-    {39, "Cancelación de Pagos", 36},
-    {60, "Historial de Pagos", 36},
-    {40, "Usuarios", 0},
-    {41, "Borrar Usuario", 40},
-    {42, "Agregar Usuario", 40},
-    {43, "Modificar Usuario y Permisos", 40},
-    {44, "Reportes", 0},
-    {45, "Máximos y Mínimos", 44},
-    {46, "Existencias", 44},
-    {47, "Corte de Caja", 44},
-    {53, "Pagos por Vencimiento", 44},
-    {54, "Sugerencia de Pedido", 44},
-    {56, "Reporte de Ventas", 44},
-    {57, "Reporte de Mercancías", 44},
-    {61, "Etiquetas de Código de Barras", 44},
-    {62, "Popularidad por Familia", 44},
-    {48, "Importar", 0},
-    {49, "Cuentas por Pagar", 0},
-    {50, "Estado de Cuenta Proveedor", 49},
-    {51, "Cancelación de Pagos a Proveedor", 49},
-    {52, "Pagar Parcialmente", 49},
-    {55, "Tipo de Cambio", 2},
-    {58, "Devolución", 2},
-    {63, "Datos de la Tienda", 40},
+    {modulo::kVentas, "Ventas", 0},
+    {modulo::kBotonInfo, "Botón Info", modulo::kVentas},
+    {modulo::kPrecioEspecial, "Precio Especial", modulo::kVentas},
+    {modulo::kClienteParaDescuento, "Cliente para Descuento", modulo::kVentas},
+    {modulo::kReimprimir, "Reimprimir", modulo::kVentas},
+    {modulo::kCancelacion, "Cancelación", modulo::kVentas},
+    {modulo::kCotizacion, "Cotización", modulo::kVentas},
+    {modulo::kVentaACredito, "Venta a Crédito", modulo::kVentas},
+    {modulo::kTraspaso, "Traspaso", modulo::kVentas},
+    {modulo::kVentaEnEfectivo, "Venta en Efectivo", modulo::kVentas},
+    {modulo::kProductos, "Productos", 0},
+    {modulo::kAgregarProducto, "Agregar Producto", modulo::kProductos},
+    {modulo::kBorrarProducto, "Borrar Producto", modulo::kProductos},
+    {modulo::kModificarProducto, "Modificar Producto", modulo::kProductos},
+    {modulo::kAjusteDeInventarios, "Ajuste de Inventarios", modulo::kProductos},
+    {modulo::kAgregarSimilar, "Agregar Similar", modulo::kProductos},
+    {modulo::kBorrarSimilar, "Borrar Similar", modulo::kProductos},
+    {modulo::kFamilias, "Familias", 0},
+    {modulo::kMarcasYModelos, "Marcas y Modelos", 0},
+    {modulo::kFacturacion, "Facturación", 0},
+    {modulo::kGenerarFactura, "Generar Factura", modulo::kFacturacion},
+    {modulo::kCancelarFactura, "Cancelar Factura", modulo::kFacturacion},
+    {modulo::kProveedores, "Proveedores", 0},
+    {modulo::kAgregarProveedor, "Agregar Proveedor", modulo::kProveedores},
+    {modulo::kBorrarProveedor, "Borrar Proveedor", modulo::kProveedores},
+    {modulo::kModificarProveedor, "Modificar Proveedor", modulo::kProveedores},
+    {modulo::kCompras, "Compras", 0},
+    {modulo::kAbrirCompra, "Abrir Compra", modulo::kCompras},
+    {modulo::kGuardarCompra, "Guardar Compra", modulo::kCompras},
+    {modulo::kProcesarCompra, "Procesar Compra", modulo::kCompras},
+    {modulo::kClientes, "Clientes", 0},
+    {modulo::kNuevoCliente, "Nuevo Cliente", modulo::kClientes},
+    {modulo::kBorrarCliente, "Borrar Cliente", modulo::kClientes},
+    {modulo::kModificarCliente, "Modificar Cliente", modulo::kClientes},
+    {modulo::kControlDeCredito, "Control de Crédito", 0},
+    {modulo::kEstadoDeCuenta, "Estado de Cuenta", modulo::kControlDeCredito},
+    {modulo::kPagarPorCantidadYPorNota, "Pagar por Cantidad y por Nota", modulo::kControlDeCredito},
+    {modulo::kCancelacionDePagos, "Cancelación de Pagos", modulo::kControlDeCredito},
+    {modulo::kHistorialDePagos, "Historial de Pagos", modulo::kControlDeCredito},
+    {modulo::kUsuarios, "Usuarios", 0},
+    {modulo::kBorrarUsuario, "Borrar Usuario", modulo::kUsuarios},
+    {modulo::kAgregarUsuario, "Agregar Usuario", modulo::kUsuarios},
+    {modulo::kModificarUsuarioYPermisos, "Modificar Usuario y Permisos", modulo::kUsuarios},
+    {modulo::kReportes, "Reportes", 0},
+    {modulo::kMaximosYMinimos, "Máximos y Mínimos", modulo::kReportes},
+    {modulo::kExistencias, "Existencias", modulo::kReportes},
+    {modulo::kCorteDeCaja, "Corte de Caja", modulo::kReportes},
+    {modulo::kPagosPorVencimiento, "Pagos por Vencimiento", modulo::kReportes},
+    {modulo::kSugerenciaDePedido, "Sugerencia de Pedido", modulo::kReportes},
+    {modulo::kReporteDeVentas, "Reporte de Ventas", modulo::kReportes},
+    {modulo::kReporteDeMercancias, "Reporte de Mercancías", modulo::kReportes},
+    {modulo::kEtiquetasDeCodigoDeBarras, "Etiquetas de Código de Barras", modulo::kReportes},
+    {modulo::kPopularidadPorFamilia, "Popularidad por Familia", modulo::kReportes},
+    {modulo::kImportar, "Importar", 0},
+    {modulo::kCuentasPorPagar, "Cuentas por Pagar", 0},
+    {modulo::kEstadoDeCuentaProveedor, "Estado de Cuenta Proveedor", modulo::kCuentasPorPagar},
+    {modulo::kCancelacionDePagosAProveedor, "Cancelación de Pagos a Proveedor", modulo::kCuentasPorPagar},
+    {modulo::kPagarParcialmente, "Pagar Parcialmente", modulo::kCuentasPorPagar},
+    {modulo::kTipoDeCambio, "Tipo de Cambio", modulo::kVentas},
+    {modulo::kDevolucion, "Devolución", modulo::kVentas},
+    {modulo::kDatosDeLaTienda, "Datos de la Tienda", modulo::kUsuarios},
 };
 
 // Settings added after the first release: the provider's service, the store's heading on
@@ -390,12 +392,17 @@ void actualizar(QSqlDatabase& db, int desde) {
     if (desde == 5) {
         // Purchase working lines become per station; the lines of an upgraded store have
         // none yet and are taken over by the first station that opens the purchase screen.
-        correr(q, "alter table tbltmp_compras add column Estacion " + tipo("t100"));
-        correr(q, "create index ix_tmpcompras_estacion on tbltmp_compras (Estacion)");
+        // A file that already has the column (upgraded by hand or by a later release's
+        // build) keeps it.
+        if (!db.record("tbltmp_compras").contains("Estacion"))
+            correr(q, "alter table tbltmp_compras add column Estacion " + tipo("t100"));
+        correr(q, "create index if not exists ix_tmpcompras_estacion on tbltmp_compras (Estacion)");
     }
     if (desde == 3) {
-        correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
-        for (const char* i : kIndicesHistAjustes) correr(q, i);
+        if (!db.tables().contains("tbl_hist_ajustes", Qt::CaseInsensitive)) {
+            correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
+            for (const char* i : kIndicesHistAjustes) correr(q, i);
+        }
     }
 }
 
@@ -446,10 +453,19 @@ bool preparar(QSqlDatabase& db, bool* creada, QString* error) {
                 *error = QString("La base de datos es de una versión más nueva del sistema (%1).").arg(v);
             return false;
         }
+        // Each step commits with its version number: a failed step leaves the file at the
+        // last whole version, never between two.
         while (v < kVersionActual) {
-            actualizar(db, v);
+            if (!q.exec("begin immediate")) throw q.lastError();
+            try {
+                actualizar(db, v);
+                correr(q, "update tbl_app_esquema set Version = ?", {v + 1});
+            } catch (...) {
+                QSqlQuery(db).exec("rollback");
+                throw;
+            }
+            if (!q.exec("commit")) throw q.lastError();
             ++v;
-            correr(q, "update tbl_app_esquema set Version = ?", {v});
         }
         return true;
     } catch (const QSqlError& e) {
