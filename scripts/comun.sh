@@ -27,7 +27,8 @@ instalar() {
   fi
 }
 
+# Extra CMake options may follow (the tests pass -DREFA_WERROR=ON).
 compilar() {
-  cmake -S "$RAIZ" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$RAIZ" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$BUILD" -j "$(nproc)"
 }
