@@ -12,6 +12,7 @@
 #include "catalog/BuscaCliente.h"
 #include "catalog/BuscaProductos.h"
 #include "catalog/Fotografia.h"
+#include "common/Aplicacion.h"
 #include "common/DatosTienda.h"
 #include "common/Dialogos.h"
 #include "common/TipoDeCambio.h"
@@ -19,10 +20,10 @@
 #include "credit/HistorialPagos.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
-#include "invoicing/clavesFac.h"
 #include "inventory/AjustesRapidos.h"
 #include "inventory/HistorialAjustes.h"
 #include "inventory/Instalar.h"
+#include "invoicing/clavesFac.h"
 #include "pos/CancelacionesVentas.h"
 #include "pos/Cotizaciones.h"
 #include "pos/Devoluciones.h"
@@ -84,7 +85,7 @@ void destruirDialogos() {
 }
 
 int ejecutar(int argc, char** argv) {
-    QApplication a(argc, argv);
+    ui::Aplicacion a(argc, argv);
     QApplication::setApplicationName("KAVO_Refaccionaria");
     // No application display name: the window system would append it to every title
     // ("Opciones de Reporte — ..."), and the titles are the screens' own.

@@ -23,16 +23,16 @@
 #include "catalog/Proveedores.h"
 #include "catalog/Usuarios.h"
 #include "common/Avisos.h"
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "credit/ControlCredito.h"
 #include "pos/Ventas.h"
-#include "tools/ImportaDatos.h"
 #include "purchasing/Compras.h"
 #include "purchasing/CuentasxPagar.h"
+#include "tools/ImportaDatos.h"
 
 namespace {
-TFrmMain* g_main = nullptr;
 
 // The working area: silver, with the product logo centred and a small one in the
 // bottom-right corner.
@@ -103,13 +103,8 @@ std::function<QWidget*()> pendiente(const QString& objeto, const QString& titulo
 }
 }  // namespace
 
-TFrmMain* FrmMain() {
-    return g_main;
-}
-
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     Q_INIT_RESOURCE(iconos);  // the icons live in this static library
-    g_main = this;
     setObjectName("FrmMain");
     setWindowTitle("KAVO Refaccionaria (Casa Tolvane) FACTURACION ELECTRÓNICA");
     setMinimumSize(800, 531);
@@ -178,7 +173,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         boton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         boton->setAutoRaise(true);
         QString nombre = b.nombre;
-        connect(boton, &QToolButton::clicked, this, [this, nombre] {
+        ui::conectar(boton, &QToolButton::clicked, this, [this, nombre] {
             avisos::limpiar();  // the last stored document's line stays until the next action
             abrir(nombre);
         });
@@ -199,13 +194,12 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     cambiar->setFlat(true);
     cambiar->setToolTip(QString::fromUtf8("Cierra las pantallas y pide usuario y password de nuevo"));
     statusBar()->addPermanentWidget(cambiar);
-    connect(cambiar, &QPushButton::clicked, this, [this] { cambiarDeUsuario(); });
+    ui::conectar(cambiar, &QPushButton::clicked, this, [this] { cambiarDeUsuario(); });
     avisos::alAnunciar([estado](const QString& t) { estado->setText(t); });
 }
 
 TFrmMain::~TFrmMain() {
     avisos::alAnunciar({});
-    if (g_main == this) g_main = nullptr;
 }
 
 void TFrmMain::ajustarBarra() {

@@ -54,5 +54,3 @@ class TFrmMain : public QMainWindow {
     QMdiArea* mdi_;
     QToolBar* ToolBar1;
 };
-
-TFrmMain* FrmMain();  // the one main window of the program

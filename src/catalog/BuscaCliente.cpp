@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include "common/Conexiones.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
@@ -44,9 +45,9 @@ TFrmBuscaCliente::TFrmBuscaCliente(QWidget* parent)
     txtrfc->setGeometry(436, 26, 196, 24);
     ZUMUtils::colorearFoco({txtid, txtnombre, txtrfc});
     for (QLineEdit* caja : {txtid, txtnombre, txtrfc}) caja->installEventFilter(this);
-    connect(txtid, &QLineEdit::textChanged, this, &TFrmBuscaCliente::txtidChange);
-    connect(txtnombre, &QLineEdit::textChanged, this, &TFrmBuscaCliente::txtnombreChange);
-    connect(txtrfc, &QLineEdit::textChanged, this, &TFrmBuscaCliente::txtrfcChange);
+    ui::conectar(txtid, &QLineEdit::textChanged, this, &TFrmBuscaCliente::txtidChange);
+    ui::conectar(txtnombre, &QLineEdit::textChanged, this, &TFrmBuscaCliente::txtnombreChange);
+    ui::conectar(txtrfc, &QLineEdit::textChanged, this, &TFrmBuscaCliente::txtrfcChange);
 
     modelo_ = new QStandardItemModel(0, 4, this);
     modelo_->setObjectName("QClientes");
@@ -65,7 +66,8 @@ TFrmBuscaCliente::TFrmBuscaCliente(QWidget* parent)
     Grid->setColumnWidth(2, 120);
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->installEventFilter(this);
-    connect(Grid, &QTableView::doubleClicked, this, [this](const QModelIndex&) { SeleccionarCliente(); });
+    ui::conectar(Grid, &QTableView::doubleClicked, this,
+                 [this](const QModelIndex&) { SeleccionarCliente(); });
 }
 
 QColor TFrmBuscaCliente::colorBloqueado() {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/Listas.h"
+#include "common/Conexiones.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
@@ -146,19 +147,16 @@ TFrmBuscaProductos::TFrmBuscaProductos(QWidget* parent) : QDialog(parent) {
         o->installEventFilter(this);
     for (QComboBox* c : {CmbMarcas, CmbModelos, CmbFamilia}) c->lineEdit()->installEventFilter(this);
 
-    auto proteger = [this](auto f) {
-        return [this, f] { ui::protegido([this, f] { (this->*f)(); }, this); };
-    };
-    connect(CmbMarcas, &QComboBox::editTextChanged, this, proteger(&TFrmBuscaProductos::CmbMarcasChange));
-    connect(CmbMarcas, qOverload<int>(&QComboBox::activated), this, [this] { CmbModelos->setFocus(); });
-    connect(CmbModelos, &QComboBox::editTextChanged, this, proteger(&TFrmBuscaProductos::CmbModelosChange));
-    connect(CmbFamilia, &QComboBox::editTextChanged, this, proteger(&TFrmBuscaProductos::CmbFamiliaChange));
+    ui::conectar(CmbMarcas, &QComboBox::editTextChanged, this, &TFrmBuscaProductos::CmbMarcasChange);
+    ui::conectar(CmbMarcas, qOverload<int>(&QComboBox::activated), this, [this] { CmbModelos->setFocus(); });
+    ui::conectar(CmbModelos, &QComboBox::editTextChanged, this, &TFrmBuscaProductos::CmbModelosChange);
+    ui::conectar(CmbFamilia, &QComboBox::editTextChanged, this, &TFrmBuscaProductos::CmbFamiliaChange);
     for (QLineEdit* e : {TxtAno, txtparte, txtcodigo, txtCodigoParte})
-        connect(e, &QLineEdit::textChanged, this, [this] {
+        ui::conectar(e, &QLineEdit::textChanged, this, [this] {
             if (!cargando_) ActualizarPartes();
         });
-    connect(BitBtn5, &QPushButton::clicked, this, proteger(&TFrmBuscaProductos::BitBtn5Click));
-    connect(prodsgrid, &QTableView::doubleClicked, this, [this] { SeleccionarProducto(); });
+    ui::conectar(BitBtn5, &QPushButton::clicked, this, &TFrmBuscaProductos::BitBtn5Click);
+    ui::conectar(prodsgrid, &QTableView::doubleClicked, this, [this] { SeleccionarProducto(); });
 
     ui::protegido(
         [this] {
@@ -433,7 +431,7 @@ bool TFrmBuscaProductos::eventFilter(QObject* o, QEvent* e) {
     auto* k = static_cast<QKeyEvent*>(e);
     const int key = k->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    auto actualizar = [this] { ui::protegido([this] { ActualizarPartes(); }, this); };
+    auto actualizar = [this] { ActualizarPartes(); };
     if (o == CmbMarcas) {
         if (enter || key == Qt::Key_Right) {
             if (enter) {

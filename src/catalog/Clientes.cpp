@@ -17,11 +17,13 @@
 #include <cmath>
 
 #include "catalog/BuscaCliente.h"
+#include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
+#include "db/Modulos.h"
 
 namespace {
 const int kRolDescuento = Qt::UserRole;    // Id of the tblctrl_descuentos row; 0 while not stored
@@ -100,9 +102,9 @@ TFrmClientes::TFrmClientes(QWidget* parent)
     setWindowTitle(QString::fromUtf8("Clientes"));
     construir();
 
-    BtnAdd->setVisible(sesion::TienePermiso(33));
-    BitBtn1->setVisible(sesion::TienePermiso(34));
-    BitBtn2->setVisible(sesion::TienePermiso(35));
+    BtnAdd->setVisible(sesion::TienePermiso(modulo::kNuevoCliente));
+    BitBtn1->setVisible(sesion::TienePermiso(modulo::kBorrarCliente));
+    BitBtn2->setVisible(sesion::TienePermiso(modulo::kModificarCliente));
 
     salirEdicion();
     ui::protegido([&] { abrirClientes(); }, this);
@@ -235,14 +237,14 @@ void TFrmClientes::construir() {
     auto* delegado = new DelegadoPorcentaje(GridFamilias);
     GridFamilias->setItemDelegateForColumn(1, delegado);
     GridFamilias->installEventFilter(this);
-    connect(GridFamilias, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) {
+    ui::conectar(GridFamilias, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) {
         if (!cargandoGrid_ && i->column() == 1) guardarRenglonDescuento(i->row());
     });
     // Enter in the percentage being typed stores it (above) and goes on to the next family.
-    connect(delegado, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-                if (hint == QAbstractItemDelegate::SubmitModelCache) siguienteRenglonDescuento();
-            });
+    ui::conectar(delegado, &QAbstractItemDelegate::closeEditor, this,
+                 [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                     if (hint == QAbstractItemDelegate::SubmitModelCache) siguienteRenglonDescuento();
+                 });
 
     // Bottom bar
     BitBtn8 = boton("Inicio", "BitBtn8", 8, 474, 80);
@@ -284,21 +286,21 @@ void TFrmClientes::construir() {
          std::initializer_list<QWidget*>{RBDescuentoGeneral, RbCosto, RBDescuentoFamilia, ChkCredito})
         editables_.push_back(w);
 
-    connect(BtnAdd, &QPushButton::clicked, this, &TFrmClientes::BtnAddClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrmClientes::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrmClientes::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TFrmClientes::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TFrmClientes::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TFrmClientes::BitBtn5Click);
-    connect(BitBtn8, &QPushButton::clicked, this, &TFrmClientes::BitBtn8Click);
-    connect(BitBtn7, &QPushButton::clicked, this, &TFrmClientes::BitBtn7Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TFrmClientes::BitBtn6Click);
-    connect(BitBtn9, &QPushButton::clicked, this, &TFrmClientes::BitBtn9Click);
-    connect(RBDescuentoGeneral, &QRadioButton::clicked, this, &TFrmClientes::RBDescuentoGeneralClick);
-    connect(RbCosto, &QRadioButton::clicked, this, &TFrmClientes::RbCostoClick);
-    connect(RBDescuentoFamilia, &QRadioButton::clicked, this, &TFrmClientes::RBDescuentoFamiliaClick);
-    connect(ChkCredito, &QCheckBox::clicked, this, &TFrmClientes::ChkCreditoClick);
-    connect(btnbloquear, &QPushButton::clicked, this, &TFrmClientes::btnbloquearClick);
+    ui::conectar(BtnAdd, &QPushButton::clicked, this, &TFrmClientes::BtnAddClick);
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, &TFrmClientes::BitBtn1Click);
+    ui::conectar(BitBtn2, &QPushButton::clicked, this, &TFrmClientes::BitBtn2Click);
+    ui::conectar(BitBtn3, &QPushButton::clicked, this, &TFrmClientes::BitBtn3Click);
+    ui::conectar(BitBtn4, &QPushButton::clicked, this, &TFrmClientes::BitBtn4Click);
+    ui::conectar(BitBtn5, &QPushButton::clicked, this, &TFrmClientes::BitBtn5Click);
+    ui::conectar(BitBtn8, &QPushButton::clicked, this, &TFrmClientes::BitBtn8Click);
+    ui::conectar(BitBtn7, &QPushButton::clicked, this, &TFrmClientes::BitBtn7Click);
+    ui::conectar(BitBtn6, &QPushButton::clicked, this, &TFrmClientes::BitBtn6Click);
+    ui::conectar(BitBtn9, &QPushButton::clicked, this, &TFrmClientes::BitBtn9Click);
+    ui::conectar(RBDescuentoGeneral, &QRadioButton::clicked, this, &TFrmClientes::RBDescuentoGeneralClick);
+    ui::conectar(RbCosto, &QRadioButton::clicked, this, &TFrmClientes::RbCostoClick);
+    ui::conectar(RBDescuentoFamilia, &QRadioButton::clicked, this, &TFrmClientes::RBDescuentoFamiliaClick);
+    ui::conectar(ChkCredito, &QCheckBox::clicked, this, &TFrmClientes::ChkCreditoClick);
+    ui::conectar(btnbloquear, &QPushButton::clicked, this, &TFrmClientes::btnbloquearClick);
 }
 
 // --- the list of customers -------------------------------------------------------------
@@ -622,7 +624,7 @@ void TFrmClientes::BitBtn3Click() {
     if (editando_) return;
     TFrmBuscaCliente* busca = dialogos().BuscaCliente;
     if (!busca) return;
-    busca->setProposito(1, this, [this](int id) {
+    busca->setProposito(proposito::kClienteCatalogo, this, [this](int id) {
         localizar(id);
         return true;
     });

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/RejillaEditable.h"
+#include "common/Conexiones.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "db/Dialect.h"
@@ -30,13 +31,11 @@ TFrmFamilias::TFrmFamilias(QWidget* parent) : QWidget(parent) {
     Familias->setColumnWidth(0, 260);
     l->addWidget(Familias);
 
-    connect(BtnAdd, &QPushButton::clicked, this, [this] { ui::protegido([this] { BtnAddClick(); }, this); });
-    connect(BtnDelete, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnDeleteClick(); }, this); });
-    connect(Familias, &RejillaEditable::enterPresionado, this, [this] { FamiliasEnter(); });
-    connect(Familias, &RejillaEditable::suprimirPresionado, this,
-            [this] { ui::protegido([this] { BtnDeleteClick(); }, this); });
-    connect(Familias, &RejillaEditable::filaAbandonada, this, [this] { GuardarFamilia(); });
+    ui::conectar(BtnAdd, &QPushButton::clicked, this, [this] { BtnAddClick(); });
+    ui::conectar(BtnDelete, &QPushButton::clicked, this, [this] { BtnDeleteClick(); });
+    ui::conectar(Familias, &RejillaEditable::enterPresionado, this, [this] { FamiliasEnter(); });
+    ui::conectar(Familias, &RejillaEditable::suprimirPresionado, this, [this] { BtnDeleteClick(); });
+    ui::conectar(Familias, &RejillaEditable::filaAbandonada, this, [this] { GuardarFamilia(); });
 
     ui::protegido([this] { LeerFamilias(0); }, this);
 }

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/RejillaEditable.h"
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "db/Dialect.h"
 
@@ -67,24 +68,19 @@ TFrmMarcas::TFrmMarcas(QWidget* parent) : QWidget(parent) {
     split->addWidget(abajo);
     l->addWidget(split);
 
-    connect(BtnAdd, &QPushButton::clicked, this, [this] { ui::protegido([this] { BtnAddClick(); }, this); });
-    connect(BtnDelete, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnDeleteClick(); }, this); });
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
-    connect(BitBtn2, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn2Click(); }, this); });
-    connect(marcas, &RejillaEditable::enterPresionado, this, [this] { marcasEnter(); });
-    connect(marcas, &RejillaEditable::suprimirPresionado, this,
-            [this] { ui::protegido([this] { BtnDeleteClick(); }, this); });
-    connect(marcas, &RejillaEditable::filaAbandonada, this, [this] { GuardarMarca(); });
-    connect(marcas, &QTableWidget::currentCellChanged, this, [this](int f, int, int anterior, int) {
+    ui::conectar(BtnAdd, &QPushButton::clicked, this, [this] { BtnAddClick(); });
+    ui::conectar(BtnDelete, &QPushButton::clicked, this, [this] { BtnDeleteClick(); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    ui::conectar(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    ui::conectar(marcas, &RejillaEditable::enterPresionado, this, [this] { marcasEnter(); });
+    ui::conectar(marcas, &RejillaEditable::suprimirPresionado, this, [this] { BtnDeleteClick(); });
+    ui::conectar(marcas, &RejillaEditable::filaAbandonada, this, [this] { GuardarMarca(); });
+    ui::conectar(marcas, &QTableWidget::currentCellChanged, this, [this](int f, int, int anterior, int) {
         if (f != anterior) CargarModelos();
     });
-    connect(modelos, &RejillaEditable::enterPresionado, this, [this] { modelosEnter(); });
-    connect(modelos, &RejillaEditable::suprimirPresionado, this,
-            [this] { ui::protegido([this] { BitBtn2Click(); }, this); });
-    connect(modelos, &RejillaEditable::filaAbandonada, this, [this] { GuardarModelo(); });
+    ui::conectar(modelos, &RejillaEditable::enterPresionado, this, [this] { modelosEnter(); });
+    ui::conectar(modelos, &RejillaEditable::suprimirPresionado, this, [this] { BitBtn2Click(); });
+    ui::conectar(modelos, &RejillaEditable::filaAbandonada, this, [this] { GuardarModelo(); });
 
     ui::protegido([this] { LeerMarcas(0); }, this);
 }

@@ -21,11 +21,13 @@
 #include "catalog/BuscaProductos.h"
 #include "catalog/Listas.h"
 #include "common/Activacion.h"
+#include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
+#include "db/Modulos.h"
 #include "db/Sql.h"
 
 std::function<void(QWidget*)> TFrmProductos::abrirAjustes;
@@ -243,8 +245,7 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
 
     // --- events -------------------------------------------------------------------------
     auto conectar = [this](QPushButton* b, void (TFrmProductos::*h)()) {
-        connect(b, &QPushButton::clicked, this,
-                [this, h] { ui::protegido([this, h] { (this->*h)(); }, this); });
+        ui::conectar(b, &QPushButton::clicked, this, h);
     };
     conectar(BtnAdd, &TFrmProductos::BtnAddClick);
     conectar(BitBtn1, &TFrmProductos::BitBtn1Click);
@@ -261,7 +262,7 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     conectar(BtnAddSemejante, &TFrmProductos::BtnAddSemejanteClick);
     conectar(BtnDeleteSemejante, &TFrmProductos::BtnDeleteSemejanteClick);
     conectar(BitBtn10, &TFrmProductos::BitBtn10Click);
-    connect(cmbmarca, &QComboBox::editTextChanged, this, [this] { alCambiarMarca(); });
+    ui::conectar(cmbmarca, &QComboBox::editTextChanged, this, [this] { alCambiarMarca(); });
     for (QComboBox* c : {cmbfamilia, cmbmarca, cmbmodelo, CmbMarca2, cmbmodelo2}) {
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
@@ -285,13 +286,13 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
             irAPosicion(qproductos.isEmpty() ? -1 : 0);
         },
         this);
-    BtnAdd->setVisible(sesion::TienePermiso(13));
-    BitBtn1->setVisible(sesion::TienePermiso(14));
-    BitBtn2->setVisible(sesion::TienePermiso(15));
-    BitBtn11->setVisible(sesion::TienePermiso(16));
+    BtnAdd->setVisible(sesion::TienePermiso(modulo::kAgregarProducto));
+    BitBtn1->setVisible(sesion::TienePermiso(modulo::kBorrarProducto));
+    BitBtn2->setVisible(sesion::TienePermiso(modulo::kModificarProducto));
+    BitBtn11->setVisible(sesion::TienePermiso(modulo::kAjusteDeInventarios));
     BtnHistorialCambios->setVisible(bool(verHistorial));
-    BtnAddSemejante->setVisible(sesion::TienePermiso(17));
-    BtnDeleteSemejante->setVisible(sesion::TienePermiso(18));
+    BtnAddSemejante->setVisible(sesion::TienePermiso(modulo::kAgregarSimilar));
+    BtnDeleteSemejante->setVisible(sesion::TienePermiso(modulo::kBorrarSimilar));
     HabilitarForma(false);
 }
 
@@ -568,7 +569,7 @@ void TFrmProductos::BitBtn5Click() {
     if (modo_ != Modo::Navegando) return;
     TFrmBuscaProductos* buscar = dialogos().BuscaProductos;
     if (!buscar) return;
-    buscar->setProposito(2, this, [this](int id) { irAProducto(id); });
+    buscar->setProposito(proposito::kProductoCatalogo, this, [this](int id) { irAProducto(id); });
     buscar->mostrar();
 }
 

@@ -9,10 +9,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/Conexiones.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
+#include "db/Modulos.h"
 #include "db/Sql.h"
 
 TFrmProveedores::TFrmProveedores(QWidget* parent) : QWidget(parent) {
@@ -104,8 +106,7 @@ TFrmProveedores::TFrmProveedores(QWidget* parent) : QWidget(parent) {
     ZUMUtils::colorearFoco(txtid);
 
     auto conectar = [this](QPushButton* b, void (TFrmProveedores::*h)()) {
-        connect(b, &QPushButton::clicked, this,
-                [this, h] { ui::protegido([this, h] { (this->*h)(); }, this); });
+        ui::conectar(b, &QPushButton::clicked, this, h);
     };
     conectar(BtnAdd, &TFrmProveedores::BtnAddClick);
     conectar(BitBtn1, &TFrmProveedores::BitBtn1Click);
@@ -123,9 +124,9 @@ TFrmProveedores::TFrmProveedores(QWidget* parent) : QWidget(parent) {
             irAPosicion(0);
         },
         this);
-    BtnAdd->setVisible(sesion::TienePermiso(25));
-    BitBtn1->setVisible(sesion::TienePermiso(26));
-    BitBtn2->setVisible(sesion::TienePermiso(27));
+    BtnAdd->setVisible(sesion::TienePermiso(modulo::kAgregarProveedor));
+    BitBtn1->setVisible(sesion::TienePermiso(modulo::kBorrarProveedor));
+    BitBtn2->setVisible(sesion::TienePermiso(modulo::kModificarProveedor));
     Habilitar(false);
 }
 

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "db/Sql.h"
 
@@ -15,14 +16,14 @@ RejillaEditable::RejillaEditable(const QStringList& columnas, QWidget* parent) :
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     verticalHeader()->setDefaultSectionSize(22);
     horizontalHeader()->setStretchLastSection(true);
-    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
+    ui::conectar(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
         if (cargando_) return;
         QTableWidgetItem* primera = item(it->row(), 0);
         if (edicion_ && edicion_ != primera) return;  // only one row is edited at a time
         edicion_ = primera;
         modificada_ = true;
     });
-    connect(this, &QTableWidget::currentCellChanged, this, &RejillaEditable::alCambiarCelda);
+    ui::conectar(this, &QTableWidget::currentCellChanged, this, &RejillaEditable::alCambiarCelda);
 }
 
 void RejillaEditable::cargar(const QList<QVariantList>& filas) {

@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/DatosTienda.h"
 #include "common/Dialogos.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
+#include "db/Modulos.h"
 #include "db/Password.h"
 #include "db/Sql.h"
 
@@ -87,29 +89,29 @@ TFrmUsuarios::TFrmUsuarios(QWidget* parent) : QWidget(parent) {
 
     ZUMUtils::colorearFoco({txtnombre, txtusuario, txtpassword});
 
-    connect(LstUsuarios, &QListWidget::itemClicked, this, &TFrmUsuarios::LstUsuariosClick);
-    connect(LstUsuarios, &QListWidget::currentRowChanged, this, [this](int r) {
+    ui::conectar(LstUsuarios, &QListWidget::itemClicked, this, &TFrmUsuarios::LstUsuariosClick);
+    ui::conectar(LstUsuarios, &QListWidget::currentRowChanged, this, [this](int r) {
         if (r >= 0) LstUsuariosClick();
     });
-    connect(LstModulos, &QListWidget::currentRowChanged, this, [this](int r) {
+    ui::conectar(LstModulos, &QListWidget::currentRowChanged, this, [this](int r) {
         if (r >= 0) LstModulosClick();
     });
-    connect(LstModulos, &QListWidget::itemChanged, this, &TFrmUsuarios::marcar);
-    connect(LstAcciones, &QListWidget::itemChanged, this, &TFrmUsuarios::marcar);
-    connect(btnagregar, &QPushButton::clicked, this, &TFrmUsuarios::btnagregarClick);
-    connect(btnaceptar, &QPushButton::clicked, this, &TFrmUsuarios::btnaceptarClick);
-    connect(btncancelar, &QPushButton::clicked, this, &TFrmUsuarios::btncancelarClick);
-    connect(btnborrar, &QPushButton::clicked, this, &TFrmUsuarios::btnborrarClick);
-    connect(BtnDatosTienda, &QPushButton::clicked, this, [] {
+    ui::conectar(LstModulos, &QListWidget::itemChanged, this, &TFrmUsuarios::marcar);
+    ui::conectar(LstAcciones, &QListWidget::itemChanged, this, &TFrmUsuarios::marcar);
+    ui::conectar(btnagregar, &QPushButton::clicked, this, &TFrmUsuarios::btnagregarClick);
+    ui::conectar(btnaceptar, &QPushButton::clicked, this, &TFrmUsuarios::btnaceptarClick);
+    ui::conectar(btncancelar, &QPushButton::clicked, this, &TFrmUsuarios::btncancelarClick);
+    ui::conectar(btnborrar, &QPushButton::clicked, this, &TFrmUsuarios::btnborrarClick);
+    ui::conectar(BtnDatosTienda, &QPushButton::clicked, this, [] {
         if (TFrmDatosTienda* d = dialogos().DatosTienda) d->abrir();
     });
 
     habilitarCampos(false);
     habilitarListas(false);
     llenarUsuarios();
-    btnborrar->setVisible(sesion::TienePermiso(41));
-    btnagregar->setVisible(sesion::TienePermiso(42));
-    BtnDatosTienda->setVisible(sesion::TienePermiso(63));
+    btnborrar->setVisible(sesion::TienePermiso(modulo::kBorrarUsuario));
+    btnagregar->setVisible(sesion::TienePermiso(modulo::kAgregarUsuario));
+    BtnDatosTienda->setVisible(sesion::TienePermiso(modulo::kDatosDeLaTienda));
 }
 
 void TFrmUsuarios::habilitarCampos(bool si) {
@@ -161,7 +163,7 @@ void TFrmUsuarios::LstUsuariosClick() {
             usuario_ = it->data(Qt::UserRole).toInt();
             agregando_ = false;
             cargarCampos();
-            const bool puede = sesion::TienePermiso(43);
+            const bool puede = sesion::TienePermiso(modulo::kModificarUsuarioYPermisos);
             habilitarCampos(puede);
             habilitarListas(puede);
             if (puede) txtnombre->setFocus();

@@ -1,5 +1,7 @@
 #include "common/Columnas.h"
 
+#include "common/Conexiones.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -14,7 +16,7 @@ class Reparto : public QObject {
         t->horizontalHeader()->setStretchLastSection(false);
         t->viewport()->installEventFilter(this);
         // Any change of widths (the user's, or a list set up anew) hands the rest over again.
-        connect(t->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { repartir(); });
+        ui::conectar(t->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { repartir(); });
         repartir();
     }
 

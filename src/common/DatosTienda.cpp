@@ -10,15 +10,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/Configuracion.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
 #include "db/DataFolder.h"
+#include "db/Modulos.h"
 #include "db/Sql.h"
 
 namespace {
-constexpr int kModuloDatosTienda = 63;
 
 struct Campo {
     int id;
@@ -84,13 +85,12 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     BtnGuardar->setObjectName("BtnGuardar");
     BtnGuardar->setAutoDefault(false);
     raiz->addWidget(BtnGuardar, 0, Qt::AlignRight);
-    connect(BtnGuardar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnGuardarClick(); }, this); });
-    connect(BtnLogo, &QPushButton::clicked, this, [this] { BtnLogoClick(); });
+    ui::conectar(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardarClick(); });
+    ui::conectar(BtnLogo, &QPushButton::clicked, this, [this] { BtnLogoClick(); });
 }
 
 bool TFrmDatosTienda::abrir() {
-    if (!sesion::TienePermiso(kModuloDatosTienda)) return false;
+    if (!sesion::TienePermiso(modulo::kDatosDeLaTienda)) return false;
     ui::ejecutar(this);
     return true;
 }

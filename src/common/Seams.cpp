@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "common/Conexiones.h"
+#include "db/Fallas.h"
 #include "db/Sql.h"
 
 namespace ui {
@@ -93,11 +95,32 @@ bool protegido(const std::function<void()>& handler, QWidget* padre) {
     try {
         handler();
         return true;
-    } catch (const db::SqlError& e) {
-        error(e.mensaje(), padre);
-    } catch (const AbortoSilencioso&) {
+    } catch (...) {
+        mostrarFalla(padre);
     }
     return false;
+}
+
+void mostrarFalla(QWidget* padre) {
+    try {
+        throw;
+    } catch (const AbortoSilencioso&) {
+    } catch (const falla::Entrada& e) {
+        // A value the cashier typed: the conversion's own text.
+        error(e.mensaje(), padre);
+    } catch (const db::SqlError& e) {
+        // The engine's message.
+        error(e.mensaje(), padre);
+    } catch (const falla::Salida& e) {
+        error(e.mensaje(), padre);
+    } catch (const falla::Falla& e) {
+        // The web service's failure (fel::FallaServicio) and any other kind.
+        error(e.mensaje(), padre);
+    } catch (const std::exception& e) {
+        error(QString::fromLocal8Bit(e.what()), padre);
+    } catch (...) {
+        error(QString::fromUtf8("Ocurrió un error inesperado; la operación no se completó."), padre);
+    }
 }
 
 }  // namespace ui

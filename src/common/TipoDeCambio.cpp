@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <cmath>
 
+#include "common/Conexiones.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
@@ -33,7 +34,7 @@ TFrmTipoDeCambio::TFrmTipoDeCambio(QWidget* parent)
     DBEdit1->setGeometry(8, 8, 222, 112);
     ZUMUtils::colorearFoco(DBEdit1);
     // The large figures shrink as far as needed for the whole rate to show ("17.25", not "7.25").
-    connect(DBEdit1, &QLineEdit::textChanged, this, [this](const QString& texto) {
+    ui::conectar(DBEdit1, &QLineEdit::textChanged, this, [this](const QString& texto) {
         QFont f = DBEdit1->font();
         const int disponible = DBEdit1->width() - 8;  // frame and the box's own margins
         int px = 96;
@@ -43,7 +44,7 @@ TFrmTipoDeCambio::TFrmTipoDeCambio(QWidget* parent)
         if (QFontMetrics(f).horizontalAdvance(texto) <= disponible) DBEdit1->setCursorPosition(0);
         DBEdit1->setCursorPosition(int(texto.size()));
     });
-    connect(DBEdit1, &QLineEdit::returnPressed, this, &TFrmTipoDeCambio::BitBtn1Click);
+    ui::conectar(DBEdit1, &QLineEdit::returnPressed, this, &TFrmTipoDeCambio::BitBtn1Click);
 
     QFont rotulo = font();
     rotulo.setPixelSize(18);
@@ -61,7 +62,7 @@ TFrmTipoDeCambio::TFrmTipoDeCambio(QWidget* parent)
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setGeometry(122, 128, 90, 28);
     BitBtn1->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrmTipoDeCambio::BitBtn1Click);
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, &TFrmTipoDeCambio::BitBtn1Click);
 
     // Opened once at start-up; every reader takes the rate from here from now on.
     if (db::conectada()) abrirSiHaceFalta();

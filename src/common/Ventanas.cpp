@@ -1,6 +1,5 @@
 #include "common/Ventanas.h"
 
-#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableWidget>
@@ -8,37 +7,6 @@
 #include "common/Seams.h"
 
 namespace ventanas {
-
-namespace {
-class Activacion : public QObject {
-  public:
-    Activacion(QWidget* pantalla, std::function<void()> accion)
-        : QObject(pantalla), pantalla_(pantalla), accion_(std::move(accion)) {
-        pantalla->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::WindowActivate) {
-            correr();
-        } else if (e->type() == QEvent::Show && !enMarco_) {
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(pantalla_->parentWidget())) {
-                connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { correr(); });
-                enMarco_ = true;
-            }
-        }
-        return false;
-    }
-
-  private:
-    void correr() { ui::protegido(accion_, pantalla_); }
-    QWidget* pantalla_;
-    std::function<void()> accion_;
-    bool enMarco_ = false;
-};
-}  // namespace
-
-void alActivarse(QWidget* pantalla, std::function<void()> accion) {
-    new Activacion(pantalla, std::move(accion));
-}
 
 void abrirJunto(QWidget* junto, QWidget* pantalla) {
     auto* sub = junto ? qobject_cast<QMdiSubWindow*>(junto->parentWidget()) : nullptr;

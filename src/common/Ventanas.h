@@ -10,9 +10,7 @@ class QWidget;
 // Small pieces the working screens share.
 namespace ventanas {
 
-// Runs `accion` each time the screen becomes active: as a window of its own, or as a
-// child window of the main window (its frame being activated).
-void alActivarse(QWidget* pantalla, std::function<void()> accion);
+// (Reading a screen's data again when it becomes active: see common/Activacion.h.)
 
 // Opens a screen beside `junto` in the main window's working area (a window of its own
 // when `junto` is not in one). The screen is destroyed when closed.

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/Avisos.h"
+#include "common/Conexiones.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "credit/Cobranza.h"
@@ -34,8 +35,7 @@ TFrmCancelacionesCredito::TFrmCancelacionesCredito(QWidget* parent) : QDialog(pa
     l->addLayout(abajo);
     resize(560, 380);
 
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     ui::protegido([this] { recargar(); }, this);
 }
 

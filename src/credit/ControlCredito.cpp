@@ -15,6 +15,7 @@
 
 #include "catalog/BuscaCliente.h"
 #include "common/Avisos.h"
+#include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -26,6 +27,7 @@
 #include "credit/HistorialPagos.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Modulos.h"
 #include "printing/Report.h"
 
 namespace {
@@ -137,19 +139,20 @@ TFrmControlCredito::TFrmControlCredito(QWidget* parent) : QWidget(parent) {
     QClientes.setSql("select * from tblcat_clientes where id = :id");
 
     // What the user may use, asked once.
-    BitBtn5->setVisible(sesion::TienePermiso(37));
-    const bool paga = sesion::TienePermiso(38);
+    BitBtn5->setVisible(sesion::TienePermiso(modulo::kEstadoDeCuenta));
+    const bool paga = sesion::TienePermiso(modulo::kPagarPorCantidadYPorNota);
     Pago1->setVisible(paga);
     Pago2->setVisible(paga);
-    BitBtn6->setVisible(sesion::TienePermiso(39));
-    BitBtn7->setVisible(sesion::TienePermiso(60));
+    BitBtn6->setVisible(sesion::TienePermiso(modulo::kCancelacionDePagos));
+    BitBtn7->setVisible(sesion::TienePermiso(modulo::kHistorialDePagos));
 
     ZUMUtils::colorearFoco({txtnocliente, TxtCantidad});
     txtnocliente->installEventFilter(this);
     TxtCantidad->installEventFilter(this);
 
     auto enlazar = [this](QPushButton* b, void (TFrmControlCredito::*h)()) {
-        connect(b, &QPushButton::clicked, this, [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
+        ui::conectar(b, &QPushButton::clicked, this,
+                     [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
     };
     enlazar(BitBtn3, &TFrmControlCredito::BitBtn3Click);
     enlazar(BitBtn1, &TFrmControlCredito::BitBtn1Click);
@@ -190,7 +193,7 @@ void TFrmControlCredito::txtnoclienteKeyDown() {
 void TFrmControlCredito::BitBtn3Click() {
     TFrmBuscaCliente* b = dialogos().BuscaCliente;
     if (!b) return;
-    b->setProposito(3, this, [this](int id) {
+    b->setProposito(proposito::kClienteEstadoCuenta, this, [this](int id) {
         txtnocliente->setText(QString::number(id));
         ui::protegido([this] { cargarCliente(); }, this);
         return true;

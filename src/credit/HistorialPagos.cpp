@@ -1,8 +1,10 @@
 #include "credit/HistorialPagos.h"
 
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QPushButton>
 
+#include "common/Conexiones.h"
 #include "common/Periodo.h"
 #include "common/Seams.h"
 #include "credit/Cobranza.h"
@@ -16,10 +18,11 @@ TFrmHistorialPagos::TFrmHistorialPagos(QWidget* parent) : QDialog(parent) {
     date1 = c.date1;
     date2 = c.date2;
     BitBtn1 = c.BitBtn1;
+    // Both calendars open on 17 December 2008, the date this dialog has always been delivered
+    // with; the user's last choice is kept while the program runs.
     for (QCalendarWidget* cal : {date1, date2}) cal->setSelectedDate(QDate(2008, 12, 17));
 
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 void TFrmHistorialPagos::keyPressEvent(QKeyEvent* e) {

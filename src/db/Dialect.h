@@ -12,14 +12,12 @@ namespace dialecto {
 // Dates and times are stored as sortable text "yyyy-MM-dd HH:mm:ss" (never bound as
 // QDateTime, whose default binding differs between drivers).
 QString fecha(const QDateTime& t);
-QString fecha(const QDate& d);                         // the day at 00:00:00
-QString inicioDelDia(const QDate& d);                  // "yyyy-MM-dd 00:00:00"
-QString finDelDia(const QDate& d);                     // "yyyy-MM-dd 23:59:59"
-QDateTime leerFecha(const QVariant& v);                // reads a stored date/time back
-QString parteFecha(QChar parte, const QString& expr);  // 'd', 'm' or 'y' of a date column, as integer
+QString fecha(const QDate& d);           // the day at 00:00:00
+QString inicioDelDia(const QDate& d);    // "yyyy-MM-dd 00:00:00"
+QString finDelDia(const QDate& d);       // "yyyy-MM-dd 23:59:59"
+QDateTime leerFecha(const QVariant& v);  // reads a stored date/time back
 
 // Booleans are stored as 0/1 and compared with 0 for false.
-QString verdadero();
 QString falso();
 
 // "select ... " + limite(n): at most n rows (the engine's "top n").

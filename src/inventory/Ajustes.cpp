@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "common/Activacion.h"
+#include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -88,12 +89,11 @@ TFrmAjustes::TFrmAjustes(QWidget* parent) : QWidget(parent) {
     l->addWidget(DBGrid1, 1);
 
     ZUMUtils::colorearFoco(Edit1);
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { ui::protegido([this] { Edit1Change(); }, this); });
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int c) { ui::protegido([this, c] { DBGrid1TitleClick(c); }, this); });
+    ui::conectar(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    ui::conectar(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                 [this](int c) { ui::protegido([this, c] { DBGrid1TitleClick(c); }, this); });
     auto conectar = [this](QPushButton* b, void (TFrmAjustes::*h)()) {
-        connect(b, &QPushButton::clicked, this,
-                [this, h] { ui::protegido([this, h] { (this->*h)(); }, this); });
+        ui::conectar(b, &QPushButton::clicked, this, h);
     };
     conectar(BitBtn1, &TFrmAjustes::BitBtn1Click);
     conectar(BitBtn2, &TFrmAjustes::BitBtn2Click);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "catalog/Listas.h"
+#include "common/Conexiones.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
@@ -42,8 +43,7 @@ TFrmAjustesPrecios::TFrmAjustesPrecios(QWidget* parent) : QWidget(parent) {
     resize(420, 180);
 
     ZUMUtils::colorearFoco({CmbFamilias, CmbAccion, txtPorcentaje});
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
     ui::protegido(
         [this] {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/Conexiones.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
@@ -49,8 +50,7 @@ TFrmAjustesRapidos::TFrmAjustesRapidos(QWidget* parent) : QDialog(parent) {
     ZUMUtils::colorearFoco({Edit1, Edit2});
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 int TFrmAjustesRapidos::mostrar() {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "common/Conexiones.h"
 #include "common/Periodo.h"
 #include "common/Seams.h"
 #include "db/Clock.h"
@@ -16,8 +17,7 @@ TFrmReporteCambios::TFrmReporteCambios(QWidget* parent) : QDialog(parent) {
     date1 = c.date1;
     date2 = c.date2;
     BitBtn1 = c.BitBtn1;
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 int TFrmReporteCambios::mostrar() {

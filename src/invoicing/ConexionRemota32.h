@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <stdexcept>
 
+#include "db/Fallas.h"
+
 class QWidget;
 
 // The client of the invoicing provider's web service (port type ConexionRemota32Soap):
@@ -26,16 +28,14 @@ enum class TipoFalla {
     RespuestaIlegible,  // an answer that is not the expected envelope
 };
 
-class FallaServicio : public std::runtime_error {
+class FallaServicio : public falla::Falla {
   public:
-    FallaServicio(TipoFalla tipo, const QString& motivo)
-        : std::runtime_error(motivo.toStdString()), tipo_(tipo), motivo_(motivo) {}
+    FallaServicio(TipoFalla tipo, const QString& motivo) : Falla(motivo), tipo_(tipo) {}
     TipoFalla tipo() const { return tipo_; }
-    const QString& motivo() const { return motivo_; }
+    const QString& motivo() const { return mensaje(); }
 
   private:
     TipoFalla tipo_;
-    QString motivo_;
 };
 
 // The service's address, namespace and time limit.

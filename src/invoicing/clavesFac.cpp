@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/Conexiones.h"
 #include "common/Configuracion.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
@@ -32,8 +33,7 @@ TFrmClavesFac::TFrmClavesFac(QWidget* parent) : QDialog(parent) {
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setAutoDefault(false);
     g->addWidget(BitBtn1, 3, 1, Qt::AlignRight);
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 void TFrmClavesFac::showEvent(QShowEvent* e) {

@@ -10,12 +10,14 @@
 #include <QPushButton>
 
 #include "catalog/BuscaCliente.h"
+#include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Modulos.h"
 #include "pos/Ventas.h"
 
 namespace pos {
@@ -200,8 +202,8 @@ TFrmCotizaciones::TFrmCotizaciones(QWidget* parent)
 
     BitBtn1 = boton(this, "BitBtn1", "Imprimir Cotización Actual");
     BitBtn2 = boton(this, "BitBtn2", "Guardar Cotización Actual");
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    ui::conectar(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     BitBtn1->installEventFilter(this);
 
     PnGuardar = new QFrame(this);
@@ -216,11 +218,11 @@ TFrmCotizaciones::TFrmCotizaciones(QWidget* parent)
     BitBtn3 = boton(PnGuardar, "BitBtn3", "Buscar");
     BitBtn4 = boton(PnGuardar, "BitBtn4", "Cancelar");
     BitBtn5 = boton(PnGuardar, "BitBtn5", "Guardar");
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
-    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    ui::conectar(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    ui::conectar(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    ui::conectar(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
     // Enter in the name saves, as "Guardar" does.
-    connect(txtnombre, &QLineEdit::returnPressed, this, [this] { BitBtn5Click(); });
+    ui::conectar(txtnombre, &QLineEdit::returnPressed, this, [this] { BitBtn5Click(); });
     auto* pg = new QGridLayout(PnGuardar);
     pg->addWidget(new QLabel("Nombre:", PnGuardar), 0, 0);
     pg->addWidget(txtnombre, 0, 1, 1, 3);
@@ -237,12 +239,12 @@ TFrmCotizaciones::TFrmCotizaciones(QWidget* parent)
     Lstcot = new QListWidget(this);
     Lstcot->setObjectName("Lstcot");
     Lstcot->installEventFilter(this);
-    connect(Lstcot, &QListWidget::itemDoubleClicked, this, [this] { BitBtn6Click(); });
+    ui::conectar(Lstcot, &QListWidget::itemDoubleClicked, this, [this] { BitBtn6Click(); });
 
     BitBtn6 = boton(this, "BitBtn6", "Abrir Cotización");
     BitBtn7 = boton(this, "BitBtn7", "Borrar Cotización");
-    connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
-    connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
+    ui::conectar(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+    ui::conectar(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
 
     auto* l = new QVBoxLayout(this);
     auto* arriba = new QHBoxLayout;
@@ -322,7 +324,7 @@ void TFrmCotizaciones::BitBtn2Click() {
 void TFrmCotizaciones::BitBtn3Click() {
     TFrmBuscaCliente* busca = dialogos().BuscaCliente;
     if (!busca) return;
-    busca->setProposito(6, this, [this](int id) {
+    busca->setProposito(proposito::kClienteCotizacion, this, [this](int id) {
         db::Consulta q("select Nombre from tblcat_clientes where Id = :id");
         q.bind("id", id);
         q.abrir();

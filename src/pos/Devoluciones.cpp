@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
@@ -48,13 +49,13 @@ TFrmDevoluciones::TFrmDevoluciones(QWidget* parent)
                                 this);
     DBGrid1 = pos::crearRejilla(this, "DBGrid1", saldos_);
     DBGrid2 = pos::crearRejilla(this, "DBGrid2", kardex_);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { ui::protegido([this] { QSaldosAfterScroll(); }, this); });
+    ui::conectar(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                 [this] { QSaldosAfterScroll(); });
 
     BitBtn1 = new QPushButton("Devolución", this);
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
     auto* l = new QVBoxLayout(this);
     l->addWidget(DBGrid1, 3);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/Avisos.h"
+#include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -52,7 +53,7 @@ TFrmPago::TFrmPago(QWidget* parent) : QDialog(parent) {
         e->setAlignment(Qt::AlignRight);
         e->setStyleSheet(QString("QLineEdit { background: %1; }").arg(color));
         e->setValidator(new pos::ValidadorImporte(false, e));
-        connect(e, &QLineEdit::textChanged, this, [this, e] { EditChange(e); });
+        ui::conectar(e, &QLineEdit::textChanged, this, [this, e] { EditChange(e); });
         return e;
     };
     g->addWidget(etiqueta("Pesos:", 20, this), 2, 0);
@@ -79,8 +80,8 @@ TFrmPago::TFrmPago(QWidget* parent) : QDialog(parent) {
     BitBtn2 = new QPushButton("Cancelar", this);
     BitBtn2->setObjectName("BitBtn2");
     BitBtn2->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrmPago::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrmPago::BitBtn2Click);
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, &TFrmPago::BitBtn1Click);
+    ui::conectar(BitBtn2, &QPushButton::clicked, this, &TFrmPago::BitBtn2Click);
     auto* botones = new QHBoxLayout;
     botones->addStretch();
     botones->addWidget(BitBtn1);

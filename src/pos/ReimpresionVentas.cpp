@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "pos/TablaConsulta.h"
 #include "pos/TicketsVenta.h"
@@ -42,15 +43,15 @@ TFrmReimpresionVentas::TFrmReimpresionVentas(QWidget* parent)
     DBGrid1 = pos::crearRejilla(this, "DBGrid1", ventas_);
     DBGrid2 = pos::crearRejilla(this, "DBGrid2", lineas_);
     DBGrid1->installEventFilter(this);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { ui::protegido([this] { ADOQuery1AfterScroll(); }, this); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { BitBtn8Click(); });
+    ui::conectar(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                 [this] { ADOQuery1AfterScroll(); });
+    ui::conectar(DBGrid1, &QTableView::doubleClicked, this, [this] { BitBtn8Click(); });
 
     BitBtn8 = new QPushButton("Reimprimir", this);
     BitBtn8->setObjectName("BitBtn8");
     BitBtn8->setToolTip("Reimpresión");
     BitBtn8->setDefault(true);
-    connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
+    ui::conectar(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
 
     auto* l = new QVBoxLayout(this);
     l->addWidget(DBGrid1, 3);

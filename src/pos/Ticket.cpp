@@ -5,6 +5,7 @@
 
 #include "common/Formats.h"
 #include "common/Sesion.h"
+#include "db/Fallas.h"
 #include "db/Sql.h"
 
 namespace pos {
@@ -33,7 +34,7 @@ void devolver(int producto, int cantidad) {
 int cantidadDe(const QString& texto) {
     bool ok = false;
     int q = formato::leerEntero(texto, &ok);
-    if (!ok) throw db::SqlError(formato::errorConversion(texto));
+    if (!ok) throw falla::Entrada(formato::errorConversion(texto));
     return q;
 }
 

@@ -20,7 +20,7 @@ struct LineaTicket {
     bool tomoExistencia = false;
 };
 
-// The quantity of a line read as a whole number; db::SqlError with the conversion error
+// The quantity of a line read as a whole number; falla::Entrada with the conversion error
 // when it is not one.
 int cantidadDe(const QString& texto);
 

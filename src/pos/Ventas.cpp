@@ -22,6 +22,7 @@
 #include "catalog/Listas.h"
 #include "common/Avisos.h"
 #include "common/Columnas.h"
+#include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
@@ -30,6 +31,7 @@
 #include "common/TipoDeCambio.h"
 #include "common/ZUMUtils.h"
 #include "db/Dialect.h"
+#include "db/Modulos.h"
 #include "pos/CancelacionesVentas.h"
 #include "pos/Captura.h"
 #include "pos/Cotizaciones.h"
@@ -210,7 +212,7 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QWidget(parent) {
     // lists and the permissions; the product list stays closed.
     ticket_ = new pos::Ticket(Grid, this);
     columnas::crecerCon(Grid, pos::Ticket::ColParte, 190);  // the ticket widens with its window
-    connect(ticket_, &pos::Ticket::totalCambio, this, [this] { mostrarTotal(); });
+    ui::conectar(ticket_, &pos::Ticket::totalCambio, this, [this] { mostrarTotal(); });
     ui::protegido([&] { ticket_->restaurarPendiente(); }, this);
     clienteDescuento_ = 0;
     ui::protegido([&] { cargarListas(); }, this);
@@ -395,31 +397,31 @@ void TFrmVentas::crearControles() {
     raiz->addLayout(acciones);
 
     // Events
-    connect(CmbMarcas, &QComboBox::editTextChanged, this, [this] { CmbMarcasChange(); });
-    connect(CmbModelos, &QComboBox::editTextChanged, this, [this] { ActualizarPartes(); });
-    connect(CmbModelos, &QComboBox::activated, this, [this] { CmbModelosClick(); });
-    connect(CmbFamilias, &QComboBox::editTextChanged, this, [this] { ActualizarPartes(); });
-    connect(TxtAno, &QLineEdit::textChanged, this, [this] { ActualizarPartes(); });
-    connect(TxtDescripcion, &QLineEdit::textChanged, this, [this] { ActualizarPartes(); });
-    connect(prodsgrid, &QTableView::doubleClicked, this, [this] { AgregarProducto(); });
-    connect(prodsgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { prodsgridRowChange(); });
-    connect(partes_, &QAbstractItemModel::modelReset, this, [this] { prodsgridRowChange(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
-    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
-    connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
-    connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
-    connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
-    connect(BitBtn9, &QPushButton::clicked, this, [this] { BitBtn9Click(); });
-    connect(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(); });
-    connect(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(); });
-    connect(BitBtn12, &QPushButton::clicked, this, [this] { BitBtn12Click(); });
-    connect(BitBtn13, &QPushButton::clicked, this, [this] { BitBtn13Click(); });
-    connect(BitBtn14, &QPushButton::clicked, this, [this] { BitBtn14Click(); });
-    connect(BtnNotaCredito, &QPushButton::clicked, this, [this] { BtnNotaCreditoClick(); });
+    ui::conectar(CmbMarcas, &QComboBox::editTextChanged, this, [this] { CmbMarcasChange(); });
+    ui::conectar(CmbModelos, &QComboBox::editTextChanged, this, [this] { ActualizarPartes(); });
+    ui::conectar(CmbModelos, &QComboBox::activated, this, [this] { CmbModelosClick(); });
+    ui::conectar(CmbFamilias, &QComboBox::editTextChanged, this, [this] { ActualizarPartes(); });
+    ui::conectar(TxtAno, &QLineEdit::textChanged, this, [this] { ActualizarPartes(); });
+    ui::conectar(TxtDescripcion, &QLineEdit::textChanged, this, [this] { ActualizarPartes(); });
+    ui::conectar(prodsgrid, &QTableView::doubleClicked, this, [this] { AgregarProducto(); });
+    ui::conectar(prodsgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                 [this] { prodsgridRowChange(); });
+    ui::conectar(partes_, &QAbstractItemModel::modelReset, this, [this] { prodsgridRowChange(); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    ui::conectar(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    ui::conectar(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    ui::conectar(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    ui::conectar(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    ui::conectar(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+    ui::conectar(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
+    ui::conectar(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
+    ui::conectar(BitBtn9, &QPushButton::clicked, this, [this] { BitBtn9Click(); });
+    ui::conectar(BitBtn10, &QPushButton::clicked, this, [this] { BitBtn10Click(); });
+    ui::conectar(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(); });
+    ui::conectar(BitBtn12, &QPushButton::clicked, this, [this] { BitBtn12Click(); });
+    ui::conectar(BitBtn13, &QPushButton::clicked, this, [this] { BitBtn13Click(); });
+    ui::conectar(BitBtn14, &QPushButton::clicked, this, [this] { BitBtn14Click(); });
+    ui::conectar(BtnNotaCredito, &QPushButton::clicked, this, [this] { BtnNotaCreditoClick(); });
 
     for (QWidget* w :
          std::initializer_list<QWidget*>{CmbMarcas, CmbModelos, TxtAno, CmbFamilias, TxtDescripcion,
@@ -430,20 +432,20 @@ void TFrmVentas::crearControles() {
 }
 
 void TFrmVentas::aplicarPermisos() {
-    BitBtn9->setVisible(sesion::TienePermiso(3));
-    const bool especial = sesion::TienePermiso(4);
+    BitBtn9->setVisible(sesion::TienePermiso(modulo::kBotonInfo));
+    const bool especial = sesion::TienePermiso(modulo::kPrecioEspecial);
     LblPrecioEspecial->setVisible(especial);
     txtprecioespecial->setVisible(especial);
     Label7->setVisible(especial);  // the special price's currency goes with it
-    BitBtn10->setVisible(sesion::TienePermiso(5));
-    BitBtn8->setVisible(sesion::TienePermiso(6));
-    BitBtn3->setVisible(sesion::TienePermiso(7));
-    BitBtn4->setVisible(sesion::TienePermiso(8));
-    BitBtn5->setVisible(sesion::TienePermiso(9));
-    BitBtn6->setVisible(sesion::TienePermiso(10));
-    BitBtn7->setVisible(sesion::TienePermiso(11));
-    BitBtn11->setVisible(sesion::TienePermiso(55));
-    BitBtn12->setVisible(sesion::TienePermiso(58));
+    BitBtn10->setVisible(sesion::TienePermiso(modulo::kClienteParaDescuento));
+    BitBtn8->setVisible(sesion::TienePermiso(modulo::kReimprimir));
+    BitBtn3->setVisible(sesion::TienePermiso(modulo::kCancelacion));
+    BitBtn4->setVisible(sesion::TienePermiso(modulo::kCotizacion));
+    BitBtn5->setVisible(sesion::TienePermiso(modulo::kVentaACredito));
+    BitBtn6->setVisible(sesion::TienePermiso(modulo::kTraspaso));
+    BitBtn7->setVisible(sesion::TienePermiso(modulo::kVentaEnEfectivo));
+    BitBtn11->setVisible(sesion::TienePermiso(modulo::kTipoDeCambio));
+    BitBtn12->setVisible(sesion::TienePermiso(modulo::kDevolucion));
 }
 
 void TFrmVentas::cargarListas() {
@@ -749,7 +751,7 @@ void TFrmVentas::BitBtn10Click() {
         return;
     }
     if (!dialogos().BuscaCliente) return;
-    dialogos().BuscaCliente->setProposito(5, this, [this](int id) {
+    dialogos().BuscaCliente->setProposito(proposito::kClienteDescuento, this, [this](int id) {
         setClienteDescuento(id);
         return true;
     });
@@ -790,7 +792,8 @@ void TFrmVentas::BitBtn7Click() {  // "Efectivo"
 
 void TFrmVentas::BitBtn5Click() {  // "Crédito"
     if (!(ticket_->total() > 0) || !dialogos().BuscaCliente) return;
-    dialogos().BuscaCliente->setProposito(2, this, [this](int id) { return aceptarCredito(id); });
+    dialogos().BuscaCliente->setProposito(proposito::kClienteCredito, this,
+                                          [this](int id) { return aceptarCredito(id); });
     dialogos().BuscaCliente->mostrar();
 }
 
@@ -900,7 +903,7 @@ void TFrmVentas::BitBtn13Click() {
 }
 void TFrmVentas::BtnNotaCreditoClick() {
     if (!(ticket_->total() > 0) || !dialogos().BuscaCliente) return;
-    dialogos().BuscaCliente->setProposito(7, this, [](int) { return false; });
+    dialogos().BuscaCliente->setProposito(proposito::kClienteNotaCredito, this, [](int) { return false; });
     dialogos().BuscaCliente->mostrar();
 }
 

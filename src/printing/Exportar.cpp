@@ -525,14 +525,6 @@ bool exportarPdf(const Documento& d, const QString& archivo) {
     return motor::escribirPdf(d, archivo, 1);
 }
 
-bool exportarPng(const Documento& d, const QString& prefijo) {
-    for (int p = 0; p < d.paginas.size(); ++p)
-        if (!motor::imagenDePagina(d.paginas.at(p), 150)
-                 .save(prefijo + "-" + QString::number(p + 1) + ".png", "PNG"))
-            return false;
-    return !d.paginas.isEmpty();
-}
-
 bool exportar(const Documento& d, const QString& archivo, Formato formato) {
     switch (formato) {
         case Formato::Pdf:

@@ -170,7 +170,6 @@ Documento componer(const Trabajo& t);
 // engine's message is shown).
 bool imprimir(const Trabajo& t, QWidget* padre = nullptr);
 bool exportarPdf(const Documento& d, const QString& archivo);
-bool exportarPng(const Documento& d, const QString& prefijo);  // prefijo-1.png, prefijo-2.png...
 
 // Every file format a document can be saved as. Image formats write one file per page
 // (name-1.png, name-2.png...) unless the document has a single page.

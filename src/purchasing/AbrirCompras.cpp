@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "purchasing/Compra.h"
 
@@ -28,12 +29,9 @@ TFrmAbrirCompras::TFrmAbrirCompras(QWidget* parent) : QDialog(parent) {
     l->addLayout(abajo);
     resize(360, 380);
 
-    connect(BitBtn5, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn5Click(); }, this); });
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
-    connect(LstCompras, &QListWidget::itemDoubleClicked, this,
-            [this] { ui::protegido([this] { BitBtn5Click(); }, this); });
+    ui::conectar(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    ui::conectar(LstCompras, &QListWidget::itemDoubleClicked, this, [this] { BitBtn5Click(); });
 }
 
 bool TFrmAbrirCompras::event(QEvent* e) {

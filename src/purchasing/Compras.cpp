@@ -18,6 +18,8 @@
 
 #include "catalog/BuscaProductos.h"
 #include "catalog/Productos.h"
+#include "common/Activacion.h"
+#include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
@@ -26,6 +28,7 @@
 #include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
 #include "db/Clock.h"
+#include "db/Modulos.h"
 #include "pos/Captura.h"
 #include "pos/TablaConsulta.h"
 #include "purchasing/AbrirCompras.h"
@@ -206,9 +209,9 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     cmbfecha->hide();
 
     // What the user may use, asked once.
-    BitBtn5->setVisible(sesion::TienePermiso(29));
-    BitBtn4->setVisible(sesion::TienePermiso(30));
-    BitBtn2->setVisible(sesion::TienePermiso(31));
+    BitBtn5->setVisible(sesion::TienePermiso(modulo::kAbrirCompra));
+    BitBtn4->setVisible(sesion::TienePermiso(modulo::kGuardarCompra));
+    BitBtn2->setVisible(sesion::TienePermiso(modulo::kProcesarCompra));
 
     ZUMUtils::colorearFoco({txtfactura, txtincremental, txtdescuento, txtiva, txtproducto, txtcantidad,
                             txtcosto, TxtPrecio, txtnombrecompras});
@@ -217,7 +220,8 @@ TFrmCompras::TFrmCompras(QWidget* parent)
         w->installEventFilter(this);
 
     auto enlazar = [this](QPushButton* b, void (TFrmCompras::*h)()) {
-        connect(b, &QPushButton::clicked, this, [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
+        ui::conectar(b, &QPushButton::clicked, this,
+                     [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
     };
     enlazar(BtnBusca, &TFrmCompras::BtnBuscaClick);
     enlazar(BtnAgregar, &TFrmCompras::BtnAgregarClick);
@@ -228,7 +232,7 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     enlazar(BitBtn5, &TFrmCompras::BitBtn5Click);
     enlazar(BitBtn6, &TFrmCompras::BitBtn6Click);
     enlazar(BitBtn7, &TFrmCompras::BitBtn7Click);
-    connect(chkcredito, &QCheckBox::toggled, this, [this] { chkcreditoClick(); });
+    ui::conectar(chkcredito, &QCheckBox::toggled, this, [this] { chkcreditoClick(); });
 
     ui::protegido(
         [this] {
@@ -237,7 +241,7 @@ TFrmCompras::TFrmCompras(QWidget* parent)
             refrescar();
         },
         this);
-    ventanas::alActivarse(this, [this] { FormActivate(); });
+    activacion::alActivarse(this, [this] { FormActivate(); });
     resize(820, 600);
 }
 
@@ -296,7 +300,7 @@ void TFrmCompras::txtproductoExit() {
 void TFrmCompras::BtnBuscaClick() {
     TFrmBuscaProductos* b = dialogos().BuscaProductos;
     if (!b) return;
-    b->setProposito(1, this, [this](int id) {
+    b->setProposito(proposito::kProductoCompras, this, [this](int id) {
         txtproducto->setText(QString::number(id));
         buscado_.clear();
         txtproducto->setFocus();
@@ -322,7 +326,7 @@ void TFrmCompras::buscarProducto() {
         if (ui::pregunta("No existe el producto, gustas darlo de alta?", this)) {
             auto* p = new TFrmProductos();
             ventanas::abrirJunto(this, p);
-            if (sesion::TienePermiso(13)) p->BtnAddClick();
+            if (sesion::TienePermiso(modulo::kAgregarProducto)) p->BtnAddClick();
             return;
         }
         txtproducto->setFocus();

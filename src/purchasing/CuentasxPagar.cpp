@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -22,6 +23,7 @@
 #include "common/ZUMUtils.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Modulos.h"
 #include "db/Sql.h"
 #include "pos/Captura.h"
 #include "purchasing/Pagos.h"
@@ -99,25 +101,25 @@ TFrmCuentasxPagar::TFrmCuentasxPagar(QWidget* parent) : QWidget(parent) {
     raiz->addLayout(abajo);
 
     // What the user may use, asked once.
-    BitBtn5->setVisible(sesion::TienePermiso(50));
-    const bool parcial = sesion::TienePermiso(52);
+    BitBtn5->setVisible(sesion::TienePermiso(modulo::kEstadoDeCuentaProveedor));
+    const bool parcial = sesion::TienePermiso(modulo::kPagarParcialmente);
     lblcantidad->setVisible(parcial);
     TxtCantidad->setVisible(parcial);
     BtnPagar->setVisible(parcial);
-    BitBtn6->setVisible(sesion::TienePermiso(51));
+    BitBtn6->setVisible(sesion::TienePermiso(modulo::kCancelacionDePagosAProveedor));
 
     ZUMUtils::colorearFoco(TxtCantidad);
     TxtCantidad->installEventFilter(this);
 
     auto enlazar = [this](QPushButton* b, void (TFrmCuentasxPagar::*h)()) {
-        connect(b, &QPushButton::clicked, this, [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
+        ui::conectar(b, &QPushButton::clicked, this,
+                     [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
     };
     enlazar(BtnPagar, &TFrmCuentasxPagar::BtnPagarClick);
     enlazar(BitBtn3, &TFrmCuentasxPagar::BitBtn3Click);
     enlazar(BitBtn5, &TFrmCuentasxPagar::BitBtn5Click);
     enlazar(BitBtn6, &TFrmCuentasxPagar::BitBtn6Click);
-    connect(chktodos, &QCheckBox::clicked, this,
-            [this] { ui::protegido([this] { chktodosClick(); }, this); });
+    ui::conectar(chktodos, &QCheckBox::clicked, this, [this] { chktodosClick(); });
 
     ui::protegido(
         [this] {
@@ -129,8 +131,7 @@ TFrmCuentasxPagar::TFrmCuentasxPagar(QWidget* parent) : QWidget(parent) {
         },
         this);
     CmbProveedores->setCurrentIndex(-1);
-    connect(CmbProveedores, &QComboBox::currentIndexChanged, this,
-            [this] { ui::protegido([this] { CmbProveedoresChange(); }, this); });
+    ui::conectar(CmbProveedores, &QComboBox::currentIndexChanged, this, [this] { CmbProveedoresChange(); });
     resize(760, 520);
 }
 

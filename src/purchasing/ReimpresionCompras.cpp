@@ -5,6 +5,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/Activacion.h"
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "common/Ventanas.h"
 #include "pos/TablaConsulta.h"
@@ -43,11 +45,11 @@ TFrmReimpresionCompras::TFrmReimpresionCompras(QWidget* parent)
     divisor->addWidget(DBGrid2);
     auto* l = new QVBoxLayout(this);
     l->addWidget(divisor);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { ui::protegido([this] { ADOQuery1AfterScroll(); }, this); });
+    ui::conectar(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                 [this] { ADOQuery1AfterScroll(); });
     resize(640, 480);
     ui::protegido([this] { FormActivate(); }, this);
-    ventanas::alActivarse(this, [this] { FormActivate(); });
+    activacion::alActivarse(this, [this] { FormActivate(); });
 }
 
 void TFrmReimpresionCompras::FormActivate() {

@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "db/Sql.h"
 #include "pos/TablaConsulta.h"
@@ -34,8 +35,7 @@ TFrmCancelaCuentasxpagar::TFrmCancelaCuentasxpagar(QWidget* parent) : QDialog(pa
     abajo->addWidget(BitBtn1);
     l->addLayout(abajo);
     resize(620, 380);
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BitBtn1Click(); }, this); });
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 bool TFrmCancelaCuentasxpagar::event(QEvent* e) {

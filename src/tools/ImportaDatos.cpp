@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
@@ -70,7 +71,7 @@ TFrmImporta::TFrmImporta(QWidget* parent) : QWidget(parent) {
     Pb1->setValue(0);
     l->addWidget(Pb1);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    ui::conectar(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
 void TFrmImporta::closeEvent(QCloseEvent* e) {
