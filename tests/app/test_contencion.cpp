@@ -9,7 +9,6 @@
 #include <QtTest>
 #include <functional>
 
-#include "AplicacionDePrueba.h"
 #include "TestSupport.h"
 #include "catalog/Marcas.h"
 #include "catalog/Productos.h"

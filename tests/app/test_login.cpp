@@ -93,5 +93,5 @@ void TestLogin::enterPasaDelUsuarioAlPassword() {
     QCOMPARE(sesion::IdUsuario(), 1);
 }
 
-QTEST_MAIN(TestLogin)
+REFA_TEST_MAIN(TestLogin)
 #include "test_login.moc"

@@ -302,5 +302,5 @@ void TestMain::cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo() {
     QVERIFY(!visible(m, "Image7"));
 }
 
-QTEST_MAIN(TestMain)
+REFA_TEST_MAIN(TestMain)
 #include "test_main.moc"

@@ -1,6 +1,7 @@
 // The years a part fits, written out for the searches.
 #include <QtTest>
 
+#include "AplicacionDePrueba.h"
 #include "catalog/Anos.h"
 
 class TestAnos : public QObject {
@@ -42,5 +43,5 @@ void TestAnos::desplegar() {
     QCOMPARE(d, lista);
 }
 
-QTEST_MAIN(TestAnos)
+REFA_TEST_MAIN(TestAnos)
 #include "test_anos.moc"

@@ -334,5 +334,5 @@ void TestBuscaCliente::adeudo() {
     QCOMPARE(d->adeudo(pagado), Money::fromDouble(15));
 }
 
-QTEST_MAIN(TestBuscaCliente)
+REFA_TEST_MAIN(TestBuscaCliente)
 #include "test_buscacliente.moc"

@@ -393,5 +393,5 @@ void TestBuscaProductos::teclas() {
     QCOMPARE(d->mostrar(), 0);
 }
 
-QTEST_MAIN(TestBuscaProductos)
+REFA_TEST_MAIN(TestBuscaProductos)
 #include "test_buscaproductos.moc"

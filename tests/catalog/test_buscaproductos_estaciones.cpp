@@ -47,5 +47,5 @@ void TestBuscaProductosEstaciones::listaLargaNoBloqueaEscrituras() {
     QCOMPARE(db::valorUnico("select count(*) from tblcat_marcas").toInt(), 1);
 }
 
-QTEST_MAIN(TestBuscaProductosEstaciones)
+REFA_TEST_MAIN(TestBuscaProductosEstaciones)
 #include "test_buscaproductos_estaciones.moc"

@@ -135,5 +135,5 @@ void TestBuscaProductosVolumen::tecleo() {
     QVERIFY2(peor < 3000, qPrintable(peorCaso));
 }
 
-QTEST_MAIN(TestBuscaProductosVolumen)
+REFA_TEST_MAIN(TestBuscaProductosVolumen)
 #include "test_buscaproductos_volumen.moc"

@@ -85,5 +85,5 @@ void TestCatalogosEstaciones::pantallaAbiertaNoBloqueaEscrituras() {
     QCOMPARE(t.existencia(1), 8.0);
 }
 
-QTEST_MAIN(TestCatalogosEstaciones)
+REFA_TEST_MAIN(TestCatalogosEstaciones)
 #include "test_catalogos_estaciones.moc"

@@ -586,5 +586,5 @@ void TestClientes::camposSeColoreanAlEnfocar() {
     }
 }
 
-QTEST_MAIN(TestClientes)
+REFA_TEST_MAIN(TestClientes)
 #include "test_clientes.moc"

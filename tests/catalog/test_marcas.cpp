@@ -243,5 +243,5 @@ void TestMarcas::familias() {
     QCOMPARE(g->rowCount(), 2);
 }
 
-QTEST_MAIN(TestMarcas)
+REFA_TEST_MAIN(TestMarcas)
 #include "test_marcas.moc"

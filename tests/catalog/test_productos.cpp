@@ -365,5 +365,5 @@ void TestProductos::fotografia() {
     QCOMPARE(visto, QSize(130, 115));
 }
 
-QTEST_MAIN(TestProductos)
+REFA_TEST_MAIN(TestProductos)
 #include "test_productos.moc"

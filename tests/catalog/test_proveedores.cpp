@@ -112,5 +112,5 @@ void TestProveedores::permisos() {
     QVERIFY(control<QPushButton>(&p, "BitBtn2")->isHidden());
 }
 
-QTEST_MAIN(TestProveedores)
+REFA_TEST_MAIN(TestProveedores)
 #include "test_proveedores.moc"

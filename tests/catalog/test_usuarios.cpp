@@ -201,5 +201,5 @@ void TestUsuarios::borrarUsuario() {
              1);
 }
 
-QTEST_MAIN(TestUsuarios)
+REFA_TEST_MAIN(TestUsuarios)
 #include "test_usuarios.moc"

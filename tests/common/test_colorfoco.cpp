@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "AplicacionDePrueba.h"
 #include "common/ZUMUtils.h"
 
 // The yellow of the focused field, on every kind of field a screen attaches it to.
@@ -50,5 +51,5 @@ void TestColorFoco::campoConFocoSePintaDeAmarillo() {
     QTRY_VERIFY(pintado->palette().color(rol) != QColor(Qt::yellow));
 }
 
-QTEST_MAIN(TestColorFoco)
+REFA_TEST_MAIN(TestColorFoco)
 #include "test_colorfoco.moc"

@@ -226,5 +226,5 @@ void TestConfiguracion::dialogoDatosTiendaSoloConPermiso() {
     QVERIFY(!mostrado);
 }
 
-QTEST_MAIN(TestConfiguracion)
+REFA_TEST_MAIN(TestConfiguracion)
 #include "test_configuracion.moc"

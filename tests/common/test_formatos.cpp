@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "AplicacionDePrueba.h"
 #include "common/Formats.h"
 
 // Display formats under the Mexican Spanish locale, whatever the machine's locale.
@@ -174,5 +175,5 @@ void TestFormatos::errorDeConversion() {
     QCOMPARE(formato::errorConversion("-"), QString::fromUtf8("'-' no es un valor numérico válido"));
 }
 
-QTEST_MAIN(TestFormatos)
+REFA_TEST_MAIN(TestFormatos)
 #include "test_formatos.moc"

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "AplicacionDePrueba.h"
 #include "common/ATexto.h"
 #include "common/Seams.h"
 
@@ -174,5 +175,5 @@ void TestImporteConLetra::argumentosInvalidosAbortanEnSilencio() {
     QVERIFY(!ok);
 }
 
-QTEST_MAIN(TestImporteConLetra)
+REFA_TEST_MAIN(TestImporteConLetra)
 #include "test_importeconletra.moc"

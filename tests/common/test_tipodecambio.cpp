@@ -165,5 +165,5 @@ void TestTipoDeCambio::otraEstacionNoImpideGuardar() {
     QCOMPARE(tasaGuardada(), 18.0);
 }
 
-QTEST_MAIN(TestTipoDeCambio)
+REFA_TEST_MAIN(TestTipoDeCambio)
 #include "test_tipodecambio.moc"

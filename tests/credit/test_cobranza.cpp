@@ -455,5 +455,5 @@ void TestCobranza::reciboLlenaLaTablaTemporalConLasAplicaciones() {
     QCOMPARE(r.datos.value("DSClientescredito").valor(0, "NombreFiscal").toString(), QString("JUAN"));
 }
 
-QTEST_MAIN(TestCobranza)
+REFA_TEST_MAIN(TestCobranza)
 #include "test_cobranza.moc"

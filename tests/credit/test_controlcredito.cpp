@@ -511,5 +511,5 @@ void TestControlCredito::pagoCanceladoEnOtraEstacion() {
     VERIFICAR_LIBRO();
 }
 
-QTEST_MAIN(TestControlCredito)
+REFA_TEST_MAIN(TestControlCredito)
 #include "test_controlcredito.moc"

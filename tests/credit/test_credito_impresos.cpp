@@ -238,5 +238,5 @@ void TestCreditoImpresos::historialDePagos() {
     Q_UNUSED(segundo);
 }
 
-QTEST_MAIN(TestCreditoImpresos)
+REFA_TEST_MAIN(TestCreditoImpresos)
 #include "test_credito_impresos.moc"

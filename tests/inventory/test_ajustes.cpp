@@ -434,5 +434,5 @@ void TestAjustes::actualizaBaseVersionAnterior() {
     QCOMPARE(db::valorUnico("select Producto from tbl_hist_ajustes").toInt(), id);
 }
 
-QTEST_MAIN(TestAjustes)
+REFA_TEST_MAIN(TestAjustes)
 #include "test_ajustes.moc"

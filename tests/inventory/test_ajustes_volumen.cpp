@@ -93,5 +93,5 @@ void TestAjustesVolumen::desplazarLeeElResto() {
         if (f.lista()->producto(i) != i + 1) QFAIL(qPrintable(QString("row %1").arg(i)));
 }
 
-QTEST_MAIN(TestAjustesVolumen)
+REFA_TEST_MAIN(TestAjustesVolumen)
 #include "test_ajustes_volumen.moc"

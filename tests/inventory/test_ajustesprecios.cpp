@@ -138,5 +138,5 @@ void TestAjustesPrecios::fallaAMitadNoDejaNada() {
     QCOMPARE(registros(), 0);
 }
 
-QTEST_MAIN(TestAjustesPrecios)
+REFA_TEST_MAIN(TestAjustesPrecios)
 #include "test_ajustesprecios.moc"

@@ -129,5 +129,5 @@ void TestAjustesRapidos::fisicoNoNumerico() {
     QCOMPARE(db::valorUnico("select count(*) from tbl_hist_ajustes").toInt(), 0);
 }
 
-QTEST_MAIN(TestAjustesRapidos)
+REFA_TEST_MAIN(TestAjustesRapidos)
 #include "test_ajustesrapidos.moc"

@@ -67,5 +67,5 @@ void TestClavesFac::disposicion() {
     QCOMPARE(rotulos, QStringList({"RFC:", "Cuenta:", "Password:"}));
 }
 
-QTEST_MAIN(TestClavesFac)
+REFA_TEST_MAIN(TestClavesFac)
 #include "test_clavesfac.moc"

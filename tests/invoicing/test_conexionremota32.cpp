@@ -417,5 +417,5 @@ void TestConexionRemota32::destinoDesdeLaConfiguracion() {
              QString("http://tempuri.org/EnviarCFDI"));
 }
 
-QTEST_MAIN(TestConexionRemota32)
+REFA_TEST_MAIN(TestConexionRemota32)
 #include "test_conexionremota32.moc"

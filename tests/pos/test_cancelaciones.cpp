@@ -265,5 +265,5 @@ void TestCancelaciones::unFalloDejaTodoComoEstaba() {
     QCOMPARE(t.existencia(a), 10.0);
 }
 
-QTEST_MAIN(TestCancelaciones)
+REFA_TEST_MAIN(TestCancelaciones)
 #include "test_cancelaciones.moc"

@@ -455,5 +455,5 @@ void TestCheckout::otraEstacionEscribeConLaListaAbierta() {
     QCOMPARE(c.cuenta("tblctrl_saldosventas"), 1);
 }
 
-QTEST_MAIN(TestCheckout)
+REFA_TEST_MAIN(TestCheckout)
 #include "test_checkout.moc"

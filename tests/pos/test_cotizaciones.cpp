@@ -360,5 +360,5 @@ void TestCotizaciones::borraUnaCotizacion() {
     QCOMPARE(contar("select count(*) from tblctrl_kardexcotizaciones where Saldo = :i", {{"i", queda}}), 1);
 }
 
-QTEST_MAIN(TestCotizaciones)
+REFA_TEST_MAIN(TestCotizaciones)
 #include "test_cotizaciones.moc"

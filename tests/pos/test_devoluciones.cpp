@@ -185,5 +185,5 @@ void TestDevoluciones::notasDeCreditoListanCadaDevolucion() {
     QVERIFY(rpt::prueba::impresos().isEmpty());
 }
 
-QTEST_MAIN(TestDevoluciones)
+REFA_TEST_MAIN(TestDevoluciones)
 #include "test_devoluciones.moc"

@@ -166,5 +166,5 @@ void TestPago::aceptarGuardaUnaVez() {
     QCOMPARE(pesos, QString("0"));
 }
 
-QTEST_MAIN(TestPago)
+REFA_TEST_MAIN(TestPago)
 #include "test_pago.moc"

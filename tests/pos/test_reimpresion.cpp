@@ -103,5 +103,5 @@ void TestReimpresion::reimprimeComoSeImprimio() {
     QCOMPARE(textos, rpt::componer(pos::trabajoNotaDeVenta(venta)).textos());
 }
 
-QTEST_MAIN(TestReimpresion)
+REFA_TEST_MAIN(TestReimpresion)
 #include "test_reimpresion.moc"

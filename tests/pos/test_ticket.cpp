@@ -458,5 +458,5 @@ void TestTicket::totalEnPrecisionCompleta() {
     QCOMPARE(m.total(), QString("$34.53"));
 }
 
-QTEST_MAIN(TestTicket)
+REFA_TEST_MAIN(TestTicket)
 #include "test_ticket.moc"

@@ -193,5 +193,5 @@ void TestTicketsVenta::importeConLetra() {
                  ImporteConLetra(Money::fromUnits(12345600), 1, 1, FormaLetra::Ticket) + ")");
 }
 
-QTEST_MAIN(TestTicketsVenta)
+REFA_TEST_MAIN(TestTicketsVenta)
 #include "test_ticketsventa.moc"

@@ -683,5 +683,5 @@ void TestVentas::enterRecargaYDobleClicAgrega() {
     QCOMPARE(v.ticket().linea(1).parte, QString("PIEZA B"));
 }
 
-QTEST_MAIN(TestVentas)
+REFA_TEST_MAIN(TestVentas)
 #include "test_ventas.moc"

@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "AplicacionDePrueba.h"
 #include "printing/Code39.h"
 #include "printing/Motor.h"
 
@@ -104,5 +105,5 @@ void TestCodigo39::seDibujaComoSeCodifica() {
     QCOMPARE(leido, esperado);
 }
 
-QTEST_MAIN(TestCodigo39)
+REFA_TEST_MAIN(TestCodigo39)
 #include "test_codigo39.moc"

@@ -149,5 +149,5 @@ void TestDocumentosImpresos::documentoSeLeeBien() {
     QCOMPARE(obtenido, esperado);
 }
 
-QTEST_MAIN(TestDocumentosImpresos)
+REFA_TEST_MAIN(TestDocumentosImpresos)
 #include "test_documentos_impresos.moc"

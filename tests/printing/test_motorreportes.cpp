@@ -367,5 +367,5 @@ void TestMotorReportes::datosDeUnaConsultaAbierta() {
     QVERIFY_THROWS_EXCEPTION(db::SqlError, DataSet::desdeSql("select Nada from tbl_app_unidades"));
 }
 
-QTEST_MAIN(TestMotorReportes)
+REFA_TEST_MAIN(TestMotorReportes)
 #include "test_motorreportes.moc"

@@ -476,5 +476,5 @@ void TestSalidaReportes::textoYCsvConservanLasColumnas() {
     QCOMPARE(caja.indexOf("CJA"), lineas.at(cab).indexOf("Abreviatura"));
 }
 
-QTEST_MAIN(TestSalidaReportes)
+REFA_TEST_MAIN(TestSalidaReportes)
 #include "test_salidareportes.moc"

@@ -446,7 +446,7 @@ int estacionHija(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("REFA_ESTACION_HIJA")) return estacionHija(argc, argv);
-    QApplication app(argc, argv);
+    ui::Aplicacion app(argc, argv);
     TestCompra prueba;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&prueba, argc, argv);

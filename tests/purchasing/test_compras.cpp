@@ -485,5 +485,5 @@ void TestCompras::pantallasEnLaVentanaPrincipal() {
     QVERIFY(qobject_cast<TFrmCuentasxPagar*>(principal.abrir("Image18")));
 }
 
-QTEST_MAIN(TestCompras)
+REFA_TEST_MAIN(TestCompras)
 #include "test_compras.moc"

@@ -329,5 +329,5 @@ void TestCuentasxPagar::permisos() {
     }
 }
 
-QTEST_MAIN(TestCuentasxPagar)
+REFA_TEST_MAIN(TestCuentasxPagar)
 #include "test_cuentasxpagar.moc"

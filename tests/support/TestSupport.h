@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AplicacionDePrueba.h"
 #include "common/Seams.h"
 
 // A fresh store for one test: its own data folder and database file made by the

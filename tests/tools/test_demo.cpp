@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "AplicacionDePrueba.h"
 #include "common/Formats.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
@@ -535,5 +536,5 @@ void TestDemo::rechazaLaCarpetaDeLaTienda() {
     QVERIFY(!QFileInfo::exists(tienda + "/Db/KAVO_Autopartes_DB.sqlite") || existia);
 }
 
-QTEST_MAIN(TestDemo)
+REFA_TEST_MAIN(TestDemo)
 #include "test_demo.moc"

@@ -557,5 +557,5 @@ void TestImportaDatos::volumenGrandeEnMenosDeDiezSegundos() {
              QString("Parte número 12345"));
 }
 
-QTEST_MAIN(TestImportaDatos)
+REFA_TEST_MAIN(TestImportaDatos)
 #include "test_importadatos.moc"
