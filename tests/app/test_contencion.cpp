@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "Rejillas.h"
 #include "TestSupport.h"
 #include "catalog/Marcas.h"
 #include "catalog/Productos.h"
@@ -115,24 +116,12 @@ void TestContencion::edicionEnRejilla() {
     f.show();
     auto* grid = control<QTableView>(&f, "DBGrid1");
     // The table goes out of reach while the value is being typed, after the grid was read.
-    const auto teclear = [&](const QString& texto, const std::function<void()>& antesDeEnter) {
-        const QModelIndex ix = grid->model()->index(f.lista()->filaDe(id), ListaAjustes::cExistencia);
-        grid->setCurrentIndex(ix);
-        grid->edit(ix);
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(ix));
-        QVERIFY(editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, texto);
-        antesDeEnter();
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    teclear("7", [] { apartar("tblcat_productos"); });
+    const auto celda = [&] { return grid->model()->index(f.lista()->filaDe(id), ListaAjustes::cExistencia); };
+    QVERIFY(teclearEnCelda(grid, celda(), "7", [] { apartar("tblcat_productos"); }));
     vioElErrorDelMotor();
     devolver("tblcat_productos");
     f.lista()->leer(ListaAjustes::Orden::Numero);  // the list read again, as on opening
-    teclear("7", [] {});
+    QVERIFY(teclearEnCelda(grid, celda(), "7"));
     QVERIFY(t->guion.errores.isEmpty());
     QCOMPARE(t->existencia(id), 7.0);
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "Ordenes.h"
+#include "Rejillas.h"
 #include "TestSupport.h"
 #include "catalog/Productos.h"
 #include "common/Dialogos.h"
@@ -54,17 +55,7 @@ class TestAjustes : public QObject {
     // Types a value into a cell of the grid and presses Enter.
     void teclear(TFrmAjustes& f, int fila, int columna, const QString& texto) {
         auto* grid = control<QTableView>(&f, "DBGrid1");
-        const QModelIndex ix = grid->model()->index(fila, columna);
-        grid->setCurrentIndex(ix);
-        grid->edit(ix);
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(ix));
-        QVERIFY(editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, texto);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();  // the grid stores the cell once the key is handled
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!grid->indexWidget(ix));  // the cell is no longer in edit
+        QVERIFY(teclearEnCelda(grid, grid->model()->index(fila, columna), texto));
     }
     int registros() { return db::valorUnico("select count(*) from tbl_hist_ajustes").toInt(); }
     TiendaDePrueba* t = nullptr;
