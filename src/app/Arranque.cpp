@@ -9,6 +9,7 @@
 
 #include "app/Login.h"
 #include "app/Main.h"
+#include "app/Respaldos.h"
 #include "catalog/BuscaCliente.h"
 #include "catalog/BuscaProductos.h"
 #include "catalog/Fotografia.h"
@@ -115,6 +116,7 @@ int ejecutar(int argc, char** argv) {
         return 1;
     }
     crearDialogos(&principal);
+    respaldoDelDia(&principal);
     if (demo::esDemostracion(datos::archivoBaseDatos()))
         principal.setWindowTitle(principal.windowTitle() + " - Tienda de demostración");
     if (opciones.isSet(muestra)) {

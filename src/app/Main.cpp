@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "app/Pantallas.h"
+#include "app/Respaldos.h"
 #include "app/Web.h"
 #include "catalog/Clientes.h"
 #include "catalog/Familias.h"
@@ -120,6 +121,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         {"Image7", "Usuarios", 40, true, pantalla<TFrmUsuarios>()},
         {"Image9", "Reportes", 44, true, pendiente("FrmReportes", "Reportes")},
         {"Image14", "Importación de Datos Externos", 48, false, pantalla<TFrmImporta>()},
+        {"btnRespaldos", "Respaldar y Restaurar", 64, true, pantalla<TFrmRespaldos>()},
         {"BitBtn1", "Sistema de Soporte en Linea KAVO", 0, false, pantalla<TFrmWeb>()},
     };
     const QColor colores[] = {QColor(30, 120, 200), QColor(200, 110, 20), QColor(120, 60, 160),
@@ -134,6 +136,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
                                                        {"Image15", "Crédito"},
                                                        {"Image18", "Por Pagar"},
                                                        {"Image14", "Importar"},
+                                                       {"btnRespaldos", "Respaldos"},
                                                        {"BitBtn1", "Soporte"}};
         QString caption = cortos.value(b.nombre, b.titulo);
         if (b.nombre == "BitBtn1") {

@@ -280,6 +280,15 @@ const Modulo kModulos[] = {
     {52, "Pagar Parcialmente", 49},
     {55, "Tipo de Cambio", 2},
     {58, "Devolución", 2},
+    {kModuloRespaldos, "Respaldar y Restaurar", 0},
+};
+
+// The settings rows of the backups, in a new store and in an upgraded one.
+const QVariantList kConfigRespaldos[] = {
+    {kCfgRespaldoDiario, "Respaldo automático diario (1 = sí, 0 = no)", "1"},
+    {kCfgCarpetaRespaldos, "Carpeta de los respaldos automáticos (vacía: Respaldos en la carpeta de datos)",
+     ""},
+    {kCfgRespaldosConservados, "Respaldos automáticos que se conservan", "14"},
 };
 
 void correr(QSqlQuery& q, const QString& sql, const QVariantList& valores = {}) {
@@ -307,6 +316,8 @@ void crear(QSqlDatabase& db) {
     };
     for (const auto& c : config)
         correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
+    for (const auto& c : kConfigRespaldos)
+        correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
     const QVariantList unidades[] = {
         {"Pieza", "PZA"}, {"Juego", "JGO"}, {"Par", "PAR"}, {"Kit", "KIT"},
         {"Litro", "LT"},  {"Galón", "GAL"}, {"Metro", "M"}, {"Caja", "CJA"},
@@ -322,8 +333,22 @@ void crear(QSqlDatabase& db) {
         correr(q, "insert into tblrel_permisos (Usuario, Modulo) values (1, ?)", {m.id});
 }
 
-// Upgrade steps: actualizar[v] turns a version v database into version v + 1.
-void actualizar(QSqlDatabase&, int /*desde*/) {}
+// Upgrade steps: actualizar(db, v) turns a version v database into version v + 1.
+void actualizar(QSqlDatabase& db, int desde) {
+    QSqlQuery q(db);
+    if (desde == 8) {
+        // Backups and restores from the program: their settings and their permission,
+        // given to the administrator and to whoever may already grant permissions.
+        for (const auto& c : kConfigRespaldos)
+            correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
+        correr(q, "insert into tblctrl_modulos (Id, Modulo, Padre) values (?, ?, 0)",
+               {kModuloRespaldos, "Respaldar y Restaurar"});
+        correr(q,
+               "insert into tblrel_permisos (Usuario, Modulo) select Id, ? from tblcat_usuarios "
+               "where Id = 1 or Id in (select Usuario from tblrel_permisos where Modulo = 43)",
+               {kModuloRespaldos});
+    }
+}
 
 }  // namespace
 
@@ -369,13 +394,32 @@ bool preparar(QSqlDatabase& db, bool* creada, QString* error) {
         int v = q.value(0).toInt();
         if (v > kVersionActual) {
             if (error)
-                *error = QString("La base de datos es de una versión más nueva del sistema (%1).").arg(v);
+                *error = QString(
+                             "La base de datos es de una versión más nueva del sistema (versión %1 de "
+                             "los datos; este programa maneja hasta la %2). Instale la versión más "
+                             "reciente del programa; la base de datos no se modificó.")
+                             .arg(v)
+                             .arg(kVersionActual);
             return false;
         }
-        while (v < kVersionActual) {
-            actualizar(db, v);
-            ++v;
-            correr(q, "update tbl_app_esquema set Version = ?", {v});
+        if (v == kVersionActual) return true;
+        // The whole upgrade is one transaction: a step failing part-way (a full disk, a
+        // power cut) leaves the file exactly as the older program left it.
+        if (!q.exec("begin immediate")) throw q.lastError();
+        try {
+            while (v < kVersionActual) {
+                actualizar(db, v);
+                ++v;
+                correr(q, "update tbl_app_esquema set Version = ?", {v});
+            }
+        } catch (...) {
+            QSqlQuery(db).exec("rollback");
+            throw;
+        }
+        if (!q.exec("commit")) {
+            const QSqlError e = q.lastError();
+            QSqlQuery(db).exec("rollback");
+            throw e;
         }
         return true;
     } catch (const QSqlError& e) {
