@@ -19,26 +19,8 @@
 #include "tools/RespaldoTienda.h"
 
 namespace {
-// Every row of every table, in key order, as text: two stores with equal contents give
-// equal maps.
 QMap<QString, QStringList> contenido() {
-    QMap<QString, QStringList> r;
-    QStringList tablas = esquema::tablas();
-    tablas << "sqlite_sequence";
-    for (const QString& t : tablas) {
-        QSqlQuery q(db::cnn());
-        if (!q.exec(QString("select * from %1").arg(t))) qFatal("%s", qPrintable(t));
-        QStringList filas;
-        while (q.next()) {
-            QStringList campos;
-            for (int i = 0; i < q.record().count(); ++i)
-                campos << (q.value(i).isNull() ? QString("<nulo>") : q.value(i).toString());
-            filas << campos.join('|');
-        }
-        filas.sort();
-        r[t] = filas;
-    }
-    return r;
+    return contenidoDeTablas(db::cnn());
 }
 
 void escribe(const QString& ruta, const QByteArray& datos) {
