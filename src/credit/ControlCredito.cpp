@@ -25,6 +25,7 @@
 #include "db/Clock.h"
 #include "db/Dialect.h"
 #include "printing/Report.h"
+#include "printing/Ticketera.h"
 
 namespace {
 
@@ -341,7 +342,7 @@ void TFrmControlCredito::pagarnotaClick() {
 // The payment is already stored: whatever happens while printing, the list shows it.
 void TFrmControlCredito::imprimirRecibo(qlonglong pago) {
     TxtCantidad->clear();
-    ui::protegido([&] { rpt::imprimir(cobranza::reciboDePago(pago), this); }, this);
+    ui::protegido([&] { ticketera::imprimir(cobranza::reciboDePago(pago), this); }, this);
     recargarCliente();
 }
 

@@ -837,7 +837,7 @@ bool TFrmVentas::GuardarVenta(bool credito) {
         },
         this);
     if (!guardada) return false;  // nothing stored; the ticket stays on screen
-    ui::protegido([&] { pos::imprimirNotaDeVenta(numero, datosTicket_); }, this);
+    ui::protegido([&] { pos::imprimirNotaDeVenta(numero, datosTicket_, true); }, this);
     reiniciarPantalla(false);
     ui::protegido([] { inventario::registrarValorMercancias(); }, this);
     return true;
