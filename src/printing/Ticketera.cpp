@@ -14,6 +14,8 @@ namespace ticketera {
 namespace {
 const char kEsc = 0x1b, kGs = 0x1d;
 
+const double kAltoRenglon = 4;  // millimetres a printed line takes on the documents' page
+
 QByteArray orden(std::initializer_list<char> b) {
     return QByteArray(b.begin(), qsizetype(b.size()));
 }
@@ -93,43 +95,60 @@ QList<Renglon> renglones(const rpt::PaginaImpresa& pg) {
     return r;
 }
 
-// Lays the row's texts into `columnas` characters; a long text of a wrapping field goes
-// on into the lines below.
+// Lays the row's texts into `columnas` characters, each at its place across the paper but
+// never over the one before it. A text too long for the line wraps at a word into the
+// lines below; an amount that cannot fit goes whole to the next line, right-aligned.
 QStringList componerRenglon(const Renglon& r, double izquierda, double ancho, int columnas) {
-    if (r.raya) return {QString(columnas, '-')};
-    QStringList lineas{QString(columnas, ' ')};
-    auto poner = [&](int linea, int col, const QString& t) {
-        while (lineas.size() <= linea) lineas << QString(columnas, ' ');
-        for (int k = 0; k < t.size() && col + k < columnas; ++k)
-            if (col + k >= 0) lineas[linea][col + k] = t[k];
+    auto columna = [&](double x) {
+        return std::clamp(int(std::lround((x - izquierda) / ancho * columnas)), 0, columnas);
     };
-    for (const rpt::ItemImpreso* i : r.items) {
+    if (r.raya) {
+        const rpt::ItemImpreso* i = r.items.first();
+        const int de = columna(std::min(i->rect.left(), i->rect.right()));
+        const int a = std::max(de + 1, columna(std::max(i->rect.left(), i->rect.right())));
+        return {QString(de, ' ') + QString(a - de, '-')};
+    }
+    QStringList lineas;
+    QList<int> ocupado;  // per line, the first free column
+    auto poner = [&](int linea, int col, const QString& t) {
+        while (lineas.size() <= linea) {
+            lineas << QString(columnas, ' ');
+            ocupado << 0;
+        }
+        for (int k = 0; k < t.size() && col + k < columnas; ++k) lineas[linea][col + k] = t[k];
+        ocupado[linea] = std::max(ocupado[linea], int(col + t.size()));
+    };
+    auto libre = [&](int linea) {
+        return linea < ocupado.size() && ocupado[linea] > 0 ? ocupado[linea] + 1 : 0;
+    };
+    QList<const rpt::ItemImpreso*> items = r.items;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto* a, const auto* b) { return a->rect.left() < b->rect.left(); });
+    for (const rpt::ItemImpreso* i : items) {
         QString t = i->texto.simplified();
-        int col = int(std::floor((i->rect.left() - izquierda) / ancho * columnas + 0.01));
-        int fin = int(std::lround((i->rect.right() - izquierda) / ancho * columnas));
-        col = std::clamp(col, 0, columnas - 1);
-        fin = std::clamp(fin, col + 1, columnas);
-        const int w = fin - col;
-        if (t.size() > w && i->estilo.ajustar) {
-            int linea = 0;
-            while (!t.isEmpty()) {
-                int corte = t.size() <= w ? int(t.size()) : int(t.left(w + 1).lastIndexOf(' '));
-                if (corte <= 0) corte = std::min<int>(w, int(t.size()));
-                poner(linea++, col, t.left(corte));
-                t = t.mid(corte).trimmed();
+        const int n = int(t.size());
+        int col = columna(i->rect.left());
+        const int fin = std::max(col + 1, columna(i->rect.right()));
+        if (i->estilo.alinear == rpt::Alinear::Derecha) {
+            col = std::max(fin - n, libre(0));
+            if (col + n > columnas) {
+                poner(int(std::max<qsizetype>(lineas.size(), 1)), std::max(0, columnas - n), t);
+                continue;
             }
-            continue;
+        } else if (i->estilo.alinear == rpt::Alinear::Centro) {
+            col = std::max(col + std::max(0, (fin - col - n) / 2), libre(0));
+        } else {
+            col = std::max(col, libre(0));
         }
-        if (t.size() > w) {
-            // Figures keep every digit: a right-aligned amount takes the room to its left.
-            if (i->estilo.alinear == rpt::Alinear::Derecha)
-                col = std::max(0, fin - int(t.size()));
-            else
-                t.truncate(w);
+        if (col >= columnas) col = 0;
+        const int ancho_ = i->estilo.ajustar ? std::max(1, std::min(fin, columnas) - col) : columnas - col;
+        for (int linea = 0; !t.isEmpty(); ++linea) {
+            int corte = int(t.size()) <= ancho_ ? int(t.size()) : int(t.left(ancho_ + 1).lastIndexOf(' '));
+            if (corte <= 0) corte = std::min<int>(ancho_, int(t.size()));
+            poner(linea, linea == 0 ? col : std::min(col, libre(linea) > 0 ? libre(linea) : col),
+                  t.left(corte));
+            t = t.mid(corte).trimmed();
         }
-        if (i->estilo.alinear == rpt::Alinear::Derecha) col = std::max(col, fin - int(t.size()));
-        if (i->estilo.alinear == rpt::Alinear::Centro) col += std::max(0, (w - int(t.size())) / 2);
-        poner(0, col, t);
     }
     for (QString& l : lineas) {
         while (l.endsWith(' ')) l.chop(1);
@@ -149,8 +168,14 @@ QList<QPair<QStringList, bool>> componerPagina(const rpt::PaginaImpresa& pg, int
             }
     QList<QPair<QStringList, bool>> r;
     if (derecha <= izquierda) return r;
-    for (const Renglon& n : renglones(pg))
-        r.append({componerRenglon(n, izquierda, derecha - izquierda, columnas), n.negrita && !n.raya});
+    double siguiente = 1e9;  // where the next row would start, keeping the blank space between rows
+    for (const Renglon& n : renglones(pg)) {
+        QStringList lineas = componerRenglon(n, izquierda, derecha - izquierda, columnas);
+        const int blancos = std::clamp(int((n.y - siguiente) / kAltoRenglon), 0, 3);
+        for (int k = 0; k < blancos; ++k) lineas.prepend(QString());
+        siguiente = n.y + (n.raya ? 1 : kAltoRenglon * (lineas.size() - blancos));
+        r.append({lineas, n.negrita && !n.raya});
+    }
     return r;
 }
 }  // namespace

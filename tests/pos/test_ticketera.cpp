@@ -227,8 +227,7 @@ void TestTicketera::columnasDeLaImpresora() {
     usarTicketera(impresora.direccion(), columnas);
     m.vender();
     const QByteArray b = esperarBytes(impresora, kCorte);
-    if (qEnvironmentVariableIsSet("VER_TICKET"))
-        qInfo().noquote() << QString::fromLatin1(lineasImpresas(b).join('\n'));
+    qInfo().noquote() << QString::fromLatin1(lineasImpresas(b).join('\n'));
     int conTotal = 0;
     for (const QByteArray& l : lineasImpresas(b)) {
         QVERIFY2(l.size() <= columnas, l.constData());
