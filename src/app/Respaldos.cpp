@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/Main.h"
+#include "app/TicketeraEstacion.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "db/Schema.h"
@@ -41,6 +42,8 @@ TFrmRespaldos::TFrmRespaldos(QWidget* parent) : QWidget(parent) {
     lblCarpetaDiaria = new QLabel(this);
     lblCarpetaDiaria->setObjectName("lblCarpetaDiaria");
     lblCarpetaDiaria->setWordWrap(true);
+    btnTicketera = new QPushButton("Impresora de tickets de esta estación...", this);
+    btnTicketera->setObjectName("btnTicketera");
     lblPaso = new QLabel(this);
     lblPaso->setObjectName("lblPaso");
     pbAvance = new QProgressBar(this);
@@ -49,7 +52,8 @@ TFrmRespaldos::TFrmRespaldos(QWidget* parent) : QWidget(parent) {
     pbAvance->setValue(0);
     for (QWidget* w : {static_cast<QWidget*>(btnRespaldar), static_cast<QWidget*>(btnRestaurar),
                        static_cast<QWidget*>(chkRespaldoDiario), static_cast<QWidget*>(lblCarpetaDiaria),
-                       static_cast<QWidget*>(lblPaso), static_cast<QWidget*>(pbAvance)})
+                       static_cast<QWidget*>(lblPaso), static_cast<QWidget*>(pbAvance),
+                       static_cast<QWidget*>(btnTicketera)})
         l->addWidget(w);
     l->addStretch();
 
@@ -63,6 +67,10 @@ TFrmRespaldos::TFrmRespaldos(QWidget* parent) : QWidget(parent) {
             [this] { ui::protegido([this] { btnRespaldarClick(); }, this); });
     connect(btnRestaurar, &QPushButton::clicked, this,
             [this] { ui::protegido([this] { btnRestaurarClick(); }, this); });
+    connect(btnTicketera, &QPushButton::clicked, this, [this] {
+        TFrmTicketera d(this);
+        ui::ejecutar(&d);
+    });
     connect(chkRespaldoDiario, &QCheckBox::clicked, this,
             [this](bool a) { ui::protegido([this, a] { chkRespaldoDiarioClick(a); }, this); });
 }

@@ -22,6 +22,7 @@ class TFrmRespaldos : public QWidget {
 
     QPushButton* btnRespaldar;
     QPushButton* btnRestaurar;
+    QPushButton* btnTicketera;
     QCheckBox* chkRespaldoDiario;
     QLabel* lblCarpetaDiaria;
     QLabel* lblPaso;

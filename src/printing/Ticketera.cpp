@@ -249,6 +249,18 @@ QByteArray bytes(const rpt::Documento& d, const Ajustes& a, bool abrirCajon) {
     return r;
 }
 
+QByteArray prueba(const Ajustes& a) {
+    const Pagina& p = pagina(a.paginaCodigos);
+    QByteArray r = orden({kEsc, '@'}) + orden({kEsc, 't', p.numero});
+    QString regla;
+    for (int i = 1; i <= a.columnas; ++i) regla += QChar('0' + i % 10);
+    for (const QString& l :
+         {QString("Impresora de tickets"), regla, QString("%1 columnas, %2").arg(a.columnas).arg(p.nombre),
+          QString("¿Año? ¡Niño! Ñandú áéíóú ÁÉÍÓÚ ü")})
+        r += codificar(l, p.nombre) + '\n';
+    return r + orden({kEsc, 'd', 4}) + orden({kGs, 'V', 1});
+}
+
 bool enviar(const QByteArray& datos, const QString& destino, QString* error) {
     auto falla = [&](const QString& e) {
         if (error) *error = QString("No se pudo imprimir en la impresora de tickets %1: %2").arg(destino, e);

@@ -31,6 +31,8 @@ QStringList lineas(const rpt::Documento& d, int columnas);
 // Everything sent to the printer for a document: initialise, code page, the lines (bold
 // rows in bold), feed and cut after each copy, the drawer pulse first when asked.
 QByteArray bytes(const rpt::Documento& d, const Ajustes& a, bool abrirCajon);
+// A test page: the columns ruled, the Spanish letters of the code page, a cut.
+QByteArray prueba(const Ajustes& a);
 // Sends bytes to a device path or a "host:port" address (port 9100 when none is given).
 bool enviar(const QByteArray& datos, const QString& destino, QString* error);
 

@@ -1,12 +1,16 @@
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "app/TicketeraEstacion.h"
 #include "db/Sql.h"
 #include "pos/GuardarVenta.h"
 #include "pos/TicketsVenta.h"
@@ -104,6 +108,7 @@ class TestTicketera : public QObject {
     void columnasDeLaImpresora_data();
     void columnasDeLaImpresora();
     void impresoraApagadaImprimeComoSiempre();
+    void ajustesDeLaEstacionConPaginaDePrueba();
 
   private:
     QTemporaryDir config_;
@@ -254,6 +259,33 @@ void TestTicketera::impresoraApagadaImprimeComoSiempre() {
              qPrintable(m.t.guion.errores.first()));
     QCOMPARE(rpt::prueba::impresos().size(), 1);  // the ticket is not lost
     QCOMPARE(rpt::prueba::impresos().first().layout, QString("RvTicket"));
+}
+
+void TestTicketera::ajustesDeLaEstacionConPaginaDePrueba() {
+    TiendaDePrueba t;
+    ImpresoraFalsa impresora;
+    TFrmTicketera d;
+    control<QLineEdit>(&d, "txtDestino")->setText(" " + impresora.direccion() + " ");
+    control<QSpinBox>(&d, "spnColumnas")->setValue(32);
+    control<QComboBox>(&d, "cmbPaginaCodigos")->setCurrentText("PC858");
+    control<QCheckBox>(&d, "chkCajon")->setChecked(false);
+    control<QPushButton>(&d, "btnProbar")->click();
+    const QByteArray b = esperarBytes(impresora, kCorte);
+    QVERIFY(b.startsWith(kInicio + QByteArray("\x1bt\x13", 3)));
+    QVERIFY(b.contains("12345678901234567890123456789012\n"));
+    QVERIFY(
+        b.contains("\xa8"
+                   "A\xa4o?"));
+    QCOMPARE(t.guion.mostrados, QStringList{"Se envió la página de prueba a la impresora de tickets."});
+    QCOMPARE(ticketera::ajustesDeLaEstacion().destino, QString());  // tried, not yet kept
+
+    control<QPushButton>(&d, "btnAceptar")->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    const ticketera::Ajustes a = ticketera::ajustesDeLaEstacion();
+    QCOMPARE(a.destino, impresora.direccion());
+    QCOMPARE(a.columnas, 32);
+    QCOMPARE(a.paginaCodigos, QString("PC858"));
+    QVERIFY(!a.cajon);
 }
 
 QTEST_MAIN(TestTicketera)
