@@ -49,8 +49,9 @@ void TestMain::tituloYBotonesEnOrden() {
     QStringList orden;
     for (QAction* a : barra->actions())
         if (a->objectName().startsWith("accion")) orden << a->objectName().mid(6);
-    QCOMPARE(orden, QStringList({"Image3", "Image6", "Image5", "Image13", "Image16", "Image11", "Image12",
-                                 "Image8", "Image15", "Image18", "Image7", "Image9", "Image14", "BitBtn1"}));
+    QCOMPARE(orden,
+             QStringList({"Image3", "Image6", "Image5", "Image13", "Image16", "Image11", "Image12", "Image8",
+                          "Image15", "Image18", "Image7", "Image9", "Image14", "btnRespaldos", "BitBtn1"}));
     QCOMPARE(m.findChild<QToolButton*>("Image16")->text(), QString("Facturación"));
     QCOMPARE(m.findChild<QToolButton*>("Image14")->text(), QString("Importar"));
     QCOMPARE(m.findChild<QToolButton*>("BitBtn1")->text(), QString("Soporte"));
@@ -66,6 +67,7 @@ void TestMain::botonesSegunPermisos() {
     QVERIFY(visible(m, "Image8"));    // Clientes
     QVERIFY(!visible(m, "Image15"));  // 37 alone does not open the credit screen
     QVERIFY(!visible(m, "Image7"));
+    QVERIFY(!visible(m, "btnRespaldos"));  // backups and restores: the administrator's
     QVERIFY(visible(m, "BitBtn1"));
 }
 
