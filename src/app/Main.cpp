@@ -20,6 +20,7 @@
 #include "common/Sesion.h"
 #include "credit/ControlCredito.h"
 #include "pos/Ventas.h"
+#include "reports/Reportes.h"
 
 namespace {
 TFrmMain* g_main = nullptr;
@@ -117,7 +118,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         {"Image15", "Control de Crédito", 36, true, pantalla<TFrmControlCredito>()},
         {"Image18", "Cuentas por Pagar", 49, true, pendiente("FrmCuentasxPagar", "Cuentas por Pagar")},
         {"Image7", "Usuarios", 40, true, pantalla<TFrmUsuarios>()},
-        {"Image9", "Reportes", 44, true, pendiente("FrmReportes", "Reportes")},
+        {"Image9", "Reportes", 44, true, pantalla<TFrmReportes>()},
         {"Image14", "Importación de Datos Externos", 48, false,
          pendiente("FrmImporta", "Importación de Datos Externos")},
         {"BitBtn1", "Sistema de Soporte en Linea KAVO", 0, false, pantalla<TFrmWeb>()},

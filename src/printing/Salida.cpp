@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "common/Seams.h"
@@ -181,6 +183,8 @@ bool aImpresora(const Documento& d, int copias, QWidget* padre) {
     return pintarEnImpresora(impresora, d, copias, padre, true);
 }
 
+bool aArchivo(const Documento& d, QWidget* padre);
+
 bool aVistaPreliminar(const Documento& d, int copias, QWidget* padre) {
     QPrinter impresora(QPrinter::HighResolution);
     impresora.setDocName(d.layout);
@@ -191,6 +195,14 @@ bool aVistaPreliminar(const Documento& d, int copias, QWidget* padre) {
     vista.setObjectName("VistaPreliminar");
     vista.setWindowTitle("Vista Preliminar");
     vista.setWindowState(vista.windowState() | Qt::WindowMaximized);
+    // What is previewed can also be saved in any of the file formats, for the accountant.
+    if (auto* barra = vista.findChild<QToolBar*>()) {
+        barra->addSeparator();
+        QAction* exportar = barra->addAction(QString::fromUtf8("Exportar…"));
+        exportar->setObjectName("actExportar");
+        exportar->setToolTip("Guardar el reporte como PDF, hoja de cálculo, CSV, texto o imagen");
+        QObject::connect(exportar, &QAction::triggered, &vista, [&d, &vista] { aArchivo(d, &vista); });
+    }
     bool primeraVez = true;
     QObject::connect(&vista, &QPrintPreviewDialog::paintRequested, &vista, [&](QPrinter* pr) {
         // The preview shows the document once; printing from it asks its own copies.
