@@ -46,7 +46,8 @@ rpt::Trabajo hoja() {
     rpt::Banda& e = l.banda(rpt::TipoBanda::Detalle, 25.4);
     e.barras39(4, 2, w - 8, 11, rpt::Expr([](const rpt::Contexto& c) { return c.texto("Codigo"); }));
     e.campo(2, 13.2, w - 4, 3.5, "Codigo", rpt::Estilo{7, false, rpt::Alinear::Centro});
-    e.campo(3, 16.8, w - 6, 7.5, "Nombre", rpt::Estilo{6.5, false, rpt::Alinear::Centro});
+    // Long names wrap to a second and third line within the label.
+    e.campo(3, 16.8, w - 6, 8.2, "Nombre", rpt::Estilo{6, false, rpt::Alinear::Centro, true});
     return t;
 }
 

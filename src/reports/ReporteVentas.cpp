@@ -28,33 +28,39 @@ enum SeccionVentas { kPorFamilia = 1, kPorDia = 2, kTop20 = 3 };
 
 rpt::Trabajo ventas(const QDate& de, const QDate& a) {
     const QVariantMap p = rango(de, a);
-    // ADOQuery1: sales by family, lines of products without a family in one group.
+    // ADOQuery1: sales by family, lines of products without a family in one group. Lines
+    // are summed per product first, then per family.
     rpt::DataSet familias = rpt::DataSet::desdeSql(
-        "select F.Familia as nombre, sum(K.Precio * K.Cantidad) as total from tblctrl_kardexventas K "
-        "left join tblcat_productos P on P.Id = K.Producto left join tblcat_familias F on F.Id = P.Familia "
-        "where K.Fecha between :fecha1 and :fecha2 group by F.Id, F.Familia order by total desc, nombre",
+        "select F.Familia as nombre, sum(G.total) as total from (select Producto, sum(Precio * Cantidad) as "
+        "total from tblctrl_kardexventas where Fecha between :fecha1 and :fecha2 group by Producto) G "
+        "left join tblcat_productos P on P.Id = G.Producto left join tblcat_familias F on F.Id = P.Familia "
+        "group by F.Id, F.Familia order by total desc, nombre",
         p);
-    // qventasdia
-    const QString d = dialecto::parteFecha('d', "Fecha"), m = dialecto::parteFecha('m', "Fecha"),
-                  y = dialecto::parteFecha('y', "Fecha");
+    // qventasdia: per day (the first ten characters of the stored date and time).
+    const QString dia = "min(Fecha)";
     rpt::DataSet dias = rpt::DataSet::desdeSql(
-        QString("select %1 as dia, %2 as mes, %3 as ano, sum(Total) as venta, count(*) as numeroclientes "
-                "from tblctrl_saldosventas where Fecha between :fecha1 and :fecha2 group by %3, %2, %1 "
-                "order by ano, mes, dia")
-            .arg(d, m, y),
+        QString(
+            "select %1 as dia, %2 as mes, %3 as ano, sum(Total) as venta, count(*) as numeroclientes "
+            "from tblctrl_saldosventas where Fecha between :fecha1 and :fecha2 group by substr(Fecha, 1, 10) "
+            "order by substr(Fecha, 1, 10)")
+            .arg(dialecto::parteFecha('d', dia), dialecto::parteFecha('m', dia),
+                 dialecto::parteFecha('y', dia)),
         p);
-    // Qtop20: the most sold products; those tied with the twentieth are all in.
+    // Qtop20: the most sold products; those tied with the twentieth are all in. Lines are
+    // summed per product first, and only the products sold are described.
     rpt::DataSet top = rpt::DataSet::desdeSql(
-        QString("select K.Producto as codigo, %1 as producto, sum(K.Cantidad) as total "
-                "from tblctrl_kardexventas K left join view_partes P on P.id = K.Producto "
-                "where K.Fecha between :fecha1 and :fecha2 "
-                "group by K.Producto, P.parte, P.marca, P.modelo, P.ano "
-                "having sum(K.Cantidad) >= coalesce((select sum(K2.Cantidad) as vendidos from "
-                "tblctrl_kardexventas K2 where K2.Fecha between :fecha1 and :fecha2 group by K2.Producto "
-                "order by vendidos desc limit 1 offset 19), 0) "
-                "order by total desc, codigo")
+        QString(
+            "select G.codigo, %1 as producto, G.total from (select Producto as codigo, sum(Cantidad) as "
+            "total from tblctrl_kardexventas where Fecha between :fecha1 and :fecha2 group by Producto) G "
+            "left join view_partes P on P.id = G.codigo order by G.total desc, G.codigo")
             .arg(descripcionSql("P")),
         p);
+    if (top.size() > 20) {
+        const double vigesimo = top.valor(19, "total").toDouble();
+        int fin = 20;
+        while (fin < top.size() && top.valor(fin, "total").toDouble() >= vigesimo) ++fin;
+        top.filas.erase(top.filas.begin() + fin, top.filas.end());
+    }
 
     rpt::Trabajo t;
     t.datos["DSVentas"] = secciones({familias, dias, top});
@@ -156,13 +162,13 @@ rpt::Trabajo ventasFamilia(const QDate& de, const QDate& a) {
     rpt::Trabajo t;
     // QGanancias: per product sold, what it sold and what it left over its line cost.
     t.datos["DSGanancias"] = rpt::DataSet::desdeSql(
-        QString("select K.Producto as codigo, %1 as producto, F.Familia as familianom, "
-                "sum(K.Cantidad) as vendidos, sum(K.Precio * K.Cantidad) as total, "
-                "sum((K.Precio - coalesce(K.Costo, 0)) * K.Cantidad) as ganancia "
-                "from tblctrl_kardexventas K left join view_productos P on P.id = K.Producto "
-                "left join tblcat_familias F on F.Id = P.familiaid where K.Fecha between :fecha1 and :fecha2 "
-                "group by K.Producto, P.parte, P.marca, P.modelo, P.ano, F.Id, F.Familia "
-                "order by F.Familia, F.Id, K.Producto")
+        QString(
+            "select G.codigo, %1 as producto, F.Familia as familianom, G.vendidos, G.total, G.ganancia "
+            "from (select Producto as codigo, sum(Cantidad) as vendidos, sum(Precio * Cantidad) as total, "
+            "sum((Precio - coalesce(Costo, 0)) * Cantidad) as ganancia from tblctrl_kardexventas "
+            "where Fecha between :fecha1 and :fecha2 group by Producto) G "
+            "left join view_productos P on P.id = G.codigo left join tblcat_familias F on F.Id = P.familiaid "
+            "order by F.Familia, F.Id, G.codigo")
             .arg(descripcionSql("P")),
         p);
     const rpt::DataSet& g = t.datos["DSGanancias"];
@@ -245,13 +251,12 @@ rpt::Trabajo popularidadPorFamilia(const QDate& de, const QDate& a) {
     rpt::Trabajo t;
     // QPopFamilias
     t.datos["DSPopFamilias"] = rpt::DataSet::desdeSql(
-        "select sum(K.Cantidad) as total, K.Producto as producto, P.CodigoParte as codigoparte, "
-        "P.Parte as parte, M.Marca as marca, O.Modelo as modelo, P.Ano as ano, F.Familia as familia "
-        "from tblctrl_kardexventas K left join tblcat_productos P on P.Id = K.Producto "
+        "select G.total, G.producto, P.CodigoParte as codigoparte, P.Parte as parte, M.Marca as marca, "
+        "O.Modelo as modelo, P.Ano as ano, F.Familia as familia from (select Producto as producto, "
+        "sum(Cantidad) as total from tblctrl_kardexventas where Fecha between :fecha1 and :fecha2 "
+        "group by Producto) G left join tblcat_productos P on P.Id = G.producto "
         "left join tblcat_marcas M on M.Id = P.Marca left join tblcat_modelos O on O.Id = P.Modelo "
-        "left join tblcat_familias F on F.Id = P.Familia where K.Fecha between :fecha1 and :fecha2 "
-        "group by K.Producto, P.CodigoParte, P.Parte, M.Marca, O.Modelo, P.Ano, F.Id, F.Familia "
-        "order by F.Familia, F.Id, total desc, K.Producto",
+        "left join tblcat_familias F on F.Id = P.Familia order by F.Familia, F.Id, G.total desc, G.producto",
         rango(de, a));
     t.parametros["fecha1"] = formato::fechaCorta(de);
     t.parametros["fecha2"] = formato::fechaCorta(a);

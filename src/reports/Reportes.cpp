@@ -150,6 +150,7 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
     GridEtiquetas->setObjectName("GridEtiquetas");
     GridEtiquetas->setHorizontalHeaderLabels({"", "Codigo", "Nombre", "Cantidad"});
     GridEtiquetas->verticalHeader()->hide();
+    GridEtiquetas->horizontalHeader()->setStretchLastSection(true);
     GridEtiquetas->verticalHeader()->setDefaultSectionSize(15 + 4);
     GridEtiquetas->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridEtiquetas->setSelectionBehavior(QAbstractItemView::SelectRows);
