@@ -126,10 +126,7 @@ rpt::Trabajo corteCaja(const QDate& dia) {
     dn.campo(14, 0.5, 30, 5, "Documento", kNegrita);
     rpt::Banda& ld = l.banda(rpt::TipoBanda::Detalle, 5).si(renglonDeSeccion(kDevoluciones));
     ld.campo(12, 0, 20, 5, "producto");
-    ld.texto(32, 0, 95, 5, rpt::Expr([](const rpt::Contexto& c) {
-                 return c.texto("parte") + " " + c.texto("marca") + " " + c.texto("modelo") + " " +
-                        c.texto("ano");
-             }));
+    ld.texto(32, 0, 95, 5, descripcion());
     ld.campo(127, 0, 12, 5, "cantidaddev", kDerecha);
     ld.texto(139, 0, 28, 5, dinero("Precio"), kDerecha);
     ld.texto(167, 0, w - 167, 5, dinero("importe"), kDerecha);

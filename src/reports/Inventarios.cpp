@@ -65,15 +65,14 @@ void grupo(rpt::Layout& l, const QString& columna, const QString& sin, double sa
 rpt::Trabajo maximosMinimos() {
     rpt::Trabajo t;
     // QMaximosMinimos
-    t.datos["DSMaximosMinimos"] = rpt::DataSet::desdeSql(
-        QString(
-            "select F.Familia as familia, P.Minimo as minimo, P.Maximo as maximo, P.Existencia as "
-            "existencia, P.Id as id, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, P.Ano as ano, "
-            "P.AnoDesplegado as anodesplegado ") +
-        kProductosConNombres + "order by F.Familia, M.Marca, O.Modelo, P.AnoDesplegado, P.Id");
-    rpt::Layout& l = t.layout;
-    l.nombre = "MaximosMinimos";
-    l.datos = "DSMaximosMinimos";
+    rpt::Layout& l = disponer(
+        t, "MaximosMinimos", "DSMaximosMinimos",
+        rpt::DataSet::desdeSql(
+            QString("select F.Familia as familia, P.Minimo as minimo, P.Maximo as maximo, P.Existencia as "
+                    "existencia, P.Id as id, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, P.Ano "
+                    "as ano, "
+                    "P.AnoDesplegado as anodesplegado ") +
+            kProductosConNombres + "order by F.Familia, M.Marca, O.Modelo, P.AnoDesplegado, P.Id"));
     titulo(l, QString::fromUtf8("Reporte de Máximos y Mínimos"));
     tabla(l, {{QString::fromUtf8("Número"), "id", 20},
               {"Modelo", "modelo", 35},
@@ -92,14 +91,13 @@ rpt::Trabajo maximosMinimos() {
 rpt::Trabajo existencias() {
     rpt::Trabajo t;
     // Qexistencias
-    t.datos["DSExistencias"] = rpt::DataSet::desdeSql(
-        QString(
-            "select F.Familia as familia, P.Minimo as minimo, P.Maximo as maximo, P.Existencia as "
-            "existencia, P.Id as id, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, P.Ano as ano ") +
-        kProductosConNombres + "order by F.Familia, P.Id");
-    rpt::Layout& l = t.layout;
-    l.nombre = "Existencias";
-    l.datos = "DSExistencias";
+    rpt::Layout& l = disponer(
+        t, "Existencias", "DSExistencias",
+        rpt::DataSet::desdeSql(
+            QString("select F.Familia as familia, P.Minimo as minimo, P.Maximo as maximo, P.Existencia as "
+                    "existencia, P.Id as id, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, P.Ano "
+                    "as ano ") +
+            kProductosConNombres + "order by F.Familia, P.Id"));
     titulo(l, "Reporte de Existencias");
     tabla(l, {{QString::fromUtf8("Número"), "id", 18},
               {"Marca", "marca", 28},
@@ -161,14 +159,13 @@ rpt::Trabajo sugerenciaPedidoxproveedor() {
 rpt::Trabajo estadoCuentaXPagarXVencimiento() {
     rpt::Trabajo t;
     // QEstadoCuenta
-    t.datos["DSEstadoCuenta"] = rpt::DataSet::desdeSql(
-        "select C.Id, C.Documento, C.Fecha, C.Cantidad, C.Saldo, C.FechaVencimiento, C.Status, "
-        "V.Nombre as nomproveedor from tblctrl_cuentasxpagar C "
-        "left join tblcat_proveedores V on V.Id = C.Proveedor where C.Pagado = 0 "
-        "order by C.FechaVencimiento, C.Id");
-    rpt::Layout& l = t.layout;
-    l.nombre = "EstadoCuentaXPagarXVencimiento";
-    l.datos = "DSEstadoCuenta";
+    rpt::Layout& l =
+        disponer(t, "EstadoCuentaXPagarXVencimiento", "DSEstadoCuenta",
+                 rpt::DataSet::desdeSql(
+                     "select C.Id, C.Documento, C.Fecha, C.Cantidad, C.Saldo, C.FechaVencimiento, C.Status, "
+                     "V.Nombre as nomproveedor from tblctrl_cuentasxpagar C "
+                     "left join tblcat_proveedores V on V.Id = C.Proveedor where C.Pagado = 0 "
+                     "order by C.FechaVencimiento, C.Id"));
     const double w = l.pagina.anchoUtil();
     titulo(l, "Estado de Cuenta, Cuentas X Pagar");
     rpt::Banda& enc = l.banda(rpt::TipoBanda::EncabezadoPagina, 7);
@@ -204,15 +201,15 @@ rpt::Trabajo estadoCuentaXPagarXVencimiento() {
 rpt::Trabajo balanceGeneral(const QDate& dia) {
     rpt::Trabajo t;
     // Qmercancias: per family the latest snapshot taken at or before the end of the day.
-    t.datos["DSMercancias"] = rpt::DataSet::desdeSql(
-        "select F.Id, F.Familia as familia, (select H.total from tbl_hist_mercancias H "
-        "where H.familia = F.Id and H.fecha <= :fecha order by H.fecha desc, H.rowid desc limit 1) as ValorM "
-        "from tblcat_familias F order by F.Familia, F.Id",
-        {{"fecha", dialecto::finDelDia(dia)}});
+    rpt::Layout& l =
+        disponer(t, "BalanceGeneral", "DSMercancias",
+                 rpt::DataSet::desdeSql(
+                     "select F.Id, F.Familia as familia, (select H.total from tbl_hist_mercancias H "
+                     "where H.familia = F.Id and H.fecha <= :fecha order by H.fecha desc, H.rowid desc limit "
+                     "1) as ValorM "
+                     "from tblcat_familias F order by F.Familia, F.Id",
+                     {{"fecha", dialecto::finDelDia(dia)}}));
     t.parametros["fecha"] = formato::fechaCorta(dia);
-    rpt::Layout& l = t.layout;
-    l.nombre = "BalanceGeneral";
-    l.datos = "DSMercancias";
     const double w = l.pagina.anchoUtil();
     titulo(l, QString::fromUtf8("Reporte de Mercancías"),
            QString::fromUtf8("Al día: ") + formato::fechaCorta(dia));

@@ -178,4 +178,23 @@ QString descripcionSql(const QString& a) {
     auto c = [&a](const char* col) { return QString("coalesce(%1.%2, '')").arg(a, col); };
     return dialecto::concatenar({c("parte"), "' '", c("marca"), "' '", c("modelo"), "' '", c("ano")});
 }
+
+rpt::Expr descripcion() {
+    return [](const rpt::Contexto& c) {
+        return c.texto("parte") + " " + c.texto("marca") + " " + c.texto("modelo") + " " + c.texto("ano");
+    };
+}
+
+rpt::Layout& disponer(rpt::Trabajo& t, const QString& nombre, const QString& datos,
+                      const rpt::DataSet& filas) {
+    t.datos[datos] = filas;
+    t.layout.nombre = nombre;
+    t.layout.datos = datos;
+    return t.layout;
+}
+
+void parametrosDeRango(rpt::Trabajo& t, const QDate& de, const QDate& a) {
+    t.parametros["fecha1"] = formato::fechaCorta(de);
+    t.parametros["fecha2"] = formato::fechaCorta(a);
+}
 }  // namespace reportes::piezas

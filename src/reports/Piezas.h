@@ -63,4 +63,11 @@ namespace reportes::piezas {
 // SQL of a product's description: part, brand, model and year joined with blanks, from a
 // row alias that has the columns parte, marca, modelo and ano (a missing one reads empty).
 QString descripcionSql(const QString& alias);
+// The same description read from the row being printed.
+rpt::Expr descripcion();
+// Starts a report: its layout's name, and the data set that drives it under `datos`.
+rpt::Layout& disponer(rpt::Trabajo& t, const QString& nombre, const QString& datos,
+                      const rpt::DataSet& filas);
+// The two days of a range as the parameters fecha1 and fecha2, in the short date format.
+void parametrosDeRango(rpt::Trabajo& t, const QDate& de, const QDate& a);
 }  // namespace reportes::piezas

@@ -67,8 +67,7 @@ rpt::Trabajo ventas(const QDate& de, const QDate& a) {
     // QPromedioCliente
     t.datos["DSPromedioCliente"] = rpt::DataSet::desdeSql(
         "select avg(Total) as promedio from tblctrl_saldosventas where Fecha between :fecha1 and :fecha2", p);
-    t.parametros["fecha1"] = formato::fechaCorta(de);
-    t.parametros["fecha2"] = formato::fechaCorta(a);
+    parametrosDeRango(t, de, a);
     rpt::Layout& l = t.layout;
     l.nombre = "Ventas";
     l.datos = "DSVentas";
@@ -172,8 +171,7 @@ rpt::Trabajo ventasFamilia(const QDate& de, const QDate& a) {
             .arg(descripcionSql("P")),
         p);
     const rpt::DataSet& g = t.datos["DSGanancias"];
-    t.parametros["fecha1"] = formato::fechaCorta(de);
-    t.parametros["fecha2"] = formato::fechaCorta(a);
+    parametrosDeRango(t, de, a);
     rpt::Layout& l = t.layout;
     l.nombre = "VentasFamilia";
     l.datos = "DSGanancias";
@@ -258,8 +256,7 @@ rpt::Trabajo popularidadPorFamilia(const QDate& de, const QDate& a) {
         "left join tblcat_marcas M on M.Id = P.Marca left join tblcat_modelos O on O.Id = P.Modelo "
         "left join tblcat_familias F on F.Id = P.Familia order by F.Familia, F.Id, G.total desc, G.producto",
         rango(de, a));
-    t.parametros["fecha1"] = formato::fechaCorta(de);
-    t.parametros["fecha2"] = formato::fechaCorta(a);
+    parametrosDeRango(t, de, a);
     rpt::Layout& l = t.layout;
     l.nombre = "PopularidadPorFAmilia";
     l.datos = "DSPopFamilias";
@@ -278,10 +275,7 @@ rpt::Trabajo popularidadPorFamilia(const QDate& de, const QDate& a) {
     rpt::Banda& det = l.banda(rpt::TipoBanda::Detalle, 5);
     det.campo(0, 0, 20, 5, "total", kDerecha);
     det.campo(25, 0, 25, 5, "producto");
-    det.texto(50, 0, 100, 5, rpt::Expr([](const rpt::Contexto& c) {
-                  return c.texto("parte") + " " + c.texto("marca") + " " + c.texto("modelo") + " " +
-                         c.texto("ano");
-              }));
+    det.texto(50, 0, 100, 5, descripcion());
     det.campo(150, 0, w - 150, 5, "codigoparte");
     piePagina(l, true);
     return t;

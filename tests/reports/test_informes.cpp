@@ -56,6 +56,7 @@ void TestInformes::corteDeCaja() {
     const qlonglong vieja =
         fixture::deuda(juan, 90, 50, 20, a(kHoy.addDays(-5), 0), "Nota Parcialmente Pagada");
     fixture::deuda(juan, 102, 50, 50, a(kHoy.addDays(30), 0), "Sin Pago");
+    fixture::deuda(juan, 88, 7, 7, a(kHoy, 0), "Sin Pago");  // due today: current, counted once
     const qlonglong pago = fixture::pago(juan, a(d, 12), {{vieja, 90, 30}});
     fixture::devolucion(a(d, 13), pb, 1, 50, 95);
     fixture::devolucion(a(d, 14), pb, 1, 50, 95);  // the same product returned twice
@@ -76,7 +77,7 @@ void TestInformes::corteDeCaja() {
             formato::dinero(contado), "Total de Ventas:", formato::dinero(contado + credito),
             // payments
             "Cobranza", "Pago: " + QString::number(pago), "$30.00", "JUAN PEREZ", "Adeudo Vencido:", "$20.00",
-            "Adeudo al Corriente:", "$50.00", "Nota: 90", "Cantidad: $30.00", "Total Cobranza:", "$30.00",
+            "Adeudo al Corriente:", "$57.00", "Nota: 90", "Cantidad: $30.00", "Total Cobranza:", "$30.00",
             // returns, by sale
             "Devoluciones", "Nota:", "95", descB, "$50.00", descB, "$50.00", "Total Nota:", "$100.00",
             "Nota:", "96", descA, "2", "$100.00", "$200.00", "Total Nota:", "$200.00",
@@ -116,6 +117,11 @@ void TestInformes::ventasTop20ConEmpateYPromedios() {
         ++clientesDia[dia ? 0 : 1];
         (i <= 10 ? familia : sinFamilia) += q * 10.0;
         if (i == 23) fixture::venta(100, a(kHoy, 10), 0, false, {{p, 100, 10}});  // outside the range
+        if (i == 1)  // a part that fits a second vehicle is still one product sold
+            db::ejecutar(
+                "insert into tblcat_semejantes (Producto, Marca, Modelo, Ano, AnoDesplegado) "
+                "values (:p, 0, 0, '06-09', '2006')",
+                {{"p", p}});
     }
     const QStringList tx = textos(reportes::ventas(d1, d2));
     const double total = ventaDia[0] + ventaDia[1];
