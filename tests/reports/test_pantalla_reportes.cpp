@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTableWidget>
 
 #include "Fixture.h"
@@ -89,6 +90,7 @@ class TestPantallaReportes : public QObject {
     void codigoDeDiezDigitos();
     void capturaDeEtiquetas();
     void codigoInexistenteYCantidadNoEntera();
+    void codigoVacioAbreLaBusqueda();
     void eliminarTodoPregunta();
     void hojaDeEtiquetasConBarrasLegibles();
     void exportaDesdeLaVistaPreliminar();
@@ -302,6 +304,24 @@ void TestPantallaReportes::codigoInexistenteYCantidadNoEntera() {
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(control<QLabel>(&f, "lbltotal")->text(), QString("Total: 0"));
     }
+}
+
+void TestPantallaReportes::codigoVacioAbreLaBusqueda() {
+    TiendaDePrueba t(true);
+    t.producto("BALATA", 10);
+    const int p = t.producto("BOMBA DE AGUA", 10);
+    TFrmReportes f;
+    f.show();
+    f.LstReportesDblClick(7);
+    t.guion.dialogo = [&](QDialog* d) {
+        QTest::keyClicks(control<QLineEdit>(d, "txtparte"), "bomba");
+        QTest::keyClick(control<QTableView>(d, "prodsgrid"), Qt::Key_Return);
+        return d->result();
+    };
+    QTest::keyClick(control<QLineEdit>(&f, "Edit1"), Qt::Key_Return);
+    QCOMPARE(t.guion.dialogosMostrados, QStringList{"FrmBuscaProductos"});
+    QCOMPARE(control<QLineEdit>(&f, "Edit1")->text(), QString::number(p));
+    QCOMPARE(control<QLabel>(&f, "Label3")->text(), QString("BOMBA DE AGUA   00-05"));
 }
 
 void TestPantallaReportes::eliminarTodoPregunta() {
