@@ -30,6 +30,7 @@
 #include "tools/ImportaDatos.h"
 #include "purchasing/Compras.h"
 #include "purchasing/CuentasxPagar.h"
+#include "reports/Reportes.h"
 
 namespace {
 TFrmMain* g_main = nullptr;
@@ -141,7 +142,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         {"Image15", "Control de Crédito", 36, true, pantalla<TFrmControlCredito>()},
         {"Image18", "Cuentas por Pagar", 49, true, pantalla<TFrmCuentasxPagar>()},
         {"Image7", "Usuarios", 40, true, pantalla<TFrmUsuarios>()},
-        {"Image9", "Reportes", 44, true, pendiente("FrmReportes", "Reportes")},
+        {"Image9", "Reportes", 44, true, pantalla<TFrmReportes>()},
         {"Image14", "Importación de Datos Externos", 48, false, pantalla<TFrmImporta>()},
         {"BitBtn1", "Sistema de Soporte en Linea KAVO", 0, false, pantalla<TFrmWeb>()},
     };

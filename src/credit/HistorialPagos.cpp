@@ -1,6 +1,7 @@
 #include "credit/HistorialPagos.h"
 
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "common/Periodo.h"
