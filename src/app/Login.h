@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QLineEdit;
 class QLabel;
@@ -15,6 +16,13 @@ class TFrmLogin : public QDialog {
     void BitBtn1Click();  // "Entrar"
     void Image3Click();   // the red cross
 
+    // After failed attempts the next one waits this long (milliseconds): it grows with
+    // every failure, so that passwords cannot be tried at speed.
+    static int esperaTrasFallos(int fallos);
+    // The user whose login name is `nombre` regardless of case, accented letters included
+    // ("josé" is "JOSÉ"); an exact match wins over others. 0 when there is none.
+    static int buscarUsuario(const QString& nombre);
+
   protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -26,4 +34,7 @@ class TFrmLogin : public QDialog {
     QLabel* Image2;
     QLabel* Image3;
     QPushButton* BitBtn1;
+    int fallos_ = 0;
+    QElapsedTimer ultimoFallo_;
+    bool esperando_ = false;
 };
