@@ -128,21 +128,6 @@ int TFrmLogin::esperaTrasFallos(int fallos) {
     return 500 << qMin(fallos - 1, 5);  // 0.5 s, 1 s, 2 s ... up to 16 s
 }
 
-int TFrmLogin::buscarUsuario(const QString& nombre) {
-    // Compared here rather than by the engine, so that every letter folds its case on
-    // any engine (the engine's own rule folds only unaccented ones).
-    db::Consulta q("select Id, Usuario from tblcat_usuarios order by Id");
-    q.abrir();
-    const QString buscado = nombre.toCaseFolded();
-    int id = 0;
-    for (bool hay = q.primero(); hay; hay = q.siguiente()) {
-        const QString usuario = q.texto("Usuario");
-        if (usuario == nombre) return q.entero("Id");
-        if (id == 0 && usuario.toCaseFolded() == buscado) id = q.entero("Id");
-    }
-    return id;
-}
-
 void TFrmLogin::BitBtn1Click() {
     if (esperando_) return;
     const qint64 espera = esperaTrasFallos(fallos_) - (ultimoFallo_.isValid() ? ultimoFallo_.elapsed() : 0);
@@ -162,7 +147,7 @@ void TFrmLogin::BitBtn1Click() {
     };
     ui::protegido(
         [&] {
-            const int id = buscarUsuario(Edit1->text());
+            const int id = sesion::usuarioPorNombre(Edit1->text());
             if (id == 0) {
                 fallo("El usuario es incorrecto, por favor intenta de nuevo", Edit1);
                 return;

@@ -19,9 +19,6 @@ class TFrmLogin : public QDialog {
     // After failed attempts the next one waits this long (milliseconds): it grows with
     // every failure, so that passwords cannot be tried at speed.
     static int esperaTrasFallos(int fallos);
-    // The user whose login name is `nombre` regardless of case, accented letters included
-    // ("josé" is "JOSÉ"); an exact match wins over others. 0 when there is none.
-    static int buscarUsuario(const QString& nombre);
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -47,6 +47,20 @@ bool TienePermiso(int usuario, int modulo) {
     if (!q.abrir(&e)) return false;
     return !q.vacia();
 }
+int usuarioPorNombre(const QString& nombre, int excepto) {
+    db::Consulta q("select Id, Usuario from tblcat_usuarios order by Id");
+    q.abrir();
+    const QString buscado = nombre.toCaseFolded();
+    int id = 0;
+    for (bool hay = q.primero(); hay; hay = q.siguiente()) {
+        if (q.entero("Id") == excepto) continue;
+        const QString usuario = q.texto("Usuario");
+        if (usuario == nombre) return q.entero("Id");
+        if (id == 0 && usuario.toCaseFolded() == buscado) id = q.entero("Id");
+    }
+    return id;
+}
+
 QString estacion() {
     return g_estacion.isEmpty() ? nombreConfigurado() : g_estacion;
 }

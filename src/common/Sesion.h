@@ -9,6 +9,10 @@ void setIdUsuario(int id);
 // database every time; nothing is cached.
 bool TienePermiso(int modulo);
 bool TienePermiso(int usuario, int modulo);
+// The user whose login name is `nombre` regardless of case, accented letters included
+// ("josé" is "JOSÉ"), leaving out user `excepto`; an exact match wins over others. 0 when
+// there is none. Compared by the program, not the engine, so every engine agrees.
+int usuarioPorNombre(const QString& nombre, int excepto = 0);
 // The name of this station (counter), to keep the per-station work in progress apart
 // when several counters share one database: the one reserved by reservarEstacion(), else
 // REFACCIONARIA_ESTACION, else the host name.

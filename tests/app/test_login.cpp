@@ -113,7 +113,7 @@ void TestLogin::nombreSinDistinguirMayusculasAcentuadas() {
     const int id = int(db::valorUnico("select count(*) from tblcat_usuarios").toInt() + 1);
     db::ejecutar("insert into tblcat_usuarios (Id, Nombre, Usuario, Password) values (:id, 'José', :u, :p)",
                  {{"id", id}, {"u", QString::fromUtf8("josé")}, {"p", contrasena::cifrar("x")}});
-    QCOMPARE(TFrmLogin::buscarUsuario(escrito), encontrado ? id : 0);
+    QCOMPARE(sesion::usuarioPorNombre(escrito), encontrado ? id : 0);
 }
 
 void TestLogin::cadaFalloEsperaMasAntesDelSiguiente() {
