@@ -175,7 +175,7 @@ void TestProcesos::estacionMatadaAlAzar() {
     QElapsedTimer reloj;
     reloj.start();
     int matadas = 0;
-    while (matadas < 25 && reloj.elapsed() < 35000) {
+    while (matadas < 40 && reloj.elapsed() < 35000) {
         auto p = lanzar(t.carpeta(), {"vende", "0", QString::number(s.producto), QString::number(s.cliente)});
         if (azar.bounded(3) != 0) {
             // Most kills come while sales are being stored, some during start-up.
@@ -211,7 +211,9 @@ void TestProcesos::estacionMatadaAlAzar() {
         db::cerrarConexion();
     }
     abrir(t);
-    QVERIFY2(numero("select count(*) from tblctrl_saldosventas") > 0, "no sale was stored before the kills");
+    const qlonglong ventas = numero("select count(*) from tblctrl_saldosventas");
+    qInfo("%d kills, %lld sales stored", matadas, ventas);
+    QVERIFY2(ventas > 0, "no sale was stored before the kills");
 }
 
 QTEST_MAIN(TestProcesos)
