@@ -14,6 +14,7 @@
 #include "catalog/Fotografia.h"
 #include "common/DatosTienda.h"
 #include "common/Dialogos.h"
+#include "common/Sesion.h"
 #include "common/TipoDeCambio.h"
 #include "credit/CancelacionesCredito.h"
 #include "credit/HistorialPagos.h"
@@ -83,6 +84,23 @@ void destruirDialogos() {
     d = Dialogos();
 }
 
+bool arrancar(TFrmMain* principal, QString* error) {
+    if (!datos::asegurarCarpetas(error)) return false;
+    // This copy's station name, held for the life of the process, before any pending
+    // ticket is looked at.
+    if (!sesion::reservarEstacion(datos::carpeta() + "/Db", error)) return false;
+    db::Apertura ap = db::abrirConexion(datos::archivoBaseDatos());
+    if (!ap.ok) {
+        if (error) *error = ap.error;
+        return false;
+    }
+    crearDialogos(principal);
+    // Read through the open connection: the live file is never touched by other means.
+    if (demo::esDemostracion())
+        principal->setWindowTitle(principal->windowTitle() + " - Tienda de demostración");
+    return true;
+}
+
 int ejecutar(int argc, char** argv) {
     QApplication a(argc, argv);
     QApplication::setApplicationName("KAVO_Refaccionaria");
@@ -123,21 +141,12 @@ int ejecutar(int argc, char** argv) {
         datos::fijarCarpeta(dir);
     }
 
+    TFrmMain principal;
     QString error;
-    if (!datos::asegurarCarpetas(&error)) {
+    if (!arrancar(&principal, &error)) {
         QMessageBox::critical(nullptr, "KAVO Refaccionaria", error);
         return 1;
     }
-
-    TFrmMain principal;
-    db::Apertura ap = db::abrirConexion(datos::archivoBaseDatos());
-    if (!ap.ok) {
-        QMessageBox::critical(nullptr, "KAVO Refaccionaria", ap.error);
-        return 1;
-    }
-    crearDialogos(&principal);
-    if (demo::esDemostracion(datos::archivoBaseDatos()))
-        principal.setWindowTitle(principal.windowTitle() + " - Tienda de demostración");
     if (opciones.isSet(muestra)) {
         bool ok = rpt::imprimirMuestra(&principal);
         destruirDialogos();
@@ -149,6 +158,8 @@ int ejecutar(int argc, char** argv) {
     {
         TFrmLogin login;
         if (login.exec() == QDialog::Accepted) {
+            // The user's buttons only, before the window is ever seen.
+            principal.aplicarPermisos();
             principal.show();
             r = a.exec();
         }

@@ -202,6 +202,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addPermanentWidget(cambiar);
     connect(cambiar, &QPushButton::clicked, this, [this] { cambiarDeUsuario(); });
     avisos::alAnunciar([estado](const QString& t) { estado->setText(t); });
+    // Nobody is logged in yet: only the buttons every user has show until the login.
+    aplicarPermisos();
 }
 
 TFrmMain::~TFrmMain() {
@@ -304,6 +306,9 @@ QMdiSubWindow* TFrmMain::abrirVentana(QWidget* pantalla) {
 QWidget* TFrmMain::abrir(const QString& nombre) {
     for (const Boton& b : botones_) {
         if (b.nombre != nombre) continue;
+        // Asked again whatever opens the screen: a hidden button, a shortcut or another
+        // screen must not get past the user's permissions.
+        if (b.modulo != 0 && !TienePermiso(b.modulo)) return nullptr;
         if (b.bandera && abierta(nombre)) {
             QMdiSubWindow* w = abiertas_.value(nombre);
             w->showNormal();

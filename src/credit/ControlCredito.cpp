@@ -294,8 +294,10 @@ void TFrmControlCredito::BtnPagarClick() {
     }
     bool ok = false;
     const double valor = formato::leerDecimal(texto, &ok);
-    if (!ok || valor < 0) {
-        ui::error(formato::errorConversion(texto), this);
+    // An amount no stored payment can hold is refused before the question, not ignored.
+    if (!ok || valor < 0 || !Money::cabe(valor)) {
+        ui::error(ok && valor >= 0 ? formato::errorConversionDecimal(texto) : formato::errorConversion(texto),
+                  this);
         return;
     }
     if (!ui::pregunta(QString::fromUtf8("¿Estas seguro de realizar el pago?"), this)) return;

@@ -64,9 +64,11 @@ const Tabla kTablas[] = {
     {"tblctrl_saldosventas",
      "Id int primary key, Fecha fecha, Cliente int, Total cur, Factura int not null default 0, Tipo int, "
      "Usuario int, Credito bool, Iva dec0, TipoIVA int"},
+    // TomoExistencia: the line took its stock when sold (a product without brand or model
+    // takes none), so a cancellation or a return gives back only what was taken.
     {"tblctrl_kardexventas",
      "Id auto, Producto int, Cantidad int, Precio cur, Costo cur, Fecha fecha, Cancelado bool, Saldo int, "
-     "Credito bool"},
+     "Credito bool, TomoExistencia smallint default 1"},
     {"tblctrl_kardexdevoluciones",
      "Id auto, Fecha fecha, Producto int, Cantidad int, Precio cur, Costo cur, Total cur, Documento int"},
     {"tblctrl_saldoscotizaciones",
@@ -373,6 +375,10 @@ void insertarConfiguracionTienda(QSqlQuery& q) {
 // Upgrade steps: actualizar[v] turns a version v database into version v + 1.
 void actualizar(QSqlDatabase& db, int desde) {
     QSqlQuery q(db);
+    if (desde == 1) {
+        // Lines stored before the column existed read as having taken their stock.
+        correr(q, "alter table tblctrl_kardexventas add column TomoExistencia smallint default 1");
+    }
     if (desde == 2) {
         insertarConfiguracionTienda(q);
         // The store data dialog, granted to whoever may already change permissions.
@@ -387,15 +393,15 @@ void actualizar(QSqlDatabase& db, int desde) {
             "where Modulo = 43 and not exists (select 1 from tblrel_permisos R where R.Usuario = P.Usuario "
             "and R.Modulo = 63)");
     }
+    if (desde == 3) {
+        correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
+        for (const char* i : kIndicesHistAjustes) correr(q, i);
+    }
     if (desde == 5) {
         // Purchase working lines become per station; the lines of an upgraded store have
         // none yet and are taken over by the first station that opens the purchase screen.
         correr(q, "alter table tbltmp_compras add column Estacion " + tipo("t100"));
         correr(q, "create index ix_tmpcompras_estacion on tbltmp_compras (Estacion)");
-    }
-    if (desde == 3) {
-        correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
-        for (const char* i : kIndicesHistAjustes) correr(q, i);
     }
 }
 
@@ -446,10 +452,20 @@ bool preparar(QSqlDatabase& db, bool* creada, QString* error) {
                 *error = QString("La base de datos es de una versión más nueva del sistema (%1).").arg(v);
             return false;
         }
-        while (v < kVersionActual) {
-            actualizar(db, v);
-            ++v;
-            correr(q, "update tbl_app_esquema set Version = ?", {v});
+        if (v < kVersionActual) {
+            // The steps and the new version number are stored together or not at all.
+            if (!q.exec("begin immediate")) throw q.lastError();
+            try {
+                while (v < kVersionActual) {
+                    actualizar(db, v);
+                    ++v;
+                    correr(q, "update tbl_app_esquema set Version = ?", {v});
+                }
+            } catch (...) {
+                QSqlQuery(db).exec("rollback");
+                throw;
+            }
+            if (!q.exec("commit")) throw q.lastError();
         }
         return true;
     } catch (const QSqlError& e) {

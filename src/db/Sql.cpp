@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QUuid>
+#include <limits>
 
 #include "db/Dialect.h"
 #include "db/Schema.h"
@@ -79,13 +80,6 @@ void registrarFunciones(QSqlDatabase& db) {
                             nullptr);
 }
 
-bool esArchivoSqlite(const QString& archivo) {
-    QFile f(archivo);
-    if (f.size() == 0) return true;  // an empty file is an empty database
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
 void prepararYEnlazar(QSqlQuery& q, const QString& sql, const QVariantMap& params) {
     if (!q.prepare(sql)) throw SqlError(mensajeDe(q.lastError()));
     for (auto it = params.begin(); it != params.end(); ++it) {
@@ -99,7 +93,9 @@ void configurarConexion(QSqlDatabase& db) {
     QSqlQuery q(db);
     q.exec("pragma busy_timeout = 8000");
     q.exec("pragma journal_mode = wal");
-    q.exec("pragma synchronous = normal");
+    // A printed ticket must be a stored sale even after a power cut: every commit reaches
+    // the disk before the program goes on.
+    q.exec("pragma synchronous = full");
     q.exec("pragma foreign_keys = off");
     registrarFunciones(db);
 }
@@ -114,10 +110,10 @@ Apertura abrirConexion(const QString& archivo) {
             r.error = QString("No se puede leer el archivo de la base de datos: %1").arg(archivo);
             return r;
         }
-        if (!esArchivoSqlite(archivo)) {
-            r.error = QString("file is not a database: %1").arg(archivo);
-            return r;
-        }
+        // The file's header is judged by the engine itself (the first query below fails on
+        // a foreign file). Never open the database file with a plain handle: on Linux,
+        // closing any handle to it drops every lock this process's connections hold on it,
+        // and another station would then delete the -wal/-shm files under this one.
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kCnn);
@@ -141,6 +137,10 @@ Apertura abrirConexion(const QString& archivo) {
             return r;
         }
         r.creada = creada;
+        // A new store's file is readable by the store's own user only; the engine gives
+        // its -wal and -shm files the same permissions. A change of mode by path opens no
+        // handle on the file.
+        if (!existia) QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         configurarConexion(db);
     }
     r.ok = true;
@@ -288,7 +288,11 @@ bool ejecutarSilencioso(const QString& sql, const QVariantMap& params) {
 }
 
 QVariant valorUnico(const QString& sql, const QVariantMap& params) {
-    QSqlQuery q(cnn());
+    return valorUnico(cnn(), sql, params);
+}
+
+QVariant valorUnico(const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
+    QSqlQuery q(db);
     prepararYEnlazar(q, sql, params);
     if (!q.exec()) throw SqlError(mensajeDe(q.lastError()));
     return q.next() ? q.value(0) : QVariant();
@@ -406,17 +410,35 @@ void Transaccion::confirmar() {
 
 // --- counters ---------------------------------------------------------------------------
 int siguienteConsecutivo(const QString& columna, const QSqlDatabase& db) {
-    if (columna.compare("IdProductos", Qt::CaseInsensitive) != 0 &&
-        columna.compare("IdNotaVenta", Qt::CaseInsensitive) != 0)
+    // The stored table each counter numbers: the next number is above both the counter and
+    // the highest number stored, so a counter left behind (a restored file, a hand edit, an
+    // import) catches up instead of failing on a repeated number for ever.
+    QString tabla;
+    if (columna.compare("IdProductos", Qt::CaseInsensitive) == 0)
+        tabla = "tblcat_productos";
+    else if (columna.compare("IdNotaVenta", Qt::CaseInsensitive) == 0)
+        tabla = "tblctrl_saldosventas";
+    else
         throw SqlError("Consecutivo desconocido: " + columna);
     Transaccion t(db);
-    ejecutar(db, QString("update tblctrl_consecutivos set %1 = coalesce(%1, 0) + 1").arg(columna));
     QSqlQuery q(db);
-    if (!q.exec(QString("select %1 from tblctrl_consecutivos").arg(columna)) || !q.next())
+    if (!q.exec(QString("select %1 from tblctrl_consecutivos").arg(columna)))
         throw SqlError(mensajeDe(q.lastError()));
-    int n = q.value(0).toInt();
+    if (!q.next())
+        throw SqlError(
+            QString::fromUtf8("La tabla de consecutivos (tblctrl_consecutivos) está vacía: no se puede "
+                              "numerar. Restaure la base de datos o avise al administrador."));
+    const qlonglong contador = q.value(0).toLongLong();
+    q.finish();
+    if (!q.exec(QString("select coalesce(max(Id), 0) from %1").arg(tabla)) || !q.next())
+        throw SqlError(mensajeDe(q.lastError()));
+    const qlonglong mayor = q.value(0).toLongLong();
+    q.finish();
+    const qlonglong n = qMax(contador, mayor) + 1;
+    if (n > std::numeric_limits<int>::max()) throw SqlError("Consecutivo agotado: " + columna);
+    ejecutar(db, QString("update tblctrl_consecutivos set %1 = :n").arg(columna), {{"n", n}});
     t.confirmar();
-    return n;
+    return int(n);
 }
 
 }  // namespace db

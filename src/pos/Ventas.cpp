@@ -195,9 +195,6 @@ QComboBox* combo(QComboBox* c, const QString& nombre) {
     return c;
 }
 
-double tipoDeCambio() {
-    return dialogos().TipoDeCambio ? dialogos().TipoDeCambio->TipoCambio() : 1.0;
-}
 }  // namespace
 
 TFrmVentas::TFrmVentas(QWidget* parent) : QWidget(parent) {
@@ -665,11 +662,12 @@ void TFrmVentas::AgregarProducto() {
                             : Rb25->isChecked() ? pos::Sobreprecio::Mas25
                                                 : pos::Sobreprecio::Normal;
             r.clienteDescuento = clienteDescuento_;
-            r.tipoCambio = tipoDeCambio();
+            r.tipoCambio = tipoDeCambioVigente();
             if (r.sobreprecio == pos::Sobreprecio::Normal && !txtprecioespecial->text().isEmpty()) {
                 r.especial = formato::leerDecimal(txtprecioespecial->text(), &ok);
-                if (!ok) {
-                    ui::error(formato::errorConversion(txtprecioespecial->text()), this);
+                // A price no stored amount can hold is refused as it was typed.
+                if (!ok || !Money::cabe(r.especial)) {
+                    ui::error(formato::errorConversionDecimal(txtprecioespecial->text()), this);
                     return;
                 }
                 r.hayEspecial = true;
@@ -783,13 +781,13 @@ void TFrmVentas::quitarClienteDescuento() {
 // --- checkout ----------------------------------------------------------------------------
 
 void TFrmVentas::BitBtn7Click() {  // "Efectivo"
-    if (!(ticket_->total() > 0) || !dialogos().Pago) return;
+    if (!ticket_->hayTotal() || !dialogos().Pago) return;
     clienteVenta_ = 0;
     dialogos().Pago->mostrar(this);
 }
 
 void TFrmVentas::BitBtn5Click() {  // "Crédito"
-    if (!(ticket_->total() > 0) || !dialogos().BuscaCliente) return;
+    if (!ticket_->hayTotal() || !dialogos().BuscaCliente) return;
     dialogos().BuscaCliente->setProposito(2, this, [this](int id) { return aceptarCredito(id); });
     dialogos().BuscaCliente->mostrar();
 }
@@ -851,7 +849,12 @@ bool TFrmVentas::GuardarVenta(bool credito) {
             v.credito = credito;
             v.cliente = credito ? clienteVenta_ : 0;
             v.diasCredito = credito ? diasCredito_ : 0;
-            numero = pos::guardarVenta(v, ticket_->estacion());
+            try {
+                numero = pos::guardarVenta(v, ticket_->estacion());
+            } catch (const pos::CreditoRechazado& e) {
+                ui::mensaje(e.mensaje(), this);  // as when the customer was chosen
+                throw ui::AbortoSilencioso();
+            }
         },
         this);
     if (!guardada) return false;  // nothing stored; the ticket stays on screen
@@ -865,7 +868,7 @@ bool TFrmVentas::GuardarVenta(bool credito) {
 }
 
 void TFrmVentas::BitBtn6Click() {  // "Traspaso"
-    if (!(ticket_->total() > 0)) return;
+    if (!ticket_->hayTotal()) return;
     if (!ui::pregunta("Estas seguro de querer realizar el traspaso?", this)) return;
     int id = 0;
     if (!ui::protegido(
@@ -899,7 +902,7 @@ void TFrmVentas::BitBtn13Click() {
     if (dialogos().NotaDeCredito2) dialogos().NotaDeCredito2->mostrar();
 }
 void TFrmVentas::BtnNotaCreditoClick() {
-    if (!(ticket_->total() > 0) || !dialogos().BuscaCliente) return;
+    if (!ticket_->hayTotal() || !dialogos().BuscaCliente) return;
     dialogos().BuscaCliente->setProposito(7, this, [](int) { return false; });
     dialogos().BuscaCliente->mostrar();
 }

@@ -56,12 +56,7 @@ bool mismaCarpeta(const QString& a, const QString& b) {
     return QDir::cleanPath(fa.absoluteFilePath()).compare(QDir::cleanPath(fb.absoluteFilePath()), cs) == 0;
 }
 
-bool pareceSqlite(const QString& archivo) {
-    QFile f(archivo);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
+// Only while no connection of this process has the file open (see crearTienda).
 bool borrarBase(const QString& archivo, QString* error) {
     for (const QString& f : {archivo, archivo + "-wal", archivo + "-shm", archivo + "-journal"}) {
         if (QFileInfo::exists(f) && !QFile::remove(f)) {
@@ -746,20 +741,29 @@ class Constructor {
 
 }  // namespace
 
+static bool esDemostracion(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    q.prepare("select Nombre from tbl_app_configuracion where Id = :id");
+    q.bindValue(":id", kIdMarcaDemostracion);
+    return q.exec() && q.next() && q.value(0).toString() == QString::fromUtf8(kMarcaDemostracion);
+}
+
+bool esDemostracion() {
+    return esDemostracion(db::cnn());
+}
+
 bool esDemostracion(const QString& archivo) {
-    if (!QFileInfo::exists(archivo) || !pareceSqlite(archivo)) return false;
+    // Read through the engine only: a plain handle on the file, once closed, would drop
+    // the locks of every connection this process has on it. The engine itself refuses a
+    // file that is not a database.
+    if (!QFileInfo::exists(archivo)) return false;
     const QString nombre = "demo_revision";
     bool es = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nombre);
         db.setDatabaseName(archivo);
         db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=3000");
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare("select Nombre from tbl_app_configuracion where Id = :id");
-            q.bindValue(":id", kIdMarcaDemostracion);
-            es = q.exec() && q.next() && q.value(0).toString() == QString::fromUtf8(kMarcaDemostracion);
-        }
+        if (db.open()) es = esDemostracion(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(nombre);

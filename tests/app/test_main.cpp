@@ -40,6 +40,7 @@ class TestMain : public QObject {
     void botonesSegunPermisos();
     void usuarioSinPermisosSoloVeSoporte();
     void permisosSeReaplicanAlActivarse();
+    void sinPermisoNiSeVeNiSeAbre();
     void pantallaDeUnaSolaInstancia();
     void importarYSoporteAbrenUnaVentanaCadaVez();
     void confirmacionAlCerrar();
@@ -106,6 +107,22 @@ void TestMain::permisosSeReaplicanAlActivarse() {
     QApplication::sendEvent(&m, &activar);
     QVERIFY(visible(m, "Image3"));
     QVERIFY(m.isMaximized() || m.windowState() & Qt::WindowMaximized);
+}
+
+// Before the window is ever shown only the buttons of the user are there, and a screen
+// is refused whatever asks to open it.
+void TestMain::sinPermisoNiSeVeNiSeAbre() {
+    TiendaDePrueba t(true);
+    const int u = usuarioCon({32});
+    sesion::setIdUsuario(u);
+    TFrmMain m;
+    QVERIFY(!visible(m, "Image7"));  // Usuarios
+    QVERIFY(m.abrir("Image7") == nullptr);
+    QVERIFY(m.area()->subWindowList().isEmpty());
+    QVERIFY(m.abrir("Image8") != nullptr);  // Clientes
+    db::ejecutar("delete from tblrel_permisos where usuario = :u", {{"u", u}});
+    QVERIFY(m.abrir("BitBtn1") != nullptr);  // support needs no permission
+    QVERIFY(m.abrir("Image8") == nullptr);   // taken away meanwhile
 }
 
 void TestMain::pantallaDeUnaSolaInstancia() {

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
+#include <limits>
 
 #include "TestSupport.h"
 #include "db/Dialect.h"
@@ -27,6 +28,13 @@ class TestDb : public QObject {
     void archivoQueNoEsBaseDeDatosNoSeToca();
     void moneyRedondeaACuatroDecimales_data();
     void moneyRedondeaACuatroDecimales();
+    void moneyFueraDeRangoEsErrorDeConversion_data();
+    void moneyFueraDeRangoEsErrorDeConversion();
+    void consecutivoAtrasadoAlcanzaAlMayorGuardado_data();
+    void consecutivoAtrasadoAlcanzaAlMayorGuardado();
+    void sinRenglonDeConsecutivosHayMensajeClaro();
+    void versionAnteriorGanaLaColumnaDeExistencia();
+    void tiendaNuevaSoloParaSuUsuario();
     void contrasenaCifradaYComparadaExacta();
     void likeSinDistinguirMayusculasNiAcentosDeCaso();
 };
@@ -270,6 +278,84 @@ void TestDb::moneyRedondeaACuatroDecimales() {
     QFETCH(double, valor);
     QFETCH(qlonglong, unidades);
     QCOMPARE(qlonglong(Money::fromDouble(valor).units()), unidades);
+}
+
+void TestDb::moneyFueraDeRangoEsErrorDeConversion_data() {
+    QTest::addColumn<double>("valor");
+    QTest::newRow("special price 1e15") << 1e15;
+    QTest::newRow("negative beyond") << -1e13;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+}
+
+void TestDb::moneyFueraDeRangoEsErrorDeConversion() {
+    QFETCH(double, valor);
+    QVERIFY(!Money::cabe(valor));
+    try {
+        Money::fromDouble(valor);
+        QFAIL("converted an amount no stored amount holds");
+    } catch (const db::SqlError& e) {
+        QVERIFY2(e.mensaje().endsWith(QString::fromUtf8("no es un valor numérico válido")),
+                 qPrintable(e.mensaje()));
+    }
+}
+
+void TestDb::consecutivoAtrasadoAlcanzaAlMayorGuardado_data() {
+    QTest::addColumn<QString>("contador");
+    QTest::addColumn<QString>("tabla");
+    QTest::newRow("sales") << "IdNotaVenta"
+                           << "tblctrl_saldosventas";
+    QTest::newRow("products") << "IdProductos"
+                              << "tblcat_productos";
+}
+
+void TestDb::consecutivoAtrasadoAlcanzaAlMayorGuardado() {
+    QFETCH(QString, contador);
+    QFETCH(QString, tabla);
+    TiendaDePrueba t;
+    // A restored or hand-edited file: number 41 stored, the counter left at 3.
+    db::ejecutar(QString("insert into %1 (Id) values (41)").arg(tabla));
+    db::ejecutar(QString("update tblctrl_consecutivos set %1 = 3").arg(contador));
+    QCOMPARE(db::siguienteConsecutivo(contador), 42);
+    QCOMPARE(db::valorUnico(QString("select %1 from tblctrl_consecutivos").arg(contador)).toInt(), 42);
+    // A counter ahead of what is stored keeps its own pace.
+    db::ejecutar(QString("update tblctrl_consecutivos set %1 = 90").arg(contador));
+    QCOMPARE(db::siguienteConsecutivo(contador), 91);
+}
+
+void TestDb::sinRenglonDeConsecutivosHayMensajeClaro() {
+    TiendaDePrueba t;
+    db::ejecutar("delete from tblctrl_consecutivos");
+    try {
+        db::siguienteConsecutivo("IdNotaVenta");
+        QFAIL("numbered without a counter row");
+    } catch (const db::SqlError& e) {
+        QVERIFY(e.mensaje().contains("tblctrl_consecutivos"));
+    }
+}
+
+void TestDb::versionAnteriorGanaLaColumnaDeExistencia() {
+    TiendaDePrueba t;
+    // The previous version's file: no TomoExistencia column, a sale line already stored.
+    db::ejecutar("alter table tblctrl_kardexventas drop column TomoExistencia");
+    db::ejecutar("update tbl_app_esquema set Version = 1");
+    db::ejecutar("insert into tblctrl_kardexventas (Producto, Cantidad, Saldo) values (7, 2, 1)");
+    db::cerrarConexion();
+    db::Apertura a = db::abrirConexion(t.archivo());
+    QVERIFY2(a.ok, qPrintable(a.error));
+    QCOMPARE(db::valorUnico("select Version from tbl_app_esquema").toInt(), esquema::kVersionActual);
+    QCOMPARE(db::valorUnico("select TomoExistencia from tblctrl_kardexventas").toInt(), 1);
+}
+
+void TestDb::tiendaNuevaSoloParaSuUsuario() {
+    TiendaDePrueba t;
+    const auto soloDueno = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto otros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(t.archivo()) & (soloDueno | otros), soloDueno);
+    QCOMPARE(QFile::permissions(t.carpeta() + "/Db") & otros, QFileDevice::Permissions());
+    db::ejecutar("insert into tblcat_marcas (Marca) values ('X')");  // the -wal file exists now
+    QCOMPARE(QFile::permissions(t.archivo() + "-wal") & otros, QFileDevice::Permissions());
 }
 
 void TestDb::contrasenaCifradaYComparadaExacta() {
