@@ -211,6 +211,24 @@ const char* kIndices[] = {
     "create index ix_ticketpendiente on tbltmp_ticketpendiente (Estacion, Renglon)",
 };
 
+// Quick look-ups on a large catalogue: a trigram index of the part codes kept by triggers
+// (a code "containing" a text is found without reading every product), and the stock
+// value of a family read from one index for the inventory value snapshot.
+const char* kBusquedaRapida[] = {
+    "create virtual table tblidx_codigos using fts5(CodigoParte, content='tblcat_productos', "
+    "content_rowid='Id', tokenize='trigram')",
+    "create trigger trg_productos_codigos_alta after insert on tblcat_productos begin "
+    "insert into tblidx_codigos (rowid, CodigoParte) values (new.Id, new.CodigoParte); end",
+    "create trigger trg_productos_codigos_baja after delete on tblcat_productos begin "
+    "insert into tblidx_codigos (tblidx_codigos, rowid, CodigoParte) values ('delete', old.Id, "
+    "old.CodigoParte); end",
+    "create trigger trg_productos_codigos_cambio after update of Id, CodigoParte on tblcat_productos begin "
+    "insert into tblidx_codigos (tblidx_codigos, rowid, CodigoParte) values ('delete', old.Id, "
+    "old.CodigoParte); "
+    "insert into tblidx_codigos (rowid, CodigoParte) values (new.Id, new.CodigoParte); end",
+    "create index ix_productos_valor on tblcat_productos (Familia, Moneda, Existencia, Costo1)",
+};
+
 struct Modulo {
     int id;
     const char* nombre;
@@ -293,6 +311,7 @@ void crear(QSqlDatabase& db) {
     for (const Tabla& t : kTablas) correr(q, crearTabla(t));
     for (const char* v : kVistas) correr(q, v);
     for (const char* i : kIndices) correr(q, i);
+    for (const char* b : kBusquedaRapida) correr(q, b);
 
     correr(q, "insert into tbl_app_esquema (Version) values (?)", {kVersionActual});
     correr(q, "insert into tblctrl_consecutivos (IdProductos, IdNotaVenta) values (0, 0)");
@@ -323,7 +342,13 @@ void crear(QSqlDatabase& db) {
 }
 
 // Upgrade steps: actualizar[v] turns a version v database into version v + 1.
-void actualizar(QSqlDatabase&, int /*desde*/) {}
+void actualizar(QSqlDatabase& db, int desde) {
+    QSqlQuery q(db);
+    if (desde == 4) {
+        for (const char* b : kBusquedaRapida) correr(q, b);
+        correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
+    }
+}
 
 }  // namespace
 
