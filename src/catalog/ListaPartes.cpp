@@ -12,26 +12,38 @@ namespace partes {
 namespace {
 
 // The columns of view_partes2, in the order leer() reads them, for the two halves of the
-// list: the product for its own vehicle, and the product once per further fitment.
+// list: the product for its own vehicle, and the product once per further fitment. Each
+// half first chooses the keys of its page (K: product, fitment) and then reads their
+// columns, so that sorting a few thousand candidates moves keys, not whole rows.
 const char* kColumnasPropias =
-    "P.Id as id, 0 as semejante, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, P.Ano as ano, "
+    "select P.Id as id, 0 as semejante, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, P.Ano as "
+    "ano, "
     "P.AnoDesplegado as anodesplegado, P.Moneda as moneda, P.CodigoParte as codigoparte, "
     "P.CodigoDeBarras as CodigoDeBarras, F.Familia as famnom, P.Bodega_Linea as bodega_linea, "
     "P.Bodega_Anaquel as bodega_anaquel, P.Bodega_Nivel as bodega_nivel, P.Precio1 as precio1, "
     "P.Costo1 as costo1, P.Existencia as existencia, P.Marca as marcaid, P.Modelo as modeloid, "
-    "P.Familia as familia "
-    "from tblcat_productos P left join tblcat_marcas M on M.Id = P.Marca "
-    "left join tblcat_modelos O on O.Id = P.Modelo left join tblcat_familias F on F.Id = P.Familia";
+    "P.Familia as familia from (%1) K join tblcat_productos P on P.Id = K.kid "
+    "left join tblcat_marcas M on M.Id = P.Marca left join tblcat_modelos O on O.Id = P.Modelo "
+    "left join tblcat_familias F on F.Id = P.Familia";
 const char* kColumnasSemejantes =
-    "P.Id as id, S.Id as semejante, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, S.Ano as ano, "
-    "S.AnoDesplegado as anodesplegado, P.Moneda as moneda, P.CodigoParte as codigoparte, "
+    "select P.Id as id, S.Id as semejante, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, "
+    "S.Ano as ano, S.AnoDesplegado as anodesplegado, P.Moneda as moneda, P.CodigoParte as codigoparte, "
     "P.CodigoDeBarras as CodigoDeBarras, F.Familia as famnom, P.Bodega_Linea as bodega_linea, "
     "P.Bodega_Anaquel as bodega_anaquel, P.Bodega_Nivel as bodega_nivel, P.Precio1 as precio1, "
     "P.Costo1 as costo1, P.Existencia as existencia, S.Marca as marcaid, S.Modelo as modeloid, "
-    "P.Familia as familia "
-    "from tblcat_semejantes S join tblcat_productos P on P.Id = S.Producto "
+    "P.Familia as familia from (%1) K join tblcat_semejantes S on S.Id = K.ksem "
+    "join tblcat_productos P on P.Id = K.kid "
     "left join tblcat_marcas M on M.Id = S.Marca left join tblcat_modelos O on O.Id = S.Modelo "
     "left join tblcat_familias F on F.Id = P.Familia";
+const char* kClavesPropias = "select P.Id as kid, 0 as ksem from tblcat_productos P";
+// With a brand or a model the engine starts from the fitments of that vehicle; without,
+// the fitments are reached from the products, walked in the list's order, so that a page
+// stops after its rows instead of sorting every fitment.
+const char* kClavesSemejantesPorVehiculo =
+    "select P.Id as kid, S.Id as ksem from tblcat_semejantes S join tblcat_productos P on P.Id = S.Producto";
+const char* kClavesSemejantesPorProducto =
+    "select P.Id as kid, S.Id as ksem from tblcat_productos P cross join tblcat_semejantes S "
+    "on S.Producto = P.Id";
 
 // The part code index holds trigrams: a text of fewer than three characters cannot be
 // looked up in it.
@@ -126,9 +138,9 @@ QString despues(const Fila& k, bool semejantes, const QString& s, QVariantMap& v
     return "P.Parte >= :kparte" + s + " and (P.Parte > :kparte" + s + " or " + mismoNombre + ")";
 }
 
-QString mitad(const char* columnas, const QStringList& c, const QString& orden, int filas) {
-    return QString("select %1%2 order by %3 limit %4")
-        .arg(columnas, c.isEmpty() ? QString() : " where " + c.join(" and "), orden)
+QString claves(const char* desde, const QStringList& c, const QString& orden, int filas) {
+    return QString("%1%2 order by %3 limit %4")
+        .arg(desde, c.isEmpty() ? QString() : " where " + c.join(" and "), orden)
         .arg(filas);
 }
 
@@ -177,10 +189,13 @@ Pagina consultaPagina(const Filtro& f, const Fila* despuesDe, int filas) {
     }
     // Each half walks its rows in the list's order and stops after a page; the two are
     // merged. The part name compares without regard to case, as the column is declared.
-    p.sql = "select * from (" + mitad(kColumnasPropias, propias, "P.Parte, P.Id", filas) +
-            ") union all select * from (" +
-            mitad(kColumnasSemejantes, semejantes, "P.Parte, P.Id, S.Id", filas) +
-            QString(") order by parte collate nocase, id, semejante limit %1").arg(filas);
+    const char* clavesSemejantes =
+        f.marca || f.modelo ? kClavesSemejantesPorVehiculo : kClavesSemejantesPorProducto;
+    p.sql =
+        QString(kColumnasPropias).arg(claves(kClavesPropias, propias, "P.Parte, P.Id", filas)) +
+        " union all " +
+        QString(kColumnasSemejantes).arg(claves(clavesSemejantes, semejantes, "P.Parte, P.Id, S.Id", filas)) +
+        QString(" order by parte collate nocase, id, semejante limit %1").arg(filas);
     return p;
 }
 
