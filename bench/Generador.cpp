@@ -6,31 +6,16 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "catalog/Anos.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
+#include "tools/Azar.h"
 
 namespace banco {
 
 namespace {
 
-// splitmix64: the same sequence on every machine.
-class Azar {
-  public:
-    explicit Azar(uint64_t semilla) : s_(semilla) {}
-    uint64_t siguiente() {
-        uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int entre(int desde, int hasta) { return desde + int(siguiente() % uint64_t(hasta - desde + 1)); }
-    double real(double desde, double hasta) {
-        return desde + (hasta - desde) * double(siguiente() >> 11) / double(1ull << 53);
-    }
-
-  private:
-    uint64_t s_;
-};
+using herramientas::Azar;
 
 const char* kNombres[] = {
     "BALATA",
@@ -93,10 +78,11 @@ const char* kCalificativos[] = {"DELANTERA", "TRASERA",   "IZQUIERDA",  "DERECHA
                                 "ECONOMICA", "COMPLETA",  "CON SENSOR", "SIN SENSOR"};
 const char* kPrefijos[] = {"FR", "SU", "MO", "EL", "EN", "TR", "CA", "DI", "AC", "FI"};
 
-QString anosDesplegados(int desde, int hasta) {
-    QStringList r;
-    for (int y = desde; y <= hasta; ++y) r << QString::number(y);
-    return r.join(',');
+// The years of a part as the products screen writes them, and written out by its rule.
+QString anosDesplegados(const QString& ano) {
+    QString d;
+    anos::desplegar(ano, &d);
+    return d;
 }
 
 QString dosDigitos(int y) {
@@ -160,8 +146,9 @@ bool generar(const Tamano& t, QString* error) {
         q.addBindValue(double(qRound(costo * 1.45 * 100)) / 100);
         q.addBindValue(1 + (modelo - 1) / t.modelosPorMarca);
         q.addBindValue(modelo);
-        q.addBindValue(dosDigitos(desde) + "-" + dosDigitos(hasta));
-        q.addBindValue(anosDesplegados(desde, hasta));
+        const QString ano = dosDigitos(desde) + "-" + dosDigitos(hasta);
+        q.addBindValue(ano);
+        q.addBindValue(anosDesplegados(ano));
         q.addBindValue(costo);
         q.addBindValue(dolares ? QString::fromUtf8("Dólares") : QString("Pesos"));
         q.addBindValue(QString("750%1").arg(qlonglong(1000000000) + i * 7, 10, 10, QChar('0')));
@@ -190,8 +177,9 @@ bool generar(const Tamano& t, QString* error) {
         q.addBindValue(azar.entre(1, t.productos));
         q.addBindValue(1 + (modelo - 1) / t.modelosPorMarca);
         q.addBindValue(modelo);
-        q.addBindValue(dosDigitos(desde) + "-" + dosDigitos(hasta));
-        q.addBindValue(anosDesplegados(desde, hasta));
+        const QString ano = dosDigitos(desde) + "-" + dosDigitos(hasta);
+        q.addBindValue(ano);
+        q.addBindValue(anosDesplegados(ano));
         if (!correr(q, error)) return false;
     }
 

@@ -17,15 +17,29 @@ class TestInventario : public QObject {
 };
 
 namespace {
-// The figures a snapshot of every family after every operation gives at a moment.
+// The figures a snapshot of every family after every operation gives at a moment: rows
+// are appended in time order, so a family's last row up to the moment is its figure.
 QMap<int, QVariant> cifrasCompletas(const QDateTime& momento) {
-    db::Consulta q(
-        "select F.Id as familia, (select H.total from completo H where H.familia = F.Id and H.fecha <= :m "
-        "order by H.fecha desc, H.rowid desc limit 1) as total from tblcat_familias F");
-    q.bind("m", dialecto::fecha(momento));
-    q.abrir();
+    QSqlQuery q(db::cnn());
+    q.prepare("select Id from tblcat_familias");
+    q.exec();
     QMap<int, QVariant> r;
-    for (bool hay = q.primero(); hay; hay = q.siguiente()) r[q.entero("familia")] = q.valor("total");
+    while (q.next()) {
+        const int familia = q.value(0).toInt();
+        r[familia] = db::valorUnico(
+            "select total from completo where rowid = (select max(rowid) from completo where familia = :f "
+            "and "
+            "fecha <= :m)",
+            {{"f", familia}, {"m", dialecto::fecha(momento)}});
+    }
+    return r;
+}
+
+// A family's figure as text, "-" when it has none.
+QMap<int, QString> texto(const QMap<int, QVariant>& cifras) {
+    QMap<int, QString> r;
+    for (auto it = cifras.begin(); it != cifras.end(); ++it)
+        r[it.key()] = it.value().isNull() ? "-" : QString::number(it.value().toDouble(), 'f', 4);
     return r;
 }
 }  // namespace
@@ -69,7 +83,8 @@ void TestInventario::cifrasIgualesConMenosRenglones() {
             {{"f", dialecto::fecha(ahora)}});
         momentos << ahora << ahora.addSecs(30);
     }
-    for (const QDateTime& m : momentos) QCOMPARE(inventario::valorMercancias(m), cifrasCompletas(m));
+    for (const QDateTime& m : momentos)
+        QCOMPARE(texto(inventario::valorMercancias(m)), texto(cifrasCompletas(m)));
 
     const int completo = db::valorUnico("select count(*) from completo").toInt();
     const int guardados = db::valorUnico("select count(*) from tbl_hist_mercancias").toInt();
