@@ -284,23 +284,33 @@ int main(int argc, char** argv) {
         Resultado r;
         r.operacion = "store 10-line cash sale (commit and snapshot)";
         r.filas = 10;
-        r.literal = medir(
-            n,
-            [&] {
-                pos::guardarVenta(venta, "BANCO");
-                db::ejecutar(
-                    "insert into tbl_hist_mercancias (familia, total, fecha) select familia, total, :f "
-                    "from View_App_Mercancias",
-                    {{"f", dialecto::fecha(QDateTime::currentDateTime())}});
-            },
-            existencias);
-        r.proyecto = medir(
-            n,
-            [&] {
-                pos::guardarVenta(venta, "BANCO");
-                inventario::registrarValorMercancias();
-            },
-            existencias);
+        // Taken in turns, so that both see the same growth of the history and the log.
+        QList<double> literal, proyecto;
+        for (int i = 0; i <= n; ++i) {
+            const QList<double> l = medir(
+                1,
+                [&] {
+                    pos::guardarVenta(venta, "BANCO");
+                    db::ejecutar(
+                        "insert into tbl_hist_mercancias (familia, total, fecha) select familia, total, :f "
+                        "from View_App_Mercancias",
+                        {{"f", dialecto::fecha(QDateTime::currentDateTime())}});
+                },
+                existencias);
+            const QList<double> p = medir(
+                1,
+                [&] {
+                    pos::guardarVenta(venta, "BANCO");
+                    inventario::registrarValorMercancias();
+                },
+                existencias);
+            if (i > 0) {  // the first turn warms up
+                literal << l;
+                proyecto << p;
+            }
+        }
+        r.literal = literal;
+        r.proyecto = proyecto;
         resultados << r;
     }
 
