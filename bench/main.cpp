@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
         "base", "Base de datos de la tienda generada: se reutiliza si existe, si no se crea ahí.", "archivo");
     QCommandLineOption veces("repeticiones", "Mediciones por operación del programa (20).", "n", "20");
     QCommandLineOption vecesLiteral("repeticiones-literal", "Mediciones por consulta literal (5).", "n", "5");
-    op.addOptions({json, base, veces, vecesLiteral});
+    QCommandLineOption solo("solo", "Sólo las operaciones cuyo nombre contiene este texto.", "texto");
+    op.addOptions({json, base, veces, vecesLiteral, solo});
     op.process(app);
     const int n = qMax(1, op.value(veces).toInt());
     const int nl = qMax(1, op.value(vecesLiteral).toInt());
@@ -139,7 +140,11 @@ int main(int argc, char** argv) {
     const banco::Muestras m = banco::muestras();
 
     QList<Resultado> resultados;
+    auto medirAhora = [&](const QString& nombre) {
+        return !op.isSet(solo) || nombre.contains(op.value(solo), Qt::CaseInsensitive);
+    };
     auto lista = [&](const QString& nombre, const QString& literal, const partes::Filtro& f) {
+        if (!medirAhora(nombre)) return;
         Resultado r;
         r.operacion = nombre;
         r.literal = medir(nl, [&] { r.filas = leerTodo(literal); });
@@ -227,7 +232,7 @@ int main(int argc, char** argv) {
 
     // The real sales screen, offscreen.
     qlonglong memoria = -1;
-    {
+    if (medirAhora("sales screen")) {
         TFrmVentas v;
         v.resize(1024, 768);
         v.show();
@@ -263,7 +268,7 @@ int main(int argc, char** argv) {
     }
 
     // Storing a 10-line cash sale with its commit and the inventory value snapshot.
-    {
+    if (medirAhora("store 10-line cash sale")) {
         pos::DatosVenta venta;
         for (int i = 0; i < 10; ++i) {
             pos::LineaTicket l;
@@ -315,7 +320,7 @@ int main(int argc, char** argv) {
     }
 
     // A payment that settles 10 debts.
-    {
+    if (medirAhora("payment over 10 debts")) {
         const int cliente = m.clienteCredito;
         auto deudas = [&] {
             db::Transaccion t;
@@ -338,7 +343,7 @@ int main(int argc, char** argv) {
     }
 
     // Start-up: connection, main window, dialogs, login window on screen.
-    {
+    if (medirAhora("start-up to the login window")) {
         db::cerrarConexion();
         Resultado r;
         r.operacion = "start-up to the login window";
@@ -383,7 +388,9 @@ int main(int argc, char** argv) {
         }
         salida << o;
     }
-    std::printf("resident memory with the description B list open on the sales screen: %lld MB\n", memoria);
+    if (memoria >= 0)
+        std::printf("resident memory with the description B list open on the sales screen: %lld MB\n",
+                    memoria);
     if (op.isSet(json)) {
         QFile f(op.value(json));
         if (!f.open(QIODevice::WriteOnly)) qFatal("No se puede escribir %s", qPrintable(op.value(json)));

@@ -118,7 +118,11 @@ QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVa
     }
     if (f.familia) {
         val["familia" + s] = f.familia;
-        c << "P.Familia = :familia" + s;
+        // A family alone is common enough among the fitments that walking the products in
+        // name order finds a page sooner than sorting every fitment of the family ("+"
+        // keeps the engine off the family index there).
+        const bool sola = v == "S" && !f.marca && !f.modelo && f.ano.isEmpty() && f.parte.isEmpty();
+        c << (sola ? "+P.Familia = :familia" : "P.Familia = :familia") + s;
     }
     return c;
 }

@@ -141,6 +141,9 @@ void configurarConexion(QSqlDatabase& db) {
     q.exec("pragma journal_mode = wal");
     q.exec("pragma synchronous = normal");
     q.exec("pragma foreign_keys = off");
+    // A page cache that holds the catalogue's hot pages (16 MB): product lists re-read
+    // the same pages on every keystroke.
+    q.exec("pragma cache_size = -16000");
     registrarFunciones(db);
 }
 
