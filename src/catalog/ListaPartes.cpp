@@ -36,9 +36,9 @@ const char* kColumnasSemejantes =
     "left join tblcat_marcas M on M.Id = S.Marca left join tblcat_modelos O on O.Id = S.Modelo "
     "left join tblcat_familias F on F.Id = P.Familia";
 const char* kClavesPropias = "select P.Id as kid, 0 as ksem from tblcat_productos P";
-// With a brand or a model the engine starts from the fitments of that vehicle; without,
-// the fitments are reached from the products, walked in the list's order, so that a page
-// stops after its rows instead of sorting every fitment.
+// With a model (or a brand and more) the engine starts from the fitments of that vehicle;
+// otherwise the fitments are reached from the products, walked in the list's order, so
+// that a page stops after its rows instead of sorting every fitment.
 const char* kClavesSemejantesPorVehiculo =
     "select P.Id as kid, S.Id as ksem from tblcat_semejantes S join tblcat_productos P on P.Id = S.Producto";
 const char* kClavesSemejantesPorProducto =
@@ -59,6 +59,12 @@ QString frase(const QString& texto) {
 // confirmed with the store's own case-insensitive match (the index may offer more).
 QString productosPorCodigoParte(const QString& sufijo) {
     return "select rowid from tblidx_codigos where tblidx_codigos match :frase" + sufijo;
+}
+
+// A brand with no other condition: common enough among the fitments (one brand of a few
+// dozen) that a page is found by walking the products in name order.
+bool marcaSola(const Filtro& f) {
+    return f.marca && !f.modelo && !f.familia && f.ano.isEmpty() && f.parte.isEmpty();
 }
 
 // The conditions of one half; `v` is the alias whose brand, model and years the half
@@ -102,7 +108,9 @@ QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVa
     }
     if (f.marca) {
         val["marca" + s] = f.marca;
-        c << v + ".Marca = :marca" + s;
+        // A brand alone, like a family alone, is found among the fitments by walking the
+        // products in name order (see marcaSola).
+        c << (v == "S" && marcaSola(f) ? "+" : "") + v + ".Marca = :marca" + s;
     }
     if (f.modelo) {
         val["modelo" + s] = f.modelo;
@@ -194,7 +202,7 @@ Pagina consultaPagina(const Filtro& f, const Fila* despuesDe, int filas) {
     // Each half walks its rows in the list's order and stops after a page; the two are
     // merged. The part name compares without regard to case, as the column is declared.
     const char* clavesSemejantes =
-        f.marca || f.modelo ? kClavesSemejantesPorVehiculo : kClavesSemejantesPorProducto;
+        (f.marca && !marcaSola(f)) || f.modelo ? kClavesSemejantesPorVehiculo : kClavesSemejantesPorProducto;
     p.sql =
         QString(kColumnasPropias).arg(claves(kClavesPropias, propias, "P.Parte, P.Id", filas)) +
         " union all " +
