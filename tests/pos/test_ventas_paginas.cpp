@@ -56,7 +56,8 @@ void TestVentasPaginas::primeraPaginaYElRestoAlDesplazar() {
     }
     QCOMPARE(p.lista()->model()->rowCount(), 450);
     for (int r = 0; r < 450; r += 37)
-        QCOMPARE(p.lista()->model()->index(r, 1).data().toString(), QString("BALATA %1").arg(r, 4, 10, QChar('0')));
+        QCOMPARE(p.lista()->model()->index(r, 1).data().toString(),
+                 QString("BALATA %1").arg(r, 4, 10, QChar('0')));
 }
 
 void TestVentasPaginas::agregarLejosRefrescaDondeSeMira() {
