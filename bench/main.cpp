@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
     QCommandLineOption veces("repeticiones", "Mediciones por operación del programa (20).", "n", "20");
     QCommandLineOption vecesLiteral("repeticiones-literal", "Mediciones por consulta literal (5).", "n", "5");
     QCommandLineOption solo("solo", "Sólo las operaciones cuyo nombre contiene este texto.", "texto");
-    op.addOptions({json, base, veces, vecesLiteral, solo});
+    QCommandLineOption captura("captura", "Guarda la pantalla de ventas con la lista abierta (PNG).",
+                               "archivo");
+    op.addOptions({json, base, veces, vecesLiteral, solo, captura});
     op.process(app);
     const int n = qMax(1, op.value(veces).toInt());
     const int nl = qMax(1, op.value(vecesLiteral).toInt());
@@ -251,6 +253,7 @@ int main(int argc, char** argv) {
         r.filas = grid->model()->rowCount();
         resultados << r;
         memoria = residenteMb();
+        if (op.isSet(captura)) v.grab().save(op.value(captura));
 
         Resultado a;
         a.operacion = "sales screen, add a line (list of description B open)";

@@ -42,24 +42,7 @@ const char* kClavesPropias = "select P.Id as kid, 0 as ksem from tblcat_producto
 const char* kClavesSemejantesPorVehiculo =
     "select P.Id as kid, S.Id as ksem from tblcat_semejantes S join tblcat_productos P on P.Id = S.Producto";
 const char* kClavesSemejantesPorProducto =
-    "select P.Id as kid, S.Id as ksem from tblcat_productos P cross join tblcat_semejantes S "
-    "on S.Producto = P.Id";
-
-// The part code index holds trigrams: a text of fewer than three characters cannot be
-// looked up in it.
-constexpr int kMinimoTrigramas = 3;
-
-QString frase(const QString& texto) {
-    QString t = texto;
-    t.replace('"', "\"\"");
-    return '"' + t + '"';
-}
-
-// The products whose part code contains the text: looked up in the trigram index and
-// confirmed with the store's own case-insensitive match (the index may offer more).
-QString productosPorCodigoParte(const QString& sufijo) {
-    return "select rowid from tblidx_codigos where tblidx_codigos match :frase" + sufijo;
-}
+    "select P.Id as kid, S.Id as ksem from tblcat_productos P cross join tblcat_semejantes S";
 
 // A brand with no other condition: common enough among the fitments (one brand of a few
 // dozen) that a page is found by walking the products in name order.
@@ -80,11 +63,11 @@ QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVa
         const QString exacto = "(P.CodigoDeBarras = :codigo" + s + " or " +
                                dialecto::como("P.CodigoParte", ":patron" + s) +
                                (numero.isEmpty() ? QString() : " or P.Id = :numero" + s) + ")";
-        if (f.codigo.size() >= kMinimoTrigramas) {
-            val["frase" + s] = frase(f.codigo);
+        if (f.codigo.size() >= dialecto::minimoTrigramas()) {
+            val["frase" + s] = dialecto::valorTrigramas(f.codigo);
             // The product numbers are chosen first through the indexes, then confirmed.
             c << "P.Id in (select Id from tblcat_productos where CodigoDeBarras = :codigo" + s +
-                     " union all " + productosPorCodigoParte(s) +
+                     " union all " + dialecto::productosConCodigo(":frase" + s) +
                      (numero.isEmpty() ? QString() : " union all select :numero" + s) + ")";
             c << exacto;
         } else {
@@ -94,9 +77,9 @@ QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVa
     }
     if (!f.codigoParte.isEmpty()) {
         val["patron" + s] = dialecto::patronContiene(f.codigoParte);
-        if (f.codigoParte.size() >= kMinimoTrigramas) {
-            val["frase" + s] = frase(f.codigoParte);
-            c << "P.Id in (" + productosPorCodigoParte(s) + ")";
+        if (f.codigoParte.size() >= dialecto::minimoTrigramas()) {
+            val["frase" + s] = dialecto::valorTrigramas(f.codigoParte);
+            c << "P.Id in (" + dialecto::productosConCodigo(":frase" + s) + ")";
         }
         c << dialecto::como("P.CodigoParte", ":patron" + s);
         return c;
@@ -201,8 +184,9 @@ Pagina consultaPagina(const Filtro& f, const Fila* despuesDe, int filas) {
     }
     // Each half walks its rows in the list's order and stops after a page; the two are
     // merged. The part name compares without regard to case, as the column is declared.
-    const char* clavesSemejantes =
-        (f.marca && !marcaSola(f)) || f.modelo ? kClavesSemejantesPorVehiculo : kClavesSemejantesPorProducto;
+    const bool porVehiculo = (f.marca && !marcaSola(f)) || f.modelo;
+    const char* clavesSemejantes = porVehiculo ? kClavesSemejantesPorVehiculo : kClavesSemejantesPorProducto;
+    if (!porVehiculo) semejantes.prepend("S.Producto = P.Id");
     p.sql =
         QString(kColumnasPropias).arg(claves(kClavesPropias, propias, "P.Parte, P.Id", filas)) +
         " union all " +
