@@ -227,6 +227,24 @@ const char* kIndices[] = {
     "create index ix_tmpcompras_estacion on tbltmp_compras (Estacion)",
 };
 
+// Quick look-ups on a large catalogue: a trigram index of the part codes kept by triggers
+// (a code "containing" a text is found without reading every product), and the stock
+// value of a family read from one index for the inventory value snapshot.
+const char* kBusquedaRapida[] = {
+    "create virtual table tblidx_codigos using fts5(CodigoParte, content='tblcat_productos', "
+    "content_rowid='Id', tokenize='trigram')",
+    "create trigger trg_productos_codigos_alta after insert on tblcat_productos begin "
+    "insert into tblidx_codigos (rowid, CodigoParte) values (new.Id, new.CodigoParte); end",
+    "create trigger trg_productos_codigos_baja after delete on tblcat_productos begin "
+    "insert into tblidx_codigos (tblidx_codigos, rowid, CodigoParte) values ('delete', old.Id, "
+    "old.CodigoParte); end",
+    "create trigger trg_productos_codigos_cambio after update of Id, CodigoParte on tblcat_productos begin "
+    "insert into tblidx_codigos (tblidx_codigos, rowid, CodigoParte) values ('delete', old.Id, "
+    "old.CodigoParte); "
+    "insert into tblidx_codigos (rowid, CodigoParte) values (new.Id, new.CodigoParte); end",
+    "create index ix_productos_valor on tblcat_productos (Familia, Moneda, Existencia, Costo1)",
+};
+
 struct Modulo {
     int id;
     const char* nombre;
@@ -332,6 +350,7 @@ void crear(QSqlDatabase& db) {
     for (const char* v : kVistas) correr(q, v);
     for (const char* i : kIndices) correr(q, i);
     for (const char* i : kIndicesHistAjustes) correr(q, i);
+    for (const char* b : kBusquedaRapida) correr(q, b);
 
     correr(q, "insert into tbl_app_esquema (Version) values (?)", {kVersionActual});
     correr(q, "insert into tblctrl_consecutivos (IdProductos, IdNotaVenta) values (0, 0)");
@@ -396,6 +415,10 @@ void actualizar(QSqlDatabase& db, int desde) {
     if (desde == 3) {
         correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
         for (const char* i : kIndicesHistAjustes) correr(q, i);
+    }
+    if (desde == 4) {
+        for (const char* b : kBusquedaRapida) correr(q, b);
+        correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
     }
     if (desde == 5) {
         // Purchase working lines become per station; the lines of an upgraded store have

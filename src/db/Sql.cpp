@@ -27,29 +27,51 @@ QString mensajeDe(const QSqlError& e) {
 }
 
 // Case-insensitive LIKE that folds every letter (Ñ/ñ, Á/á), not only ASCII as the engine
-// does, with an optional escape character. '%' matches any run, '_' one character.
-bool coincide(const QString& p, int i, const QString& s, int j, QChar esc) {
-    while (i < p.size()) {
-        QChar c = p[i];
-        if (c == '%') {
-            while (i < p.size() && p[i] == '%') ++i;
-            if (i == p.size()) return true;
-            for (int k = j; k <= s.size(); ++k)
-                if (coincide(p, i, s, k, esc)) return true;
-            return false;
+// does, with an optional escape character. '%' matches any run, '_' one character. The
+// match walks pattern and text once, going back only to the last '%' seen.
+template <class C, class Igual>
+bool coincide(const C* p, qsizetype np, const C* s, qsizetype ns, C esc, bool hayEscape, Igual igual) {
+    qsizetype i = 0, j = 0, trasComodin = -1, desde = 0;
+    while (j < ns) {
+        if (i < np) {
+            C c = p[i];
+            if (c == C('%')) {
+                trasComodin = ++i;
+                desde = j;
+                continue;
+            }
+            if (c == C('_')) {
+                ++i;
+                ++j;
+                continue;
+            }
+            qsizetype paso = 1;
+            if (hayEscape && c == esc && i + 1 < np) {
+                c = p[i + 1];
+                paso = 2;
+            }
+            if (igual(c, s[j])) {
+                i += paso;
+                ++j;
+                continue;
+            }
         }
-        if (j >= s.size()) return false;
-        if (c == '_') {
-            ++i;
-            ++j;
-            continue;
-        }
-        if (!esc.isNull() && c == esc && i + 1 < p.size()) c = p[++i];
-        if (c != s[j]) return false;
-        ++i;
-        ++j;
+        if (trasComodin < 0) return false;
+        i = trasComodin;
+        j = ++desde;
     }
-    return j == s.size();
+    while (i < np && p[i] == C('%')) ++i;
+    return i == np;
+}
+
+bool esAscii(const unsigned char* t, int n) {
+    for (int k = 0; k < n; ++k)
+        if (t[k] >= 0x80) return false;
+    return true;
+}
+
+unsigned char minuscula(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
 void likeUnicode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -57,16 +79,34 @@ void likeUnicode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
         return;
     }
-    QString patron =
-        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toCaseFolded();
-    QString texto =
-        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))).toCaseFolded();
-    QChar esc;
+    const auto* patron = sqlite3_value_text(argv[0]);
+    const int np = sqlite3_value_bytes(argv[0]);
+    const auto* texto = sqlite3_value_text(argv[1]);
+    const int nt = sqlite3_value_bytes(argv[1]);
+    const unsigned char* esc = nullptr;
+    int nesc = 0;
     if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
-        QString e = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
-        if (!e.isEmpty()) esc = e[0];
+        esc = sqlite3_value_text(argv[2]);
+        nesc = sqlite3_value_bytes(argv[2]);
     }
-    sqlite3_result_int(ctx, coincide(patron, 0, texto, 0, esc) ? 1 : 0);
+    // Plain ASCII text (most part names and codes) is folded byte by byte; anything else
+    // goes through Qt's full case folding.
+    if (esAscii(patron, np) && esAscii(texto, nt) && (nesc == 0 || esAscii(esc, nesc))) {
+        const bool hay = nesc > 0;
+        const unsigned char e = hay ? esc[0] : 0;
+        const bool r = coincide<unsigned char>(
+            patron, np, texto, nt, e, hay,
+            [](unsigned char a, unsigned char b) { return minuscula(a) == minuscula(b); });
+        sqlite3_result_int(ctx, r ? 1 : 0);
+        return;
+    }
+    const QString p = QString::fromUtf8(reinterpret_cast<const char*>(patron), np).toCaseFolded();
+    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(texto), nt).toCaseFolded();
+    QChar e;
+    if (nesc > 0) e = QString::fromUtf8(reinterpret_cast<const char*>(esc), nesc).at(0);
+    const bool r = coincide<QChar>(p.constData(), p.size(), t.constData(), t.size(), e, nesc > 0,
+                                   [](QChar a, QChar b) { return a == b; });
+    sqlite3_result_int(ctx, r ? 1 : 0);
 }
 
 void registrarFunciones(QSqlDatabase& db) {
@@ -97,6 +137,9 @@ void configurarConexion(QSqlDatabase& db) {
     // the disk before the program goes on.
     q.exec("pragma synchronous = full");
     q.exec("pragma foreign_keys = off");
+    // A page cache that holds the catalogue's hot pages (16 MB): product lists re-read
+    // the same pages on every keystroke.
+    q.exec("pragma cache_size = -16000");
     registrarFunciones(db);
 }
 

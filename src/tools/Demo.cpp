@@ -24,6 +24,7 @@
 #include "db/Sql.h"
 #include "purchasing/Compra.h"
 #include "purchasing/Pagos.h"
+#include "tools/Azar.h"
 #include "tools/DemoDatos.h"
 
 namespace demo {
@@ -67,23 +68,7 @@ bool borrarBase(const QString& archivo, QString* error) {
     return true;
 }
 
-// A small deterministic generator (splitmix64): the same store every time.
-class Azar {
-  public:
-    explicit Azar(uint64_t semilla) : s_(semilla) {}
-    uint32_t siguiente() {
-        uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return uint32_t((z ^ (z >> 31)) >> 32);
-    }
-    int entre(int a, int b) { return b <= a ? a : a + int(siguiente() % uint32_t(b - a + 1)); }
-    double real(double a, double b) { return a + (b - a) * (siguiente() / 4294967296.0); }
-    bool cada(int porCiento) { return entre(1, 100) <= porCiento; }
-
-  private:
-    uint64_t s_;
-};
+using herramientas::Azar;
 
 // Years as the products screen writes them out: "00-05" -> "2000,2001,...,2005"; a two
 // digit year y is 2000 + y up to 30, else 1900 + y.

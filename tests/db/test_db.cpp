@@ -37,6 +37,9 @@ class TestDb : public QObject {
     void tiendaNuevaSoloParaSuUsuario();
     void contrasenaCifradaYComparadaExacta();
     void likeSinDistinguirMayusculasNiAcentosDeCaso();
+    void likeComodinesYEscape_data();
+    void likeComodinesYEscape();
+    void actualizaUnaBaseDeLaVersionAnterior();
 };
 
 void TestDb::esquemaNuevoRespondeConSusColumnas_data() {
@@ -375,6 +378,84 @@ void TestDb::likeSinDistinguirMayusculasNiAcentosDeCaso() {
     q.bind("n", dialecto::patronContiene("peña"));
     q.abrir();
     QVERIFY(!q.vacia());
+}
+
+// The store's own pattern match, on plain ASCII text and on accented text alike.
+void TestDb::likeComodinesYEscape_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("patron");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("coincide");
+    QTest::newRow("contiene, sin caso") << "Balata Delantera"
+                                        << "%LATA d%" << false << true;
+    QTest::newRow("no contiene") << "Balata Delantera"
+                                 << "%BALX%" << false << false;
+    QTest::newRow("prefijo") << "BALERO"
+                             << "bal%" << false << true;
+    QTest::newRow("prefijo no al final") << "BALERO"
+                                         << "%bal" << false << false;
+    QTest::newRow("un caracter") << "ABC"
+                                 << "a_c" << false << true;
+    QTest::newRow("un caracter de mas") << "ABBC"
+                                        << "a_c" << false << false;
+    QTest::newRow("vuelta atras") << "aXbXbXc"
+                                  << "%b%bXc" << false << true;
+    QTest::newRow("comodin vacio") << ""
+                                   << "%" << false << true;
+    QTest::newRow("texto vacio") << ""
+                                 << "%a%" << false << false;
+    QTest::newRow("ñ mayuscula") << "PEÑA"
+                                 << "%peña%" << false << true;
+    QTest::newRow("á mayuscula") << "ÁRBOL DE LEVAS"
+                                 << "%árbol%" << false << true;
+    QTest::newRow("porcentaje escapado") << "100% algodón"
+                                         << "%100\\%%" << true << true;
+    QTest::newRow("porcentaje escapado no comodin") << "1000 algodón"
+                                                    << "%100\\%%" << true << false;
+    QTest::newRow("guion bajo escapado") << "A_B"
+                                         << "a\\_b" << true << true;
+    QTest::newRow("guion bajo escapado no comodin") << "AXB"
+                                                    << "a\\_b" << true << false;
+}
+
+void TestDb::likeComodinesYEscape() {
+    QFETCH(QString, texto);
+    QFETCH(QString, patron);
+    QFETCH(bool, escape);
+    QFETCH(bool, coincide);
+    TiendaDePrueba t;
+    const QString sql = escape ? "select :t like :p escape '\\'" : "select :t like :p";
+    QCOMPARE(db::valorUnico(sql, {{"t", texto}, {"p", patron}}).toInt(), coincide ? 1 : 0);
+}
+
+// A store's file of the version before the part-code index gets it, filled from the
+// products already there, and kept up to date from then on.
+void TestDb::actualizaUnaBaseDeLaVersionAnterior() {
+    TiendaDePrueba t;
+    const int a = t.producto("BALATA", 100);
+    db::ejecutar("update tblcat_productos set CodigoParte = 'FR-4455' where Id = :id", {{"id", a}});
+    for (const char* s :
+         {"drop trigger trg_productos_codigos_alta", "drop trigger trg_productos_codigos_baja",
+          "drop trigger trg_productos_codigos_cambio", "drop table tblidx_codigos",
+          "drop index ix_productos_valor", "update tbl_app_esquema set Version = 4"})
+        db::ejecutar(s);
+    const QString archivo = t.archivo();
+    db::cerrarConexion();
+    QVERIFY(db::abrirConexion(archivo).ok);
+    QCOMPARE(db::valorUnico("select Version from tbl_app_esquema").toInt(), esquema::kVersionActual);
+    auto encontrados = [](const QString& trozo) {
+        return db::valorUnico("select count(*) from tblidx_codigos where tblidx_codigos match :f",
+                              {{"f", "\"" + trozo + "\""}})
+            .toInt();
+    };
+    QCOMPARE(encontrados("4455"), 1);
+    db::ejecutar("update tblcat_productos set CodigoParte = 'SU-7788' where Id = :id", {{"id", a}});
+    QCOMPARE(encontrados("4455"), 0);
+    QCOMPARE(encontrados("u-77"), 1);
+    db::ejecutar("delete from tblcat_productos where Id = :id", {{"id", a}});
+    QCOMPARE(encontrados("7788"), 0);
+    QCOMPARE(db::valorUnico("select count(*) from sqlite_master where name = 'ix_productos_valor'").toInt(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestDb)

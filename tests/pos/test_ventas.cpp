@@ -67,7 +67,12 @@ struct Pantalla {
         return *v;
     }
     QTableView* lista() { return control<QTableView>(v.get(), "prodsgrid"); }
-    int filas() { return lista()->model()->rowCount(); }
+    // Every row the filter matches: the list brings further pages as it is scrolled.
+    int filas() {
+        QAbstractItemModel* m = lista()->model();
+        while (m->canFetchMore({})) m->fetchMore({});
+        return m->rowCount();
+    }
     QString dato(int fila, int col) { return lista()->model()->index(fila, col).data().toString(); }
     QStringList partes() {
         QStringList p;
