@@ -7,8 +7,13 @@ BUILD="${REFA_BUILD:-$RAIZ/build}"
 
 PAQUETES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
-  libgl-dev libsqlite3-dev libssl-dev mdbtools-dev libarchive-dev
-  fonts-dejavu-core dpkg-dev file)
+  libgl-dev libsqlite3-dev libssl-dev
+  fonts-dejavu-core
+  mdbtools-dev
+  python3-spyne openssl
+  libqt6svg6
+  libarchive-dev dpkg-dev file
+)
 
 instalar() {
   local faltan=()

@@ -13,12 +13,18 @@
 #include "catalog/BuscaCliente.h"
 #include "catalog/BuscaProductos.h"
 #include "catalog/Fotografia.h"
+#include "common/DatosTienda.h"
 #include "common/Dialogos.h"
+#include "common/Sesion.h"
 #include "common/TipoDeCambio.h"
 #include "credit/CancelacionesCredito.h"
 #include "credit/HistorialPagos.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
+#include "invoicing/clavesFac.h"
+#include "inventory/AjustesRapidos.h"
+#include "inventory/HistorialAjustes.h"
+#include "inventory/Instalar.h"
 #include "pos/CancelacionesVentas.h"
 #include "pos/Cotizaciones.h"
 #include "pos/Devoluciones.h"
@@ -26,6 +32,8 @@
 #include "pos/Pago.h"
 #include "pos/ReimpresionVentas.h"
 #include "printing/Muestra.h"
+#include "purchasing/AbrirCompras.h"
+#include "purchasing/cancelacuentasxpagar.h"
 #include "tools/Demo.h"
 
 namespace app {
@@ -36,15 +44,22 @@ void crearDialogos(QWidget* principal) {
     d.BuscaProductos = new TFrmBuscaProductos(principal);
     d.Pago = new TFrmPago(principal);
     d.ReimpresionVentas = new TFrmReimpresionVentas(principal);
+    d.AbrirCompras = new TFrmAbrirCompras(principal);
+    d.AjustesRapidos = new TFrmAjustesRapidos(principal);
     d.BuscaCliente = new TFrmBuscaCliente(principal);
     d.CancelacionesCredito = new TFrmCancelacionesCredito(principal);
     d.CancelacionesVentas = new TFrmCancelacionesVentas(principal);
+    d.CancelaCuentasxpagar = new TFrmCancelaCuentasxpagar(principal);
     d.Cotizaciones = new TFrmCotizaciones(principal);
     d.TipoDeCambio = new TFrmTipoDeCambio(principal);
     d.HistorialPagos = new TFrmHistorialPagos(principal);
     d.Devoluciones = new TFrmDevoluciones(principal);
     d.NotaDeCredito2 = new TFrmNotaDeCredito2(principal);
     d.Fotografia = new TFrmFotografia(principal);
+    d.ClavesFac = new TFrmClavesFac(principal);
+    d.DatosTienda = new TFrmDatosTienda(principal);
+    d.HistorialAjustes = new TFrmHistorialAjustes(principal);
+    ajustes::instalar();
 }
 
 void destruirDialogos() {
@@ -61,13 +76,37 @@ void destruirDialogos() {
     delete d.Devoluciones;
     delete d.NotaDeCredito2;
     delete d.Fotografia;
+    delete d.ClavesFac;
+    delete d.DatosTienda;
+    delete d.AbrirCompras;
+    delete d.CancelaCuentasxpagar;
+    delete d.AjustesRapidos;
+    delete d.HistorialAjustes;
     d = Dialogos();
+}
+
+bool arrancar(TFrmMain* principal, QString* error) {
+    if (!datos::asegurarCarpetas(error)) return false;
+    // This copy's station name, held for the life of the process, before any pending
+    // ticket is looked at.
+    if (!sesion::reservarEstacion(datos::carpeta() + "/Db", error)) return false;
+    db::Apertura ap = db::abrirConexion(datos::archivoBaseDatos());
+    if (!ap.ok) {
+        if (error) *error = ap.error;
+        return false;
+    }
+    crearDialogos(principal);
+    // Read through the open connection: the live file is never touched by other means.
+    if (demo::esDemostracion())
+        principal->setWindowTitle(principal->windowTitle() + " - Tienda de demostración");
+    return true;
 }
 
 int ejecutar(int argc, char** argv) {
     QApplication a(argc, argv);
     QApplication::setApplicationName("KAVO_Refaccionaria");
-    QApplication::setApplicationDisplayName("KAVO Refaccionaria");
+    // No application display name: the window system would append it to every title
+    // ("Opciones de Reporte — ..."), and the titles are the screens' own.
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
 
     // Standard dialogs and buttons speak Spanish.
@@ -103,22 +142,14 @@ int ejecutar(int argc, char** argv) {
         datos::fijarCarpeta(dir);
     }
 
+    TFrmMain principal;
     QString error;
-    if (!datos::asegurarCarpetas(&error)) {
+    if (!arrancar(&principal, &error)) {
         QMessageBox::critical(nullptr, "KAVO Refaccionaria", error);
         return 1;
     }
-
-    TFrmMain principal;
-    db::Apertura ap = db::abrirConexion(datos::archivoBaseDatos());
-    if (!ap.ok) {
-        QMessageBox::critical(nullptr, "KAVO Refaccionaria", ap.error);
-        return 1;
-    }
-    crearDialogos(&principal);
+    // The day's automatic copy of the store, at the first start of the day.
     respaldoDelDia(&principal);
-    if (demo::esDemostracion(datos::archivoBaseDatos()))
-        principal.setWindowTitle(principal.windowTitle() + " - Tienda de demostración");
     if (opciones.isSet(muestra)) {
         bool ok = rpt::imprimirMuestra(&principal);
         destruirDialogos();
@@ -130,6 +161,8 @@ int ejecutar(int argc, char** argv) {
     {
         TFrmLogin login;
         if (login.exec() == QDialog::Accepted) {
+            // The user's buttons only, before the window is ever seen.
+            principal.aplicarPermisos();
             principal.show();
             r = a.exec();
         }

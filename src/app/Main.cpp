@@ -2,12 +2,18 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/Login.h"
 #include "app/Pantallas.h"
 #include "app/Respaldos.h"
 #include "app/Web.h"
@@ -17,11 +23,15 @@
 #include "catalog/Productos.h"
 #include "catalog/Proveedores.h"
 #include "catalog/Usuarios.h"
+#include "common/Avisos.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "credit/ControlCredito.h"
 #include "pos/Ventas.h"
 #include "tools/ImportaDatos.h"
+#include "purchasing/Compras.h"
+#include "purchasing/CuentasxPagar.h"
+#include "reports/Reportes.h"
 
 namespace {
 TFrmMain* g_main = nullptr;
@@ -50,7 +60,20 @@ class AreaPrincipal : public QMdiArea {
     }
 };
 
-// A 48 x 48 toolbar icon of our own: a rounded tile with the screen's initials.
+// The icon drawn for a toolbar button (a cash register for "Ventas", a truck for
+// "Proveedores"...), looked up by the button's name; a button without one of its own gets
+// a tile with its initials.
+QString archivoIcono(const QString& boton) {
+    static const QHash<QString, QString> iconos = {
+        {"Image3", "ventas"},    {"Image6", "productos"},    {"Image5", "familias"},
+        {"Image13", "marcas"},   {"Image16", "facturacion"}, {"Image11", "proveedores"},
+        {"Image12", "compras"},  {"Image8", "clientes"},     {"Image15", "credito"},
+        {"Image18", "porpagar"}, {"Image7", "usuarios"},     {"Image9", "reportes"},
+        {"Image14", "importar"}, {"BitBtn1", "soporte"}};
+    const QString n = iconos.value(boton);
+    return n.isEmpty() ? QString() : ":/iconos/" + n + ".svg";
+}
+
 QIcon iconoPantalla(const QString& titulo, const QColor& color) {
     QPixmap px(48, 48);
     px.fill(Qt::transparent);
@@ -87,6 +110,7 @@ TFrmMain* FrmMain() {
 }
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
+    Q_INIT_RESOURCE(iconos);  // the icons live in this static library
     g_main = this;
     setObjectName("FrmMain");
     setWindowTitle("KAVO Refaccionaria (Casa Tolvane) FACTURACION ELECTRÓNICA");
@@ -114,12 +138,12 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         {"Image13", "Marcas y Modelos", 20, true, pantalla<TFrmMarcas>()},
         {"Image16", "Facturación", 21, true, pendiente("FrmFacturacion", "Facturación")},
         {"Image11", "Proveedores", 24, true, pantalla<TFrmProveedores>()},
-        {"Image12", "Compras", 28, true, pendiente("FrmCompras", "Compras")},
+        {"Image12", "Compras", 28, true, pantalla<TFrmCompras>()},
         {"Image8", "Clientes", 32, true, pantalla<TFrmClientes>()},
         {"Image15", "Control de Crédito", 36, true, pantalla<TFrmControlCredito>()},
-        {"Image18", "Cuentas por Pagar", 49, true, pendiente("FrmCuentasxPagar", "Cuentas por Pagar")},
+        {"Image18", "Cuentas por Pagar", 49, true, pantalla<TFrmCuentasxPagar>()},
         {"Image7", "Usuarios", 40, true, pantalla<TFrmUsuarios>()},
-        {"Image9", "Reportes", 44, true, pendiente("FrmReportes", "Reportes")},
+        {"Image9", "Reportes", 44, true, pantalla<TFrmReportes>()},
         {"Image14", "Importación de Datos Externos", 48, false, pantalla<TFrmImporta>()},
         {"btnRespaldos", "Respaldar y Restaurar", 64, true, pantalla<TFrmRespaldos>()},
         {"BitBtn1", "Sistema de Soporte en Linea KAVO", 0, false, pantalla<TFrmWeb>()},
@@ -148,19 +172,105 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         boton->setObjectName(b.nombre);
         boton->setText(caption);
         boton->setToolTip(b.titulo);
-        boton->setIcon(iconoPantalla(caption, colores[i++ % 14]));
+        const QString archivo = archivoIcono(b.nombre);
+        const QIcon dibujo(archivo);
+        boton->setIcon(!archivo.isEmpty() && !dibujo.pixmap(48, 48).isNull()
+                           ? dibujo
+                           : iconoPantalla(caption, colores[i % 14]));
+        ++i;
         boton->setIconSize(QSize(48, 48));
         boton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         boton->setAutoRaise(true);
         QString nombre = b.nombre;
-        connect(boton, &QToolButton::clicked, this, [this, nombre] { abrir(nombre); });
+        connect(boton, &QToolButton::clicked, this, [this, nombre] {
+            avisos::limpiar();  // the last stored document's line stays until the next action
+            abrir(nombre);
+        });
         QAction* a = ToolBar1->addWidget(boton);
         a->setObjectName("accion" + b.nombre);
     }
+
+    // The status line: what the counter just stored, and the change of user.
+    auto* estado = new QLabel(this);
+    estado->setObjectName("LblEstado");
+    QFont f = estado->font();
+    f.setBold(true);
+    estado->setFont(f);
+    statusBar()->setObjectName("StatusBar1");
+    statusBar()->addWidget(estado, 1);
+    auto* cambiar = new QPushButton("Cambiar de &usuario", this);
+    cambiar->setObjectName("BtnCambiarUsuario");
+    cambiar->setFlat(true);
+    cambiar->setToolTip(QString::fromUtf8("Cierra las pantallas y pide usuario y password de nuevo"));
+    statusBar()->addPermanentWidget(cambiar);
+    connect(cambiar, &QPushButton::clicked, this, [this] { cambiarDeUsuario(); });
+    avisos::alAnunciar([estado](const QString& t) { estado->setText(t); });
+    // Nobody is logged in yet: only the buttons every user has show until the login.
+    aplicarPermisos();
 }
 
 TFrmMain::~TFrmMain() {
+    avisos::alAnunciar({});
     if (g_main == this) g_main = nullptr;
+}
+
+void TFrmMain::ajustarBarra() {
+    // Large icons with captions when they fit; then smaller ones with smaller captions; on
+    // the narrowest windows icons alone (their captions stay as tooltips).
+    struct Modo {
+        int icono;
+        int letra;  // caption pixel size; 0: no caption
+    };
+    const Modo modos[] = {{48, 0}, {32, 10}, {28, 9}, {28, 0}};
+    // What the bar's own frame, spacing and overflow arrow take is kept aside.
+    const int disponible = width() - 40;
+    const QFont base = font();
+    QList<QToolButton*> visibles;
+    for (const Boton& b : botones_)
+        if (auto* t = ToolBar1->findChild<QToolButton*>(b.nombre))
+            if (auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre); a && a->isVisible())
+                visibles << t;
+    for (int m = 0; m < 4; ++m) {
+        const bool ultimo = m == 3;
+        int total = 0;
+        for (QToolButton* t : visibles) {
+            t->setIconSize(QSize(modos[m].icono, modos[m].icono));
+            t->setToolButtonStyle(ultimo ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+            QFont f = base;
+            if (modos[m].letra > 0) f.setPixelSize(modos[m].letra);
+            t->setFont(f);
+            // As wide as the icon or the caption, whichever is wider, and no wider.
+            const int texto = ultimo ? 0 : QFontMetrics(f).horizontalAdvance(t->text());
+            const int ancho = std::max(modos[m].icono, texto) + 6;
+            t->setFixedWidth(ancho);
+            total += ancho + 4;
+        }
+        if (total <= disponible || ultimo) break;
+    }
+    ToolBar1->layout()->invalidate();
+    ToolBar1->updateGeometry();
+}
+
+void TFrmMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    ajustarBarra();
+}
+
+bool TFrmMain::cambiarDeUsuario() {
+    mdi_->closeAllSubWindows();
+    if (!mdi_->subWindowList().isEmpty()) return false;  // a screen chose to stay open
+    avisos::limpiar();
+    hide();
+    TFrmLogin login(this);
+    if (ui::ejecutar(&login) != QDialog::Accepted) {
+        // Left at the login: as at start-up, the program ends.
+        close();
+        QCoreApplication::quit();
+        return false;
+    }
+    aplicarPermisos();
+    showMaximized();
+    return true;
 }
 
 int TFrmMain::IdUsuario() const {
@@ -179,6 +289,18 @@ QMdiSubWindow* TFrmMain::abrirVentana(QWidget* pantalla) {
     QMdiSubWindow* w = mdi_->addSubWindow(pantalla);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(pantalla->windowTitle());
+    // A screen of fixed size can be minimized, not maximized: a maximized frame would leave
+    // an empty band around it.
+    if (pantalla->minimumSize() == pantalla->maximumSize())
+        w->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A working screen opens filling the working area (its normal size, to which a second
+    // click on its button restores it); a screen that asks for less room keeps its own size.
+    const QSize area = mdi_->viewport()->size();
+    if (pantalla->sizePolicy().horizontalPolicy() != QSizePolicy::Fixed &&
+        pantalla->maximumWidth() >= area.width() && pantalla->maximumHeight() >= area.height() &&
+        pantalla->minimumWidth() < area.width())
+        w->setGeometry(QRect(QPoint(0, 0), area.expandedTo(w->minimumSizeHint())));
     w->show();
     pantalla->setFocus();
     return w;
@@ -187,6 +309,9 @@ QMdiSubWindow* TFrmMain::abrirVentana(QWidget* pantalla) {
 QWidget* TFrmMain::abrir(const QString& nombre) {
     for (const Boton& b : botones_) {
         if (b.nombre != nombre) continue;
+        // Asked again whatever opens the screen: a hidden button, a shortcut or another
+        // screen must not get past the user's permissions.
+        if (b.modulo != 0 && !TienePermiso(b.modulo)) return nullptr;
         if (b.bandera && abierta(nombre)) {
             QMdiSubWindow* w = abiertas_.value(nombre);
             w->showNormal();
@@ -213,6 +338,7 @@ void TFrmMain::aplicarPermisos() {
 bool TFrmMain::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) {
         aplicarPermisos();
+        ajustarBarra();
         if (!isMaximized()) showMaximized();
     }
     return QMainWindow::event(e);

@@ -30,12 +30,18 @@ class TFrmMain : public QMainWindow {
     QMdiArea* area() const { return mdi_; }
 
     void aplicarPermisos();  // shows the toolbar buttons the user may use
+    // "Cambiar de usuario": closes the working screens (each asks what it asks when it is
+    // closed) and shows the login again. False when a screen stayed open or the login was
+    // left (the program then ends).
+    bool cambiarDeUsuario();
 
   protected:
     bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    void ajustarBarra();  // every button within the window's width
     struct Boton {
         QString nombre;  // objectName of the button
         QString titulo;  // the screen's window title and button caption

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/Configuracion.h"
 #include "common/Seams.h"
 #include "db/Sql.h"
 
@@ -33,7 +34,7 @@ TFrmWeb::TFrmWeb(QWidget* parent) : QWidget(parent) {
 QString TFrmWeb::direccionSoporte() {
     QString sitio;
     try {
-        sitio = db::valorUnico("select Valor from tbl_app_configuracion where Id = 74").toString().trimmed();
+        sitio = config::valor(config::SitioSoporte).trimmed();
     } catch (const db::SqlError&) {
     }
     if (sitio.isEmpty()) sitio = "https://soporte.example.com";

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -21,6 +20,7 @@
 #include "catalog/Anos.h"
 #include "catalog/BuscaProductos.h"
 #include "catalog/Listas.h"
+#include "common/Activacion.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -29,6 +29,7 @@
 #include "db/Sql.h"
 
 std::function<void(QWidget*)> TFrmProductos::abrirAjustes;
+std::function<void(QWidget*, int)> TFrmProductos::verHistorial;
 
 namespace {
 const char* kFaltanDatos = "Faltan datos importantes, gracias";
@@ -228,10 +229,12 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     BitBtn8 = boton("BitBtn8", "Inicio");
     BitBtn9 = boton("BitBtn9", "Final");
     BitBtn11 = boton("BitBtn11", "Ajuste de Inventarios");
+    BtnHistorialCambios = boton("BtnHistorialCambios", "Historial de Cambios");
     for (QPushButton* b : {BitBtn3, BitBtn4}) abajo->addWidget(b);
     abajo->addStretch();
     for (QPushButton* b : {BitBtn8, BitBtn7, BitBtn6, BitBtn9}) abajo->addWidget(b);
     abajo->addStretch();
+    abajo->addWidget(BtnHistorialCambios);
     abajo->addWidget(BitBtn11);
 
     auto* l = new QVBoxLayout(this);
@@ -254,6 +257,7 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     conectar(BitBtn8, &TFrmProductos::BitBtn8Click);
     conectar(BitBtn9, &TFrmProductos::BitBtn9Click);
     conectar(BitBtn11, &TFrmProductos::BitBtn11Click);
+    conectar(BtnHistorialCambios, &TFrmProductos::BtnHistorialCambiosClick);
     conectar(BtnAddSemejante, &TFrmProductos::BtnAddSemejanteClick);
     conectar(BtnDeleteSemejante, &TFrmProductos::BtnDeleteSemejanteClick);
     conectar(BitBtn10, &TFrmProductos::BitBtn10Click);
@@ -263,6 +267,7 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
         c->lineEdit()->installEventFilter(this);
     }
     txtanos2->installEventFilter(this);
+    activacion::alActivarse(this, [this] { FormActivate(); });
 
     ZUMUtils::colorearFoco({txtnumero, txtparte, cmbfamilia, cmbmarca, cmbmodelo, txtanos, TxtCodigoParte,
                             txtcodigo, txtcosto, txtprecio, cmbproveedor, txtminimo, txtmaximo, txtanaquel,
@@ -284,6 +289,7 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     BitBtn1->setVisible(sesion::TienePermiso(14));
     BitBtn2->setVisible(sesion::TienePermiso(15));
     BitBtn11->setVisible(sesion::TienePermiso(16));
+    BtnHistorialCambios->setVisible(bool(verHistorial));
     BtnAddSemejante->setVisible(sesion::TienePermiso(17));
     BtnDeleteSemejante->setVisible(sesion::TienePermiso(18));
     HabilitarForma(false);
@@ -454,21 +460,6 @@ void TFrmProductos::FormActivate() {
     LlenarProveedores();
 }
 
-bool TFrmProductos::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) ui::protegido([this] { FormActivate(); }, this);
-    return QWidget::event(e);
-}
-
-void TFrmProductos::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (conectadoActivacion_) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        connect(sub, &QMdiSubWindow::aboutToActivate, this,
-                [this] { ui::protegido([this] { FormActivate(); }, this); });
-        conectadoActivacion_ = true;
-    }
-}
-
 // --- adding, editing, deleting -------------------------------------------------------------
 void TFrmProductos::BtnAddClick() {
     if (modo_ != Modo::Navegando) return;
@@ -590,6 +581,10 @@ void TFrmProductos::BitBtn11Click() {
         QString::fromUtf8(
             "La pantalla \"Ajustes de Inventarios\" estará disponible en una próxima versión del sistema."),
         this);
+}
+
+void TFrmProductos::BtnHistorialCambiosClick() {
+    if (modo_ == Modo::Navegando && idActual() > 0 && verHistorial) verHistorial(this, idActual());
 }
 
 // --- the drop-downs while editing ---------------------------------------------------------

@@ -29,6 +29,9 @@ class TFrmProductos : public QWidget {
     // Opens the stock adjustments screen for "Ajuste de Inventarios"; installed by the
     // module that provides it. Without it the button says the screen is coming.
     static std::function<void(QWidget* productos)> abrirAjustes;
+    // Shows who changed the stock, cost or price of a product, and when; installed by the
+    // module that keeps those records. Without it the button is hidden.
+    static std::function<void(QWidget* productos, int producto)> verHistorial;
 
     void FormActivate();             // the window became active: suppliers are reloaded
     void BtnAddClick();              // "Agregar"
@@ -46,10 +49,10 @@ class TFrmProductos : public QWidget {
     void BtnDeleteSemejanteClick();  // "Borrar Similar"
     void BitBtn10Click();            // "Aceptar" of the fitment panel
 
+    void BtnHistorialCambiosClick();  // "Historial de Cambios"
+
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
-    bool event(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
   private:
     void LeerProductos();  // the product numbers in order
@@ -110,6 +113,7 @@ class TFrmProductos : public QWidget {
     QPushButton* BitBtn8;
     QPushButton* BitBtn9;
     QPushButton* BitBtn11;
+    QPushButton* BtnHistorialCambios;
 
     QVector<int> qproductos;  // product numbers in order; the record shown is at pos_
     int pos_ = -1;
@@ -117,5 +121,4 @@ class TFrmProductos : public QWidget {
     int idNuevo_ = 0;  // number taken for the product being added
     QString monedaGuardada_;
     bool cargando_ = false;
-    bool conectadoActivacion_ = false;
 };

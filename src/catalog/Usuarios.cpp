@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/DatosTienda.h"
+#include "common/Dialogos.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
@@ -36,6 +38,9 @@ TFrmUsuarios::TFrmUsuarios(QWidget* parent) : QWidget(parent) {
     btnagregar->setObjectName("btnagregar");
     botones->addWidget(btnborrar);
     botones->addWidget(btnagregar);
+    BtnDatosTienda = new QPushButton("Datos de la Tienda", this);
+    BtnDatosTienda->setObjectName("BtnDatosTienda");
+    botones->addWidget(BtnDatosTienda);
     izquierda->addLayout(botones);
     LstUsuarios = new QListWidget(this);
     LstUsuarios->setObjectName("LstUsuarios");
@@ -95,12 +100,16 @@ TFrmUsuarios::TFrmUsuarios(QWidget* parent) : QWidget(parent) {
     connect(btnaceptar, &QPushButton::clicked, this, &TFrmUsuarios::btnaceptarClick);
     connect(btncancelar, &QPushButton::clicked, this, &TFrmUsuarios::btncancelarClick);
     connect(btnborrar, &QPushButton::clicked, this, &TFrmUsuarios::btnborrarClick);
+    connect(BtnDatosTienda, &QPushButton::clicked, this, [] {
+        if (TFrmDatosTienda* d = dialogos().DatosTienda) d->abrir();
+    });
 
     habilitarCampos(false);
     habilitarListas(false);
     llenarUsuarios();
     btnborrar->setVisible(sesion::TienePermiso(41));
     btnagregar->setVisible(sesion::TienePermiso(42));
+    BtnDatosTienda->setVisible(sesion::TienePermiso(63));
 }
 
 void TFrmUsuarios::habilitarCampos(bool si) {
@@ -226,6 +235,14 @@ void TFrmUsuarios::btnaceptarClick() {
         return;
     }
     try {
+        // Login names are told apart regardless of case: a second "JOSÉ" beside "josé"
+        // could never log in.
+        if (sesion::usuarioPorNombre(txtusuario->text(), agregando_ ? 0 : usuario_) != 0) {
+            ui::mensaje("Ya existe un usuario con ese nombre de usuario, gracias", this);
+            txtusuario->setFocus();
+            txtusuario->selectAll();
+            return;
+        }
         db::Edicion e = agregando_ ? db::Edicion::nueva("tblcat_usuarios")
                                    : db::Edicion::existente("tblcat_usuarios", "Id", usuario_);
         e.set("Nombre", txtnombre->text());

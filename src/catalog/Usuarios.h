@@ -40,6 +40,7 @@ class TFrmUsuarios : public QWidget {
     QPushButton* btnagregar;
     QPushButton* btnaceptar;
     QPushButton* btncancelar;
+    QPushButton* BtnDatosTienda;  // the store data dialog (module 63)
 
     int usuario_ = 0;  // the user loaded in the fields (0 while adding a new one)
     bool agregando_ = false;

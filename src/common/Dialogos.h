@@ -12,6 +12,12 @@ class TFrmHistorialPagos;
 class TFrmDevoluciones;
 class TFrmNotaDeCredito2;
 class TFrmFotografia;
+class TFrmClavesFac;
+class TFrmDatosTienda;
+class TFrmAbrirCompras;
+class TFrmCancelaCuentasxpagar;
+class TFrmAjustesRapidos;
+class TFrmHistorialAjustes;
 
 // The dialogs that screens borrow: created once, hidden, at start-up (in this order) and
 // reused for the whole run. Screens reach them here; the main window fills it.
@@ -28,5 +34,11 @@ struct Dialogos {
     TFrmDevoluciones* Devoluciones = nullptr;
     TFrmNotaDeCredito2* NotaDeCredito2 = nullptr;
     TFrmFotografia* Fotografia = nullptr;
+    TFrmClavesFac* ClavesFac = nullptr;
+    TFrmDatosTienda* DatosTienda = nullptr;
+    TFrmAbrirCompras* AbrirCompras = nullptr;
+    TFrmCancelaCuentasxpagar* CancelaCuentasxpagar = nullptr;
+    TFrmAjustesRapidos* AjustesRapidos = nullptr;
+    TFrmHistorialAjustes* HistorialAjustes = nullptr;
 };
 Dialogos& dialogos();

@@ -12,8 +12,9 @@
 namespace ui {
 namespace {
 Guion* g_guion = nullptr;
+// The system's name on its message boxes.
 QString tituloVentana() {
-    return QApplication::applicationDisplayName();
+    return QStringLiteral("KAVO Refaccionaria");
 }
 }  // namespace
 

@@ -1,15 +1,18 @@
 #include "common/TipoDeCambio.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
 
+#include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
 #include "db/Dialect.h"
+#include "db/Money.h"
 
 namespace {
 const char* kRateRefused = "El tipo de cambio debe ser un número mayor que cero, gracias";
@@ -31,6 +34,17 @@ TFrmTipoDeCambio::TFrmTipoDeCambio(QWidget* parent)
     DBEdit1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     DBEdit1->setGeometry(8, 8, 222, 112);
     ZUMUtils::colorearFoco(DBEdit1);
+    // The large figures shrink as far as needed for the whole rate to show ("17.25", not "7.25").
+    connect(DBEdit1, &QLineEdit::textChanged, this, [this](const QString& texto) {
+        QFont f = DBEdit1->font();
+        const int disponible = DBEdit1->width() - 8;  // frame and the box's own margins
+        int px = 96;
+        f.setPixelSize(px);
+        while (px > 24 && QFontMetrics(f).horizontalAdvance(texto) > disponible) f.setPixelSize(px -= 4);
+        DBEdit1->setFont(f);
+        if (QFontMetrics(f).horizontalAdvance(texto) <= disponible) DBEdit1->setCursorPosition(0);
+        DBEdit1->setCursorPosition(int(texto.size()));
+    });
     connect(DBEdit1, &QLineEdit::returnPressed, this, &TFrmTipoDeCambio::BitBtn1Click);
 
     QFont rotulo = font();
@@ -95,7 +109,7 @@ void TFrmTipoDeCambio::BitBtn1Click() {
     bool ok = false;
     double nuevo = formato::leerDecimal(DBEdit1->text().trimmed(), &ok);
     // A rate of zero (or no number at all) would later divide the dollar amounts by zero.
-    if (!ok || !std::isfinite(nuevo) || nuevo <= 0) {
+    if (!ok || !Money::cabe(nuevo) || nuevo <= 0) {
         ui::mensaje(kRateRefused, this);
         mostrarValor();
         DBEdit1->setFocus();
@@ -119,4 +133,11 @@ void TFrmTipoDeCambio::BitBtn1Click() {
     abierta_ = true;
     mostrarValor();
     accept();
+}
+
+double tipoDeCambioVigente() {
+    if (dialogos().TipoDeCambio) return dialogos().TipoDeCambio->TipoCambio();
+    const double v =
+        db::valorUnico("select TipoCambio from tblctrl_tipodecambio" + dialecto::limite(1)).toDouble();
+    return std::isfinite(v) && v > 0 ? v : 0;
 }

@@ -34,6 +34,8 @@ void EntrarCampo(QWidget* campo) {
     QWidget* w = pintable(campo);
     QPalette p = w->palette();
     p.setColor(QPalette::Base, Qt::yellow);
+    // A drop-down list without a text box paints its face with the button colour.
+    if (auto* c = qobject_cast<QComboBox*>(w); c && !c->lineEdit()) p.setColor(QPalette::Button, Qt::yellow);
     w->setPalette(p);
 }
 
@@ -41,6 +43,8 @@ void SalirCampo(QWidget* campo) {
     QWidget* w = pintable(campo);
     QPalette p = w->palette();
     p.setColor(QPalette::Base, campo->style() ? QPalette().color(QPalette::Base) : Qt::white);
+    if (auto* c = qobject_cast<QComboBox*>(w); c && !c->lineEdit())
+        p.setColor(QPalette::Button, QPalette().color(QPalette::Button));
     w->setPalette(p);
 }
 

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/Avisos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "credit/Cobranza.h"
@@ -74,5 +75,6 @@ void TFrmCancelacionesCredito::BitBtn1Click() {
         recargar();
         return;
     }
+    avisos::anunciar(QString("Pago No. %1 cancelado").arg(pago));
     accept();
 }

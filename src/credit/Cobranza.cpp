@@ -116,10 +116,15 @@ Pago pagar(int cliente, Money cantidad, const QSqlDatabase& cn) {
     const QList<Deuda> deudas = deudasAbiertas(cliente, cn);
     Money abierto;
     for (const Deuda& d : deudas) abierto += d.saldo;
-    if (abierto < cantidad) {
+    // Debts keep four decimals but are shown to the cent: the debt as shown is payable.
+    const Money mostrado = abierto.alCentavo();
+    if (cantidad > qMax(abierto, mostrado)) {
         r.resultado = Pago::MayorAlAdeudo;
         return r;
     }
+    // Paying the whole debt as shown settles every note; the last one takes the fraction
+    // of a cent between the stored and the shown amount.
+    const bool liquida = !abierto.isZero() && cantidad >= mostrado;
 
     r.fecha = dialecto::fecha(reloj::ahora());
     r.numero = guardarPago(r, cn);
@@ -130,9 +135,17 @@ Pago pagar(int cliente, Money cantidad, const QSqlDatabase& cn) {
         a.credito = d.id;
         a.documento = d.documento;
         Money queda;
-        if (p > d.saldo) {
+        const bool ultima = d.id == deudas.last().id;
+        if (liquida && ultima) {
+            a.cantidad = p;
+            p = Money();
+        } else if (p > d.saldo || (liquida && p == d.saldo)) {
             a.cantidad = d.saldo;
             p -= d.saldo;
+        } else if (p >= d.saldo.alCentavo()) {
+            // The note as shown (a fraction of a cent less than stored) is paid in full.
+            a.cantidad = p;
+            p = Money();
         } else {
             a.cantidad = p;
             queda = d.saldo - p;
@@ -160,13 +173,14 @@ Pago pagarNota(qlonglong credito, const QSqlDatabase& cn) {
     }
     const Deuda d = leerDeuda(q);
     r.cliente = q.entero("Cliente");
-    r.cantidad = d.saldo;
+    // The note is paid as shown, to the cent.
+    r.cantidad = d.saldo.alCentavo();
     r.fecha = dialecto::fecha(reloj::ahora());
     r.numero = guardarPago(r, cn);
     Aplicacion a;
     a.credito = d.id;
     a.documento = d.documento;
-    a.cantidad = d.saldo;
+    a.cantidad = r.cantidad;
     a.status = statusPagada();
     guardarAplicacion(r, a, cn);
     guardarDeuda(d.id, Money(), a.status, cn);
@@ -200,12 +214,23 @@ bool cancelarPago(qlonglong pago, const QSqlDatabase& cn) {
         q.abrir();
         if (q.vacia()) continue;
         const Deuda d = leerDeuda(q);
-        const Money saldo = d.saldo + a.cantidad;
+        // The balance is the note's amount less the payments that stay: exact even when the
+        // cancelled payment settled the note to the cent.
+        db::Consulta otras(
+            "select count(*) as n, sum(Cantidad) as total from tblctrl_kardexcredito where Credito = "
+            ":credito "
+            "and Saldo <> :pago",
+            cn);
+        otras.bind("credito", a.credito).bind("pago", pago);
+        otras.abrir();
+        const bool quedanPagos = otras.entero("n") > 0;
+        Money saldo = d.cantidad - otras.dinero("total");
+        if (saldo < Money()) saldo = Money();
         QString status;
-        if (saldo.isZero())
-            status = statusPagada();  // an application of nothing leaves the note as it was
-        else if (a.cantidad == d.cantidad)
+        if (!quedanPagos)
             status = statusSinPago();
+        else if (saldo.isZero())
+            status = statusPagada();
         else
             status = statusParcial(saldo);
         guardarDeuda(d.id, saldo, status, cn);
@@ -262,7 +287,7 @@ void encabezadoCliente(rpt::Layout& l, double w, const QString& nombre, const rp
     titulo.texto(15, y, 40, 5, [](const rpt::Contexto& c) { return c.param("Fecha"); });
     y += 5;
     titulo.texto(0, y, 15, 5, "Cliente:", kNegrita);
-    titulo.texto(15, y, w - 75, 5, cliente);
+    titulo.texto(15, y, w - 75, 5, cliente, rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
     titulo.texto(w - 60, y, 25, 5, "No. Cliente:", kNegrita);
     titulo.texto(w - 35, y, 35, 5, numero);
     y += 7;
@@ -305,6 +330,7 @@ rpt::Trabajo reciboDePago(qlonglong pago) {
     t.datos["DSConletra"] = letra;
     t.parametros["Fecha"] = fecha;
     t.parametros["Pago"] = QString::number(pago);
+    t.guardado = QString::fromUtf8("El pago No. %1 quedó guardado.").arg(pago);
 
     rpt::Layout& l = t.layout;
     l.nombre = "Ticket";
@@ -406,7 +432,7 @@ rpt::Trabajo estadoDeCuenta(int cliente) {
     grupo.texto(26, 2, 12, 5, "Fecha:", kNegrita);
     grupo.texto(38, 2, 34, 5, [](const rpt::Contexto& c) { return fechaDe(c.campo("fecha")); });
     grupo.texto(72, 2, 14, 5, "Status:", kNegrita);
-    grupo.campo(86, 2, w - 86 - 38, 5, "status", rpt::Estilo{7});
+    grupo.campo(86, 2, w - 86 - 38, 5, "status", rpt::Estilo{7, false, rpt::Alinear::Izquierda, true});
     grupo.texto(w - 36, 2, 12, 5, "Saldo:", kNegrita);
     grupo.texto(w - 24, 2, 24, 5, dineroDe("saldo"), kDerecha);
     grupo.texto(8, 7, 25, 5, "Código", kNegrita);
@@ -414,9 +440,12 @@ rpt::Trabajo estadoDeCuenta(int cliente) {
 
     rpt::Banda& det = l.banda(rpt::TipoBanda::Detalle, 5);
     det.campo(8, 0, 25, 5, "productoid");
-    det.texto(34, 0, w - 34, 5, [](const rpt::Contexto& c) {
-        return c.texto("parte") + ' ' + c.texto("marca") + ' ' + c.texto("modelo") + ' ' + c.texto("ano");
-    });
+    det.texto(
+        34, 0, w - 34, 5,
+        [](const rpt::Contexto& c) {
+            return c.texto("parte") + ' ' + c.texto("marca") + ' ' + c.texto("modelo") + ' ' + c.texto("ano");
+        },
+        rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
 
     rpt::Banda& res = l.banda(rpt::TipoBanda::Resumen, 20);
     res.linea(0, 2, w, 2);

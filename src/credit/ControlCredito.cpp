@@ -14,10 +14,12 @@
 #include <QVBoxLayout>
 
 #include "catalog/BuscaCliente.h"
+#include "common/Avisos.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
+#include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
 #include "credit/CancelacionesCredito.h"
 #include "credit/Cobranza.h"
@@ -28,8 +30,6 @@
 #include "printing/Ticketera.h"
 
 namespace {
-
-const QColor kVencido(255, 128, 0);
 
 QLabel* etiquetaBlanca(const QString& nombre, QWidget* padre) {
     auto* l = new QLabel(padre);
@@ -233,22 +233,14 @@ void TFrmControlCredito::listar(Filtro f) {
 
     grid->setRowCount(0);
     for (bool hay = QCredito.primero(); hay; hay = QCredito.siguiente()) {
-        const int r = grid->rowCount();
-        grid->insertRow(r);
-        const bool vencido = QCredito.texto("FechaVencimiento") < ahora;
-        auto celda = [&](int c, const QString& texto, bool derecha) {
-            auto* it = new QTableWidgetItem(texto);
-            if (derecha) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (vencido) it->setBackground(kVencido);
-            grid->setItem(r, c, it);
-            return it;
-        };
-        QTableWidgetItem* doc = celda(0, QCredito.texto("Documento"), true);
-        doc->setData(Qt::UserRole, QCredito.largo("Id"));
-        celda(1, formato::dinero(QCredito.dinero("Cantidad").toDouble()), true);
-        celda(2, formato::fechaHora(QCredito.fecha("Fecha")), false);
-        celda(3, formato::fechaHora(QCredito.fecha("FechaVencimiento")), false);
-        celda(4, formato::dinero(QCredito.dinero("Saldo").toDouble()), true);
+        const int r = ventanas::agregarFila(grid,
+                                            {{QCredito.texto("Documento"), true},
+                                             {formato::dinero(QCredito.dinero("Cantidad").toDouble()), true},
+                                             {formato::fechaHora(QCredito.fecha("Fecha"))},
+                                             {formato::fechaHora(QCredito.fecha("FechaVencimiento"))},
+                                             {formato::dinero(QCredito.dinero("Saldo").toDouble()), true}},
+                                            QCredito.texto("FechaVencimiento") < ahora);
+        grid->item(r, 0)->setData(Qt::UserRole, QCredito.largo("Id"));
     }
     QCredito.cerrar();
     if (grid->rowCount() > 0) grid->selectRow(0);
@@ -303,8 +295,10 @@ void TFrmControlCredito::BtnPagarClick() {
     }
     bool ok = false;
     const double valor = formato::leerDecimal(texto, &ok);
-    if (!ok || valor < 0) {
-        ui::error(formato::errorConversion(texto), this);
+    // An amount no stored payment can hold is refused before the question, not ignored.
+    if (!ok || valor < 0 || !Money::cabe(valor)) {
+        ui::error(ok && valor >= 0 ? formato::errorConversionDecimal(texto) : formato::errorConversion(texto),
+                  this);
         return;
     }
     if (!ui::pregunta(QString::fromUtf8("¿Estas seguro de realizar el pago?"), this)) return;
@@ -342,6 +336,7 @@ void TFrmControlCredito::pagarnotaClick() {
 // The payment is already stored: whatever happens while printing, the list shows it.
 void TFrmControlCredito::imprimirRecibo(qlonglong pago) {
     TxtCantidad->clear();
+    avisos::anunciar(QString("Pago No. %1 guardado").arg(pago));
     ui::protegido([&] { ticketera::imprimir(cobranza::reciboDePago(pago), this); }, this);
     recargarCliente();
 }

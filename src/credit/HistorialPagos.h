@@ -15,6 +15,9 @@ class TFrmHistorialPagos : public QDialog {
 
     void BitBtn1Click();  // "Generar Reporte"
 
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
   private:
     QCalendarWidget* date1;
     QCalendarWidget* date2;

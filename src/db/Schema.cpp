@@ -17,6 +17,16 @@ struct Tabla {
     const char* columnas;  // "Nombre tipo, ..." with the logical types below
 };
 
+// Who changed a product's stock, cost or price: the values before and after, the user,
+// the station, the moment and the screen that made the change.
+const char* kColumnasHistAjustes =
+    "Id auto, Producto int, ExistenciaAnterior dbl, ExistenciaNueva dbl, CostoAnterior dbl, CostoNuevo dbl, "
+    "PrecioAnterior dbl, PrecioNuevo dbl, Usuario int, Estacion t100, Fecha fecha, Pantalla t100";
+const char* kIndicesHistAjustes[] = {
+    "create index ix_hist_ajustes_producto on tbl_hist_ajustes (Producto, Fecha)",
+    "create index ix_hist_ajustes_fecha on tbl_hist_ajustes (Fecha)",
+};
+
 // Logical column types, translated to the engine by tipo():
 //   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
 //   cur = currency (four decimals), dec0 = decimal(0), bool = yes/no, fecha = date/time
@@ -54,9 +64,11 @@ const Tabla kTablas[] = {
     {"tblctrl_saldosventas",
      "Id int primary key, Fecha fecha, Cliente int, Total cur, Factura int not null default 0, Tipo int, "
      "Usuario int, Credito bool, Iva dec0, TipoIVA int"},
+    // TomoExistencia: the line took its stock when sold (a product without brand or model
+    // takes none), so a cancellation or a return gives back only what was taken.
     {"tblctrl_kardexventas",
      "Id auto, Producto int, Cantidad int, Precio cur, Costo cur, Fecha fecha, Cancelado bool, Saldo int, "
-     "Credito bool"},
+     "Credito bool, TomoExistencia smallint default 1"},
     {"tblctrl_kardexdevoluciones",
      "Id auto, Fecha fecha, Producto int, Cantidad int, Precio cur, Costo cur, Total cur, Documento int"},
     {"tblctrl_saldoscotizaciones",
@@ -85,7 +97,9 @@ const Tabla kTablas[] = {
      "Saldo cur, Status t250"},
     {"tblctrl_kardexcuentasxpagar",
      "Id auto, Cuenta int, Cantidad cur, Fecha fecha, Proveedor int, ProveedorNom t250"},
-    {"tbltmp_compras", "Id auto, Producto int, Cantidad int, Costo cur, Precio cur"},
+    // The working lines of the purchase being captured, per station, so that two stations
+    // capturing purchases at once never see or delete each other's lines.
+    {"tbltmp_compras", "Id auto, Producto int, Cantidad int, Costo cur, Precio cur, Estacion t100"},
     {"tbltmp_comprasguardadas",
      "Id auto, Proveedor int, Factura t50, Producto int, Cantidad int, Costo cur, Nombre t50, Incremental "
      "dbl, "
@@ -112,6 +126,7 @@ const Tabla kTablas[] = {
     {"tbltmp_ticketpendiente",
      "Id auto, Estacion t100, Renglon int, Producto int, Cantidad t50, Parte t255, Marca t255, Modelo t255, "
      "Ano t255, Precio dbl, Costo dbl, Tipo t50, TomoExistencia bool"},
+    {"tbl_hist_ajustes", kColumnasHistAjustes},
 };
 
 QString tipo(const QString& t) {
@@ -209,6 +224,25 @@ const char* kIndices[] = {
     "create index ix_cuentasxpagar_proveedor on tblctrl_cuentasxpagar (Proveedor)",
     "create index ix_hist_mercancias on tbl_hist_mercancias (familia, fecha)",
     "create index ix_ticketpendiente on tbltmp_ticketpendiente (Estacion, Renglon)",
+    "create index ix_tmpcompras_estacion on tbltmp_compras (Estacion)",
+};
+
+// Quick look-ups on a large catalogue: a trigram index of the part codes kept by triggers
+// (a code "containing" a text is found without reading every product), and the stock
+// value of a family read from one index for the inventory value snapshot.
+const char* kBusquedaRapida[] = {
+    "create virtual table tblidx_codigos using fts5(CodigoParte, content='tblcat_productos', "
+    "content_rowid='Id', tokenize='trigram')",
+    "create trigger trg_productos_codigos_alta after insert on tblcat_productos begin "
+    "insert into tblidx_codigos (rowid, CodigoParte) values (new.Id, new.CodigoParte); end",
+    "create trigger trg_productos_codigos_baja after delete on tblcat_productos begin "
+    "insert into tblidx_codigos (tblidx_codigos, rowid, CodigoParte) values ('delete', old.Id, "
+    "old.CodigoParte); end",
+    "create trigger trg_productos_codigos_cambio after update of Id, CodigoParte on tblcat_productos begin "
+    "insert into tblidx_codigos (tblidx_codigos, rowid, CodigoParte) values ('delete', old.Id, "
+    "old.CodigoParte); "
+    "insert into tblidx_codigos (rowid, CodigoParte) values (new.Id, new.CodigoParte); end",
+    "create index ix_productos_valor on tblcat_productos (Familia, Moneda, Existencia, Costo1)",
 };
 
 struct Modulo {
@@ -280,6 +314,7 @@ const Modulo kModulos[] = {
     {52, "Pagar Parcialmente", 49},
     {55, "Tipo de Cambio", 2},
     {58, "Devolución", 2},
+    {63, "Datos de la Tienda", 40},
     {kModuloRespaldos, "Respaldar y Restaurar", 0},
 };
 
@@ -290,6 +325,27 @@ const QVariantList kConfigRespaldos[] = {
      ""},
     {kCfgRespaldosConservados, "Respaldos automáticos que se conservan", "14"},
 };
+
+// Settings added after the first release: the provider's service, the store's heading on
+// printed documents and its place of issue. New databases get them at creation, older
+// ones by the upgrade step.
+const char* const kConfiguracionTienda[][3] = {
+    {"75", "Dirección del servicio de facturación", ""},
+    {"76", "Espacio de nombres del servicio de facturación", ""},
+    {"77", "Segundos de espera del servicio de facturación", "60"},
+    {"78", "Nombre de la tienda", "KAVO Refaccionaria"},
+    {"79", "Razón social", "Casa Tolvane"},
+    {"80", "RFC de la tienda", "CTO850312KV4"},
+    {"81", "Régimen fiscal", ""},
+    {"82", "Domicilio", "Av. Revolución No. 1520, Col. Centro, C.P. 44100, Guadalajara, Jal."},
+    {"83", "Teléfonos", "(33) 3614-2780 y (33) 3614-2781"},
+    {"84", "Correo electrónico", "ventas@kavorefaccionaria.com.mx"},
+    {"85", "Archivo del logotipo", ""},
+    {"86", "Lugar de expedición", "Guadalajara, Jalisco"},
+    {"87", "Lugar enviado al proveedor de facturación", "D.F."},
+};
+
+void insertarConfiguracionTienda(QSqlQuery& q);
 
 void correr(QSqlQuery& q, const QString& sql, const QVariantList& valores = {}) {
     if (!q.prepare(sql)) throw q.lastError();
@@ -302,6 +358,8 @@ void crear(QSqlDatabase& db) {
     for (const Tabla& t : kTablas) correr(q, crearTabla(t));
     for (const char* v : kVistas) correr(q, v);
     for (const char* i : kIndices) correr(q, i);
+    for (const char* i : kIndicesHistAjustes) correr(q, i);
+    for (const char* b : kBusquedaRapida) correr(q, b);
 
     correr(q, "insert into tbl_app_esquema (Version) values (?)", {kVersionActual});
     correr(q, "insert into tblctrl_consecutivos (IdProductos, IdNotaVenta) values (0, 0)");
@@ -316,6 +374,7 @@ void crear(QSqlDatabase& db) {
     };
     for (const auto& c : config)
         correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
+    insertarConfiguracionTienda(q);
     for (const auto& c : kConfigRespaldos)
         correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
     const QVariantList unidades[] = {
@@ -333,9 +392,51 @@ void crear(QSqlDatabase& db) {
         correr(q, "insert into tblrel_permisos (Usuario, Modulo) values (1, ?)", {m.id});
 }
 
-// Upgrade steps: actualizar(db, v) turns a version v database into version v + 1.
+// Rows already present (a store that created them by hand) keep their values.
+void insertarConfiguracionTienda(QSqlQuery& q) {
+    for (const auto& c : kConfiguracionTienda)
+        correr(
+            q,
+            "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
+            "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
+            {QString(c[0]).toInt(), QString::fromUtf8(c[1]), QString::fromUtf8(c[2]), QString(c[0]).toInt()});
+}
+
+// Upgrade steps: actualizar[v] turns a version v database into version v + 1.
 void actualizar(QSqlDatabase& db, int desde) {
     QSqlQuery q(db);
+    if (desde == 1) {
+        // Lines stored before the column existed read as having taken their stock.
+        correr(q, "alter table tblctrl_kardexventas add column TomoExistencia smallint default 1");
+    }
+    if (desde == 2) {
+        insertarConfiguracionTienda(q);
+        // The store data dialog, granted to whoever may already change permissions.
+        correr(q,
+               "insert into tblctrl_modulos (Id, Modulo, Padre) select 63, ?, 40 "
+               "where not exists (select 1 from tblctrl_modulos where Id = 63)",
+               {QString::fromUtf8("Datos de la Tienda")});
+        correr(
+            q,
+            "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, 63 from tblrel_permisos "
+            "P "
+            "where Modulo = 43 and not exists (select 1 from tblrel_permisos R where R.Usuario = P.Usuario "
+            "and R.Modulo = 63)");
+    }
+    if (desde == 3) {
+        correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
+        for (const char* i : kIndicesHistAjustes) correr(q, i);
+    }
+    if (desde == 4) {
+        for (const char* b : kBusquedaRapida) correr(q, b);
+        correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
+    }
+    if (desde == 5) {
+        // Purchase working lines become per station; the lines of an upgraded store have
+        // none yet and are taken over by the first station that opens the purchase screen.
+        correr(q, "alter table tbltmp_compras add column Estacion " + tipo("t100"));
+        correr(q, "create index ix_tmpcompras_estacion on tbltmp_compras (Estacion)");
+    }
     if (desde == 8) {
         // Backups and restores from the program: their settings and their permission,
         // given to the administrator and to whoever may already grant permissions.

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "common/Avisos.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Seams.h"
@@ -55,26 +56,28 @@ bool tienePagos(int venta) {
 struct LineaVendida {
     int id = 0, producto = 0, cantidad = 0;
     Money precio, costo;
+    bool tomoExistencia = true;  // only stock the line took goes back
 };
 
 QList<LineaVendida> lineasDe(int venta) {
     db::Consulta q(
-        "select Id, Producto, Cantidad, Precio, Costo from tblctrl_kardexventas where Saldo = :saldo "
-        "order by Id");
+        "select Id, Producto, Cantidad, Precio, Costo, coalesce(TomoExistencia, 1) as TomoExistencia "
+        "from tblctrl_kardexventas where Saldo = :saldo order by Id");
     q.bind("saldo", venta);
     q.abrir();
     QList<LineaVendida> r;
     if (q.vacia()) return r;
     do
         r.append({q.entero("Id"), q.entero("Producto"), q.entero("Cantidad"), q.dinero("Precio"),
-                  q.dinero("Costo")});
+                  q.dinero("Costo"), q.logico("TomoExistencia")});
     while (q.siguiente());
     return r;
 }
 
-void devolverExistencia(int producto, int cantidad) {
+void devolverExistencia(const LineaVendida& l) {
+    if (!l.tomoExistencia) return;
     db::ejecutar("update tblcat_productos set Existencia = Existencia + :cantidad where Id = :id",
-                 {{"cantidad", cantidad}, {"id", producto}});
+                 {{"cantidad", l.cantidad}, {"id", l.producto}});
 }
 
 QString descripcion(const rpt::Contexto& c) {
@@ -115,6 +118,9 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
         {{"saldo", venta}});
     const Cabecera c = leerCabecera(venta);
     t.parametros["Saldo"] = QString::number(venta);
+    t.guardado = (devolucion ? QString::fromUtf8("La devolución de la venta No. %1 quedó guardada.")
+                             : QString::fromUtf8("La cancelación de la venta No. %1 quedó guardada."))
+                     .arg(venta);
     t.parametros["Fecha"] = formato::fechaHora(c.fecha);
 
     rpt::Layout& l = t.layout;
@@ -122,8 +128,10 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
     l.pagina = rpt::Pagina::ticket(5);
     l.datos = ds;
     const double w = l.pagina.anchoUtil();
-    const double xCant = 10, xDesc = 18, wImporte = 15, wPrecio = 14;
-    const double xPrecio = w - wImporte - wPrecio, xImporte = w - wImporte;
+    // Code, quantity and the description wrapping over the rest of the line; the unit price
+    // and the amount on the line under it, each wide enough for "$9,999,999.99".
+    const double xCant = 10, xDesc = 18, wImporte = 30, wPrecio = 28;
+    const double xPrecio = w - wImporte - wPrecio - 1, xImporte = w - wImporte;
     rpt::Estilo chico{7};
     rpt::Estilo derecha{7, false, rpt::Alinear::Derecha};
     rpt::Estilo negrita{8, true};
@@ -143,28 +151,29 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
     y += 6;
     titulo.texto(0, y, xCant, 4, "Cod.", chico);
     titulo.texto(xCant, y, xDesc - xCant, 4, "Cant.", chico);
-    titulo.texto(xDesc, y, xPrecio - xDesc, 4, "Descripción", chico);
+    titulo.texto(xDesc, y, w - xDesc, 4, "Descripción", chico);
+    y += 3.5;
     titulo.texto(xPrecio, y, wPrecio, 4, "P. Unitario", derecha);
     titulo.texto(xImporte, y, wImporte, 4, "Importe", derecha);
     y += 4.5;
     titulo.linea(0, y, w, y);
     titulo.alto = y + 1;
 
-    rpt::Banda& det = l.banda(rpt::TipoBanda::Detalle, 4);
+    rpt::Banda& det = l.banda(rpt::TipoBanda::Detalle, 8);
     det.campo(0, 0, xCant, 4, "Producto", chico);
     det.campo(xCant, 0, xDesc - xCant, 4, "Cantidad", chico);
-    det.texto(xDesc, 0, xPrecio - xDesc, 4, descripcion, {7, false, rpt::Alinear::Izquierda, true});
+    det.texto(xDesc, 0, w - xDesc, 4, descripcion, {7, false, rpt::Alinear::Izquierda, true});
     det.texto(
-        xPrecio, 0, wPrecio, 4, [](const rpt::Contexto& x) { return formato::dinero(x.numero("Precio")); },
+        xPrecio, 4, wPrecio, 4, [](const rpt::Contexto& x) { return formato::dinero(x.numero("Precio")); },
         derecha);
     det.texto(
-        xImporte, 0, wImporte, 4, [](const rpt::Contexto& x) { return formato::dinero(x.numero("Importe")); },
+        xImporte, 4, wImporte, 4, [](const rpt::Contexto& x) { return formato::dinero(x.numero("Importe")); },
         derecha);
 
     rpt::Banda& res = l.banda(rpt::TipoBanda::Resumen, 22);
     res.linea(0, 1, w, 1);
-    res.texto(xPrecio - 10, 2, 24, 5, "Total", {8, true, rpt::Alinear::Derecha});
-    res.texto(xImporte - 6, 2, wImporte + 6, 5,
+    res.texto(xPrecio, 2, wPrecio, 5, "Total", {8, true, rpt::Alinear::Derecha});
+    res.texto(xImporte, 2, wImporte, 5,
               [](const rpt::Contexto& x) { return formato::dinero(x.suma("Importe")); },
               {8, true, rpt::Alinear::Derecha});
     res.texto(0, 9, w, 12, devolucion ? "Devolución" : "Cancelado", {22, true, rpt::Alinear::Centro});
@@ -180,7 +189,7 @@ QString anularVenta(int venta, Anulacion tipo, rpt::Trabajo* recibo) {
     if (recibo) *recibo = reciboAnulacion(venta, tipo);
     const QString ahora = dialecto::fecha(reloj::ahora());
     for (const LineaVendida& l : lineasDe(venta)) {
-        devolverExistencia(l.producto, l.cantidad);
+        devolverExistencia(l);
         if (tipo == Anulacion::Devolucion) {
             auto d = db::Edicion::nueva("tblctrl_kardexdevoluciones");
             d.set("Fecha", ahora);
@@ -214,10 +223,15 @@ void anularDesdePantalla(QDialog* pantalla, int venta, Anulacion tipo) {
             if (ui::pregunta(pregunta, pantalla)) {
                 rpt::Trabajo recibo;
                 motivo = anularVenta(venta, tipo, &recibo);
-                if (!motivo.isEmpty())
+                if (!motivo.isEmpty()) {
                     ui::mensaje(motivo, pantalla);
-                else
+                } else {
+                    avisos::anunciar((tipo == Anulacion::Devolucion
+                                          ? QString::fromUtf8("Devolución de la venta No. %1 guardada")
+                                          : QString("Venta No. %1 cancelada"))
+                                         .arg(venta));
                     rpt::imprimir(recibo, pantalla);  // once the change is stored
+                }
             }
             pantalla->accept();
         },
@@ -231,7 +245,7 @@ QString cancelarLinea(int venta, int linea) {
     LineaVendida l;
     for (const LineaVendida& x : lineasDe(venta))
         if (x.id == linea) l = x;
-    devolverExistencia(l.producto, l.cantidad);
+    devolverExistencia(l);
     // The new total is computed in currency arithmetic; the write lock held since the
     // start of the transaction keeps it from racing another counter.
     const Money total = Money::fromVariant(

@@ -219,6 +219,8 @@ TFrmCotizaciones::TFrmCotizaciones(QWidget* parent)
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    // Enter in the name saves, as "Guardar" does.
+    connect(txtnombre, &QLineEdit::returnPressed, this, [this] { BitBtn5Click(); });
     auto* pg = new QGridLayout(PnGuardar);
     pg->addWidget(new QLabel("Nombre:", PnGuardar), 0, 0);
     pg->addWidget(txtnombre, 0, 1, 1, 3);

@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/Avisos.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/TipoDeCambio.h"
+#include "db/Money.h"
 #include "pos/Captura.h"
 #include "pos/Ventas.h"
 
@@ -92,7 +94,7 @@ TFrmPago::TFrmPago(QWidget* parent) : QDialog(parent) {
 }
 
 double TFrmPago::tipoCambio() const {
-    return dialogos().TipoDeCambio ? dialogos().TipoDeCambio->TipoCambio() : 1.0;
+    return tipoDeCambioVigente();
 }
 
 void TFrmPago::preparar(TFrmVentas* ventas) {
@@ -141,9 +143,23 @@ void TFrmPago::calcularCambio() {
 
 void TFrmPago::BitBtn1Click() {
     if (!ventas_) return;
+    // An amount received that no stored amount can hold is refused as typed.
+    for (QLineEdit* caja : {Edit1, Edit2}) {
+        bool ok = false;
+        const double v = formato::leerDecimal(caja->text(), &ok);
+        if (ok && !Money::cabe(v)) {
+            ui::error(formato::errorConversionDecimal(caja->text()), this);
+            caja->setFocus();
+            caja->selectAll();
+            return;
+        }
+    }
     BitBtn1->setEnabled(false);
+    const double cambioDado = cambio();
     const bool guardada = ventas_->GuardarVenta(false);
     BitBtn1->setEnabled(true);
+    if (guardada && cambioDado > 0)
+        avisos::anunciar(avisos::ultimo() + QString::fromUtf8(" — Cambio: ") + formato::moneda(cambioDado));
     done(guardada ? QDialog::Accepted : QDialog::Rejected);
 }
 

@@ -102,6 +102,8 @@ void cargarRejilla(QTableView* rejilla, TablaConsulta* modelo, db::Consulta& q) 
     q.abrir();
     modelo->cargar(q);
     q.cerrar();
+    // Dates and amounts show whole; the last column takes the rest.
+    rejilla->resizeColumnsToContents();
     if (modelo->rowCount() > 0) rejilla->setCurrentIndex(modelo->index(0, 0));
 }
 }  // namespace pos

@@ -15,8 +15,8 @@ struct ColumnaGrid {
     int ancho;
 };
 const ColumnaGrid kColumnas[Ticket::NumColumnas] = {
-    {"No.", 30}, {"Clave", 40},  {"Cant.", 30},   {"Parte", 190}, {"Marca", 100}, {"Modelo", 100},
-    {"Año", 70}, {"Precio", 64}, {"Importe", 64}, {"Precio", 0},  {"costo", 0},   {"Tipo", 0},
+    {"No.", 30}, {"Clave", 40},  {"Cant.", 42},   {"Parte", 190}, {"Marca", 100}, {"Modelo", 100},
+    {"Año", 70}, {"Precio", 84}, {"Importe", 92}, {"Precio", 0},  {"costo", 0},   {"Tipo", 0},
 };
 const int kAltoRenglon = 17;
 
@@ -100,6 +100,10 @@ bool Ticket::pendiente() const {
     return grid_->rowCount() > 2;
 }
 
+bool Ticket::hayTotal() const {
+    return Money::cabe(total_) && Money::fromDouble(total_) > Money();
+}
+
 QString Ticket::textoTotal() const {
     return sinTotal_ ? QString() : formato::moneda(total_);
 }
@@ -167,6 +171,10 @@ void Ticket::avisarTotal() {
 void Ticket::agregar(const LineaTicket& linea) {
     LineaTicket l = linea;
     const int q = cantidadDe(l.cantidad);
+    // The line's amount and the new total must be amounts a sale can store; otherwise the
+    // quantity typed is refused before any stock moves.
+    if (!Money::cabe(l.precio) || !Money::cabe(q * l.precio) || !Money::cabe(total_ + q * l.precio))
+        throw db::SqlError(formato::errorConversion(l.cantidad));
     l.tomoExistencia = tomaExistencia(l);
     const int renglon = lineas() + 1;
 

@@ -45,16 +45,18 @@ QString numeroDe(const Contexto& c) {
     return "No. " + c.texto("saldo");
 }
 
-struct Columnas {  // x of the figures across the ticket width
+// x of the figures across the ticket width: the quantity, then two equal columns wide
+// enough for the largest amount a store sells ("$9,999,999.99" in bold).
+struct Columnas {
     double ancho, cant, cantW, precio, precioW, importe, importeW;
     explicit Columnas(double w)
         : ancho(w),
           cant(0),
-          cantW(10),
-          precio(11),
-          precioW(w * 0.4 - 11),
-          importe(w * 0.4),
-          importeW(w * 0.6) {}
+          cantW(9),
+          precio(10),
+          precioW((w - 10) / 2 - 1),
+          importe(w - (w - 10) / 2),
+          importeW((w - 10) / 2) {}
 };
 
 // Logo, store lines, the document caption and number, its date.
@@ -216,6 +218,10 @@ rpt::Trabajo trabajoNotaDeVenta(int venta, const DatosClienteTicket& datos) {
     venta_.abrir();
     if (venta_.vacia()) return t;
     const bool credito = venta_.logico("Credito");
+    t.guardado = QString::fromUtf8(
+                     "La venta No. %1 quedó guardada; puede imprimir su nota de nuevo desde "
+                     "\"Reimprimir\".")
+                     .arg(venta);
     t.datos["DSTicket"] = QTicket(venta, false);
     parametros(t, datos);
     if (credito) {
@@ -237,6 +243,7 @@ rpt::Trabajo trabajoTraspaso(int traspaso) {
     rpt::Trabajo t;
     t.layout = RvTicket2();
     t.datos["DSTicket"] = QTicket(traspaso, true);
+    t.guardado = QString::fromUtf8("El traspaso No. %1 quedó guardado.").arg(traspaso);
     return t;
 }
 

@@ -1,15 +1,28 @@
+#include "common/Configuracion.h"
+#include "db/Sql.h"
 #include "printing/Report.h"
 
 namespace rpt {
 
 void encabezadoTienda(Banda& b, double ancho, double& y) {
-    static const char* const kLineas[] = {
-        "Casa Tolvane",
-        "RFC: CTO850312KV4",
-        "Av. Revolución No. 1520, Col. Centro, C.P. 44100, Guadalajara, Jal.",
-        "Tels. (33) 3614-2780 y (33) 3614-2781",
-        "ventas@kavorefaccionaria.com.mx",
+    // The store's own data, as its administrator keeps it in "Datos de la Tienda".
+    config::Tienda t;
+    try {
+        t = config::tienda();
+    } catch (const db::SqlError&) {
+        // Without the settings the document still prints, headed by the mark alone.
+    }
+    QStringList lineas;
+    auto agregar = [&](const QString& prefijo, const QString& valor) {
+        if (!valor.trimmed().isEmpty()) lineas << prefijo + valor.trimmed();
     };
+    agregar("", t.razonSocial);
+    agregar("RFC: ", t.rfc);
+    agregar("", t.regimen);
+    agregar("", t.domicilio);
+    agregar("Tels. ", t.telefonos);
+    agregar("", t.correo);
+
     Estilo nombre;
     nombre.puntos = 11;
     nombre.negrita = true;
@@ -20,21 +33,30 @@ void encabezadoTienda(Banda& b, double ancho, double& y) {
     linea.alinear = Alinear::Centro;
     linea.ajustar = true;
 
+    const QString archivo = config::archivoLogo(t.logo);
+    auto marca = [&](double x, double yy, double lado) {
+        if (archivo.isEmpty())
+            b.logo(x, yy, lado, lado);
+        else
+            b.imagen(x, yy, lado, lado, [archivo](const Contexto&) { return archivo; });
+    };
     double x = 0, w = ancho;
     if (ancho >= 120) {
         // A page: the mark on the left, the lines centred beside it.
-        b.logo(0, y, 18, 18);
+        marca(0, y, 18);
         x = 20;
         w = ancho - 40;
     } else {
         // A ticket: the mark centred above the lines.
-        b.logo((ancho - 12) / 2, y, 12, 12);
+        marca((ancho - 12) / 2, y, 12);
         y += 13;
     }
-    b.texto(x, y, w, 5, "KAVO Refaccionaria", nombre);
-    y += 5;
-    for (const char* l : kLineas) {
-        b.texto(x, y, w, 3.3, QString::fromUtf8(l), linea);
+    if (!t.nombre.trimmed().isEmpty()) {
+        b.texto(x, y, w, 5, t.nombre.trimmed(), nombre);
+        y += 5;
+    }
+    for (const QString& l : lineas) {
+        b.texto(x, y, w, 3.3, l, linea);
         y += 3.3;
     }
     y += 1;

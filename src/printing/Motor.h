@@ -17,6 +17,9 @@ constexpr double kUnidadesPorMm = 720.0 / 25.4;
 
 QFont fuente(const Estilo& s);
 int banderas(const Estilo& s);  // Qt alignment and wrapping flags of a text
+// The text as it is laid out in a box `anchoMm` wide: a wrapped text's words wider than the
+// box (a long part name on a roll) are broken where the box ends instead of running out.
+QString textoEnCaja(const QString& texto, const Estilo& s, double anchoMm);
 // Height in millimetres of a wrapped text set in a box `anchoMm` wide.
 double altoTexto(const QString& texto, const Estilo& s, double anchoMm);
 

@@ -35,14 +35,52 @@ int banderas(const Estilo& s) {
             f |= Qt::AlignRight;
             break;
     }
-    f |= s.ajustar ? (Qt::AlignTop | Qt::TextWordWrap) : (Qt::AlignVCenter | Qt::TextSingleLine);
+    // Centred in its box like a single line beside it; a box grown to a wrapped text is as tall
+    // as the text, so the lines start at its top.
+    f |= Qt::AlignVCenter | (s.ajustar ? Qt::TextWordWrap : Qt::TextSingleLine);
     return f;
+}
+
+QString textoEnCaja(const QString& texto, const Estilo& s, double anchoMm) {
+    if (!s.ajustar || texto.isEmpty()) return texto;
+    QFontMetricsF fm(fuente(s));
+    const double ancho = anchoMm * kUnidadesPorMm;
+    QString r;
+    r.reserve(texto.size() + 8);
+    QString palabra;
+    auto cerrar = [&] {
+        if (fm.horizontalAdvance(palabra) > ancho) {
+            QString tramo;
+            for (QChar ch : palabra) {
+                if (!tramo.isEmpty() && fm.horizontalAdvance(tramo + ch) > ancho) {
+                    r += tramo + '\n';
+                    tramo.clear();
+                }
+                tramo += ch;
+            }
+            r += tramo;
+        } else {
+            r += palabra;
+        }
+        palabra.clear();
+    };
+    for (QChar ch : texto) {
+        if (ch.isSpace()) {
+            cerrar();
+            r += ch;
+        } else {
+            palabra += ch;
+        }
+    }
+    cerrar();
+    return r;
 }
 
 double altoTexto(const QString& texto, const Estilo& s, double anchoMm) {
     if (texto.isEmpty()) return 0;
     QFontMetricsF fm(fuente(s));
-    QRectF r = fm.boundingRect(QRectF(0, 0, anchoMm * kUnidadesPorMm, 1e7), banderas(s), texto);
+    QRectF r = fm.boundingRect(QRectF(0, 0, anchoMm * kUnidadesPorMm, 1e7), banderas(s),
+                               textoEnCaja(texto, s, anchoMm));
     return r.height() / kUnidadesPorMm;
 }
 
@@ -133,7 +171,7 @@ void pintarPagina(QPainter& p, const PaginaImpresa& pagina) {
                     p.setFont(fuente(it.estilo));
                     p.setPen(Qt::black);
                     QRectF r(it.rect.topLeft() * kUnidadesPorMm, it.rect.size() * kUnidadesPorMm);
-                    p.drawText(r, banderas(it.estilo), it.texto);
+                    p.drawText(r, banderas(it.estilo), textoEnCaja(it.texto, it.estilo, it.rect.width()));
                     p.restore();
                     break;
                 }
@@ -143,7 +181,7 @@ void pintarPagina(QPainter& p, const PaginaImpresa& pagina) {
                     break;
                 case Elemento::Rectangulo:
                     p.setPen(pluma);
-                    p.setBrush(Qt::NoBrush);
+                    p.setBrush(it.estilo.negrita ? QBrush(QColor(110, 110, 110)) : QBrush(Qt::NoBrush));
                     p.drawRect(it.rect);
                     break;
                 case Elemento::Imagen:

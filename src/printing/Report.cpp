@@ -143,6 +143,16 @@ Banda& Banda::rectangulo(double x, double y, double w, double h) {
     elementos << elemento(Elemento::Rectangulo, x, y, w, h, {});
     return *this;
 }
+Banda& Banda::si(const std::function<bool(const Contexto&)>& condicion) {
+    cuando = condicion;
+    return *this;
+}
+Banda& Banda::relleno(double x, double y, double w, double h) {
+    Estilo s;
+    s.negrita = true;  // a bold rectangle is drawn filled
+    elementos << elemento(Elemento::Rectangulo, x, y, w, h, {}, s);
+    return *this;
+}
 Banda& Banda::imagen(double x, double y, double w, double h, const Expr& ruta) {
     elementos << elemento(Elemento::Imagen, x, y, w, h, ruta);
     return *this;
@@ -333,6 +343,11 @@ class Compositor {
             if ((tipo == TipoBanda::EncabezadoGrupo || tipo == TipoBanda::PieGrupo) &&
                 b.grupo.compare(grupo, Qt::CaseInsensitive) != 0)
                 continue;
+            if (b.cuando) {
+                Contexto c;
+                c.estado = &e;
+                if (!b.cuando(c)) continue;
+            }
             colocar(b, e, conSiguiente ? altoPrimerDetalle() : 0);
         }
     }
@@ -366,23 +381,36 @@ class Compositor {
                 crece[i] = std::max(0.0, h - el.rect.height());
             }
         }
+        // Each element goes down by the largest total push of the elements that end above it:
+        // a text pushed down by one above it pushes what lies under it by both growths, so
+        // stacked wrapped texts never overlap whatever wraps.
+        std::vector<int> orden(n);
+        for (int i = 0; i < n; ++i) orden[i] = i;
+        std::stable_sort(orden.begin(), orden.end(), [&](int a, int c) {
+            QRectF ra = b.elementos.at(a).rect.normalized(), rc = b.elementos.at(c).rect.normalized();
+            return ra.top() < rc.top() || (ra.top() == rc.top() && ra.bottom() < rc.bottom());
+        });
+        std::vector<double> baja(n, 0.0);
+        std::vector<bool> hecho(n, false);
         double mayor = 0;
+        for (int j : orden) {
+            QRectF rj = b.elementos.at(j).rect.normalized();
+            for (int i = 0; i < n; ++i)
+                if (hecho[i] && b.elementos.at(i).rect.normalized().bottom() <= rj.top() + 0.01)
+                    baja[j] = std::max(baja[j], baja[i] + crece[i]);
+            hecho[j] = true;
+            mayor = std::max(mayor, baja[j] + crece[j]);
+        }
         for (int j = 0; j < n; ++j) {
             const Elemento& el = b.elementos.at(j);
-            double baja = 0;
-            QRectF rj = el.rect.normalized();
-            for (int i = 0; i < n; ++i)
-                if (i != j && crece[i] > 0 && b.elementos.at(i).rect.bottom() <= rj.top() + 0.01)
-                    baja = std::max(baja, crece[i]);
             ItemImpreso it;
             it.tipo = el.tipo;
-            it.rect = el.rect.translated(0, baja);
+            it.rect = el.rect.translated(0, baja[j]);
             if (crece[j] > 0) it.rect.setHeight(it.rect.height() + crece[j]);
             it.texto = valores[j];
             it.estilo = el.estilo;
             bi.items << it;
             if (el.tipo == Elemento::Texto) bi.textos << valores[j];
-            mayor = std::max(mayor, baja + crece[j]);
         }
         bi.rect = QRectF(0, 0, anchoBanda(b), b.alto + mayor);
         return bi;

@@ -86,12 +86,17 @@ struct Banda {
     double alto = 5;
     QString grupo;  // group column of a group header/footer; groups nest in declaration order
     QList<Elemento> elementos;
+    // Printed only when this answers yes for the row at hand (none: always). Lets one data
+    // set carry several sections, each with its own bands.
+    std::function<bool(const Contexto&)> cuando;
 
+    Banda& si(const std::function<bool(const Contexto&)>& condicion);
     Banda& texto(double x, double y, double w, double h, const Expr& e, const Estilo& s = {});
     Banda& texto(double x, double y, double w, double h, const QString& fijo, const Estilo& s = {});
     Banda& campo(double x, double y, double w, double h, const QString& columna, const Estilo& s = {});
     Banda& linea(double x1, double y1, double x2, double y2);
     Banda& rectangulo(double x, double y, double w, double h);
+    Banda& relleno(double x, double y, double w, double h);  // a filled rectangle (chart bars)
     Banda& imagen(double x, double y, double w, double h, const Expr& ruta);
     Banda& barras39(double x, double y, double w, double h, const Expr& codigo);
     Banda& logo(double x, double y, double w, double h);  // the store's mark, drawn
@@ -125,6 +130,10 @@ struct Trabajo {
     QMap<QString, DataSet> datos;
     QMap<QString, QString> parametros;
     int copias = 1;
+    // For a document of something already stored (a sale, a payment): what was stored and
+    // where to print it again, told to the user when the printer fails ("La venta No. 39
+    // quedó guardada; puede imprimirla de nuevo desde \"Reimprimir\".").
+    QString guardado;
 };
 
 // --- the page model -----------------------------------------------------------------
@@ -180,7 +189,7 @@ QString filtroArchivos();                        // the file chooser's filter li
 void salidaDesatendida(const QString& carpeta);  // empty: back to the environment's choice
 QString carpetaDesatendida();                    // empty: unattended output is off
 
-// Logo and identification lines of the store on tickets and reports (fixed texts).
+// Logo and identification lines of the store on tickets and reports, from its settings.
 void encabezadoTienda(Banda& b, double ancho, double& y);
 
 // The test sink: while on, imprimir() records the composed documents instead of output.

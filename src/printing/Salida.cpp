@@ -1,12 +1,16 @@
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -15,12 +19,15 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "common/Seams.h"
 #include "db/Sql.h"
+#include "printing/Impresoras.h"
 #include "printing/Motor.h"
 #include "printing/Salida.h"
 
@@ -75,23 +82,47 @@ class Progreso {
 DlgOpcionesReporte::DlgOpcionesReporte(QWidget* padre) : QDialog(padre) {
     setObjectName("OpcionesDeReporte");
     setWindowTitle("Opciones de Reporte");
+    setMinimumWidth(360);  // the whole title shows on every window frame
     auto* v = new QVBoxLayout(this);
     auto* grupo = new QGroupBox("Destino del reporte", this);
     auto* g = new QVBoxLayout(grupo);
-    rbImpresora = new QRadioButton("Impresora", grupo);
+    rbImpresora = new QRadioButton("&Impresora", grupo);
     rbImpresora->setObjectName("rbImpresora");
-    rbVistaPreliminar = new QRadioButton("Vista Preliminar", grupo);
+    cmbImpresora = new QComboBox(grupo);
+    cmbImpresora->setObjectName("cmbImpresora");
+    cmbImpresora->setMinimumContentsLength(22);
+    cmbImpresora->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    btnImpresoras = new QPushButton("Impre&soras...", grupo);
+    btnImpresoras->setObjectName("btnImpresoras");
+    btnImpresoras->setToolTip("Impresoras de este equipo para tickets y para hojas");
+    rbVistaPreliminar = new QRadioButton("&Vista Preliminar", grupo);
     rbVistaPreliminar->setObjectName("rbVistaPreliminar");
-    rbArchivoPdf = new QRadioButton("Archivo PDF", grupo);
+    rbArchivoPdf = new QRadioButton("&Archivo PDF", grupo);
     rbArchivoPdf->setObjectName("rbArchivoPdf");
     rbImpresora->setChecked(true);
     g->addWidget(rbImpresora);
+    auto* fila = new QHBoxLayout;
+    fila->addSpacing(20);
+    fila->addWidget(cmbImpresora, 1);
+    fila->addWidget(btnImpresoras);
+    g->addLayout(fila);
     g->addWidget(rbVistaPreliminar);
     g->addWidget(rbArchivoPdf);
     v->addWidget(grupo);
+    connect(cmbImpresora, qOverload<int>(&QComboBox::activated), rbImpresora,
+            [this] { rbImpresora->setChecked(true); });
+    connect(btnImpresoras, &QPushButton::clicked, this, [this] {
+        DlgImpresoras dlg(this);
+        if (ui::ejecutar(&dlg) == QDialog::Accepted) {
+            // The kind of this document decides which of the two it now takes.
+            const QString antes = impresora();
+            const bool eraRollo = !antes.isEmpty() && antes == impresoras::para(true);
+            mostrarImpresoras(eraRollo ? impresoras::para(true) : impresoras::para(false));
+        }
+    });
 
     auto* h = new QHBoxLayout;
-    auto* lbl = new QLabel("Copias:", this);
+    auto* lbl = new QLabel("&Copias:", this);
     spnCopias = new QSpinBox(this);
     spnCopias->setObjectName("spnCopias");
     spnCopias->setRange(1, 99);
@@ -113,6 +144,24 @@ DlgOpcionesReporte::DlgOpcionesReporte(QWidget* padre) : QDialog(padre) {
     v->addLayout(botones);
     connect(btnAceptar, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    mostrarImpresoras(impresoras::predeterminada());
+}
+
+void DlgOpcionesReporte::mostrarImpresoras(const QString& elegida) {
+    cmbImpresora->clear();
+    const QStringList todas = impresoras::instaladas();
+    for (const QString& n : todas) cmbImpresora->addItem(n);
+    if (todas.isEmpty()) {
+        cmbImpresora->addItem(QString::fromUtf8("(no hay servicio de impresión)"));
+        cmbImpresora->setEnabled(false);
+        return;
+    }
+    cmbImpresora->setEnabled(true);
+    cmbImpresora->setCurrentIndex(std::max(0, int(todas.indexOf(elegida))));
+}
+
+QString DlgOpcionesReporte::impresora() const {
+    return cmbImpresora->isEnabled() ? cmbImpresora->currentText() : QString();
 }
 
 DlgOpcionesReporte::Destino DlgOpcionesReporte::destino() const {
@@ -123,18 +172,39 @@ DlgOpcionesReporte::Destino DlgOpcionesReporte::destino() const {
 
 // --- painting on a printer (the printer itself, or the preview) ------------------------------
 
-bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWidget* padre,
-                       bool conProgreso) {
-    if (d.paginas.isEmpty()) return false;
+bool ajustarPagina(QPrinter& impresora, const QSizeF& mm) {
     impresora.setFullPage(true);
-    impresora.setPageLayout(motor::disposicion(d.paginas.first().tamano));
-    QPainter p;
-    if (!p.begin(&impresora)) {
-        ui::error(QString::fromUtf8("No se pudo iniciar la impresión en la impresora \"%1\".")
-                      .arg(impresora.printerName()),
-                  padre);
+    if (impresora.setPageLayout(motor::disposicion(mm))) return true;
+    // A printer without custom sizes, or with margins its hardware cannot print in: the
+    // nearest size it offers, with the smallest margins it allows.
+    QPageSize tam = impresoras::tamanoMasCercano(mm, QPrinterInfo(impresora).supportedPageSizes());
+    if (!tam.isValid()) return false;
+    QPageLayout l(tam, mm.width() > mm.height() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                  QPageLayout::Millimeter);
+    if (impresora.setPageLayout(l)) return true;
+    if (!impresora.setPageSize(tam)) return false;
+    impresora.setPageMargins(impresora.pageLayout().minimumMargins(), impresora.pageLayout().units());
+    return impresora.pageLayout().pageSize().isEquivalentTo(tam);
+}
+
+bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWidget* padre, bool conProgreso,
+                       QString* error) {
+    if (d.paginas.isEmpty()) return false;
+    auto fallo = [&](const QString& texto) {
+        if (error)
+            *error = texto;
+        else
+            ui::error(texto, padre);
         return false;
-    }
+    };
+    if (!ajustarPagina(impresora, d.paginas.first().tamano))
+        return fallo(QString::fromUtf8("La impresora \"%1\" no acepta ningún tamaño de papel para este "
+                                       "documento.")
+                         .arg(impresora.printerName()));
+    QPainter p;
+    if (!p.begin(&impresora))
+        return fallo(QString::fromUtf8("No se pudo iniciar la impresión en la impresora \"%1\".")
+                         .arg(impresora.printerName()));
     const int total = int(d.paginas.size()) * std::max(1, copias);
     std::unique_ptr<Progreso> progreso;
     if (conProgreso) progreso = std::make_unique<Progreso>(total, padre);
@@ -146,7 +216,7 @@ bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWid
                 return false;
             }
             if (hechas > 0) {
-                impresora.setPageLayout(motor::disposicion(pg.tamano));
+                ajustarPagina(impresora, pg.tamano);
                 impresora.newPage();
             }
             p.save();
@@ -156,21 +226,40 @@ bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWid
             ++hechas;
         }
     }
-    return p.end();
+    if (!p.end() || impresora.printerState() == QPrinter::Error ||
+        impresora.printerState() == QPrinter::Aborted)
+        return fallo(
+            QString::fromUtf8("La impresora \"%1\" no recibió el documento.").arg(impresora.printerName()));
+    return true;
 }
 
 namespace {
 
-bool aImpresora(const Documento& d, int copias, QWidget* padre) {
-    QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        ui::error(
-            QString::fromUtf8("No hay ninguna impresora instalada en este equipo; elija \"Vista Preliminar\" "
-                              "o \"Archivo PDF\", gracias"),
-            padre);
+// Tells what went wrong and, for a document of something stored, that it is stored and
+// where to print it again.
+void avisarFallo(const QString& que, const QString& guardado, QWidget* padre) {
+    QString texto = que;
+    if (!guardado.isEmpty()) texto += "\n\n" + guardado;
+    ui::error(texto, padre);
+}
+
+bool aImpresora(const Documento& d, int copias, const QString& nombre, const QString& guardado,
+                QWidget* padre) {
+    if (impresoras::instaladas().isEmpty() || nombre.isEmpty()) {
+        avisarFallo(QString::fromUtf8("El servicio de impresión no está disponible en este equipo: el "
+                                      "documento no se imprimió."),
+                    guardado.isEmpty() ? QString::fromUtf8("Puede guardarlo como \"Archivo PDF\" o verlo en "
+                                                           "\"Vista Preliminar\" al imprimirlo de nuevo.")
+                                       : guardado,
+                    padre);
         return false;
     }
-    QPrinter impresora(info, QPrinter::HighResolution);
+    const QString antes = impresoras::problemaDeCola(nombre);
+    if (!antes.isEmpty()) {
+        avisarFallo(QString::fromUtf8("No se imprimió: %1.").arg(antes), guardado, padre);
+        return false;
+    }
+    QPrinter impresora(QPrinterInfo::printerInfo(nombre), QPrinter::HighResolution);
     impresora.setDocName(d.layout);
     impresora.setCollateCopies(true);
     // The printer makes the copies when it can; otherwise every copy is sent.
@@ -178,19 +267,41 @@ bool aImpresora(const Documento& d, int copias, QWidget* padre) {
         impresora.setCopyCount(copias);
         copias = 1;
     }
-    return pintarEnImpresora(impresora, d, copias, padre, true);
+    QString error;
+    if (!pintarEnImpresora(impresora, d, copias, padre, true, &error)) {
+        if (!error.isEmpty()) avisarFallo(error, guardado, padre);
+        return false;
+    }
+    // The print service may refuse the job once it has it (queue stopped meanwhile).
+    const QString despues = impresoras::problemaDeCola(nombre);
+    if (!despues.isEmpty()) {
+        avisarFallo(QString::fromUtf8("Puede que el documento no se haya impreso: %1.").arg(despues),
+                    guardado, padre);
+        return false;
+    }
+    return true;
 }
 
-bool aVistaPreliminar(const Documento& d, int copias, QWidget* padre) {
+bool aArchivo(const Documento& d, QWidget* padre);
+
+bool aVistaPreliminar(const Documento& d, int copias, const QString& nombre, QWidget* padre) {
     QPrinter impresora(QPrinter::HighResolution);
+    if (!nombre.isEmpty()) impresora.setPrinterName(nombre);
     impresora.setDocName(d.layout);
-    impresora.setFullPage(true);
-    impresora.setPageLayout(motor::disposicion(d.paginas.first().tamano));
+    ajustarPagina(impresora, d.paginas.first().tamano);
     impresora.setCopyCount(copias);
     QPrintPreviewDialog vista(&impresora, padre);
     vista.setObjectName("VistaPreliminar");
     vista.setWindowTitle("Vista Preliminar");
     vista.setWindowState(vista.windowState() | Qt::WindowMaximized);
+    // What is previewed can also be saved in any of the file formats, for the accountant.
+    if (auto* barra = vista.findChild<QToolBar*>()) {
+        barra->addSeparator();
+        QAction* exportar = barra->addAction(QString::fromUtf8("Exportar…"));
+        exportar->setObjectName("actExportar");
+        exportar->setToolTip("Guardar el reporte como PDF, hoja de cálculo, CSV, texto o imagen");
+        QObject::connect(exportar, &QAction::triggered, &vista, [&d, &vista] { aArchivo(d, &vista); });
+    }
     bool primeraVez = true;
     QObject::connect(&vista, &QPrintPreviewDialog::paintRequested, &vista, [&](QPrinter* pr) {
         // The preview shows the document once; printing from it asks its own copies.
@@ -198,11 +309,20 @@ bool aVistaPreliminar(const Documento& d, int copias, QWidget* padre) {
         pintarEnImpresora(*pr, d, n, &vista, !primeraVez);
         if (primeraVez) {
             primeraVez = false;
-            // At actual size once the preview has laid itself out.
+            // At actual size, at the top of the first page, once the preview has laid itself out.
             QTimer::singleShot(0, &vista, [&vista] {
                 if (auto* w = vista.findChild<QPrintPreviewWidget*>()) {
                     w->setZoomMode(QPrintPreviewWidget::CustomZoom);
                     w->setZoomFactor(1.0);
+                    w->setCurrentPage(1);
+                    if (auto* g = w->findChild<QGraphicsView*>()) {
+                        g->verticalScrollBar()->setValue(g->verticalScrollBar()->minimum());
+                        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->minimum());
+                    }
+                    // The zoom box tells the zoom now shown.
+                    for (auto* c : vista.findChildren<QComboBox*>())
+                        if (c->isEditable() && c->lineEdit())
+                            c->lineEdit()->setText(QString::asprintf("%.1f%%", w->zoomFactor() * 100));
                 }
             });
         }
@@ -286,14 +406,15 @@ bool imprimir(const Trabajo& t, QWidget* padre) {
 
     DlgOpcionesReporte opciones(padre);
     opciones.spnCopias->setValue(std::max(1, t.copias));
+    opciones.mostrarImpresoras(impresoras::para(t.layout.pagina.rollo));
     if (ui::ejecutar(&opciones) != QDialog::Accepted) return false;
     const int copias = opciones.spnCopias->value();
     d.copias = copias;
     switch (opciones.destino()) {
         case DlgOpcionesReporte::Destino::Impresora:
-            return aImpresora(d, copias, padre);
+            return aImpresora(d, copias, opciones.impresora(), t.guardado, padre);
         case DlgOpcionesReporte::Destino::Vista:
-            return aVistaPreliminar(d, copias, padre);
+            return aVistaPreliminar(d, copias, opciones.impresora(), padre);
         case DlgOpcionesReporte::Destino::Archivo:
             return aArchivo(d, padre);
     }

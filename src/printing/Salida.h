@@ -3,6 +3,8 @@
 
 #include "printing/Report.h"
 
+class QComboBox;
+class QLabel;
 class QPrinter;
 class QRadioButton;
 class QSpinBox;
@@ -17,10 +19,16 @@ class DlgOpcionesReporte : public QDialog {
     enum class Destino { Impresora, Vista, Archivo };
     explicit DlgOpcionesReporte(QWidget* padre = nullptr);
     Destino destino() const;
+    // Fills the printer box with the installed printers and selects `elegida` (the
+    // station's printer for this kind of document); the user may pick another for this job.
+    void mostrarImpresoras(const QString& elegida);
+    QString impresora() const;  // the printer chosen for this job; empty: none installed
 
     QRadioButton* rbImpresora;
     QRadioButton* rbVistaPreliminar;
     QRadioButton* rbArchivoPdf;
+    QComboBox* cmbImpresora;
+    QPushButton* btnImpresoras;  // the station's printers, chosen once
     QSpinBox* spnCopias;
     QPushButton* btnAceptar;
     QPushButton* btnCancelar;
@@ -28,7 +36,14 @@ class DlgOpcionesReporte : public QDialog {
 
 // Paints a document, `copias` times, on a printer already chosen (also the preview's);
 // documents of many pages show the progress window "Estado del Reporte".
-bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWidget* padre, bool conProgreso);
+// The message when painting fails sets `*error` when given (instead of showing it).
+bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWidget* padre, bool conProgreso,
+                       QString* error = nullptr);
+
+// Sets the page of a document of `mm` millimetres on a printer: the exact size without
+// margins when the printer takes it, otherwise the nearest size it offers with the
+// smallest margins it allows. False when the printer takes no size at all.
+bool ajustarPagina(QPrinter& impresora, const QSizeF& mm);
 
 // A new file name <layout>_<yyyyMMdd_HHmmss_zzz>.pdf in `carpeta` that does not exist yet.
 QString archivoDesatendido(const QString& carpeta, const QString& layout);

@@ -22,6 +22,9 @@
 #include "db/Dialect.h"
 #include "db/Password.h"
 #include "db/Sql.h"
+#include "purchasing/Compra.h"
+#include "purchasing/Pagos.h"
+#include "tools/Azar.h"
 #include "tools/DemoDatos.h"
 
 namespace demo {
@@ -34,6 +37,8 @@ namespace {
 using namespace datos_fijos;
 
 constexpr uint64_t kSemilla = 20260110;
+// The station name the demonstration's purchases are captured under.
+constexpr char kEstacion[] = "DEMOSTRACION";
 constexpr double kTipoDeCambio = 17.25;
 
 // The store's own folder when neither --datos nor the environment chooses another.
@@ -52,12 +57,7 @@ bool mismaCarpeta(const QString& a, const QString& b) {
     return QDir::cleanPath(fa.absoluteFilePath()).compare(QDir::cleanPath(fb.absoluteFilePath()), cs) == 0;
 }
 
-bool pareceSqlite(const QString& archivo) {
-    QFile f(archivo);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
+// Only while no connection of this process has the file open (see crearTienda).
 bool borrarBase(const QString& archivo, QString* error) {
     for (const QString& f : {archivo, archivo + "-wal", archivo + "-shm", archivo + "-journal"}) {
         if (QFileInfo::exists(f) && !QFile::remove(f)) {
@@ -68,23 +68,7 @@ bool borrarBase(const QString& archivo, QString* error) {
     return true;
 }
 
-// A small deterministic generator (splitmix64): the same store every time.
-class Azar {
-  public:
-    explicit Azar(uint64_t semilla) : s_(semilla) {}
-    uint32_t siguiente() {
-        uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return uint32_t((z ^ (z >> 31)) >> 32);
-    }
-    int entre(int a, int b) { return b <= a ? a : a + int(siguiente() % uint32_t(b - a + 1)); }
-    double real(double a, double b) { return a + (b - a) * (siguiente() / 4294967296.0); }
-    bool cada(int porCiento) { return entre(1, 100) <= porCiento; }
-
-  private:
-    uint64_t s_;
-};
+using herramientas::Azar;
 
 // Years as the products screen writes them out: "00-05" -> "2000,2001,...,2005"; a two
 // digit year y is 2000 + y up to 30, else 1900 + y.
@@ -603,9 +587,9 @@ class Constructor {
         }
     }
 
-    // Goods received from a supplier on credit: stock up, a debt to pay. Returns the debt.
-    int compra(const QDateTime& t, int proveedor, int factura, const QString& facturaTexto, int renglones) {
-        const QString f = dialecto::fecha(t);
+    // Goods received from a supplier on credit, through the purchase screen's own rule:
+    // stock up, costs replaced, a debt to pay. Returns the debt.
+    int compra(const QDateTime& t, int proveedor, const QString& factura, int renglones) {
         struct Renglon {
             int producto, cantidad;
             Money costo;
@@ -619,43 +603,42 @@ class Constructor {
             usados.insert(i);
             rs << Renglon{i, azar_.entre(3, 10), Money::fromDouble(p.costo)};
         }
-        Money total;
-        for (const Renglon& r : rs) total += r.costo * r.cantidad;
-        const int pid = proveedores_[proveedor - 1];
-        const qlonglong id =
-            insertar("tblctrl_saldoscompras",
-                     {{"Fecha", f}, {"Cliente", pid}, {"Total", total.toVariant()}, {"Usuario", 0}});
         for (const Renglon& r : rs) {
-            insertar("tblctrl_kardexcompras", {{"Producto", productos_[r.producto].id},
-                                               {"Cantidad", r.cantidad},
-                                               {"Precio", (r.costo * r.cantidad).toVariant()},
-                                               {"Costo", r.costo.toVariant()},
-                                               {"Fecha", f},
-                                               {"Saldo", id},
-                                               {"Factura", facturaTexto}});
-            moverExistencia(r.producto, r.cantidad);
+            const Producto& p = productos_[r.producto];
+            compras::agregarLinea(kEstacion, p.id, r.cantidad, r.costo, Money::fromDouble(p.precio));
         }
-        return int(
-            insertar("tblctrl_cuentasxpagar",
-                     {{"Proveedor", pid},
-                      {"Cantidad", total.toVariant()},
-                      {"Documento", factura},
-                      {"Fecha", f},
-                      {"Pagado", 0},
-                      {"FechaVencimiento", dialecto::fecha(t.addDays(kProveedores[proveedor - 1].dias))},
-                      {"Saldo", total.toVariant()},
-                      {"Status", "Nota sin pago"}}));
+        compras::DatosCompra d;
+        d.proveedor = proveedores_[proveedor - 1];
+        d.factura = factura;
+        d.credito = true;
+        d.fechaCredito = t;
+        d.estacion = kEstacion;
+        d.ahora = t;
+        compras::procesar(d);
+        for (const Renglon& r : rs) productos_[r.producto].existencia += r.cantidad;
+        return db::valorUnico("select max(Id) from tblctrl_cuentasxpagar").toInt();
     }
 
-    void pagoProveedor(const QDateTime& t, int cuenta, int proveedor, Money monto) {
-        insertar("tblctrl_kardexcuentasxpagar",
-                 {{"Cuenta", cuenta},
-                  {"Cantidad", monto.toVariant()},
-                  {"Fecha", dialecto::fecha(t)},
-                  {"Proveedor", proveedores_[proveedor - 1]},
-                  {"ProveedorNom", QString::fromUtf8(kProveedores[proveedor - 1].nombre)}});
-        db::ejecutar("update tblctrl_cuentasxpagar set Saldo = Saldo - :m where Id = :id",
-                     {{"m", monto.toVariant()}, {"id", cuenta}});
+    void pagoProveedor(const QDateTime& t, int cuenta, Money monto) {
+        if (!cuentasxpagar::pagarParcial(cuenta, monto, t).aplicado())
+            throw db::SqlError("pago mayor al saldo del proveedor");
+    }
+
+    // Lines put aside under a name on the purchase screen, to be received another day.
+    void compraGuardada(int proveedor, const QString& nombre, const QString& factura, int renglones) {
+        int puestas = 0;
+        for (int i = 0; i < int(productos_.size()) && puestas < renglones; ++i) {
+            const Producto& p = productos_[i];
+            if (p.proveedor != proveedor || p.dolares || p.existencia > 4) continue;
+            compras::agregarLinea(kEstacion, p.id, 6, Money::fromDouble(p.costo),
+                                  Money::fromDouble(p.precio));
+            ++puestas;
+        }
+        compras::Guardada g;
+        g.proveedor = proveedores_[proveedor - 1];
+        g.factura = factura;
+        g.iva = 16;
+        compras::guardar(nombre, kEstacion, g);
     }
 
     // --- history ------------------------------------------------------------------------
@@ -678,15 +661,15 @@ class Constructor {
         int cuentaNorte = 0;
 
         en(-40, 11, 20, credito(kValle, 6200));  // overdue since, and the customer blocked
-        en(-35, 10, 5, [&](const QDateTime& t) { cuentaNorte = compra(t, 2, 20931, "F-20931", 6); });
+        en(-35, 10, 5, [&](const QDateTime& t) { cuentaNorte = compra(t, 2, "20931", 6); });
         en(-25, 12, 40, credito(kSanJose, 2600));
         en(-20, 9, 50, credito(kRamirez, 3300));
         en(-20, 17, 30, [&](const QDateTime& t) {
             const Money saldo = Money::fromVariant(db::valorUnico(
                 "select Saldo from tblctrl_cuentasxpagar where Id = :id", {{"id", cuentaNorte}}));
-            pagoProveedor(t, cuentaNorte, 2, Money::fromDouble(std::round(saldo.toDouble() / 2)));
+            pagoProveedor(t, cuentaNorte, Money::fromDouble(std::round(saldo.toDouble() / 2)));
         });
-        en(-18, 13, 15, [&](const QDateTime& t) { compra(t, 1, 4817, "A-4817", 8); });
+        en(-18, 13, 15, [&](const QDateTime& t) { compra(t, 1, "4817", 8); });
         en(-12, 16, 10, credito(kChispa, 2900));
         en(-10, 10, 30, [&](const QDateTime& t) { pago(t, kSanJose, adeudo(kSanJose)); });
         en(-5, 12, 5, [&](const QDateTime& t) { pago(t, kRamirez, Money::fromDouble(1000)); });
@@ -736,26 +719,36 @@ class Constructor {
         ventaCredito(hace(35, 3), kGuero, Money::fromDouble(1800));
         ventaContado(hace(15, 4));
         cotizacion(hace(5, 5), -1, "SR. PEDRO GOMEZ - TSURU 2010");
+        compraGuardada(1, "PEDIDO SEMANAL", "5120", 4);
         inventario::registrarValorMercancias();
     }
 };
 
 }  // namespace
 
+static bool esDemostracion(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    q.prepare("select Nombre from tbl_app_configuracion where Id = :id");
+    q.bindValue(":id", kIdMarcaDemostracion);
+    return q.exec() && q.next() && q.value(0).toString() == QString::fromUtf8(kMarcaDemostracion);
+}
+
+bool esDemostracion() {
+    return esDemostracion(db::cnn());
+}
+
 bool esDemostracion(const QString& archivo) {
-    if (!QFileInfo::exists(archivo) || !pareceSqlite(archivo)) return false;
+    // Read through the engine only: a plain handle on the file, once closed, would drop
+    // the locks of every connection this process has on it. The engine itself refuses a
+    // file that is not a database.
+    if (!QFileInfo::exists(archivo)) return false;
     const QString nombre = "demo_revision";
     bool es = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nombre);
         db.setDatabaseName(archivo);
         db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=3000");
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare("select Nombre from tbl_app_configuracion where Id = :id");
-            q.bindValue(":id", kIdMarcaDemostracion);
-            es = q.exec() && q.next() && q.value(0).toString() == QString::fromUtf8(kMarcaDemostracion);
-        }
+        if (db.open()) es = esDemostracion(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(nombre);

@@ -1,11 +1,18 @@
 #include <QAction>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
 #include "TestSupport.h"
 #include "app/Main.h"
+#include "common/Avisos.h"
 #include "common/Sesion.h"
 #include "db/Password.h"
 #include "db/Sql.h"
@@ -33,10 +40,16 @@ class TestMain : public QObject {
     void botonesSegunPermisos();
     void usuarioSinPermisosSoloVeSoporte();
     void permisosSeReaplicanAlActivarse();
+    void sinPermisoNiSeVeNiSeAbre();
     void pantallaDeUnaSolaInstancia();
     void importarYSoporteAbrenUnaVentanaCadaVez();
     void confirmacionAlCerrar();
     void soporteAbreLaPaginaSinDescargarla();
+    void iconosDibujadosYBarraEnteraEnPantallasChicas_data();
+    void iconosDibujadosYBarraEnteraEnPantallasChicas();
+    void pantallaAbreLlenandoElAreaDeTrabajo();
+    void lineaDeEstadoDiceLoGuardadoHastaLaSiguienteAccion();
+    void cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo();
 };
 
 void TestMain::tituloYBotonesEnOrden() {
@@ -96,6 +109,22 @@ void TestMain::permisosSeReaplicanAlActivarse() {
     QApplication::sendEvent(&m, &activar);
     QVERIFY(visible(m, "Image3"));
     QVERIFY(m.isMaximized() || m.windowState() & Qt::WindowMaximized);
+}
+
+// Before the window is ever shown only the buttons of the user are there, and a screen
+// is refused whatever asks to open it.
+void TestMain::sinPermisoNiSeVeNiSeAbre() {
+    TiendaDePrueba t(true);
+    const int u = usuarioCon({32});
+    sesion::setIdUsuario(u);
+    TFrmMain m;
+    QVERIFY(!visible(m, "Image7"));  // Usuarios
+    QVERIFY(m.abrir("Image7") == nullptr);
+    QVERIFY(m.area()->subWindowList().isEmpty());
+    QVERIFY(m.abrir("Image8") != nullptr);  // Clientes
+    db::ejecutar("delete from tblrel_permisos where usuario = :u", {{"u", u}});
+    QVERIFY(m.abrir("BitBtn1") != nullptr);  // support needs no permission
+    QVERIFY(m.abrir("Image8") == nullptr);   // taken away meanwhile
 }
 
 void TestMain::pantallaDeUnaSolaInstancia() {
@@ -179,6 +208,117 @@ void TestMain::soporteAbreLaPaginaSinDescargarla() {
     m.abrir("BitBtn1");
     QTRY_COMPARE(t.guion.urls.size(), 1);
     QVERIFY(t.guion.urls.first().startsWith("https://soporte.example.com/tts?"));
+}
+
+void TestMain::iconosDibujadosYBarraEnteraEnPantallasChicas_data() {
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("1366") << 1366;
+    QTest::newRow("1024") << 1024;
+    QTest::newRow("800") << 800;
+}
+
+// Every button shows its own drawn icon and lies inside the bar, none behind the
+// overflow arrow, down to the window's minimum width.
+void TestMain::iconosDibujadosYBarraEnteraEnPantallasChicas() {
+    QFETCH(int, ancho);
+    TiendaDePrueba t;
+    TFrmMain m;
+    m.showNormal();
+    m.resize(ancho, 600);
+    m.aplicarPermisos();
+    auto* barra = m.findChild<QToolBar*>("ToolBar1");
+    // The window system may maximize the window and lay the bar out again a while later.
+    auto enBarra = [&] {
+        for (QToolButton* b : barra->findChildren<QToolButton*>())
+            if (b->objectName().startsWith("Image") || b->objectName() == "BitBtn1")
+                if (!b->isVisible() || QRect(b->mapTo(&m, QPoint(0, 0)), b->size()).right() >= m.width())
+                    return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(enBarra(), 10000);
+    QSet<qint64> iconos;
+    int botones = 0;
+    for (QAction* a : barra->actions()) {
+        if (!a->objectName().startsWith("accion")) continue;
+        auto* b = m.findChild<QToolButton*>(a->objectName().mid(6));
+        ++botones;
+        QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
+        const QRect r(b->mapTo(&m, QPoint(0, 0)), b->size());
+        QVERIFY2(r.right() < m.width(), qPrintable(b->objectName()));
+        QVERIFY(!b->icon().pixmap(48, 48).isNull());
+        iconos << b->icon().pixmap(32, 32).toImage().cacheKey();
+        QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->objectName()));
+        QVERIFY2(b->toolButtonStyle() == Qt::ToolButtonTextUnderIcon,
+                 qPrintable(b->objectName()));  // captions
+    }
+    QCOMPARE(botones, 14);
+    // The icons are drawn files, not the fallback tiles.
+    QVERIFY(QIcon(":/iconos/ventas.svg").pixmap(48, 48).toImage().pixelColor(24, 30).alpha() > 0);
+}
+
+void TestMain::pantallaAbreLlenandoElAreaDeTrabajo() {
+    TiendaDePrueba t(true);
+    TFrmMain m;
+    m.showNormal();
+    m.resize(1366, 740);
+    QTest::qWait(20);
+    m.abrir("Image3");
+    QMdiSubWindow* ventas = m.area()->activeSubWindow();
+    const QSize area = m.area()->viewport()->size();
+    QCOMPARE(ventas->geometry(), QRect(QPoint(0, 0), area));
+    // The second click restores that normal size after a maximize.
+    ventas->showMaximized();
+    m.abrir("Image3");
+    QVERIFY(!ventas->isMaximized());
+    QCOMPARE(ventas->size(), area);
+    // A fixed-size screen keeps its size and offers no maximize button.
+    m.abrir("Image8");
+    QMdiSubWindow* clientes = m.area()->activeSubWindow();
+    QVERIFY(!(clientes->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(clientes->widget()->size() == clientes->widget()->minimumSize());
+}
+
+void TestMain::lineaDeEstadoDiceLoGuardadoHastaLaSiguienteAccion() {
+    TiendaDePrueba t;
+    TFrmMain m;
+    m.show();
+    auto* linea = m.statusBar()->findChild<QLabel*>("LblEstado");
+    QVERIFY(linea);
+    avisos::anunciar(QString::fromUtf8("Venta No. 39 guardada — Cambio: $25.00"));
+    QCOMPARE(linea->text(), QString::fromUtf8("Venta No. 39 guardada — Cambio: $25.00"));
+    QTest::qWait(20);
+    QCOMPARE(linea->text(), QString::fromUtf8("Venta No. 39 guardada — Cambio: $25.00"));  // it stays
+    m.findChild<QToolButton*>("BitBtn1")->click();                                         // the next action
+    QCOMPARE(linea->text(), QString());
+}
+
+void TestMain::cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo() {
+    TiendaDePrueba t(true);
+    const int mostrador = usuarioCon({2});
+    TFrmMain m;
+    m.show();
+    m.abrir("Image8");
+    m.abrir("Image7");
+    QVERIFY(visible(m, "Image7"));
+    auto* boton = m.statusBar()->findChild<QPushButton*>("BtnCambiarUsuario");
+    QVERIFY(boton);
+    QCOMPARE(boton->text().remove('&'), QString("Cambiar de usuario"));
+    t.guion.dialogo = [](QDialog* d) {
+        if (d->objectName() != "FrmLogin") return int(QDialog::Rejected);
+        control<QLineEdit>(d, "Edit1")->setText("mostrador");
+        control<QLineEdit>(d, "Edit2")->setText("x");
+        control<QPushButton>(d, "BitBtn1")->click();
+        return d->result();
+    };
+    boton->click();
+    QVERIFY(t.guion.dialogosMostrados.contains("FrmLogin"));
+    QCOMPARE(m.IdUsuario(), mostrador);
+    QTRY_VERIFY(m.area()->subWindowList().isEmpty());
+    QTRY_VERIFY(!m.abierta("Image8"));
+    QVERIFY(m.isVisible());
+    // The new user's permissions, not the last one's.
+    QVERIFY(visible(m, "Image3"));
+    QVERIFY(!visible(m, "Image7"));
 }
 
 QTEST_MAIN(TestMain)

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "CatalogoGrande.h"
 #include "TestSupport.h"
 #include "catalog/BuscaProductos.h"
 #include "common/Dialogos.h"
@@ -32,22 +33,7 @@ void TestBuscaProductosVolumen::initTestCase() {
     reloj.start();
     db::Transaccion tr;
     QSqlQuery q(db::cnn());
-    for (int m = 1; m <= 40; ++m) {
-        q.prepare("insert into tblcat_marcas (Marca) values (?)");
-        q.addBindValue(QString("Marca %1").arg(m));
-        q.exec();
-        for (int o = 1; o <= 25; ++o) {
-            q.prepare("insert into tblcat_modelos (Marca, Modelo) values (?, ?)");
-            q.addBindValue(m);
-            q.addBindValue(QString("Modelo %1-%2").arg(m).arg(o));
-            q.exec();
-        }
-    }
-    for (int f = 1; f <= 60; ++f) {
-        q.prepare("insert into tblcat_familias (Familia, Porcentaje) values (?, 30)");
-        q.addBindValue(QString("Familia %1").arg(f));
-        q.exec();
-    }
+    vehiculosYFamiliasDeCatalogoGrande(q);
     const char* palabras[] = {"Balata", "Filtro", "Bomba",    "Amortiguador", "Bujía",  "Banda", "Radiador",
                               "Clutch", "Rótula", "Terminal", "Soporte",      "Sensor", "Tapón", "Manguera"};
     q.prepare(

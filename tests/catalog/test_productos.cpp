@@ -328,8 +328,14 @@ void TestProductos::semejantes() {
 void TestProductos::ajusteDeInventarios() {
     TFrmProductos p;
     control<QPushButton>(&p, "BitBtn11")->click();
-    QCOMPARE(t->guion.mostrados.size(), 1);
-    QVERIFY(t->guion.mostrados[0].contains(QString::fromUtf8("próxima versión")));
+    QVERIFY(t->guion.mostrados.isEmpty());
+    // Outside the main window the adjustments open as a window of their own.
+    QWidget* ajustes = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "FrmAjustes") ajustes = w;
+    QVERIFY(ajustes);
+    QVERIFY(ajustes->isVisible());
+    ajustes->close();
 }
 
 void TestProductos::fotografia() {

@@ -42,6 +42,12 @@ void TestTipoDeCambio::tasaDeArranqueYDisposicion() {
     QVERIFY(rotulos.contains("Pesos x"));
     QVERIFY(rotulos.contains("Dolar"));
     QCOMPARE(control<QPushButton>(d, "BitBtn1")->text(), QString("Guardar"));
+    // Every figure of a longer rate shows, still in large type.
+    for (const QString& tasa : {QString("17.25"), QString("18.3475")}) {
+        campo->setText(tasa);
+        QVERIFY2(QFontMetrics(campo->font()).horizontalAdvance(tasa) <= campo->width() - 8, qPrintable(tasa));
+        QVERIFY(campo->font().pixelSize() >= 40);
+    }
 }
 
 void TestTipoDeCambio::enterGuardaYCierra() {

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include "CreditoFixture.h"
@@ -15,6 +16,7 @@
 #include "credit/ControlCredito.h"
 #include "credit/HistorialPagos.h"
 #include "db/Clock.h"
+#include "printing/Report.h"
 
 using fixture::deuda;
 using fixture::leer;
@@ -65,6 +67,7 @@ class TestControlCredito : public QObject {
     void permisosOcultanBotonesYPagos();
     void cancelacionDePagosDesdeLaPantalla();
     void historialRecibeElClienteCargado();
+    void enterAlPonerUnaFechaNoImprimeElHistorial();
     void pagoCanceladoEnOtraEstacion();
 };
 
@@ -244,6 +247,10 @@ void TestControlCredito::pagoRechazadoONoConfirmado_data() {
                "La cantidad de pago es mayor al adeudo del cliente, por favor corrige la cantidad, gracias"};
     QTest::newRow("vacia") << "" << QList<bool>{true} << QStringList{"Escribe la cantidad a pagar, gracias"};
     QTest::newRow("solo el punto") << "." << QList<bool>{true} << QStringList{formato::errorConversion(".")};
+    // Beyond what a stored payment holds: refused before the question, never ignored after it.
+    QTest::newRow("enorme") << "99999999999999999999" << QList<bool>{true}
+                            << QStringList{QString::fromUtf8(
+                                   "'99999999999999999999' no es un valor numérico válido")};
 }
 
 void TestControlCredito::pagoRechazadoONoConfirmado() {
@@ -390,7 +397,7 @@ void TestControlCredito::cancelacionDePagosDesdeLaPantalla() {
     QCOMPARE(leer(c.vieja).saldo, m(50));
     QCOMPARE(leer(c.vieja).status, QString("Sin Pago"));
     QCOMPARE(leer(c.nueva).saldo, m(80));
-    QCOMPARE(leer(c.nueva).status, QString("Nota Parcialmente Pagada, Adeudo: $80.00"));
+    QCOMPARE(leer(c.nueva).status, QString("Sin Pago"));  // no payment of it is left
     QCOMPARE(fixture::contar("tblctrl_saldoscredito"), 1);
     // The screen lists again.
     auto* grid = control<QTableWidget>(&f, "grid");
@@ -407,6 +414,31 @@ void TestControlCredito::cancelacionDePagosDesdeLaPantalla() {
     t.guion.limpiar();
     control<QPushButton>(&f, "BitBtn6")->click();
     QCOMPARE(t.guion.mostrados, QStringList{"No hay pagos para cancelar, gracias"});
+}
+
+// Enter in the calendar's year box finishes that date; the report waits for "Generar Reporte".
+void TestControlCredito::enterAlPonerUnaFechaNoImprimeElHistorial() {
+    TiendaDePrueba t(true);
+    Cartera c(t);
+    TFrmHistorialPagos h;
+    bool abierto = true;
+    t.guion.dialogo = [&](QDialog* d) {
+        if (d != &h) return int(QDialog::Rejected);
+        d->show();
+        d->activateWindow();
+        auto* calendario = control<QCalendarWidget>(d, "date1");
+        auto* ano = calendario->findChild<QSpinBox*>();
+        [&] { QVERIFY(ano); }();
+        if (!ano) return int(QDialog::Rejected);
+        ano->setFocus();
+        QTest::keyClick(ano, Qt::Key_Return);
+        QTest::keyClick(calendario, Qt::Key_Return);
+        abierto = d->isVisible() && d->result() != QDialog::Accepted;
+        return d->result();
+    };
+    h.mostrar(c.juan);
+    QVERIFY(abierto);
+    QVERIFY(rpt::prueba::impresos().isEmpty());
 }
 
 void TestControlCredito::historialRecibeElClienteCargado() {

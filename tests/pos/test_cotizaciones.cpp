@@ -169,12 +169,15 @@ void TestCotizaciones::nombreEnBlancoSeRechazaYConEspaciosSeGuardaTalCual() {
 
 void TestCotizaciones::guardarPreguntaSiQuitarLosProductos_data() {
     QTest::addColumn<bool>("quitar");
-    QTest::newRow("sí") << true;
-    QTest::newRow("no") << false;
+    QTest::addColumn<bool>("conEnter");
+    QTest::newRow("sí") << true << false;
+    QTest::newRow("no") << false << false;
+    QTest::newRow("Enter en el nombre guarda") << false << true;
 }
 
 void TestCotizaciones::guardarPreguntaSiQuitarLosProductos() {
     QFETCH(bool, quitar);
+    QFETCH(bool, conEnter);
     Mostrador m;
     m.alTicket(m.balata, 3, 100);
     m.alTicket(m.disco, 1, 49.5, "Uso Org.");
@@ -183,7 +186,10 @@ void TestCotizaciones::guardarPreguntaSiQuitarLosProductos() {
     const int r = m.enDialogo([&](TFrmCotizaciones* d) {
         d->BitBtn2Click();
         control<QLineEdit>(d, "txtnombre")->setText("Frenos");
-        control<QPushButton>(d, "BitBtn5")->click();
+        if (conEnter)
+            QTest::keyClick(control<QLineEdit>(d, "txtnombre"), Qt::Key_Return);
+        else
+            control<QPushButton>(d, "BitBtn5")->click();
     });
     QCOMPARE(r, int(QDialog::Accepted));
     QCOMPARE(m.t.guion.mostrados, (QStringList{"La cotización ha sido guardada, gracias", kQuitarTodos}));

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "TestSupport.h"
+#include "common/Avisos.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/TipoDeCambio.h"
@@ -143,6 +144,9 @@ void TestPago::aceptarGuardaUnaVez() {
     });
     QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas").toInt(), 1);
     QCOMPARE(c.v->ticket().lineas(), 0);
+    // The main window's status line is told what was stored and the change given.
+    const int venta = db::valorUnico("select max(Id) from tblctrl_saldosventas").toInt();
+    QCOMPARE(avisos::ultimo(), QString::fromUtf8("Venta No. %1 guardada — Cambio: $20.00").arg(venta));
     // Dollars handed over last time stay in the box; pesos start again from zero.
     c.t.guion.limpiar();
     control<QLineEdit>(c.v.get(), "TxtDescripcion")->clear();

@@ -39,6 +39,9 @@ class TestVentas : public QObject {
     void modelosDeIgualNombre();
     void renglonesNaranjaSinExistencia();
     void ubicacionMonedaEInfo();
+    void teclasDeFuncionPulsanSusBotones_data();
+    void teclasDeFuncionPulsanSusBotones();
+    void listaDaElAnchoALaParte();
     void teclado_data();
     void teclado();
     void clienteDeDescuento();
@@ -50,6 +53,7 @@ class TestVentas : public QObject {
     void cantidadVaciaVuelveAUno();
     void tecleoDeCantidadYPrecio_data();
     void tecleoDeCantidadYPrecio();
+    void precioEspecialQueNoCabeSeRechaza();
     void enterRecargaYDobleClicAgrega();
     void catalogoGrandeRespondeAlTeclear();
 };
@@ -63,7 +67,12 @@ struct Pantalla {
         return *v;
     }
     QTableView* lista() { return control<QTableView>(v.get(), "prodsgrid"); }
-    int filas() { return lista()->model()->rowCount(); }
+    // Every row the filter matches: the list brings further pages as it is scrolled.
+    int filas() {
+        QAbstractItemModel* m = lista()->model();
+        while (m->canFetchMore({})) m->fetchMore({});
+        return m->rowCount();
+    }
     QString dato(int fila, int col) { return lista()->model()->index(fila, col).data().toString(); }
     QStringList partes() {
         QStringList p;
@@ -81,7 +90,7 @@ void TestVentas::permisosOcultanSusControles_data() {
     QTest::addColumn<int>("modulo");
     QTest::addColumn<QStringList>("controles");
     QTest::newRow("info") << 3 << QStringList{"BitBtn9"};
-    QTest::newRow("precio especial") << 4 << QStringList{"txtprecioespecial", "LblPrecioEspecial"};
+    QTest::newRow("precio especial") << 4 << QStringList{"txtprecioespecial", "LblPrecioEspecial", "Label7"};
     QTest::newRow("cliente descuento") << 5 << QStringList{"BitBtn10"};
     QTest::newRow("reimprimir") << 6 << QStringList{"BitBtn8"};
     QTest::newRow("cancelacion") << 7 << QStringList{"BitBtn3"};
@@ -105,9 +114,9 @@ void TestVentas::permisosOcultanSusControles() {
             db::ejecutar("insert into tblrel_permisos (Usuario, Modulo) values (7, :m)", {{"m", m}});
     sesion::setIdUsuario(7);
     TFrmVentas& v = p.abrir();
-    const QStringList vigilados{"BitBtn9", "txtprecioespecial", "LblPrecioEspecial", "BitBtn10",
-                                "BitBtn8", "BitBtn3",           "BitBtn4",           "BitBtn5",
-                                "BitBtn6", "BitBtn7",           "BitBtn11",          "BitBtn12"};
+    const QStringList vigilados{"BitBtn9", "txtprecioespecial", "LblPrecioEspecial", "Label7",  "BitBtn10",
+                                "BitBtn8", "BitBtn3",           "BitBtn4",           "BitBtn5", "BitBtn6",
+                                "BitBtn7", "BitBtn11",          "BitBtn12"};
     for (const QString& n : vigilados)
         QVERIFY2(control<QWidget>(&v, n)->isHidden() == controles.contains(n), qPrintable(n));
     QVERIFY(control<QWidget>(&v, "BitBtn13")->isHidden());
@@ -356,6 +365,63 @@ void TestVentas::ubicacionMonedaEInfo() {
     QCOMPARE(p.t.guion.mostrados, QStringList{"Info Extra: 800.5\r\nAnaquel: A7\r\nLinea: L1\r\nNivel: N2"});
 }
 
+void TestVentas::teclasDeFuncionPulsanSusBotones_data() {
+    QTest::addColumn<int>("tecla");
+    QTest::addColumn<QString>("boton");
+    QTest::newRow("F2 Efectivo") << int(Qt::Key_F2) << "BitBtn7";
+    QTest::newRow("F3 Crédito") << int(Qt::Key_F3) << "BitBtn5";
+    QTest::newRow("F4 Cotización") << int(Qt::Key_F4) << "BitBtn4";
+    QTest::newRow("F5 Traspaso") << int(Qt::Key_F5) << "BitBtn6";
+    QTest::newRow("F9 Reimprimir") << int(Qt::Key_F9) << "BitBtn8";
+}
+
+// From any field of the screen; the key is named in the button's hint.
+void TestVentas::teclasDeFuncionPulsanSusBotones() {
+    QFETCH(int, tecla);
+    QFETCH(QString, boton);
+    Pantalla p;
+    TFrmVentas& v = p.abrir();
+    v.show();
+    v.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&v));
+    auto* b = control<QPushButton>(&v, boton);
+    const QString nombre = QKeySequence(tecla).toString(QKeySequence::NativeText);
+    QVERIFY2(b->toolTip().endsWith("(" + nombre + ")"), qPrintable(b->toolTip()));
+    int pulsado = 0;
+    connect(b, &QPushButton::clicked, &v, [&] { ++pulsado; });
+    auto* descripcion = control<QLineEdit>(&v, "TxtDescripcion");
+    descripcion->setFocus();
+    QTest::keyClick(descripcion, Qt::Key(tecla));
+    QTRY_COMPARE(pulsado, 1);  // a button pressed by its key shows itself pressed first
+}
+
+// "Parte" takes the width the window has beyond the other columns; never less than its own.
+void TestVentas::listaDaElAnchoALaParte() {
+    Pantalla p;
+    TFrmVentas& v = p.abrir();
+    v.resize(1300, 700);
+    v.show();
+    QTest::qWait(20);
+    QTableView* l = p.lista();
+    auto todas = [l] {
+        int suma = 0;
+        for (int c = 0; c < l->model()->columnCount(); ++c)
+            if (!l->isColumnHidden(c)) suma += l->columnWidth(c);
+        return suma;
+    };
+    QTRY_COMPARE(todas(), l->viewport()->width());
+    const int parte = l->columnWidth(1), antes = l->viewport()->width();
+    v.resize(1600, 700);
+    QTRY_VERIFY(l->viewport()->width() > antes);
+    QTRY_COMPARE(l->columnWidth(1), parte + l->viewport()->width() - antes);  // the extra goes to "Parte"
+    v.resize(725, 613);
+    QTRY_VERIFY(l->viewport()->width() < antes);
+    QVERIFY(l->columnWidth(1) >= 240);
+    // The ticket widens with its window too.
+    auto* grid = control<QTableWidget>(&v, "Grid");
+    QVERIFY(grid->columnWidth(2) >= grid->fontMetrics().horizontalAdvance("Cant.") + 8);
+}
+
 void TestVentas::teclado_data() {
     QTest::addColumn<QString>("desde");
     QTest::addColumn<int>("tecla");
@@ -600,6 +666,23 @@ void TestVentas::tecleoDeCantidadYPrecio() {
     e->clear();
     QTest::keyClicks(e, tecleado);
     QCOMPARE(e->text(), queda);
+}
+
+// A special price no stored amount can hold is refused as typed; no line, no stock moved.
+void TestVentas::precioEspecialQueNoCabeSeRechaza() {
+    Pantalla p;
+    const int marca = p.t.marca("NISSAN");
+    const int id = p.t.producto("PIEZA A", 10, 5, 10, marca, p.t.modelo(marca, "TSURU"));
+    TFrmVentas& v = p.abrir();
+    control<QLineEdit>(&v, "TxtDescripcion")->setText("PIEZA");
+    QCOMPARE(p.filas(), 1);
+    p.lista()->setCurrentIndex(p.lista()->model()->index(0, 1));
+    control<QLineEdit>(&v, "txtprecioespecial")->setText("1000000000000000");
+    v.AgregarProducto();
+    QCOMPARE(p.t.guion.errores,
+             QStringList{QString::fromUtf8("'1000000000000000' no es un valor numérico válido")});
+    QCOMPARE(v.ticket().lineas(), 0);
+    QCOMPARE(p.t.existencia(id), 10.0);
 }
 
 void TestVentas::enterRecargaYDobleClicAgrega() {

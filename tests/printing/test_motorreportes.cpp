@@ -3,7 +3,9 @@
 #include "TestSupport.h"
 #include "common/Formats.h"
 #include "db/Sql.h"
+#include "printing/Motor.h"
 #include "printing/Report.h"
+#include "printing/Revision.h"
 
 using namespace rpt;
 
@@ -17,6 +19,10 @@ class TestMotorReportes : public QObject {
     void saltosDePaginaConTotalDePaginas();
     void ticketDeRolloLargoSigueEnUnaPagina();
     void textoAjustadoHaceCrecerLaBanda();
+    void textosApiladosQueCrecenNoSeEncimanNunca_data();
+    void textosApiladosQueCrecenNoSeEncimanNunca();
+    void palabraMasAnchaQueSuCajaSeParte();
+    void revisionEncuentraTextosEncimadosOQueNoCaben();
     void etiquetasVanATresColumnas();
     void contextoLeeOtrosDatosYParametros();
     void sinDatosPrincipalesElDetalleSaleUnaVez();
@@ -139,6 +145,7 @@ void TestMotorReportes::saltosDePaginaConTotalDePaginas() {
 }
 
 void TestMotorReportes::ticketDeRolloLargoSigueEnUnaPagina() {
+    TiendaDePrueba tienda;  // the heading reads the store's data from its database
     Trabajo t;
     t.layout.pagina = Pagina::ticket(5);
     QCOMPARE(t.layout.pagina.tamano, QSizeF(76.2, 127.0));
@@ -190,6 +197,70 @@ void TestMotorReportes::textoAjustadoHaceCrecerLaBanda() {
     QVERIFY(b.items.at(2).rect.top() >= texto.rect.bottom() - 0.001);     // below: pushed down
     QVERIFY(qAbs(b.rect.bottom() - b.items.at(2).rect.bottom()) < 0.01);  // the band grew as much
     QCOMPARE(bandas.at(1).rect.top(), b.rect.bottom());
+}
+
+void TestMotorReportes::textosApiladosQueCrecenNoSeEncimanNunca_data() {
+    QTest::addColumn<int>("palabrasArriba");
+    QTest::addColumn<int>("palabrasEnMedio");
+    QTest::addColumn<bool>("conLogoAlLado");
+    QTest::newRow("los dos crecen") << 30 << 30 << false;
+    QTest::newRow("solo el de arriba crece") << 30 << 1 << false;
+    QTest::newRow("solo el de en medio crece") << 1 << 30 << false;
+    QTest::newRow("con un dibujo alto al lado") << 30 << 30 << true;
+}
+
+// "Recibí de <a long name> la cantidad de:" over the amount in words over a fixed line:
+// each text must move down by every growth above it, not only by the largest one.
+void TestMotorReportes::textosApiladosQueCrecenNoSeEncimanNunca() {
+    QFETCH(int, palabrasArriba);
+    QFETCH(int, palabrasEnMedio);
+    QFETCH(bool, conLogoAlLado);
+    Estilo ajustado;
+    ajustado.ajustar = true;
+    Trabajo t;
+    t.layout.pagina = Pagina::ticket(5);
+    Banda& b = t.layout.banda(TipoBanda::Titulo, 15);
+    if (conLogoAlLado) b.logo(0, 0, 12, 12);
+    b.texto(14, 0, 50, 4, QString("nombre ").repeated(palabrasArriba).trimmed(), ajustado)
+        .texto(14, 5, 50, 4, QString("cantidad ").repeated(palabrasEnMedio).trimmed(), ajustado)
+        .texto(14, 10, 50, 4, "por concepto de pago");
+    t.layout.banda(TipoBanda::Resumen, 5).texto(0, 0, 40, 5, "siguiente");
+    Documento d = componer(t);
+    QCOMPARE(defectos(d), QStringList());
+    const auto& items = d.paginas.first().bandas.first().items;
+    const int primero = conLogoAlLado ? 1 : 0;
+    QVERIFY(items.at(primero + 1).rect.top() >= items.at(primero).rect.bottom() - 0.001);
+    QVERIFY(items.at(primero + 2).rect.top() >= items.at(primero + 1).rect.bottom() - 0.001);
+    QVERIFY(d.paginas.first().bandas.at(1).rect.top() >= items.at(primero + 2).rect.bottom() - 0.001);
+}
+
+void TestMotorReportes::palabraMasAnchaQueSuCajaSeParte() {
+    Estilo ajustado{7, false, Alinear::Izquierda, true};
+    const QString texto = "REMANUFACTURADOREMANUFACTURADO VW";
+    const QString enCaja = motor::textoEnCaja(texto, ajustado, 20);
+    QVERIFY(enCaja.contains('\n'));
+    QCOMPARE(QString(enCaja).remove('\n'), texto);  // nothing lost, only broken
+    QVERIFY(motor::altoTexto(texto, ajustado, 20) > motor::altoTexto("VW", ajustado, 20) * 1.5);
+    // A text that is not wrapped stays as it is.
+    QCOMPARE(motor::textoEnCaja(texto, Estilo{7}, 20), texto);
+
+    Trabajo t;
+    t.layout.banda(TipoBanda::Detalle, 5).texto(0, 0, 20, 4, texto, ajustado);
+    QCOMPARE(defectos(componer(t)), QStringList());
+}
+
+void TestMotorReportes::revisionEncuentraTextosEncimadosOQueNoCaben() {
+    Trabajo t;
+    t.layout.banda(TipoBanda::Detalle, 10)
+        .texto(0, 0, 12, 5, "Total", Estilo{8, true, Alinear::Derecha})
+        .texto(8, 0, 20, 5, "$12,345.67", Estilo{8, true})
+        .texto(40, 0, 10, 5, "$9,999,999.99", Estilo{8, false, Alinear::Derecha})
+        .texto(60, 0, 40, 5, "cabe bien");
+    const QStringList r = defectos(componer(t));
+    QCOMPARE(r.size(), 2);
+    QVERIFY2(r.at(0).contains(QString::fromUtf8("«$9,999,999.99» no cabe")), qPrintable(r.join('\n')));
+    QVERIFY2(r.at(1).contains(QString::fromUtf8("«Total» se encima con «$12,345.67»")),
+             qPrintable(r.join('\n')));
 }
 
 void TestMotorReportes::etiquetasVanATresColumnas() {

@@ -1,18 +1,22 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "TestSupport.h"
+#include "printing/Impresoras.h"
 #include "printing/Motor.h"
 #include "printing/Muestra.h"
 #include "printing/Report.h"
@@ -33,6 +37,9 @@ class TestSalidaReportes : public QObject {
     void archivoPdfDesdeElDialogo();
     void cancelarElDialogoNoImprime();
     void sinImpresoraUnErrorEnEspanol();
+    void tamanoQueLaImpresoraOfrece_data();
+    void tamanoQueLaImpresoraOfrece();
+    void impresorasDeLaEstacionSeGuardanEnElEquipo();
     void vistaPreliminarMaximizada();
     void documentoLargoMuestraSuEstado();
     void exportaATodosLosFormatos_data();
@@ -135,11 +142,14 @@ void TestSalidaReportes::dialogoOfreceDestinosYCopias() {
         visto = true;
         [&] {
             QCOMPARE(d->windowTitle(), QString("Opciones de Reporte"));
+            // Each destination has its keyboard accelerator.
             auto* imp = control<QRadioButton>(d, "rbImpresora");
-            QCOMPARE(imp->text(), QString("Impresora"));
+            QCOMPARE(imp->text(), QString("&Impresora"));
             QVERIFY(imp->isChecked());
-            QCOMPARE(control<QRadioButton>(d, "rbVistaPreliminar")->text(), QString("Vista Preliminar"));
-            QCOMPARE(control<QRadioButton>(d, "rbArchivoPdf")->text(), QString("Archivo PDF"));
+            QCOMPARE(control<QRadioButton>(d, "rbVistaPreliminar")->text(), QString("&Vista Preliminar"));
+            QCOMPARE(control<QRadioButton>(d, "rbArchivoPdf")->text(), QString("&Archivo PDF"));
+            // The whole title fits the window.
+            QVERIFY(d->minimumWidth() >= d->fontMetrics().horizontalAdvance(d->windowTitle()) + 120);
             QCOMPARE(control<QSpinBox>(d, "spnCopias")->value(), 2);
             QCOMPARE(control<QPushButton>(d, "btnAceptar")->text(), QString("Aceptar"));
             QCOMPARE(control<QPushButton>(d, "btnCancelar")->text(), QString("Cancelar"));
@@ -207,15 +217,82 @@ void TestSalidaReportes::cancelarElDialogoNoImprime() {
 }
 
 void TestSalidaReportes::sinImpresoraUnErrorEnEspanol() {
-    if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("this machine has a printer");
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) QSKIP("this machine has a print service");
     TiendaDePrueba t;
     prueba::capturar(false);
-    t.guion.dialogo = [](QDialog*) { return int(QDialog::Accepted); };  // printer, the default
+    QString mostrada;
+    t.guion.dialogo = [&](QDialog* d) {  // printer, the station's
+        auto* cmb = control<QComboBox>(d, "cmbImpresora");
+        mostrada = cmb->currentText();
+        [&] { QVERIFY(!cmb->isEnabled()); }();
+        return int(QDialog::Accepted);
+    };
     QVERIFY(!imprimirMuestra());
-    QCOMPARE(
-        t.guion.errores,
-        QStringList({QString::fromUtf8("No hay ninguna impresora instalada en este equipo; elija \"Vista "
-                                       "Preliminar\" o \"Archivo PDF\", gracias")}));
+    QCOMPARE(mostrada, QString::fromUtf8("(no hay servicio de impresión)"));
+    QCOMPARE(t.guion.errores.size(), 1);
+    QVERIFY(t.guion.errores[0].startsWith(QString::fromUtf8("El servicio de impresión no está disponible")));
+
+    // A document of something stored says it is stored and where to print it again.
+    t.guion.limpiar();
+    Trabajo trabajo = trabajoMuestra();
+    trabajo.guardado = QString::fromUtf8(
+        "La venta No. 39 quedó guardada; puede imprimir su nota de nuevo desde "
+        "\"Reimprimir\".");
+    QVERIFY(!imprimir(trabajo));
+    QCOMPARE(t.guion.errores.size(), 1);
+    QVERIFY(t.guion.errores[0].endsWith(trabajo.guardado));
+    QVERIFY(!t.guion.errores[0].contains("elija"));  // no choice of a dialog already closed
+}
+
+void TestSalidaReportes::tamanoQueLaImpresoraOfrece_data() {
+    QTest::addColumn<QSizeF>("documento");
+    QTest::addColumn<QList<QPageSize>>("ofrecidos");
+    QTest::addColumn<QString>("esperado");
+    const QPageSize carta(QPageSize::Letter), a4(QPageSize::A4), oficio(QPageSize::Legal);
+    const QPageSize rollo80(QSizeF(80, 297), QPageSize::Millimeter, "Rollo 80 x 297");
+    const QPageSize rollo58(QSizeF(58, 210), QPageSize::Millimeter, "Rollo 58 x 210");
+    const QSizeF hojaCarta(215.9, 279.4), ticket(76.2, 127);
+    QTest::newRow("carta en una cola de hojas: carta, no A4")
+        << hojaCarta << QList<QPageSize>{a4, carta, oficio} << carta.name();
+    QTest::newRow("ticket en una cola de rollo")
+        << ticket << QList<QPageSize>{rollo58, rollo80} << rollo80.name();
+    QTest::newRow("ticket en una cola de hojas: la hoja más angosta")
+        << ticket << QList<QPageSize>{oficio, carta} << carta.name();
+    QTest::newRow("carta en una cola de rollo: el papel más ancho")
+        << hojaCarta << QList<QPageSize>{rollo58, rollo80} << rollo80.name();
+    QTest::newRow("una cola sin tamaños") << hojaCarta << QList<QPageSize>{} << QString();
+}
+
+// A printer without custom sizes gets the size it offers that fits the document best.
+void TestSalidaReportes::tamanoQueLaImpresoraOfrece() {
+    QFETCH(QSizeF, documento);
+    QFETCH(QList<QPageSize>, ofrecidos);
+    QFETCH(QString, esperado);
+    const QPageSize p = impresoras::tamanoMasCercano(documento, ofrecidos);
+    QCOMPARE(p.isValid() ? p.name() : QString(), esperado);
+}
+
+void TestSalidaReportes::impresorasDeLaEstacionSeGuardanEnElEquipo() {
+    TiendaDePrueba t;
+    impresoras::guardar("Rollo-Caja1", "Laser-Oficina");
+    QCOMPARE(impresoras::rollo(), QString("Rollo-Caja1"));
+    QCOMPARE(impresoras::hoja(), QString("Laser-Oficina"));
+    QVERIFY(QFile::exists(impresoras::archivoAjustes()));
+    QVERIFY(!impresoras::archivoAjustes().startsWith(t.carpeta()));  // not beside the shared data
+    // A printer no longer installed is not used: the system's default (or none) instead.
+    QCOMPARE(impresoras::para(true), impresoras::predeterminada());
+    QCOMPARE(impresoras::problemaDeCola("Rollo-Caja1"),
+             QString::fromUtf8("la impresora \"Rollo-Caja1\" ya no está instalada"));
+
+    // The dialog shows the choice and stores a new one.
+    DlgImpresoras dlg;
+    QCOMPARE(dlg.windowTitle(), QString("Impresoras"));
+    QCOMPARE(dlg.cmbRollo->currentIndex(), 0);  // not installed here: the system's default
+    dlg.cmbRollo->setCurrentIndex(0);
+    dlg.cmbHoja->setCurrentIndex(0);
+    dlg.aceptar();
+    QCOMPARE(impresoras::rollo(), QString());
+    QCOMPARE(impresoras::hoja(), QString());
 }
 
 void TestSalidaReportes::vistaPreliminarMaximizada() {
@@ -225,6 +302,8 @@ void TestSalidaReportes::vistaPreliminarMaximizada() {
     bool maximizada = false;
     double zoom = 0;
     int paginas = 0;
+    QString caja;
+    int arriba = -1;
     t.guion.dialogo = [&](QDialog* d) {
         if (d->objectName() == "OpcionesDeReporte") {
             control<QRadioButton>(d, "rbVistaPreliminar")->setChecked(true);
@@ -236,14 +315,20 @@ void TestSalidaReportes::vistaPreliminarMaximizada() {
         if (auto* w = d->findChild<QPrintPreviewWidget*>()) {
             zoom = w->zoomFactor();
             paginas = w->pageCount();
+            if (auto* g = w->findChild<QGraphicsView*>())
+                arriba = g->verticalScrollBar()->value() - g->verticalScrollBar()->minimum();
         }
+        for (auto* c : d->findChildren<QComboBox*>())
+            if (c->isEditable()) caja = c->currentText();
         return int(QDialog::Rejected);
     };
     QVERIFY(imprimirMuestra());
     QCOMPARE(t.guion.dialogosMostrados, QStringList({"OpcionesDeReporte", "VistaPreliminar"}));
     QCOMPARE(titulo, QString("Vista Preliminar"));
     QVERIFY(maximizada);
-    QCOMPARE(zoom, 1.0);  // actual size
+    QCOMPARE(zoom, 1.0);                                 // actual size
+    QVERIFY2(caja.startsWith("100"), qPrintable(caja));  // and its zoom box says so
+    QCOMPARE(arriba, 0);                                 // at the top of the first page
     QCOMPARE(paginas, 1);
 }
 

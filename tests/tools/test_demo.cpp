@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "common/Formats.h"
+#include "common/Inventario.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
@@ -419,16 +420,21 @@ void TestDemo::cotizacionTraspasoComprasYValorDeInventario() {
                "abs(Cantidad - Saldo - (select coalesce(sum(K.Cantidad), 0) from tblctrl_kardexcuentasxpagar "
                "K where K.Cuenta = D.Id)) > 0.00001"),
         0);
+    // A debt partly paid, and a purchase saved for another day, with nothing left in capture.
+    QVERIFY(cuenta("select count(*) from tblctrl_cuentasxpagar where Saldo > 0 and Saldo < Cantidad") >= 1);
+    QVERIFY(cuenta("select count(distinct Nombre) from tbltmp_comprasguardadas") >= 1);
+    QCOMPARE(cuenta("select count(*) from tbltmp_compras"), 0);
 
-    // Snapshots through the history, one row per family each, the last one now.
+    // Snapshots through the history: every family has its first row, later rows come when
+    // its value moved, and read now they give the value of the stock now.
     const int familias = cuenta("select count(*) from tblcat_familias");
     QVERIFY(cuenta("select count(distinct fecha) from tbl_hist_mercancias") >= 5);
-    QCOMPARE(cuenta("select count(*) from tbl_hist_mercancias"),
-             familias * cuenta("select count(distinct fecha) from tbl_hist_mercancias"));
-    QCOMPARE(uno("select max(fecha) from tbl_hist_mercancias").toString(), dialecto::fecha(kAhora));
-    QCOMPARE(Money::fromVariant(uno("select sum(total) from tbl_hist_mercancias where fecha = :f",
-                                    {{"f", dialecto::fecha(kAhora)}})),
-             Money::fromVariant(uno("select sum(total) from View_App_Mercancias")));
+    QCOMPARE(cuenta("select count(distinct familia) from tbl_hist_mercancias"), familias);
+    QVERIFY(cuenta("select count(*) from tbl_hist_mercancias") >
+            cuenta("select count(distinct familia) from tbl_hist_mercancias"));
+    double ahora = 0;
+    for (const QVariant& v : inventario::valorMercancias(kAhora)) ahora += v.toDouble();
+    QCOMPARE(Money::fromDouble(ahora), Money::fromVariant(uno("select sum(total) from View_App_Mercancias")));
 }
 
 void TestDemo::mismosDatosCadaVez() {

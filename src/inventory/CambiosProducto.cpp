@@ -1,0 +1,201 @@
+#include "inventory/CambiosProducto.h"
+
+#include "common/Formats.h"
+#include "common/Inventario.h"
+#include "common/Sesion.h"
+#include "db/Clock.h"
+#include "db/Dialect.h"
+#include "db/Sql.h"
+
+namespace ajustes {
+
+QString pantallaAjustes() {
+    return QString::fromUtf8("Ajustes de Inventarios");
+}
+QString pantallaAjustesRapidos() {
+    return QString::fromUtf8("Ajustes Rápidos");
+}
+QString pantallaPrecios() {
+    return QString::fromUtf8("Modificación masiva de precios");
+}
+
+const char* const QHistorial =
+    "select h.Fecha as fecha, h.Pantalla as pantalla, u.Usuario as usuario, h.Estacion as estacion, "
+    "h.ExistenciaAnterior as existenciaanterior, h.ExistenciaNueva as existencianueva, "
+    "h.CostoAnterior as costoanterior, h.CostoNuevo as costonuevo, h.PrecioAnterior as precioanterior, "
+    "h.PrecioNuevo as precionuevo from tbl_hist_ajustes h left join tblcat_usuarios u on u.Id = h.Usuario "
+    "where h.Producto = :producto order by h.Fecha desc, h.Id desc";
+
+const char* const QCambios =
+    "select h.Fecha as fecha, h.Producto as producto, p.Parte as parte, h.Pantalla as pantalla, "
+    "u.Usuario as usuario, h.Estacion as estacion, h.ExistenciaAnterior as existenciaanterior, "
+    "h.ExistenciaNueva as existencianueva, h.CostoAnterior as costoanterior, h.CostoNuevo as costonuevo, "
+    "h.PrecioAnterior as precioanterior, h.PrecioNuevo as precionuevo from tbl_hist_ajustes h "
+    "left join tblcat_productos p on p.Id = h.Producto left join tblcat_usuarios u on u.Id = h.Usuario "
+    "where h.Fecha between :desde and :hasta order by h.Fecha, h.Id";
+
+namespace {
+// The record's columns for who, where and when; the rest are the product's values.
+QVariantMap quienCuando(const QString& pantalla) {
+    return {{"usuario", sesion::IdUsuario()},
+            {"estacion", sesion::estacion()},
+            {"fecha", dialecto::fecha(reloj::ahora())},
+            {"pantalla", pantalla}};
+}
+}  // namespace
+
+bool ajustar(int producto, Campo campo, double valor, const QString& pantalla) {
+    db::Transaccion t;
+    // Read inside the transaction, which holds the write lock: the values replaced are the
+    // ones stored now, whatever the screen showed when it was read.
+    db::Consulta q("select Existencia, Costo1, Precio1 from tblcat_productos where Id = :id");
+    q.bind("id", producto);
+    q.abrir();
+    if (q.vacia()) return false;
+    QVariant antes[] = {q.valor("Existencia"), q.valor("Costo1"), q.valor("Precio1")};
+    q.cerrar();
+    QVariant despues[] = {antes[0], antes[1], antes[2]};
+    const int i = static_cast<int>(campo);
+    // The same value again changes nothing and leaves no record.
+    if (!antes[i].isNull() && antes[i].toDouble() == valor) return true;
+    despues[i] = valor;
+    static const char* columnas[] = {"Existencia", "Costo1", "Precio1"};
+    db::ejecutar(QString("update tblcat_productos set %1 = :valor where Id = :id").arg(columnas[i]),
+                 {{"valor", valor}, {"id", producto}});
+    QVariantMap p = quienCuando(pantalla);
+    p.insert({{"producto", producto},
+              {"ea", antes[0]},
+              {"en", despues[0]},
+              {"ca", antes[1]},
+              {"cn", despues[1]},
+              {"pa", antes[2]},
+              {"pn", despues[2]}});
+    db::ejecutar(
+        "insert into tbl_hist_ajustes (Producto, ExistenciaAnterior, ExistenciaNueva, CostoAnterior, "
+        "CostoNuevo, PrecioAnterior, PrecioNuevo, Usuario, Estacion, Fecha, Pantalla) values (:producto, "
+        ":ea, "
+        ":en, :ca, :cn, :pa, :pn, :usuario, :estacion, :fecha, :pantalla)",
+        p);
+    // A price does not change the value of the stock, which is counted at cost.
+    if (campo != Campo::Precio) inventario::registrarValorMercancias();
+    t.confirmar();
+    return true;
+}
+
+int cambiarPrecios(int familia, double fraccion, bool aumentar) {
+    const QString nuevo = aumentar ? "Precio1 + (Precio1 * :p)" : "Precio1 - (Precio1 * :p)";
+    db::Transaccion t;
+    QVariantMap p = quienCuando(pantallaPrecios());
+    p.insert({{"familia", familia}, {"p", fraccion}});
+    // The records first, while the old prices are still there; the new price in the record
+    // is computed by the same expression the update uses.
+    db::ejecutar(
+        "insert into tbl_hist_ajustes (Producto, ExistenciaAnterior, ExistenciaNueva, CostoAnterior, "
+        "CostoNuevo, PrecioAnterior, PrecioNuevo, Usuario, Estacion, Fecha, Pantalla) "
+        "select Id, Existencia, Existencia, Costo1, Costo1, Precio1, " +
+            nuevo +
+            ", :usuario, :estacion, :fecha, :pantalla from tblcat_productos "
+            "where Familia = :familia and Precio1 is not null",
+        p);
+    const int cambiados =
+        db::valorUnico(
+            "select count(*) from tblcat_productos where Familia = :familia and Precio1 is not null",
+            {{"familia", familia}})
+            .toInt();
+    db::ejecutar("update tblcat_productos set Precio1 = " + nuevo + " where Familia = :familia",
+                 {{"p", fraccion}, {"familia", familia}});
+    t.confirmar();
+    return cambiados;
+}
+
+rpt::Trabajo reporteDeCambios(const QDate& desde, const QDate& hasta) {
+    rpt::Trabajo t;
+    t.datos["DSCambios"] = rpt::DataSet::desdeSql(
+        QCambios, {{"desde", dialecto::inicioDelDia(desde)}, {"hasta", dialecto::finDelDia(hasta)}});
+    t.parametros["Periodo"] = QString("Del %1 al %2").arg(formato::fecha(desde), formato::fecha(hasta));
+    t.parametros["Fecha"] = formato::fecha(reloj::hoy());
+    t.parametros["Cambios"] = QString::number(t.datos["DSCambios"].size());
+
+    rpt::Layout& l = t.layout;
+    l.nombre = "RvCambiosInventario";
+    l.pagina = rpt::Pagina::cartaHorizontal();
+    l.datos = "DSCambios";
+    const double w = l.pagina.anchoUtil();
+    const rpt::Estilo titulo{12, true, rpt::Alinear::Centro};
+    const rpt::Estilo negrita{7, true};
+    const rpt::Estilo negritaDerecha{7, true, rpt::Alinear::Derecha};
+    const rpt::Estilo normal{7};
+    const rpt::Estilo derecha{7, false, rpt::Alinear::Derecha};
+
+    rpt::Banda& cab = l.banda(rpt::TipoBanda::Titulo, 10);
+    double y = 0;
+    rpt::encabezadoTienda(cab, w, y);
+    y += 3;
+    cab.texto(0, y, w, 7, QString::fromUtf8("Cambios de Existencias, Costos y Precios"), titulo);
+    y += 8;
+    cab.texto(
+        0, y, w, 5, [](const rpt::Contexto& c) { return c.param("Periodo"); },
+        rpt::Estilo{9, false, rpt::Alinear::Centro});
+    y += 7;
+    cab.alto = y;
+
+    // Columns: x and width of each, in millimetres.
+    struct Col {
+        double x, w;
+    };
+    const Col fecha{0, 30}, numero{31, 13}, parte{46, 46}, pantalla{94, 42}, usuario{137, 19},
+        estacion{157, 21}, exist{178, 25}, costo{203, 28}, precio{231, w - 231};
+    rpt::Banda& enc = l.banda(rpt::TipoBanda::EncabezadoPagina, 6);
+    enc.texto(fecha.x, 0, fecha.w, 5, "Fecha", negrita);
+    enc.texto(numero.x, 0, numero.w, 5, QString::fromUtf8("Número"), negrita);
+    enc.texto(parte.x, 0, parte.w, 5, "Parte", negrita);
+    enc.texto(pantalla.x, 0, pantalla.w, 5, "Pantalla", negrita);
+    enc.texto(usuario.x, 0, usuario.w, 5, "Usuario", negrita);
+    enc.texto(estacion.x, 0, estacion.w, 5, QString::fromUtf8("Estación"), negrita);
+    enc.texto(exist.x, 0, exist.w, 5, "Existencia", negritaDerecha);
+    enc.texto(costo.x, 0, costo.w, 5, "Costo", negritaDerecha);
+    enc.texto(precio.x, 0, precio.w, 5, "Precio", negritaDerecha);
+    enc.linea(0, 5.5, w, 5.5);
+
+    // "before -> after" of one value; blank values show as "-".
+    auto antesDespues = [](const QString& antes, const QString& despues, bool dinero) -> rpt::Expr {
+        return [=](const rpt::Contexto& c) {
+            auto uno = [&](const QString& col) {
+                const QVariant v = c.campo(col);
+                if (v.isNull()) return QString("-");
+                return dinero ? formato::dinero(v.toDouble()) : formato::decimal(v.toDouble());
+            };
+            return uno(antes) + QString::fromUtf8(" → ") + uno(despues);
+        };
+    };
+    rpt::Banda& det = l.banda(rpt::TipoBanda::Detalle, 4.5);
+    det.texto(
+        fecha.x, 0, fecha.w, 4.5,
+        [](const rpt::Contexto& c) { return formato::fechaHora(dialecto::leerFecha(c.campo("fecha"))); },
+        normal);
+    det.campo(numero.x, 0, numero.w, 4.5, "producto", normal);
+    det.campo(parte.x, 0, parte.w, 4.5, "parte", normal);
+    det.campo(pantalla.x, 0, pantalla.w, 4.5, "pantalla", normal);
+    det.campo(usuario.x, 0, usuario.w, 4.5, "usuario", normal);
+    det.campo(estacion.x, 0, estacion.w, 4.5, "estacion", normal);
+    det.texto(exist.x, 0, exist.w, 4.5, antesDespues("existenciaanterior", "existencianueva", false),
+              derecha);
+    det.texto(costo.x, 0, costo.w, 4.5, antesDespues("costoanterior", "costonuevo", true), derecha);
+    det.texto(precio.x, 0, precio.w, 4.5, antesDespues("precioanterior", "precionuevo", true), derecha);
+
+    rpt::Banda& res = l.banda(rpt::TipoBanda::Resumen, 8);
+    res.linea(0, 1, w, 1);
+    res.texto(
+        0, 2, w, 5, [](const rpt::Contexto& c) { return "Cambios: " + c.param("Cambios"); }, negrita);
+
+    rpt::Banda& pie = l.banda(rpt::TipoBanda::PiePagina, 6);
+    pie.texto(
+        0, 1, w / 2, 5, [](const rpt::Contexto& c) { return c.param("Fecha"); }, normal);
+    pie.texto(
+        w / 2, 1, w / 2, 5,
+        [](const rpt::Contexto& c) { return QString("Página %1 De %2").arg(c.pagina()).arg(c.paginas()); },
+        derecha);
+    return t;
+}
+
+}  // namespace ajustes

@@ -1,0 +1,399 @@
+#include "purchasing/Compra.h"
+
+#include "common/Formats.h"
+#include "db/Dialect.h"
+#include "printing/Estilos.h"
+
+namespace compras {
+
+QString Producto::descripcion() const {
+    return parte + ' ' + marca + ' ' + modelo + ' ' + ano;
+}
+
+std::optional<Producto> buscarProducto(const QString& texto) {
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    // A text that is not a whole number looks for a number no product has.
+    bool entero = false;
+    qlonglong numero = t.toLongLong(&entero);
+    if (!entero) numero = 9999999999LL;
+    db::Consulta q("select * from view_partes2 where CodigoDeBarras = :barras or " +
+                   dialecto::igualSinMayusculas("CodigoParte", ":parte") + " or id = :numero" +
+                   dialecto::limite(1));
+    q.bind("barras", t).bind("parte", t).bind("numero", numero);
+    q.abrir();
+    if (q.vacia()) return std::nullopt;
+    Producto p;
+    p.id = q.entero("id");
+    p.parte = q.texto("parte");
+    p.marca = q.texto("marca");
+    p.modelo = q.texto("modelo");
+    p.ano = q.texto("ano");
+    p.moneda = q.texto("moneda");
+    p.costo1 = q.real("costo1");
+    p.precio1 = q.real("precio1");
+    p.familia = q.entero("familia");
+    q.cerrar();
+    return p;
+}
+
+double precioSugerido(const Producto& p) {
+    const double porcentaje =
+        db::valorUnico("select Porcentaje from tblcat_familias where id = :familia", {{"familia", p.familia}})
+            .toDouble();
+    return p.precio1 + p.precio1 * porcentaje / 100.0;
+}
+
+Money costoConAjustes(double costo, double incremental, double descuento) {
+    double c = costo;
+    if (incremental > 0) c *= 1 + incremental / 100.0;
+    if (descuento > 0) c *= 1 - descuento / 100.0;
+    return Money::fromDouble(c);
+}
+
+// --- working lines ---------------------------------------------------------------------
+
+void adoptarLineasSinEstacion(const QString& estacion) {
+    db::ejecutar("update tbltmp_compras set Estacion = :e where Estacion is null", {{"e", estacion}});
+}
+
+qlonglong agregarLinea(const QString& estacion, int producto, int cantidad, Money costo,
+                       std::optional<Money> precio) {
+    auto e = db::Edicion::nueva("tbltmp_compras");
+    e.set("Producto", producto);
+    e.set("Cantidad", cantidad);
+    e.set("Costo", costo.toVariant());
+    e.set("Precio", precio ? precio->toVariant() : QVariant());
+    e.set("Estacion", estacion);
+    return e.post();
+}
+
+void borrarLinea(const QString& estacion, qlonglong id) {
+    db::ejecutar("delete from tbltmp_compras where id = :id and Estacion = :e",
+                 {{"id", id}, {"e", estacion}});
+}
+
+void borrarLineas(const QString& estacion, const QSqlDatabase& cn) {
+    db::ejecutar(cn, "delete from tbltmp_compras where Estacion = :e", {{"e", estacion}});
+}
+
+Money totalLineas(const QString& estacion, const QSqlDatabase& cn) {
+    db::Consulta q("select sum(cantidad * costo) as total from tbltmp_compras where Estacion = :e", cn);
+    q.bind("e", estacion);
+    q.abrir();
+    return q.dinero("total");
+}
+
+int contarLineas(const QString& estacion) {
+    return db::valorUnico("select count(*) from tbltmp_compras where Estacion = :e", {{"e", estacion}})
+        .toInt();
+}
+
+QString sqlLineas() {
+    return "select A.*, (A.cantidad * A.costo) as SubTotal, B.parte, B.marca, B.modelo, B.ano, B.moneda "
+           "from tbltmp_compras A left join view_productos B on A.producto = B.id "
+           "where A.Estacion = :estacion order by A.id desc";
+}
+
+// --- processing ----------------------------------------------------------------------------
+
+bool facturaValidaParaCredito(const QString& factura) {
+    bool ok = false;
+    formato::leerEntero(factura.trimmed(), &ok);
+    return ok;
+}
+
+QString mensajeFacturaCredito() {
+    return QString::fromUtf8(
+        "Para una compra a crédito el número de factura debe ser un número entero, gracias");
+}
+
+namespace {
+struct LineaTrabajo {
+    int producto;
+    int cantidad;
+    Money costo;
+    QVariant precio;  // null: keep the product's price
+};
+}  // namespace
+
+int procesar(const DatosCompra& d, const QSqlDatabase& cn) {
+    int documento = 0;
+    if (d.credito) {
+        bool ok = false;
+        documento = formato::leerEntero(d.factura.trimmed(), &ok);
+        if (!ok) throw db::SqlError(mensajeFacturaCredito());
+    }
+    const QString fecha = dialecto::fecha(d.ahora);
+
+    // The write lock is taken here: the lines, the stock and the totals read below are the
+    // latest ones, and nothing is left half written if a step fails.
+    db::Transaccion tr(cn);
+    const Money total = totalLineas(d.estacion, cn);
+    auto h = db::Edicion::nueva("tblctrl_saldoscompras", cn);
+    h.set("Fecha", fecha);
+    h.set("Cliente", d.proveedor);
+    h.set("Total", total.toVariant());
+    h.set("Usuario", 0);
+    const int numero = int(h.post());
+
+    db::Consulta qp("select DiasCredito from tblcat_proveedores where id = :proveedor", cn);
+    qp.bind("proveedor", d.proveedor);
+    qp.abrir();
+    const int dias = qp.entero("DiasCredito");
+    qp.cerrar();
+
+    QList<LineaTrabajo> lineas;
+    {
+        db::Consulta q("select * from tbltmp_compras where Estacion = :e order by id desc", cn);
+        q.bind("e", d.estacion);
+        q.abrir();
+        for (bool hay = q.primero(); hay; hay = q.siguiente())
+            lineas << LineaTrabajo{q.entero("Producto"), q.entero("Cantidad"), q.dinero("Costo"),
+                                   q.valor("Precio")};
+        q.cerrar();
+    }
+    for (const LineaTrabajo& l : lineas) {
+        db::ejecutar(cn,
+                     "insert into tblctrl_kardexcompras (Producto, Cantidad, Costo, Precio, Fecha, Saldo, "
+                     "Factura) values (:producto, :cantidad, :costo, :importe, :fecha, :saldo, :factura)",
+                     {{"producto", l.producto},
+                      {"cantidad", l.cantidad},
+                      {"costo", l.costo.toVariant()},
+                      {"importe", (l.costo * l.cantidad).toVariant()},
+                      {"fecha", fecha},
+                      {"saldo", numero},
+                      {"factura", d.factura}});
+        // Stock by relative update, so that another station's movements are kept. A line
+        // without a sale price (reopened from a saved purchase) keeps the product's price.
+        const Money precio = Money::fromVariant(l.precio);
+        const bool conPrecio = !l.precio.isNull() && precio > Money();
+        QVariantMap p{{"cantidad", l.cantidad}, {"costo", l.costo.toDouble()}, {"id", l.producto}};
+        if (conPrecio) p["precio"] = precio.toDouble();
+        db::ejecutar(
+            cn,
+            QString("update tblcat_productos set %1existencia = coalesce(existencia, 0) + :cantidad, "
+                    "costo1 = :costo where id = :id")
+                .arg(conPrecio ? "precio1 = :precio, " : ""),
+            p);
+    }
+
+    if (d.credito) {
+        const QDateTime vence = d.fechaCredito.addDays(dias);
+        db::ejecutar(cn,
+                     "insert into tblctrl_cuentasxpagar (Proveedor, Cantidad, Documento, Fecha, Pagado, "
+                     "FechaVencimiento, Saldo, Status) values (:proveedor, :cantidad, :documento, :fecha, 0, "
+                     ":vence, :saldo, 'Nota sin pago')",
+                     {{"proveedor", d.proveedor},
+                      {"cantidad", total.toVariant()},
+                      {"documento", documento},
+                      {"fecha", dialecto::fecha(d.fechaCredito)},
+                      {"vence", dialecto::fecha(vence)},
+                      {"saldo", total.toVariant()}});
+    }
+    borrarLineas(d.estacion, cn);
+    if (!d.guardada.isEmpty()) borrarGuardada(d.guardada, cn);
+    tr.confirmar();
+    return numero;
+}
+
+// --- the purchase ticket -------------------------------------------------------------------
+namespace {
+using rpt::Alinear;
+using rpt::Banda;
+using rpt::Contexto;
+using rpt::Estilo;
+using rpt::TipoBanda;
+using namespace rpt::estilos;
+
+const Estilo kTitulo{10, true, Alinear::Centro};
+const double kRenglon = 4;
+
+double subtotal(const Contexto& c) {
+    return c.suma("Precio");
+}
+double iva(const Contexto& c) {
+    return subtotal(c) * c.param("iva").toDouble();
+}
+
+rpt::Layout layoutCompra() {
+    rpt::Layout L;
+    L.nombre = "compra";
+    L.pagina = rpt::Pagina::ticket(6.5);
+    L.datos = "DSTicket";
+    const double w = L.pagina.anchoUtil();
+
+    Banda& t = L.banda(TipoBanda::Titulo, 10);
+    double y = 0;
+    rpt::encabezadoTienda(t, w, y);
+    y += 1;
+    t.texto(0, y, w, 5, "Entrada de Mercancia", kTitulo);
+    y += 5;
+    t.texto(0, y, w * 0.45, 5, "Compra", Estilo{10, true});
+    t.texto(
+        w * 0.45, y, w * 0.55, 5, [](const Contexto& c) { return "No. " + c.param("compra"); },
+        Estilo{10, true, Alinear::Derecha});
+    y += 5;
+    t.texto(0, y, 12, kRenglon, "Fecha", kNegrita);
+    t.texto(12, y, w - 12, kRenglon, [](const Contexto& c) { return c.param("fecha"); });
+    y += kRenglon + 1;
+    auto proveedor = [&](const QString& caption, const QString& columna) {
+        t.texto(
+            0, y, w, kRenglon,
+            [caption, columna](const Contexto& c) {
+                return caption + c.campo("DSProveedores", columna).toString();
+            },
+            Estilo{7});
+        y += kRenglon;
+    };
+    proveedor("Proveedor: ", "Nombre");
+    proveedor(QString::fromUtf8("Razón Social: "), "NombreFiscal");
+    proveedor(QString::fromUtf8("Dirección: "), "Direccion");
+    proveedor("RFC: ", "RFC");
+    proveedor("No. Consecutivo: ", "Id");
+    t.texto(
+        0, y, w, kRenglon, [](const Contexto& c) { return "Factura: " + c.param("factura"); }, kAjustar);
+    y += kRenglon + 1;
+    t.texto(0, y, 10, kRenglon, "Cant.", kNegrita);
+    t.texto(10, y, 14, kRenglon, "Cod.", kNegrita);
+    t.texto(24, y, w - 24, kRenglon, QString::fromUtf8("Descripción"), kNegrita);
+    y += kRenglon;
+    t.texto(w * 0.3, y, w * 0.3, kRenglon, "P. Unitario", kDerechaNegrita);
+    t.texto(w * 0.6, y, w * 0.4, kRenglon, "Importe", kDerechaNegrita);
+    y += kRenglon + 0.5;
+    t.linea(0, y, w, y);
+    t.alto = y + 1;
+
+    Banda& d = L.banda(TipoBanda::Detalle, 2 * kRenglon + 0.5);
+    d.campo(0, 0, 10, kRenglon, "Cantidad");
+    d.campo(10, 0, 14, kRenglon, "Producto");
+    d.texto(
+        24, 0, w - 24, kRenglon,
+        [](const Contexto& c) {
+            return c.texto("parte") + ' ' + c.texto("Marca") + ' ' + c.texto("Modelo") + ' ' + c.texto("Ano");
+        },
+        kAjustar);
+    d.texto(
+        w * 0.3, kRenglon, w * 0.3, kRenglon,
+        [](const Contexto& c) { return formato::dinero(c.numero("Costo")); }, kDerecha);
+    d.texto(
+        w * 0.6, kRenglon, w * 0.4, kRenglon,
+        [](const Contexto& c) { return formato::dinero(c.numero("Precio")); }, kDerecha);
+
+    Banda& r = L.banda(TipoBanda::Resumen, 17);
+    r.linea(0, 1, w, 1);
+    auto renglon = [&](double yy, const QString& caption, double (*valor)(const Contexto&)) {
+        r.texto(w * 0.3, yy, w * 0.3, 5, caption, kDerechaNegrita);
+        r.texto(
+            w * 0.6, yy, w * 0.4, 5, [valor](const Contexto& c) { return formato::dinero(valor(c)); },
+            kDerechaNegrita);
+    };
+    renglon(2, "Sub Total", subtotal);
+    renglon(7, "IVA", iva);
+    renglon(12, "Total", [](const Contexto& c) { return subtotal(c) + iva(c); });
+    return L;
+}
+}  // namespace
+
+rpt::Trabajo ticketCompra(int compra, double ivaPorcentaje) {
+    rpt::Trabajo t;
+    t.layout = layoutCompra();
+    db::Consulta h("select * from tblctrl_saldoscompras where id = :id");
+    h.bind("id", compra);
+    h.abrir();
+    const int proveedor = h.entero("Cliente");
+    const QString fecha = formato::fechaHora(h.fecha("Fecha"));
+    h.cerrar();
+    {
+        // The scratch table is shared by every station: filled and read back as one unit.
+        db::Transaccion tr;
+        db::ejecutar("delete from tbltmp_ticket");
+        db::ejecutar(
+            "insert into tbltmp_ticket (Id, Producto, Cantidad, Precio, Costo, Fecha, Cancelado, Saldo, "
+            "Factura) select Id, Producto, Cantidad, Precio, Costo, Fecha, Cancelado, Saldo, Factura "
+            "from tblctrl_kardexcompras where saldo = :saldo",
+            {{"saldo", compra}});
+        t.datos["DSTicket"] = rpt::DataSet::desdeSql(
+            "select T.*, P.id as idproducto, P.parte, P.marca, P.modelo, P.ano, P.moneda from tbltmp_ticket "
+            "T "
+            "left join view_productos P on T.producto = P.id order by T.id");
+        tr.confirmar();
+    }
+    t.datos["DSProveedores"] =
+        rpt::DataSet::desdeSql("select * from tblcat_proveedores where id = :id", {{"id", proveedor}});
+    const rpt::DataSet& lineas = t.datos["DSTicket"];
+    t.parametros["iva"] = dialecto::numeroDecimal(ivaPorcentaje / 100.0);
+    t.parametros["compra"] = QString::number(compra);
+    // Header texts of the lines; a purchase without lines still shows its date and number.
+    t.parametros["fecha"] =
+        lineas.size() > 0 ? formato::fechaHora(dialecto::leerFecha(lineas.valor(0, "Fecha"))) : fecha;
+    t.parametros["factura"] = lineas.size() > 0 ? lineas.valor(0, "Factura").toString() : QString();
+    return t;
+}
+
+// --- saved purchases -------------------------------------------------------------------------
+
+QStringList nombresGuardados() {
+    QStringList r;
+    db::Consulta q("select distinct nombre from TblTmp_ComprasGuardadas order by nombre");
+    q.abrir();
+    for (bool hay = q.primero(); hay; hay = q.siguiente()) r << q.texto("nombre");
+    q.cerrar();
+    return r;
+}
+
+bool existeGuardada(const QString& nombre) {
+    return db::valorUnico("select count(*) from tbltmp_comprasguardadas where nombre = :n", {{"n", nombre}})
+               .toInt() > 0;
+}
+
+int guardar(const QString& nombre, const QString& estacion, const Guardada& g) {
+    db::Transaccion tr;
+    const int n = contarLineas(estacion);
+    if (n == 0) return 0;
+    borrarGuardada(nombre);
+    db::ejecutar(
+        "insert into tbltmp_comprasguardadas (Proveedor, Factura, Producto, Cantidad, Costo, Nombre, "
+        "Incremental, Descuento, Iva) select :proveedor, :factura, Producto, Cantidad, Costo, :nombre, "
+        ":incremental, :descuento, :iva from tbltmp_compras where Estacion = :e order by id desc",
+        {{"proveedor", g.proveedor},
+         {"factura", g.factura},
+         {"nombre", nombre},
+         {"incremental", g.incremental},
+         {"descuento", g.descuento},
+         {"iva", g.iva},
+         {"e", estacion}});
+    borrarLineas(estacion);
+    tr.confirmar();
+    return n;
+}
+
+std::optional<Guardada> abrir(const QString& nombre, const QString& estacion) {
+    db::Transaccion tr;
+    db::Consulta q("select * from tbltmp_comprasguardadas where nombre = :nombrecompra order by id");
+    q.bind("nombrecompra", nombre);
+    q.abrir();
+    if (q.vacia()) return std::nullopt;
+    Guardada g;
+    g.proveedor = q.entero("Proveedor");
+    g.factura = q.texto("Factura");
+    g.incremental = q.real("Incremental");
+    g.descuento = q.real("Descuento");
+    g.iva = q.real("Iva");
+    q.cerrar();
+    borrarLineas(estacion);
+    // Inserted oldest first, so that the list shows the lines in the order they were saved.
+    db::ejecutar(
+        "insert into tbltmp_compras (Producto, Cantidad, Costo, Precio, Estacion) "
+        "select Producto, Cantidad, Costo, null, :e from tbltmp_comprasguardadas where nombre = :n "
+        "order by id desc",
+        {{"e", estacion}, {"n", nombre}});
+    tr.confirmar();
+    return g;
+}
+
+void borrarGuardada(const QString& nombre, const QSqlDatabase& cn) {
+    db::ejecutar(cn, "delete from TblTmp_ComprasGuardadas where nombre = :nombre", {{"nombre", nombre}});
+}
+
+}  // namespace compras

@@ -1,0 +1,47 @@
+#pragma once
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+#include "db/Money.h"
+#include "db/Sql.h"
+#include "printing/Report.h"
+
+// The rules of the supplier debts (tblctrl_cuentasxpagar) and their payments
+// (tblctrl_kardexcuentasxpagar). Each payment and each cancellation is one transaction
+// that takes the write lock first and reads the debt again inside it, so two stations
+// never pay the same balance twice.
+namespace cuentasxpagar {
+
+QString mensajeMayorAlSaldo();  // "La cantidad es mayor al saldo del documento, gracias"
+
+struct Pago {
+    enum Resultado {
+        Aplicado,
+        MayorAlSaldo,  // the amount is above the debt's balance: nothing written
+        SinSaldo,      // the debt is paid off (or gone) meanwhile: nothing written
+        Invalido,      // an amount of 0 or less: nothing written
+    };
+    Resultado resultado = Invalido;
+    qlonglong numero = 0;  // the payment's Id
+    Money cantidad;
+    bool aplicado() const { return resultado == Aplicado; }
+};
+
+// Pays part (or all) of one debt's balance.
+Pago pagarParcial(qlonglong cuenta, Money cantidad, const QDateTime& ahora,
+                  const QSqlDatabase& db = db::cnn());
+// Pays off the whole balance the debt has at this moment.
+Pago pagarTotal(qlonglong cuenta, const QDateTime& ahora, const QSqlDatabase& db = db::cnn());
+// Gives the payment's amount back to its debt (unpaid again) and deletes the payment.
+// False when the payment no longer exists (cancelled at another station).
+bool cancelarPago(qlonglong pago, const QSqlDatabase& db = db::cnn());
+
+// Sum of the balances of the supplier's unpaid debts; all suppliers' balances when 0.
+Money adeudo(int proveedor);
+
+// --- printed documents -----------------------------------------------------------------
+rpt::Trabajo reciboDePago(qlonglong pago);  // report Tickepagocuentaxpagar
+rpt::Trabajo estadoDeCuenta();              // report EstadoCuentaXPagar: every unpaid debt
+
+}  // namespace cuentasxpagar

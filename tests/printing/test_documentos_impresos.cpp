@@ -1,0 +1,153 @@
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "TestSupport.h"
+#include "credit/Cobranza.h"
+#include "db/Sql.h"
+#include "pos/Anulaciones.h"
+#include "pos/GuardarVenta.h"
+#include "pos/TicketsVenta.h"
+#include "printing/Report.h"
+#include "printing/Revision.h"
+
+// The main documents as they land on paper, with the longest names and the largest amounts
+// a store has: every text fits its box, no two texts print over each other, and the page
+// matches its golden text (each text with its box, to a tenth of a millimetre).
+// REFA_GOLDEN_ESCRIBIR=1 rewrites the golden files after a wanted change of a layout.
+class TestDocumentosImpresos : public QObject {
+    Q_OBJECT
+  private slots:
+    void documentoSeLeeBien_data();
+    void documentoSeLeeBien();
+};
+
+namespace {
+
+const char* const kParte = "BALATA DELANTERA REMANUFACTURADO CERAMICA ALTO DESEMPEÑO";
+const char* const kFiscal =
+    "REFACCIONES Y SERVICIOS AUTOMOTRICES DEL BAJIO, OCCIDENTE Y PACIFICO DE GUADALAJARA, "
+    "SOCIEDAD ANONIMA DE CAPITAL VARIABLE";
+
+// A store holding one of each document, its amounts at the top of what a store charges.
+struct Tienda {
+    TiendaDePrueba t;
+    int cliente = 0, contado = 0, credito = 0, traspaso = 0;
+    qlonglong pago = 0;
+
+    Tienda() {
+        const int marca = t.marca("VOLKSWAGEN");
+        const int modelo = t.modelo(marca, "JETTA CLASICO GLI");
+        const int grande = t.producto(QString::fromUtf8(kParte), 123456.78, 90000, 100, marca, modelo);
+        const int chico = t.producto("REMANUFACTURADOREMANUFACTURADO", 100000, 50000, 100, marca, modelo);
+        cliente = t.cliente("TRANSPORTES DE CARGA Y PAQUETERIA EXPRESS DEL CENTRO", true, 99999999, 30);
+        db::ejecutar("update tblcat_clientes set NombreFiscal = :n where Id = :id",
+                     {{"n", QString::fromUtf8(kFiscal)}, {"id", cliente}});
+
+        pos::LineaTicket a;
+        a.clave = grande;
+        a.cantidad = "80";
+        a.parte = QString::fromUtf8(kParte);
+        a.marca = "VOLKSWAGEN";
+        a.modelo = "JETTA CLASICO GLI";
+        a.ano = "2005-2010";
+        a.precio = 123456.78;
+        pos::LineaTicket b = a;
+        b.clave = chico;
+        b.cantidad = "1";
+        b.parte = "REMANUFACTURADOREMANUFACTURADO";
+        b.precio = 100000;
+        const double total = 80 * 123456.78 + 100000;
+
+        pos::DatosVenta v;
+        v.lineas = {a, b};
+        v.total = total;
+        contado = pos::guardarVenta(v, "CAJA1");
+        v.credito = true;
+        v.cliente = cliente;
+        v.diasCredito = 30;
+        credito = pos::guardarVenta(v, "CAJA1");
+        traspaso = pos::guardarTraspaso({a, b}, total, "CAJA1");
+        pago = cobranza::pagar(cliente, Money::fromDouble(1234567.89)).numero;
+    }
+};
+
+// Each text with its box, page by page, as the golden files keep them.
+QString textoConCajas(const rpt::Documento& d) {
+    QStringList r;
+    for (int p = 0; p < d.paginas.size(); ++p) {
+        r << QString("== página %1 (%2 x %3)")
+                 .arg(p + 1)
+                 .arg(d.paginas[p].tamano.width(), 0, 'f', 1)
+                 .arg(d.paginas[p].tamano.height(), 0, 'f', 1);
+        for (const rpt::BandaImpresa& b : d.paginas[p].bandas)
+            for (const rpt::ItemImpreso& i : b.items)
+                if (i.tipo == rpt::Elemento::Texto)
+                    r << QString("%1 %2 %3 %4 | %5")
+                             .arg(i.rect.x(), 5, 'f', 1)
+                             .arg(i.rect.y(), 5, 'f', 1)
+                             .arg(i.rect.width(), 5, 'f', 1)
+                             .arg(i.rect.height(), 4, 'f', 1)
+                             .arg(i.texto);
+    }
+    return r.join('\n') + '\n';
+}
+
+}  // namespace
+
+void TestDocumentosImpresos::documentoSeLeeBien_data() {
+    QTest::addColumn<QString>("documento");
+    QTest::newRow("nota de venta de contado") << "contado";
+    QTest::newRow("nota de venta a crédito con pagaré") << "credito";
+    QTest::newRow("traspaso") << "traspaso";
+    QTest::newRow("recibo de cancelación") << "cancelacion";
+    QTest::newRow("recibo de devolución") << "devolucion";
+    QTest::newRow("recibo de pago") << "pago";
+    QTest::newRow("estado de cuenta") << "estado";
+}
+
+void TestDocumentosImpresos::documentoSeLeeBien() {
+    QFETCH(QString, documento);
+    Tienda s;
+    rpt::Trabajo t;
+    if (documento == "contado") t = pos::trabajoNotaDeVenta(s.contado);
+    if (documento == "credito") t = pos::trabajoNotaDeVenta(s.credito);
+    if (documento == "traspaso") t = pos::trabajoTraspaso(s.traspaso);
+    if (documento == "cancelacion") t = pos::reciboAnulacion(s.contado, pos::Anulacion::Cancelacion);
+    if (documento == "devolucion") t = pos::reciboAnulacion(s.contado, pos::Anulacion::Devolucion);
+    if (documento == "pago") t = cobranza::reciboDePago(s.pago);
+    if (documento == "estado") t = cobranza::estadoDeCuenta(s.cliente);
+    const rpt::Documento d = rpt::componer(t);
+    QVERIFY(!d.paginas.isEmpty());
+    // REFA_DOCUMENTOS_PDF=<folder> also writes each document as a PDF, to look at it.
+    if (const QString carpeta = qEnvironmentVariable("REFA_DOCUMENTOS_PDF"); !carpeta.isEmpty())
+        QVERIFY(rpt::exportarPdf(d, QDir(carpeta).filePath(documento + ".pdf")));
+
+    const QStringList defectos = rpt::defectos(d);
+    if (!defectos.isEmpty()) qWarning("%s", qPrintable(defectos.join('\n')));
+    QVERIFY(defectos.isEmpty());
+
+    const QString obtenido = textoConCajas(d);
+    const QString archivo = QString(REFA_GOLDEN) + "/" + documento + ".txt";
+    if (qEnvironmentVariableIntValue("REFA_GOLDEN_ESCRIBIR") == 1) {
+        QFile f(archivo);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(obtenido.toUtf8());
+    }
+    QFile f(archivo);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(archivo));
+    const QString esperado = QString::fromUtf8(f.readAll());
+    if (obtenido != esperado) {
+        const QStringList a = esperado.split('\n'), b = obtenido.split('\n');
+        for (int i = 0; i < std::max(a.size(), b.size()); ++i)
+            if (a.value(i) != b.value(i)) {
+                qWarning("line %d\n expected: %s\n actual:   %s", i + 1, qPrintable(a.value(i)),
+                         qPrintable(b.value(i)));
+                break;
+            }
+    }
+    QCOMPARE(obtenido, esperado);
+}
+
+QTEST_MAIN(TestDocumentosImpresos)
+#include "test_documentos_impresos.moc"

@@ -1,0 +1,454 @@
+#include <QApplication>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "ComprasFixture.h"
+#include "TestSupport.h"
+#include "db/Schema.h"
+#include "purchasing/Compra.h"
+
+using fixture::campo;
+using fixture::contar;
+using fixture::m;
+
+namespace {
+const QDateTime kAhora(QDate(2026, 1, 10), QTime(17, 5, 0));
+
+compras::DatosCompra datos(int proveedor, const QString& factura, const QString& estacion = "CAJA1") {
+    compras::DatosCompra d;
+    d.proveedor = proveedor;
+    d.factura = factura;
+    d.estacion = estacion;
+    d.ahora = kAhora;
+    d.fechaCredito = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    return d;
+}
+
+double real(const QString& tabla, const QString& columna, qlonglong id) {
+    return campo(tabla, columna, id).toDouble();
+}
+
+int documentosGuardados() {
+    return contar("select count(*) from tblctrl_saldoscompras") +
+           contar("select count(*) from tblctrl_kardexcompras") +
+           contar("select count(*) from tblctrl_cuentasxpagar");
+}
+}  // namespace
+
+class TestCompra : public QObject {
+    Q_OBJECT
+  private slots:
+    void busquedaDeTresManeras_data();
+    void busquedaDeTresManeras();
+    void costoConIncrementoYDescuento_data();
+    void costoConIncrementoYDescuento();
+    void precioSugeridoPorFamilia();
+    void procesarAlContado();
+    void procesarACreditoAbreLaCuenta();
+    void creditoConFacturaNoEnteraNoEscribeNada();
+    void listaVaciaGuardaUnaCompraEnCero();
+    void lineasSinPrecioConservanElPrecioDeVenta();
+    void fallaAMitadNoDejaNada();
+    void dosEstacionesCapturanSinMezclarse();
+    void otraEstacionMueveLaExistenciaMientrasSeCaptura();
+    void dosProcesosRecibenElMismoProducto();
+    void ticketConSuLineaDeIva();
+    void guardarAbrirYBorrarUnaCompra();
+    void guardarSobreUnNombreExistenteLoReemplaza();
+    void procesarUnaCompraAbiertaLaBorraDeLasGuardadas();
+    void actualizacionDeUnaBaseAnterior();
+};
+
+void TestCompra::busquedaDeTresManeras_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("parte");  // empty: nothing found
+    QTest::newRow("código de barras") << "7501234567890"
+                                      << "BALATA";
+    QTest::newRow("código de parte en otras letras") << "bal-100"
+                                                     << "BALATA";
+    QTest::newRow("número de producto") << "@amortiguador"
+                                        << "AMORTIGUADOR";
+    QTest::newRow("dígitos que son código de parte") << "4455"
+                                                     << "BOMBA";
+    QTest::newRow("letras no buscan por número") << "2X"
+                                                 << "";
+    QTest::newRow("el código entero, no una parte") << "BAL"
+                                                    << "";
+    QTest::newRow("comodín escrito no es comodín") << "BAL%"
+                                                   << "";
+    QTest::newRow("comilla en el código") << "O'RING-7"
+                                          << "EMPAQUE";
+    QTest::newRow("vacío") << "  "
+                           << "";
+}
+
+void TestCompra::busquedaDeTresManeras() {
+    QFETCH(QString, texto);
+    QFETCH(QString, parte);
+    TiendaDePrueba t;
+    fixture::codigos(t.producto("BALATA", 100), "7501234567890", "BAL-100");
+    const int amortiguador = t.producto("AMORTIGUADOR", 300);
+    fixture::codigos(amortiguador, "", "AM-1");
+    fixture::codigos(t.producto("BOMBA", 900), "", "4455");
+    fixture::codigos(t.producto("EMPAQUE", 20), "", "O'RING-7");
+    if (texto == "@amortiguador") texto = QString::number(amortiguador);
+    const auto p = compras::buscarProducto(texto);
+    QCOMPARE(p.has_value(), !parte.isEmpty());
+    if (p) QCOMPARE(p->parte, parte);
+}
+
+void TestCompra::costoConIncrementoYDescuento_data() {
+    QTest::addColumn<double>("costo");
+    QTest::addColumn<double>("incremental");
+    QTest::addColumn<double>("descuento");
+    QTest::addColumn<double>("esperado");
+    QTest::newRow("incremento y descuento") << 100.0 << 10.0 << 5.0 << 104.5;
+    QTest::newRow("sin parámetros") << 100.0 << 0.0 << 0.0 << 100.0;
+    QTest::newRow("solo descuento") << 12.5 << 0.0 << 10.0 << 11.25;
+    QTest::newRow("a cuatro decimales") << 33.33 << 16.0 << 0.0 << 38.6628;
+    QTest::newRow("porcentaje negativo no cuenta") << 100.0 << -5.0 << -5.0 << 100.0;
+}
+
+void TestCompra::costoConIncrementoYDescuento() {
+    QFETCH(double, costo);
+    QFETCH(double, incremental);
+    QFETCH(double, descuento);
+    QFETCH(double, esperado);
+    QCOMPARE(compras::costoConAjustes(costo, incremental, descuento), m(esperado));
+}
+
+void TestCompra::precioSugeridoPorFamilia() {
+    TiendaDePrueba t;
+    const int frenos = t.familia("FRENOS", 25);
+    const auto p = compras::buscarProducto(QString::number(t.producto("BALATA", 80, 50, 10, 0, 0, frenos)));
+    QVERIFY(p);
+    QCOMPARE(compras::precioSugerido(*p), 100.0);
+    const auto sinFamilia = compras::buscarProducto(QString::number(t.producto("TAPON", 10)));
+    QCOMPARE(compras::precioSugerido(*sinFamilia), 10.0);
+}
+
+void TestCompra::procesarAlContado() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("REFACCIONES DEL NORTE");
+    const int balata = t.producto("BALATA", 80, 50, 10);
+    const int nuevo = t.producto("FILTRO", 0, 0, 0);
+    compras::agregarLinea("CAJA1", balata, 3, m(12.5), m(99));
+    compras::agregarLinea("CAJA1", nuevo, 2, m(100), m(150));
+    const int n = compras::procesar(datos(prov, "F-100"));
+
+    QCOMPARE(Money::fromVariant(campo("tblctrl_saldoscompras", "Total", n)), m(237.5));
+    QCOMPARE(campo("tblctrl_saldoscompras", "Cliente", n).toInt(), prov);
+    QCOMPARE(campo("tblctrl_saldoscompras", "Usuario", n).toInt(), 0);
+    QCOMPARE(campo("tblctrl_saldoscompras", "Fecha", n).toString(), QString("2026-01-10 17:05:00"));
+    db::Consulta k("select * from tblctrl_kardexcompras where saldo = :n order by id");
+    k.bind("n", n);
+    k.abrir();
+    // Newest line first; Precio is the line amount.
+    QCOMPARE(k.entero("Producto"), nuevo);
+    QCOMPARE(k.dinero("Precio"), m(200));
+    QVERIFY(k.siguiente());
+    QCOMPARE(k.entero("Producto"), balata);
+    QCOMPARE(k.entero("Cantidad"), 3);
+    QCOMPARE(k.dinero("Costo"), m(12.5));
+    QCOMPARE(k.dinero("Precio"), m(37.5));
+    QCOMPARE(k.texto("Factura"), QString("F-100"));
+    k.cerrar();
+
+    QCOMPARE(t.existencia(balata), 13.0);
+    QCOMPARE(t.existencia(nuevo), 2.0);
+    QCOMPARE(real("tblcat_productos", "Costo1", balata), 12.5);
+    QCOMPARE(real("tblcat_productos", "Precio1", balata), 99.0);
+    QCOMPARE(real("tblcat_productos", "Precio1", nuevo), 150.0);
+    QCOMPARE(compras::contarLineas("CAJA1"), 0);
+    QCOMPARE(contar("select count(*) from tblctrl_cuentasxpagar"), 0);
+}
+
+void TestCompra::procesarACreditoAbreLaCuenta() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("AUTOPARTES DEL VALLE", 30);
+    compras::agregarLinea("CAJA1", t.producto("BALATA", 80, 50), 4, m(25), m(80));
+    auto d = datos(prov, " 4817 ");
+    d.credito = true;
+    compras::procesar(d);
+    db::Consulta q("select * from tblctrl_cuentasxpagar");
+    q.abrir();
+    QCOMPARE(q.entero("Proveedor"), prov);
+    QCOMPARE(q.entero("Documento"), 4817);
+    QCOMPARE(q.dinero("Cantidad"), m(100));
+    QCOMPARE(q.dinero("Saldo"), m(100));
+    QCOMPARE(q.logico("Pagado"), false);
+    QCOMPARE(q.texto("Status"), QString("Nota sin pago"));
+    QCOMPARE(q.texto("Fecha"), QString("2026-01-05 10:00:00"));
+    QCOMPARE(q.texto("FechaVencimiento"), QString("2026-02-04 10:00:00"));
+}
+
+void TestCompra::creditoConFacturaNoEnteraNoEscribeNada() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("AUTOPARTES DEL VALLE");
+    const int balata = t.producto("BALATA", 80, 50, 10);
+    compras::agregarLinea("CAJA1", balata, 4, m(25), m(80));
+    for (const QString& factura : QStringList{"A-4817", "12.5", "99999999999"}) {
+        auto d = datos(prov, factura);
+        d.credito = true;
+        QVERIFY(!compras::facturaValidaParaCredito(factura));
+        QVERIFY_THROWS_EXCEPTION(db::SqlError, compras::procesar(d));
+    }
+    QCOMPARE(documentosGuardados(), 0);
+    QCOMPARE(t.existencia(balata), 10.0);
+    QCOMPARE(compras::contarLineas("CAJA1"), 1);
+}
+
+void TestCompra::listaVaciaGuardaUnaCompraEnCero() {
+    TiendaDePrueba t;
+    auto d = datos(fixture::proveedor("NORTE"), "77");
+    d.credito = true;
+    const int n = compras::procesar(d);
+    QCOMPARE(Money::fromVariant(campo("tblctrl_saldoscompras", "Total", n)), Money());
+    QCOMPARE(contar("select count(*) from tblctrl_kardexcompras"), 0);
+    QCOMPARE(Money::fromVariant(db::valorUnico("select Saldo from tblctrl_cuentasxpagar")), Money());
+    const rpt::Documento doc = rpt::componer(compras::ticketCompra(n, 16));
+    QVERIFY(doc.textos().contains("No. " + QString::number(n)));
+    QCOMPARE(doc.textos(rpt::TipoBanda::Detalle), QStringList());
+}
+
+void TestCompra::lineasSinPrecioConservanElPrecioDeVenta() {
+    TiendaDePrueba t;
+    const int balata = t.producto("BALATA", 80, 50, 10);
+    const int filtro = t.producto("FILTRO", 45, 20, 0);
+    compras::agregarLinea("CAJA1", balata, 2, m(55), std::nullopt);
+    compras::agregarLinea("CAJA1", filtro, 1, m(22), m(0));
+    compras::procesar(datos(fixture::proveedor("NORTE"), "9"));
+    QCOMPARE(real("tblcat_productos", "Precio1", balata), 80.0);
+    QCOMPARE(real("tblcat_productos", "Precio1", filtro), 45.0);
+    QCOMPARE(real("tblcat_productos", "Costo1", balata), 55.0);
+    QCOMPARE(t.existencia(balata), 12.0);
+}
+
+void TestCompra::fallaAMitadNoDejaNada() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("NORTE");
+    const int balata = t.producto("BALATA", 80, 50, 10);
+    compras::agregarLinea("CAJA1", balata, 3, m(60), m(90));
+    db::ejecutar(
+        "create trigger falla before insert on tblctrl_cuentasxpagar begin select raise(abort, 'disco "
+        "lleno'); "
+        "end");
+    auto d = datos(prov, "15");
+    d.credito = true;
+    QVERIFY_THROWS_EXCEPTION(db::SqlError, compras::procesar(d));
+    QCOMPARE(documentosGuardados(), 0);
+    QCOMPARE(t.existencia(balata), 10.0);
+    QCOMPARE(real("tblcat_productos", "Costo1", balata), 50.0);
+    QCOMPARE(real("tblcat_productos", "Precio1", balata), 80.0);
+    QCOMPARE(compras::contarLineas("CAJA1"), 1);  // the lines stay to try again
+}
+
+void TestCompra::dosEstacionesCapturanSinMezclarse() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("NORTE");
+    const int a = t.producto("BALATA", 80, 50, 10);
+    const int b = t.producto("FILTRO", 45, 20, 10);
+    compras::agregarLinea("CAJA1", a, 1, m(50), m(80));
+    const qlonglong ajena = compras::agregarLinea("CAJA2", b, 5, m(20), m(45));
+    compras::agregarLinea("CAJA2", a, 2, m(51), m(81));
+    QCOMPARE(compras::totalLineas("CAJA1"), m(50));
+    QCOMPARE(compras::totalLineas("CAJA2"), m(202));
+
+    compras::borrarLinea("CAJA1", ajena);  // another station's line is not this one's to delete
+    QCOMPARE(compras::contarLineas("CAJA2"), 2);
+    compras::procesar(datos(prov, "1", "CAJA1"));
+    QCOMPARE(compras::contarLineas("CAJA2"), 2);
+    QCOMPARE(t.existencia(b), 10.0);
+    compras::borrarLineas("CAJA1");
+    QCOMPARE(compras::contarLineas("CAJA2"), 2);
+    compras::procesar(datos(prov, "2", "CAJA2"));
+    QCOMPARE(t.existencia(a), 13.0);
+    QCOMPARE(t.existencia(b), 15.0);
+}
+
+void TestCompra::otraEstacionMueveLaExistenciaMientrasSeCaptura() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("NORTE");
+    const int balata = t.producto("BALATA", 80, 50, 10);
+    compras::agregarLinea("CAJA1", balata, 3, m(50), m(80));
+    {
+        // The other counter receives its own purchase of the same product meanwhile.
+        QSqlDatabase otra = db::abrirConexionAdicional(t.archivo(), "otra");
+        db::ejecutar(
+            otra,
+            "insert into tbltmp_compras (Producto, Cantidad, Costo, Precio, Estacion) values (:p, 4, 49, 79, "
+            "'CAJA2')",
+            {{"p", balata}});
+        compras::procesar(datos(prov, "2", "CAJA2"), otra);
+        db::ejecutar(otra, "update tblcat_productos set Existencia = Existencia - 1 where Id = :p",
+                     {{"p", balata}});
+        otra.close();
+    }
+    QSqlDatabase::removeDatabase("otra");
+    compras::procesar(datos(prov, "1", "CAJA1"));
+    QCOMPARE(t.existencia(balata), 16.0);  // 10 + 4 - 1 + 3
+}
+
+// Another counter is another process: its own connection, locks and caches.
+void TestCompra::dosProcesosRecibenElMismoProducto() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("NORTE");
+    const int balata = t.producto("BALATA", 80, 50, 10);
+    const int veces = 15;
+    QProcess hija;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("REFA_ESTACION_HIJA", "1");
+    hija.setProcessEnvironment(env);
+    hija.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hija.start(QCoreApplication::applicationFilePath(), {t.archivo(), "CAJA2", QString::number(balata),
+                                                         QString::number(prov), QString::number(veces)});
+    QVERIFY(hija.waitForStarted());
+    for (int i = 0; i < veces; ++i) {
+        compras::agregarLinea("CAJA1", balata, 1, m(50), m(80));
+        compras::procesar(datos(prov, QString::number(i)));
+    }
+    QVERIFY(hija.waitForFinished(90000));
+    QCOMPARE(hija.exitCode(), 0);
+    QCOMPARE(t.existencia(balata), 10.0 + veces * 1 + veces * 2);
+    QCOMPARE(contar("select count(*) from tblctrl_saldoscompras"), 2 * veces);
+    QCOMPARE(contar("select count(*) from tbltmp_compras"), 0);
+}
+
+void TestCompra::ticketConSuLineaDeIva() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("REFACCIONES DEL NORTE");
+    const int balata = t.producto("BALATA DELANTERA", 80, 50, 10, t.marca("NISSAN"));
+    compras::agregarLinea("CAJA1", balata, 3, m(12.5), m(99));
+    compras::agregarLinea("CAJA1", t.producto("FILTRO", 45), 2, m(100), m(150));
+    const int n = compras::procesar(datos(prov, "F-100"));
+    const rpt::Documento doc = rpt::componer(compras::ticketCompra(n, 16));
+    QCOMPARE(doc.layout, QString("compra"));
+    const QStringList textos = doc.textos();
+    for (const QString& s :
+         QStringList{"Entrada de Mercancia", "Compra", "Proveedor: REFACCIONES DEL NORTE", "Factura: F-100",
+                     "RFC: PRO900101AB1", "No. Consecutivo: " + QString::number(prov),
+                     "BALATA DELANTERA NISSAN  00-05", "$12.50", "$37.50"})
+        QVERIFY2(textos.contains(s), qPrintable(s));
+    const QStringList resumen = doc.textos(rpt::TipoBanda::Resumen);
+    QCOMPARE(resumen, (QStringList{"Sub Total", "$237.50", "IVA", "$38.00", "Total", "$275.50"}));
+    // The stored total has no tax.
+    QCOMPARE(Money::fromVariant(campo("tblctrl_saldoscompras", "Total", n)), m(237.5));
+}
+
+void TestCompra::guardarAbrirYBorrarUnaCompra() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("NORTE");
+    const int a = t.producto("BALATA", 80);
+    const int b = t.producto("FILTRO", 45);
+    compras::Guardada g{prov, "F-7", 10, 5, 16};
+    QCOMPARE(compras::guardar("vacía", "CAJA1", g), 0);  // nothing to save
+    QCOMPARE(compras::nombresGuardados(), QStringList());
+
+    compras::agregarLinea("CAJA1", a, 1, m(50), m(80));
+    compras::agregarLinea("CAJA1", b, 2, m(20), m(45));
+    const QString nombre = "Pedido d'Juan";
+    QCOMPARE(compras::guardar(nombre, "CAJA1", g), 2);
+    QCOMPARE(compras::contarLineas("CAJA1"), 0);
+    QCOMPARE(compras::nombresGuardados(), QStringList{nombre});
+
+    compras::agregarLinea("CAJA1", a, 9, m(1), m(1));  // replaced by the opened purchase
+    const auto abierta = compras::abrir(nombre, "CAJA1");
+    QVERIFY(abierta);
+    QCOMPARE(abierta->proveedor, prov);
+    QCOMPARE(abierta->factura, QString("F-7"));
+    QCOMPARE(abierta->incremental, 10.0);
+    QCOMPARE(abierta->descuento, 5.0);
+    QCOMPARE(abierta->iva, 16.0);
+    db::Consulta q(compras::sqlLineas());
+    q.bind("estacion", "CAJA1");
+    q.abrir();
+    // Same order as when saved (newest first), without a sale price.
+    QCOMPARE(q.entero("Producto"), b);
+    QVERIFY(q.esNulo("Precio"));
+    QVERIFY(q.siguiente());
+    QCOMPARE(q.entero("Producto"), a);
+    QVERIFY(!q.siguiente());
+    q.cerrar();
+    QVERIFY(compras::existeGuardada(nombre));  // opening keeps it stored
+
+    compras::borrarGuardada(nombre);
+    QCOMPARE(compras::nombresGuardados(), QStringList());
+    QVERIFY(!compras::abrir(nombre, "CAJA1"));
+}
+
+void TestCompra::guardarSobreUnNombreExistenteLoReemplaza() {
+    TiendaDePrueba t;
+    const int a = t.producto("BALATA", 80);
+    compras::agregarLinea("CAJA1", a, 1, m(50), m(80));
+    compras::agregarLinea("CAJA1", a, 2, m(50), m(80));
+    compras::guardar("SEMANAL", "CAJA1", {});
+    compras::abrir("SEMANAL", "CAJA1");
+    compras::agregarLinea("CAJA1", a, 3, m(50), m(80));
+    QCOMPARE(compras::guardar("SEMANAL", "CAJA1", {}), 3);
+    QCOMPARE(contar("select count(*) from tbltmp_comprasguardadas where nombre = 'SEMANAL'"), 3);
+    QCOMPARE(contar("select sum(cantidad) from tbltmp_comprasguardadas"), 6);
+}
+
+void TestCompra::procesarUnaCompraAbiertaLaBorraDeLasGuardadas() {
+    TiendaDePrueba t;
+    const int a = t.producto("BALATA", 80);
+    compras::agregarLinea("CAJA1", a, 1, m(50), m(80));
+    compras::guardar("LUNES", "CAJA1", {});
+    compras::agregarLinea("CAJA1", a, 1, m(50), m(80));
+    compras::guardar("MARTES", "CAJA1", {});
+    compras::abrir("LUNES", "CAJA1");
+    auto d = datos(fixture::proveedor("NORTE"), "5");
+    d.guardada = "LUNES";
+    compras::procesar(d);
+    QCOMPARE(compras::nombresGuardados(), QStringList{"MARTES"});
+}
+
+void TestCompra::actualizacionDeUnaBaseAnterior() {
+    TiendaDePrueba t;
+    // A store's file from before the working lines had a station, with a line in capture.
+    {
+        QSqlQuery q(db::cnn());
+        QVERIFY(q.exec("drop index ix_tmpcompras_estacion"));
+        QVERIFY(q.exec("alter table tbltmp_compras drop column Estacion"));
+        QVERIFY(q.exec("update tbl_app_esquema set Version = 5"));
+        QVERIFY(q.exec("insert into tbltmp_compras (Producto, Cantidad, Costo, Precio) values (1, 2, 3, 4)"));
+    }
+    db::cerrarConexion();
+    const db::Apertura a = db::abrirConexion(t.archivo());
+    QVERIFY2(a.ok, qPrintable(a.error));
+    QCOMPARE(db::valorUnico("select max(Version) from tbl_app_esquema").toInt(), esquema::kVersionActual);
+    compras::adoptarLineasSinEstacion("CAJA1");
+    QCOMPARE(compras::contarLineas("CAJA1"), 1);
+    compras::adoptarLineasSinEstacion("CAJA2");
+    QCOMPARE(compras::contarLineas("CAJA2"), 0);
+}
+
+// The second counter of dosProcesosRecibenElMismoProducto: receives `veces` purchases of
+// two units of the product into the same database file.
+int estacionHija(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    const db::Apertura ap = db::abrirConexion(a.value(1));
+    if (!ap.ok) return 2;
+    try {
+        for (int i = 0; i < a.value(5).toInt(); ++i) {
+            compras::agregarLinea(a.value(2), a.value(3).toInt(), 2, m(50), m(80));
+            compras::procesar(datos(a.value(4).toInt(), QString::number(100 + i), a.value(2)));
+        }
+    } catch (const db::SqlError& e) {
+        qWarning("%s", qPrintable(e.mensaje()));
+        return 3;
+    }
+    db::cerrarConexion();
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("REFA_ESTACION_HIJA")) return estacionHija(argc, argv);
+    QApplication app(argc, argv);
+    TestCompra prueba;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prueba, argc, argv);
+}
+#include "test_compra.moc"
