@@ -10,7 +10,8 @@ PAQUETES=(build-essential cmake ninja-build pkg-config
   libgl-dev libsqlite3-dev libssl-dev
   fonts-dejavu-core
   mdbtools-dev
-  python3-spyne openssl)
+  python3-spyne openssl
+  libqrencode-dev zbar-tools)
 
 instalar() {
   local faltan=()

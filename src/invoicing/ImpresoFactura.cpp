@@ -1,0 +1,186 @@
+#include "invoicing/ImpresoFactura.h"
+
+#include "common/Formats.h"
+
+namespace factura {
+
+namespace {
+const rpt::Estilo kNormal{8};
+const rpt::Estilo kNegrita{8, true};
+const rpt::Estilo kDerecha{8, false, rpt::Alinear::Derecha};
+const rpt::Estilo kDerechaNegrita{8, true, rpt::Alinear::Derecha};
+const rpt::Estilo kTitulo{12, true, rpt::Alinear::Derecha};
+const rpt::Estilo kLargo{6, false, rpt::Alinear::Izquierda, true};
+
+rpt::Expr campo(const QString& ds, const QString& col, const QString& prefijo = QString()) {
+    return [=](const rpt::Contexto& c) { return prefijo + c.campo(ds, col).toString(); };
+}
+rpt::Expr dinero(const QString& ds, const QString& col) {
+    return [=](const rpt::Contexto& c) { return formato::dinero(c.campo(ds, col).toDouble()); };
+}
+}  // namespace
+
+rpt::Trabajo impresoCfdi(int folio) {
+    rpt::Trabajo t;
+    const QVariantMap f{{"folio", folio}};
+    t.datos["DSCFDi"] = rpt::DataSet::desdeSql("select * from Tbl_app_CFDIs where folio = :folio",
+                                               {{"folio", QString::number(folio)}});
+    t.datos["DSSaldosCFDI"] = rpt::DataSet::desdeSql(
+        "select * from tbl_app_saldosCFDI as A left join tblcat_clientes as B on A.cliente = B.id where "
+        "A.folio = "
+        ":folio",
+        f);
+    t.datos["DSKardexCFDI"] =
+        rpt::DataSet::desdeSql("select * from tbl_app_KardexCFDI where folio = :folio order by id", f);
+    t.datos["FDConLetra"] = t.datos["DSCFDi"];
+    t.datos["FDSaldos"] = t.datos["DSSaldosCFDI"];
+    t.datos["FDKardex"] = t.datos["DSKardexCFDI"];
+    const QString uuid = t.datos["DSCFDi"].size() ? t.datos["DSCFDi"].valor(0, "UUID").toString() : QString();
+    t.parametros["Codigo"] = uuid.isEmpty() ? QString() : archivoCodigo(uuid);
+
+    rpt::Layout& l = t.layout;
+    l.nombre = "CFDi";
+    l.pagina = rpt::Pagina::carta();
+    l.datos = "DSKardexCFDI";
+    const double w = l.pagina.anchoUtil();
+
+    rpt::Banda& ti = l.banda(rpt::TipoBanda::Titulo, 10);
+    double y = 0;
+    rpt::encabezadoTienda(ti, w * 0.55, y);
+    const double x2 = w * 0.58, w2 = w - x2;
+    double y2 = 0;
+    ti.texto(x2, y2, w2, 6, campo("DSCFDi", "Folio", "Factura: "), kTitulo);
+    y2 += 7;
+    auto par = [&](const QString& etiqueta, const rpt::Expr& valor) {
+        ti.texto(x2, y2, w2, 4, etiqueta, kNegrita);
+        y2 += 4;
+        ti.texto(x2, y2, w2, 4, valor, kNormal);
+        y2 += 4.5;
+    };
+    par("Folio Fiscal:", campo("DSCFDi", "UUID"));
+    par("No. de Serie del Certificado del SAT:", campo("DSCFDi", "NumeroDeCertificadoSAT"));
+    par("Fecha y hora de certificación:", campo("DSCFDi", "FechaTimbrado"));
+    ti.texto(x2, y2, w2, 4, campo("DSCFDi", "Fecha", "Clave de Moneda: MXN Fecha de Elaboración: "), kNormal);
+    y2 += 5;
+    y = qMax(y, y2) + 2;
+    ti.linea(0, y, w, y);
+    y += 1.5;
+    ti.texto(0, y, 20, 4, "Receptor:", kNegrita);
+    ti.texto(20, y, w - 70, 4, campo("DSSaldosCFDI", "NombreFiscal"), kNormal);
+    ti.texto(w - 50, y, 50, 4, campo("DSSaldosCFDI", "RFC", "RFC: "), kNormal);
+    y += 4.5;
+    ti.texto(
+        0, y, w, 4,
+        [](const rpt::Contexto& c) {
+            auto v = [&](const char* col) { return c.campo("DSSaldosCFDI", col).toString(); };
+            return v("DireccionComercial") + " " + v("Numero") + " " + v("NumeroInt") +
+                   " Colonia: " + v("Colonia") + ", " + v("Ciudad") + " " + v("EstadoFAC") +
+                   ", México. C.P. " + v("CPFAC") + "  Tel. " + v("Telefono1");
+        },
+        rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
+    y += 5;
+    ti.alto = y;
+
+    rpt::Banda& enc = l.banda(rpt::TipoBanda::EncabezadoPagina, 6);
+    enc.rectangulo(0, 0.5, w, 5);
+    enc.texto(1, 1, 20, 4, "Cantidad", kNegrita);
+    enc.texto(22, 1, w - 82, 4, "Descripción", kNegrita);
+    enc.texto(w - 60, 1, 29, 4, "P. Unitario", kDerechaNegrita);
+    enc.texto(w - 30, 1, 29, 4, "Importe", kDerechaNegrita);
+
+    rpt::Banda& d = l.banda(rpt::TipoBanda::Detalle, 4.5);
+    d.texto(1, 0, 20, 4, [](const rpt::Contexto& c) { return formato::decimal(c.numero("Cantidad")); });
+    d.texto(
+        22, 0, w - 82, 4, [](const rpt::Contexto& c) { return c.texto("Descripcion"); },
+        rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
+    d.texto(
+        w - 60, 0, 29, 4, [](const rpt::Contexto& c) { return formato::dinero(c.numero("PUnitario")); },
+        kDerecha);
+    d.texto(
+        w - 30, 0, 29, 4, [](const rpt::Contexto& c) { return formato::dinero(c.numero("Importe")); },
+        kDerecha);
+
+    rpt::Banda& r = l.banda(rpt::TipoBanda::Resumen, 10);
+    double yr = 1;
+    r.linea(0, 0.5, w, 0.5);
+    const double lado = 42;  // the code's picture area
+    r.imagen(0, yr, lado, lado, [](const rpt::Contexto& c) { return c.param("Codigo"); });
+    const double xt = w - 75;
+    auto total = [&](const QString& etiqueta, const QString& col) {
+        r.texto(xt, yr, 40, 4, etiqueta, kDerechaNegrita);
+        r.texto(w - 35, yr, 34, 4, dinero("DSSaldosCFDI", col), kDerecha);
+        yr += 4.5;
+    };
+    total("Subtotal:", "Subtotal");
+    r.texto(lado + 3, yr, xt - lado - 3, 4, campo("DSSaldosCFDI", "ImpuestoNombre"), kNormal);
+    total("IVA:", "IVA");
+    total("Total:", "Total");
+    r.texto(lado + 3, yr + 1, w - lado - 3, 4, "Total con letra:", kNegrita);
+    yr += 5;
+    r.texto(lado + 3, yr, w - lado - 3, 4, campo("DSSaldosCFDI", "TotalConLetra"),
+            rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
+    yr += 5;
+    r.texto(lado + 3, yr, w - lado - 3, 4, campo("DSSaldosCFDI", "Metodo", "Método de pago: "), kNormal);
+    yr = qMax(yr + 5, lado + 3);
+    auto largo = [&](const QString& etiqueta, const QString& col) {
+        r.texto(0, yr, w, 4, etiqueta, kNegrita);
+        yr += 4;
+        r.texto(0, yr, w, 3, campo("DSCFDi", col), kLargo);
+        yr += 8;
+    };
+    largo("Sello Digital del CFDI:", "SelloCFD");
+    largo("Sello del SAT:", "SelloSAT");
+    largo("Cadena original del complemente de certificación digital SAT:", "CadenaOriginalTimbre");
+    r.texto(0, yr, w, 4, "Este documento es una representación impresa de un CFDI",
+            rpt::Estilo{8, true, rpt::Alinear::Centro});
+    yr += 5;
+    r.alto = yr;
+    return t;
+}
+
+double puntosAMilimetros(double puntos) {
+    return puntos / 600.0 * 25.4;
+}
+
+rpt::Trabajo impresoPapel(const HojaPapel& h) {
+    rpt::Trabajo t;
+    t.copias = h.copias;
+    rpt::Layout& l = t.layout;
+    l.nombre = "FacturaPapel";
+    l.pagina = rpt::Pagina::carta();
+    l.pagina.margenes = QMarginsF(0, 0, 0, 0);
+    rpt::Banda& b = l.banda(rpt::TipoBanda::Detalle, l.pagina.tamano.height() - 1);
+    const rpt::Estilo s{10};
+    auto en = [&](double x, double y, const QString& texto, double ancho = 1500) {
+        b.texto(puntosAMilimetros(x), puntosAMilimetros(y), puntosAMilimetros(ancho), 5, texto, s);
+    };
+    auto v = [&](const char* col) {
+        for (auto it = h.cliente.begin(); it != h.cliente.end(); ++it)
+            if (it.key().compare(col, Qt::CaseInsensitive) == 0) return it.value().toString();
+        return QString();
+    };
+    en(4000, 525, formato::fecha(h.fecha), 1000);
+    en(700, 700, v("NombreFiscal"), 2850);
+    en(3600, 700, v("RFC"), 1400);
+    en(700, 825, v("DireccionComercial"), 4000);
+    en(700, 975, v("Ciudad"), 3250);
+    en(4000, 975, v("Telefono1"), 1000);
+    for (int k = 0; k < h.lineas.size(); ++k) {
+        const LineaPapel& ln = h.lineas[k];
+        const double y = 1200 + 100 * k;
+        en(300, y, QString::number(ln.cantidad), 380);
+        en(700, y, ln.descripcion, 2850);
+        en(3600, y, formato::moneda(ln.unitario), 580);
+        en(4200, y, formato::moneda(ln.importe), 800);
+    }
+    if (h.totales.total > 0) {
+        en(300, 2400, totalConLetra(h.totales.total), 3800);
+        en(4200, 2575, formato::moneda(h.totales.subtotal), 800);
+        en(4200, 2725, formato::moneda(h.totales.iva), 800);
+        en(4200, 2875, formato::moneda(h.totales.total), 800);
+    }
+    en(100, 50, "Notas: " + h.notas, 4800);
+    return t;
+}
+
+}  // namespace factura
