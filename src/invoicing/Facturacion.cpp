@@ -214,7 +214,7 @@ bool TFrmFacturacion::eventFilter(QObject* o, QEvent* e) {
                 return true;
             }
             if (o == txtiva || o == txtfactura) {
-                if (BitBtn1->isVisible() && BitBtn1->isEnabled()) BitBtn1->click();
+                if (!BitBtn1->isHidden() && BitBtn1->isEnabled()) BitBtn1->click();
                 return true;
             }
         }
