@@ -2,9 +2,14 @@
 
 #include <qrencode.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
+#include <QUuid>
 #include <QXmlStreamReader>
 
 #include "common/ATexto.h"
@@ -290,6 +295,74 @@ bool registrar(const Registro& r) {
     d.post();
     tx.confirmar();
     return true;
+}
+
+QString carpetaFacturas() {
+    return datos::carpeta() + "/Facturas";
+}
+
+QString guardarArchivo(const QString& nombre, const QByteArray& contenido) {
+    QDir().mkpath(carpetaFacturas());
+    const QString ruta = carpetaFacturas() + "/" + nombre;
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size()) return QString();
+    return ruta;
+}
+
+QString nuevaMarca() {
+    return reloj::ahora().toString("yyyyMMdd_HHmmss") + "_" +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+}
+
+QString cerrarRespuesta(const QString& marca, const QString& uuid, bool registrada) {
+    const QString de = carpetaFacturas() + "/" + marca + "-respuesta.xml";
+    const QString a =
+        carpetaFacturas() + "/" + marca + "-" + uuid + (registrada ? "" : "-no-registrada") + ".xml";
+    QFile::remove(a);
+    return QFile::rename(de, a) ? a : de;
+}
+
+QStringList recuperarPendientes() {
+    QStringList avisos;
+    const QDir d(carpetaFacturas());
+    const QString fin = "-respuesta.xml";
+    for (const QString& n : d.entryList({"*" + fin}, QDir::Files, QDir::Name)) {
+        const QString marca = n.chopped(fin.size());
+        QFile fr(d.filePath(n)), fs(d.filePath(marca + "-solicitud.json"));
+        if (!fr.open(QIODevice::ReadOnly) || !fs.open(QIODevice::ReadOnly)) continue;
+        const Timbre t = leerTimbre(QString::fromUtf8(fr.readAll()));
+        fr.close();
+        const QJsonObject plan = QJsonDocument::fromJson(fs.readAll()).object();
+        if (!t.valido() || plan.isEmpty()) continue;
+        QList<int> notas;
+        for (const QJsonValue& v : plan["notas"].toArray()) notas << v.toInt();
+        Registro r;
+        r.composicion = componer(notas, plan["tasa"].toString(), plan["incluyeIva"].toBool());
+        r.timbre = t;
+        r.cliente = plan["cliente"].toInt();
+        r.metodo = plan["metodo"].toString();
+        r.cuenta = plan["cuenta"].toString();
+        r.lugarExpedicion = config::valor(config::LugarExpedicion);
+        try {
+            if (registrar(r))
+                avisos << "Se registró la factura " + QString::number(t.folio) +
+                              ", timbrada antes de una interrupción, con las notas " +
+                              r.composicion.idsTexto() + ", gracias";
+            cerrarRespuesta(marca, t.uuid, true);
+        } catch (const NotaYaFacturada& e) {
+            const QString archivo = cerrarRespuesta(marca, t.uuid, false);
+            avisos << "La factura " + QString::number(t.folio) +
+                          " timbrada antes de una interrupción no se registró: la nota " +
+                          QString::number(e.nota) + " ya está en la factura " + QString::number(e.factura) +
+                          ". Quedó guardada en el archivo " + QDir::toNativeSeparators(archivo) +
+                          " para soporte, gracias";
+        }
+    }
+    return avisos;
+}
+
+namespace prueba {
+std::function<void()> despuesDeTimbrar;
 }
 
 void cancelar(int factura) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <stdexcept>
 
 #include "db/Sql.h"
@@ -108,6 +109,25 @@ struct Registro {
 // nothing) when the document's UUID is already recorded. Throws NotaYaFacturada or
 // db::SqlError.
 bool registrar(const Registro& r);
+
+// --- files kept under <data folder>/Facturas ---------------------------------------------
+// Every request is kept as <marca>-solicitud.json (everything needed to record it, no
+// password) and every stamped answer as <marca>-respuesta.xml until it is recorded; then
+// it becomes <marca>-<UUID>.xml (or <marca>-<UUID>-no-registrada.xml when it could not
+// be recorded). An answer left behind by an interruption is recorded on the next opening.
+QString carpetaFacturas();
+QString guardarArchivo(const QString& nombre, const QByteArray& contenido);  // the path; empty on failure
+QString nuevaMarca();
+// Renames a kept answer once its fate is known; returns the new path.
+QString cerrarRespuesta(const QString& marca, const QString& uuid, bool registrada);
+// Records the stamped answers an interruption left behind; returns a notice per answer.
+QStringList recuperarPendientes();
+
+namespace prueba {
+// Called right after the stamped answer is kept and before it is recorded (tests end
+// the operation there, as a power cut would).
+extern std::function<void()> despuesDeTimbrar;
+}  // namespace prueba
 
 // Undoes an invoice locally: divides the credit records back where the raise happened and
 // returns the sales to the list (Factura = 0). One transaction.

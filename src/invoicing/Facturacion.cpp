@@ -201,7 +201,12 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     enlazar(BitBtn5, &TFrmFacturacion::BitBtn5Click);
     enlazar(BitBtn6, &TFrmFacturacion::BitBtn6Click);
     enlazar(BitBtn7, &TFrmFacturacion::BitBtn7Click);
-    ui::protegido([this] { cargarListas(); }, this);
+    ui::protegido(
+        [this] {
+            for (const QString& aviso : factura::recuperarPendientes()) ui::mensaje(aviso, this);
+            cargarListas();
+        },
+        this);
     resize(900, 560);
 }
 
@@ -357,15 +362,6 @@ void TFrmFacturacion::reiniciar() {
     datosCliente_.clear();
 }
 
-QString TFrmFacturacion::guardarArchivo(const QString& nombre, const QByteArray& contenido) {
-    const QString carpeta = datos::carpeta() + "/Facturas";
-    QDir().mkpath(carpeta);
-    const QString ruta = carpeta + "/" + nombre;
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size()) return QString();
-    return ruta;
-}
-
 void TFrmFacturacion::BitBtn1Click() {
     if (electronica_)
         generarElectronica();
@@ -403,16 +399,22 @@ void TFrmFacturacion::generarElectronica() {
     const factura::Solicitud s = factura::solicitud(c, datosCliente_, metodoTexto, TxtCuenta->text());
 
     // Each request is kept for support (without the password).
-    const QString marca = reloj::ahora().toString("yyyyMMdd_HHmmss_zzz");
+    const QString marca = factura::nuevaMarca();
+    QJsonArray ids;
+    for (int n : c.ids()) ids.append(n);
     QJsonObject pedido{{"rfc", claves.value(0)},
+                       {"notas", ids},
+                       {"tasa", c.tasaTexto},
+                       {"incluyeIva", c.incluyeIva},
+                       {"metodo", metodoTexto},
+                       {"cuenta", TxtCuenta->text()},
                        {"cuenta", claves.value(1)},
                        {"cliente", cliente_},
-                       {"notas", c.idsTexto()},
                        {"datosReceptor", QJsonArray::fromStringList(s.receptor)},
                        {"datosCFDI", QJsonArray::fromStringList(s.cfdi)},
                        {"conceptos", QJsonArray::fromStringList(s.conceptos)},
                        {"traslados", QJsonArray::fromStringList(s.traslados)}};
-    guardarArchivo(marca + "-solicitud.json", QJsonDocument(pedido).toJson());
+    factura::guardarArchivo(marca + "-solicitud.json", QJsonDocument(pedido).toJson());
 
     QStringList r;
     BitBtn1->setEnabled(false);
@@ -437,7 +439,8 @@ void TFrmFacturacion::generarElectronica() {
     const factura::Timbre t = factura::leerTimbre(fel::elemento(r, 3));
     if (!t.valido()) {
         // Stamped but unusable: nothing is recorded; the whole answer stays for support.
-        const QString archivo = guardarArchivo(marca + "-respuesta-no-utilizable.txt", r.join("\n").toUtf8());
+        const QString archivo =
+            factura::guardarArchivo(marca + "-respuesta-no-utilizable.txt", r.join("\n").toUtf8());
         ui::mensaje("La respuesta del proveedor no se puede registrar (" + t.falla +
                         "). Se guardó en el archivo " + QDir::toNativeSeparators(archivo) +
                         " para soporte; no se registró nada, gracias",
@@ -445,7 +448,8 @@ void TFrmFacturacion::generarElectronica() {
         reiniciar();
         return;
     }
-    const QString archivoTimbre = guardarArchivo(t.uuid + ".xml", t.documento.toUtf8());
+    factura::guardarArchivo(marca + "-respuesta.xml", t.documento.toUtf8());
+    if (factura::prueba::despuesDeTimbrar) factura::prueba::despuesDeTimbrar();
 
     factura::Registro reg;
     reg.composicion = c;
@@ -456,7 +460,9 @@ void TFrmFacturacion::generarElectronica() {
     reg.lugarExpedicion = config::valor(config::LugarExpedicion);
     try {
         factura::registrar(reg);
+        factura::cerrarRespuesta(marca, t.uuid, true);
     } catch (const factura::NotaYaFacturada& e) {
+        const QString archivoTimbre = factura::cerrarRespuesta(marca, t.uuid, false);
         ui::mensaje("La nota " + QString::number(e.nota) + " ya fue incluida en la factura " +
                         QString::number(e.factura) + " desde otra estación; la factura timbrada con folio " +
                         QString::number(t.folio) + " no se registró y quedó guardada en el archivo " +

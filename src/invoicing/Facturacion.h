@@ -69,7 +69,6 @@ class TFrmFacturacion : public QWidget {
     // Writes the code image of a recorded invoice: the provider's, else one built here.
     void obtenerCodigo(const factura::Timbre& t);
     void enviarCorreo(const QString& uuid, const QString& email);
-    QString guardarArchivo(const QString& nombre, const QByteArray& contenido);
 
     bool electronica_ = true;
     bool conectadoActivacion_ = false;

@@ -60,8 +60,9 @@ rpt::Trabajo impresoCfdi(int folio) {
     par("Folio Fiscal:", campo("DSCFDi", "UUID"));
     par("No. de Serie del Certificado del SAT:", campo("DSCFDi", "NumeroDeCertificadoSAT"));
     par("Fecha y hora de certificación:", campo("DSCFDi", "FechaTimbrado"));
-    ti.texto(x2, y2, w2, 4, campo("DSCFDi", "Fecha", "Clave de Moneda: MXN Fecha de Elaboración: "), kNormal);
-    y2 += 5;
+    ti.texto(x2, y2, w2, 4, campo("DSCFDi", "Fecha", "Clave de Moneda: MXN Fecha de Elaboración: "),
+             rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
+    y2 += 9;
     y = qMax(y, y2) + 2;
     ti.linea(0, y, w, y);
     y += 1.5;

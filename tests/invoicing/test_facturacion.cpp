@@ -179,7 +179,7 @@ class TestFacturacion : public QObject {
         // The provider's image is written as it came; the answer and request are kept.
         QImage img(factura::archivoCodigo(uuid));
         QCOMPARE(img.width(), 33);
-        QVERIFY(QFile::exists(datos::carpeta() + "/Facturas/" + uuid + ".xml"));
+        QCOMPARE(QDir(datos::carpeta() + "/Facturas").entryList({"*-" + uuid + ".xml"}).size(), 1);
         QCOMPARE(QDir(datos::carpeta() + "/Facturas").entryList({"*-solicitud.json"}).size(), 1);
         QVERIFY(c.t.guion.mostrados.contains("Factura enviada correctamente al correo: compras@bajio.mx"));
 
@@ -336,6 +336,38 @@ class TestFacturacion : public QObject {
         QVERIFY(!factura::registrar(r));
         QCOMPARE(contar("tbl_app_KardexCFDI"), 1);
         QCOMPARE(contar("Tbl_app_CFDIs"), 1);
+    }
+
+    // The program ends right after the stamped answer arrived: the next opening of the
+    // screen records it, once.
+    void interrupcionDespuesDeTimbrar() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 116}}, true, c.cliente);
+        {
+            TFrmFacturacion f;
+            cargar(f, c.cliente);
+            marcar(f, {a});
+            factura::prueba::despuesDeTimbrar = [] { throw ui::AbortoSilencioso{}; };
+            f.BitBtn1->click();
+            factura::prueba::despuesDeTimbrar = nullptr;
+        }
+        QCOMPARE(facturaDe(a), 0);
+        QCOMPARE(contar("Tbl_app_CFDIs"), 0);
+        QCOMPARE(QDir(datos::carpeta() + "/Facturas").entryList({"*-respuesta.xml"}).size(), 1);
+        c.t.guion.limpiar();
+        TFrmFacturacion otra;
+        QVERIFY(c.t.guion.mostrados.value(0).startsWith("Se registró la factura "));
+        const int folio = facturaDe(a);
+        QVERIFY(folio > 0);
+        QCOMPARE(deuda(a), 134.56);
+        QCOMPARE(contar("tbl_app_saldosCFDI"), 1);
+        QCOMPARE(contar("Tbl_app_CFDIs"), 1);
+        QCOMPARE(otra.facturas(), QList<int>{folio});
+        c.t.guion.limpiar();
+        TFrmFacturacion tercera;
+        QVERIFY(c.t.guion.mostrados.isEmpty());
+        QCOMPARE(contar("tbl_app_saldosCFDI"), 1);
+        QCOMPARE(deuda(a), 134.56);
     }
 
     void reimpresionRecuperaLaImagen() {
