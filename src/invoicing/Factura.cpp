@@ -15,6 +15,7 @@
 #include "common/ATexto.h"
 #include "common/Configuracion.h"
 #include "common/Formats.h"
+#include "credit/Cobranza.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
@@ -227,6 +228,28 @@ QString archivoCodigo(const QString& uuid) {
 }
 
 namespace {
+// The paid flag and status of a sale's credit records after their amounts changed.
+void rehacerEstado(int documento) {
+    db::Consulta q("select Id, Cantidad, Saldo from tblctrl_credito where documento = :d");
+    q.bind("d", documento);
+    q.abrir();
+    struct Fila {
+        qlonglong id;
+        Money cantidad, saldo;
+    };
+    QList<Fila> filas;
+    for (bool h = q.primero(); h; h = q.siguiente())
+        filas << Fila{q.largo("Id"), q.dinero("Cantidad"), q.dinero("Saldo")};
+    q.cerrar();
+    for (const Fila& f : filas) {
+        const QString status = f.saldo.isZero()        ? QString("Nota Pagada")
+                               : f.saldo == f.cantidad ? QString("Sin Pago")
+                                                       : cobranza::statusParcial(f.saldo);
+        db::ejecutar("update tblctrl_credito set pagado = :p, status = :s where id = :id",
+                     {{"p", f.saldo.isZero() ? 1 : 0}, {"s", status}, {"id", f.id}});
+    }
+}
+
 // Marks one sale inside the caller's transaction; refuses a sale invoiced meanwhile.
 void marcarNota(int nota, int factura, double tasa, bool incluyeIva, bool credito, int cliente) {
     const int ya =
@@ -236,11 +259,15 @@ void marcarNota(int nota, int factura, double tasa, bool incluyeIva, bool credit
         "update tblctrl_saldosventas set factura = :f, iva = :iva, TipoIVA = :tipo, Cliente = :c where id = "
         ":id",
         {{"f", factura}, {"iva", tasa}, {"tipo", incluyeIva ? 1 : 2}, {"c", cliente}, {"id", nota}});
-    if (credito && !incluyeIva)
+    if (credito && !incluyeIva) {
+        // The tax on the whole debt is owed on top of what is left: payments already made
+        // keep counting (amount - balance = paid).
         db::ejecutar(
-            "update tblctrl_credito set cantidad = round(cantidad * (1 + :t / 100.0), 4), "
-            "saldo = round(saldo * (1 + :t / 100.0), 4) where documento = :d",
+            "update tblctrl_credito set saldo = round(saldo + cantidad * :t / 100.0, 4), "
+            "cantidad = round(cantidad * (1 + :t / 100.0), 4) where documento = :d",
             {{"t", tasa}, {"d", nota}});
+        rehacerEstado(nota);
+    }
 }
 }  // namespace
 
@@ -381,11 +408,16 @@ void cancelar(int factura) {
         if (QNotasDeFactura.logico("Credito") && QNotasDeFactura.entero("TipoIVA") != 1)
             lista << Deshacer{QNotasDeFactura.entero("Id"), QNotasDeFactura.real("Iva")};
     QNotasDeFactura.cerrar();
-    for (const Deshacer& d : lista)
+    for (const Deshacer& d : lista) {
+        // The raise comes off the balance; what was paid stays paid.
         db::ejecutar(
-            "update tblctrl_credito set cantidad = round(cantidad / (1 + :t / 100.0), 4), "
-            "saldo = round(saldo / (1 + :t / 100.0), 4) where documento = :d",
+            "update tblctrl_credito set "
+            "saldo = case when saldo - (cantidad - cantidad / (1 + :t / 100.0)) > 0.00005 "
+            "then round(saldo - (cantidad - cantidad / (1 + :t / 100.0)), 4) else 0 end, "
+            "cantidad = round(cantidad / (1 + :t / 100.0), 4) where documento = :d",
             {{"t", d.iva}, {"d", d.id}});
+        rehacerEstado(d.id);
+    }
     db::ejecutar("update tblctrl_saldosventas set factura = 0 where factura = :f", {{"f", factura}});
     tx.confirmar();
 }

@@ -292,6 +292,32 @@ class TestFacturacion : public QObject {
         QVERIFY(f.notas().contains(credito) && f.notas().contains(contado));
     }
 
+    // A debt partly paid before the invoice: the tax is owed on top of what is left, and
+    // what was paid stays paid when the invoice is cancelled.
+    void deudaConAbonos() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 116}}, true, c.cliente);
+        db::ejecutar("update tblctrl_credito set Saldo = 100, Status = 'Nota Parcialmente Pagada, Adeudo: $100.00'");
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.BitBtn1->click();
+        db::Consulta q("select * from tblctrl_credito");
+        q.abrir();
+        QCOMPARE(q.real("Cantidad"), 134.56);
+        QCOMPARE(q.real("Saldo"), 118.56);
+        QCOMPARE(q.texto("Status"), QString("Nota Parcialmente Pagada, Adeudo: $118.56"));
+        q.cerrar();
+        f.LstFacturas->setCurrentRow(0);
+        c.t.guion.respuestas = {true};
+        f.BitBtn4->click();
+        q.abrir();
+        QCOMPARE(q.real("Cantidad"), 116.0);
+        QCOMPARE(q.real("Saldo"), 100.0);
+        QCOMPARE(q.texto("Status"), QString("Nota Parcialmente Pagada, Adeudo: $100.00"));
+        QVERIFY(!q.logico("Pagado"));
+    }
+
     // Once stamped, the invoice is recorded whatever happens to the later calls.
     void sobreviveAFallasPosteriores_data() {
         QTest::addColumn<QString>("cuenta");
