@@ -13,6 +13,7 @@
 #include "../support/TestSupport.h"
 #include "ProveedorPrueba.h"
 #include "common/Configuracion.h"
+#include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
@@ -547,6 +548,29 @@ class TestFacturacion : public QObject {
         QVERIFY(f.LstFacturas->item(0)->text().startsWith("Factura: 5 que contiene las notas: "));
         QVERIFY(f.BitBtn1->isVisible() || !f.isVisible());
         QVERIFY(f.txtfactura->isHidden());
+    }
+
+    void permisos_data() {
+        QTest::addColumn<QList<int>>("modulos");
+        QTest::addColumn<bool>("genera");
+        QTest::addColumn<bool>("cancela");
+        QTest::newRow("solo la pantalla") << QList<int>{21} << false << false;
+        QTest::newRow("genera") << QList<int>{21, 22} << true << false;
+        QTest::newRow("cancela") << QList<int>{21, 23} << false << true;
+    }
+    void permisos() {
+        QFETCH(QList<int>, modulos);
+        QFETCH(bool, genera);
+        QFETCH(bool, cancela);
+        Caso c(p_);
+        for (int m : modulos)
+            db::ejecutar("insert into tblrel_permisos (Usuario, Modulo) values (7, :m)", {{"m", m}});
+        sesion::setIdUsuario(7);
+        TFrmFacturacion f;
+        sesion::setIdUsuario(1);
+        QCOMPARE(!f.BitBtn1->isHidden(), genera);
+        QCOMPARE(!f.BitBtn4->isHidden(), cancela);
+        QVERIFY(!f.BitBtn2->isHidden());
     }
 
     // --- paper mode -------------------------------------------------------------------
