@@ -119,7 +119,8 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     fi->addWidget(chkiva);
     fi->addStretch();
     datos->addLayout(fi, 3, 1);
-    datos->addWidget(new QLabel("No. de Factura", this), 4, 0);
+    lblfactura_ = new QLabel("No. de Factura", this);
+    datos->addWidget(lblfactura_, 4, 0);
     txtfactura = new QLineEdit(this);
     txtfactura->setObjectName("txtfactura");
     txtfactura->setMaximumWidth(120);
@@ -184,6 +185,7 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     connect(chktipofac, &QCheckBox::toggled, this,
             [this](bool on) { ui::protegido([on] { config::fijarFacturaElectronica(on); }, this); });
     txtfactura->setVisible(!electronica_);
+    lblfactura_->setVisible(!electronica_);
     BitBtn5->setVisible(electronica_);
     BitBtn1->setVisible(sesion::TienePermiso(22));
     BitBtn4->setVisible(sesion::TienePermiso(23));
@@ -528,14 +530,14 @@ void TFrmFacturacion::obtenerCodigo(const factura::Timbre& t) {
                 this);
 }
 
-void TFrmFacturacion::enviarCorreo(const QString& uuid, const QString& email) {
+bool TFrmFacturacion::enviarCorreo(const QString& uuid, const QString& email) {
     QStringList r;
     try {
         fel::ConexionRemota32Soap cliente(fel::Destino::configurado(), this);
         r = cliente.EnviarCFDI(fel::datosUsuario(), uuid, email);
     } catch (const fel::FallaServicio&) {
         ui::mensaje(kConexionCorreo, this);
-        return;
+        return false;
     }
     if (fel::aceptada(r))
         ui::mensaje("Factura enviada correctamente al correo: " + email, this);
@@ -544,6 +546,7 @@ void TFrmFacturacion::enviarCorreo(const QString& uuid, const QString& email) {
                         " ha fallado, por las siguientes razones: " + fel::elemento(r, 1) +
                         " Por favor corrige los datos y presiona el botón \"Enviar de Nuevo\", Gracias!",
                     this);
+    return true;
 }
 
 void TFrmFacturacion::BitBtn2Click() {
@@ -578,22 +581,8 @@ void TFrmFacturacion::BitBtn5Click() {
     const QVariantMap s = fila("select * from tbl_app_saldosCFDI where folio = :folio", {{"folio", numero}});
     if (d.isEmpty() || s.isEmpty()) return;
     const QVariantMap c = fila("select * from tblcat_Clientes where id = :id", {{"id", de(s, "Cliente")}});
-    QStringList r;
-    const QString email = de(c, "Email").toString();
-    try {
-        fel::ConexionRemota32Soap cliente(fel::Destino::configurado(), this);
-        r = cliente.EnviarCFDI(fel::datosUsuario(), de(d, "UUID").toString(), email);
-    } catch (const fel::FallaServicio&) {
-        ui::mensaje(kConexionCorreo, this);
-        return;
-    }
-    if (fel::aceptada(r))
-        ui::mensaje("Factura enviada correctamente al correo: " + email, this);
-    else
-        ui::mensaje("El envío de la factura al correo: " + email +
-                        " ha fallado, por las siguientes razones: " + fel::elemento(r, 1) +
-                        " Por favor corrige los datos y presiona el botón \"Enviar de Nuevo\", Gracias!",
-                    this);
+    // Unreachable service: the screen keeps its entries.
+    if (!enviarCorreo(de(d, "UUID").toString(), de(c, "Email").toString())) return;
     txtnocliente->clear();
     lblnombre->clear();
     lbldireccion->clear();

@@ -68,8 +68,9 @@ class TFrmFacturacion : public QWidget {
     int facturaSeleccionada() const;
     // Writes the code image of a recorded invoice: the provider's, else one built here.
     void obtenerCodigo(const factura::Timbre& t);
-    void enviarCorreo(const QString& uuid, const QString& email);
+    bool enviarCorreo(const QString& uuid, const QString& email);  // false when the service is unreachable
 
+    QLabel* lblfactura_ = nullptr;
     bool electronica_ = true;
     bool conectadoActivacion_ = false;
     QList<int> notas_;

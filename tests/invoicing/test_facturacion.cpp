@@ -298,7 +298,8 @@ class TestFacturacion : public QObject {
     void deudaConAbonos() {
         Caso c(p_);
         const int a = venta({{c.balata, 1, 116}}, true, c.cliente);
-        db::ejecutar("update tblctrl_credito set Saldo = 100, Status = 'Nota Parcialmente Pagada, Adeudo: $100.00'");
+        db::ejecutar(
+            "update tblctrl_credito set Saldo = 100, Status = 'Nota Parcialmente Pagada, Adeudo: $100.00'");
         TFrmFacturacion f;
         cargar(f, c.cliente);
         marcar(f, {a});
