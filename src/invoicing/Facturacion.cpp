@@ -23,7 +23,6 @@
 
 #include "catalog/BuscaCliente.h"
 #include "common/Configuracion.h"
-#include "common/DatosTienda.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -33,6 +32,7 @@
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "invoicing/ConexionRemota32.h"
+#include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
 #include "invoicing/clavesFac.h"
 
@@ -478,7 +478,7 @@ void TFrmFacturacion::generarElectronica() {
     const QString email = de(datosCliente_, "Email").toString();
     obtenerCodigo(t);
     enviarCorreo(t.uuid, email);
-    rpt::imprimir(factura::impresoCfdi(t.folio), this);
+    imprimirCfdi(t.folio);
     reiniciar();
 }
 
@@ -562,7 +562,14 @@ void TFrmFacturacion::BitBtn2Click() {
     // An image lost or never written is fetched again (or built here) before printing.
     if (!QFile::exists(factura::archivoCodigo(de(d, "UUID").toString())))
         obtenerCodigo(factura::leerTimbre(de(d, "CFDI").toString()));
-    rpt::imprimir(factura::impresoCfdi(numero), this);
+    imprimirCfdi(numero);
+}
+
+void TFrmFacturacion::imprimirCfdi(int folio) {
+    QString aviso;
+    const factura::PlantillaFactura p = factura::plantillaEnUso(&aviso);
+    if (!aviso.isEmpty()) ui::mensaje(aviso, this);
+    rpt::imprimir(factura::impresoCfdi(folio, p), this);
 }
 
 void TFrmFacturacion::BitBtn4Click() {
@@ -591,9 +598,9 @@ void TFrmFacturacion::BitBtn5Click() {
 }
 
 void TFrmFacturacion::BitBtn6Click() {
-    // The editable parts of the printed invoice (logo and the issuer's lines) are the
-    // store's own data.
-    if (TFrmDatosTienda* d = dialogos().DatosTienda) ui::ejecutar(d);
+    if (!formato_) formato_ = new TFrmFormatoFactura(this);
+    formato_->cargar();
+    ui::ejecutar(formato_);
 }
 
 void TFrmFacturacion::BitBtn7Click() {

@@ -11,6 +11,7 @@ class QPushButton;
 class QCheckBox;
 class QRadioButton;
 class QListWidget;
+class TFrmFormatoFactura;
 
 // "Facturación": turns recent sales into an invoice, stamped by the provider (electronic
 // mode) or printed on the store's forms (paper mode), and lists, reprints, cancels and
@@ -70,7 +71,9 @@ class TFrmFacturacion : public QWidget {
     void obtenerCodigo(const factura::Timbre& t);
     bool enviarCorreo(const QString& uuid, const QString& email);  // false when the service is unreachable
 
+    void imprimirCfdi(int folio);  // with the template in use
     QLabel* lblfactura_ = nullptr;
+    TFrmFormatoFactura* formato_ = nullptr;  // created once, reused
     bool electronica_ = true;
     bool conectadoActivacion_ = false;
     QList<int> notas_;

@@ -1,17 +1,16 @@
 #include "invoicing/ImpresoFactura.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "common/Formats.h"
+#include "db/DataFolder.h"
 
 namespace factura {
 
 namespace {
-const rpt::Estilo kNormal{8};
-const rpt::Estilo kNegrita{8, true};
-const rpt::Estilo kDerecha{8, false, rpt::Alinear::Derecha};
-const rpt::Estilo kDerechaNegrita{8, true, rpt::Alinear::Derecha};
-const rpt::Estilo kTitulo{12, true, rpt::Alinear::Derecha};
-const rpt::Estilo kLargo{6, false, rpt::Alinear::Izquierda, true};
-
 rpt::Expr campo(const QString& ds, const QString& col, const QString& prefijo = QString()) {
     return [=](const rpt::Contexto& c) { return prefijo + c.campo(ds, col).toString(); };
 }
@@ -20,7 +19,11 @@ rpt::Expr dinero(const QString& ds, const QString& col) {
 }
 }  // namespace
 
-rpt::Trabajo impresoCfdi(int folio) {
+namespace {
+void disenoCfdi(rpt::Trabajo& t, const PlantillaFactura& pl);
+}
+
+rpt::Trabajo impresoCfdi(int folio, const PlantillaFactura& plantilla) {
     rpt::Trabajo t;
     const QVariantMap f{{"folio", folio}};
     t.datos["DSCFDi"] = rpt::DataSet::desdeSql("select * from Tbl_app_CFDIs where folio = :folio",
@@ -37,7 +40,20 @@ rpt::Trabajo impresoCfdi(int folio) {
     t.datos["FDKardex"] = t.datos["DSKardexCFDI"];
     const QString uuid = t.datos["DSCFDi"].size() ? t.datos["DSCFDi"].valor(0, "UUID").toString() : QString();
     t.parametros["Codigo"] = uuid.isEmpty() ? QString() : archivoCodigo(uuid);
+    disenoCfdi(t, plantilla);
+    return t;
+}
 
+namespace {
+void disenoCfdi(rpt::Trabajo& t, const PlantillaFactura& pl) {
+    const double k = pl.puntos / 8.0;  // the text grows with its size
+    const rpt::Estilo kNormal{pl.puntos};
+    const rpt::Estilo kNegrita{pl.puntos, true};
+    const rpt::Estilo kDerecha{pl.puntos, false, rpt::Alinear::Derecha};
+    const rpt::Estilo kDerechaNegrita{pl.puntos, true, rpt::Alinear::Derecha};
+    const rpt::Estilo kTitulo{pl.puntos * 1.5, true, rpt::Alinear::Derecha};
+    const rpt::Estilo kLargo{pl.puntos * 0.75, false, rpt::Alinear::Izquierda, true};
+    const rpt::Estilo kAjustado{pl.puntos, false, rpt::Alinear::Izquierda, true};
     rpt::Layout& l = t.layout;
     l.nombre = "CFDi";
     l.pagina = rpt::Pagina::carta();
@@ -46,23 +62,36 @@ rpt::Trabajo impresoCfdi(int folio) {
 
     rpt::Banda& ti = l.banda(rpt::TipoBanda::Titulo, 10);
     double y = 0;
-    rpt::encabezadoTienda(ti, w * 0.55, y);
+    if (pl.emisor.isEmpty() && pl.logo.isEmpty()) {
+        rpt::encabezadoTienda(ti, w * 0.55, y);
+    } else {
+        if (!pl.logo.isEmpty()) {
+            const QString logo = pl.logo;
+            ti.imagen(0, 0, 25, 25, [logo](const rpt::Contexto&) { return logo; });
+        }
+        const double x = pl.logo.isEmpty() ? 0 : 27;
+        for (int i = 0; i < pl.emisor.size(); ++i) {
+            ti.texto(x, y, w * 0.55 - x, 4 * k, pl.emisor[i], i == 0 ? kNegrita : kNormal);
+            y += 4.5 * k;
+        }
+        y = qMax(y, pl.logo.isEmpty() ? 0.0 : 26.0);
+    }
     const double x2 = w * 0.58, w2 = w - x2;
     double y2 = 0;
     ti.texto(x2, y2, w2, 6, campo("DSCFDi", "Folio", "Factura: "), kTitulo);
     y2 += 7;
     auto par = [&](const QString& etiqueta, const rpt::Expr& valor) {
-        ti.texto(x2, y2, w2, 4, etiqueta, kNegrita);
-        y2 += 4;
-        ti.texto(x2, y2, w2, 4, valor, kNormal);
-        y2 += 4.5;
+        ti.texto(x2, y2, w2, 4 * k, etiqueta, kNegrita);
+        y2 += 4 * k;
+        ti.texto(x2, y2, w2, 4 * k, valor, kNormal);
+        y2 += 4.5 * k;
     };
     par("Folio Fiscal:", campo("DSCFDi", "UUID"));
     par("No. de Serie del Certificado del SAT:", campo("DSCFDi", "NumeroDeCertificadoSAT"));
     par("Fecha y hora de certificación:", campo("DSCFDi", "FechaTimbrado"));
-    ti.texto(x2, y2, w2, 4, campo("DSCFDi", "Fecha", "Clave de Moneda: MXN Fecha de Elaboración: "),
-             rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
-    y2 += 9;
+    ti.texto(x2, y2, w2, 4 * k, campo("DSCFDi", "Fecha", "Clave de Moneda: MXN Fecha de Elaboración: "),
+             kAjustado);
+    y2 += 9 * k;
     y = qMax(y, y2) + 2;
     ti.linea(0, y, w, y);
     y += 1.5;
@@ -78,8 +107,8 @@ rpt::Trabajo impresoCfdi(int folio) {
                    " Colonia: " + v("Colonia") + ", " + v("Ciudad") + " " + v("EstadoFAC") +
                    ", México. C.P. " + v("CPFAC") + "  Tel. " + v("Telefono1");
         },
-        rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
-    y += 5;
+        kAjustado);
+    y += 5 * k;
     ti.alto = y;
 
     rpt::Banda& enc = l.banda(rpt::TipoBanda::EncabezadoPagina, 6);
@@ -118,10 +147,10 @@ rpt::Trabajo impresoCfdi(int folio) {
     total("Total:", "Total");
     r.texto(lado + 3, yr + 1, w - lado - 3, 4, "Total con letra:", kNegrita);
     yr += 5;
-    r.texto(lado + 3, yr, w - lado - 3, 4, campo("DSSaldosCFDI", "TotalConLetra"),
-            rpt::Estilo{8, false, rpt::Alinear::Izquierda, true});
+    r.texto(lado + 3, yr, w - lado - 3, 4, campo("DSSaldosCFDI", "TotalConLetra"), kAjustado);
     yr += 5;
-    r.texto(lado + 3, yr, w - lado - 3, 4, campo("DSSaldosCFDI", "Metodo", "Método de pago: "), kNormal);
+    if (pl.metodoPago)
+        r.texto(lado + 3, yr, w - lado - 3, 4, campo("DSSaldosCFDI", "Metodo", "Método de pago: "), kNormal);
     yr = qMax(yr + 5, lado + 3);
     auto largo = [&](const QString& etiqueta, const QString& col) {
         r.texto(0, yr, w, 4, etiqueta, kNegrita);
@@ -129,14 +158,106 @@ rpt::Trabajo impresoCfdi(int folio) {
         r.texto(0, yr, w, 3, campo("DSCFDi", col), kLargo);
         yr += 8;
     };
-    largo("Sello Digital del CFDI:", "SelloCFD");
-    largo("Sello del SAT:", "SelloSAT");
-    largo("Cadena original del complemente de certificación digital SAT:", "CadenaOriginalTimbre");
-    r.texto(0, yr, w, 4, "Este documento es una representación impresa de un CFDI",
-            rpt::Estilo{8, true, rpt::Alinear::Centro});
-    yr += 5;
+    if (pl.sellos) {
+        largo("Sello Digital del CFDI:", "SelloCFD");
+        largo("Sello del SAT:", "SelloSAT");
+    }
+    if (pl.cadenaOriginal)
+        largo("Cadena original del complemente de certificación digital SAT:", "CadenaOriginalTimbre");
+    r.texto(0, yr, w, 4 * k, pl.leyenda, rpt::Estilo{pl.puntos, true, rpt::Alinear::Centro, true});
+    yr += 5 * k;
     r.alto = yr;
+}
+}  // namespace
+
+rpt::Trabajo muestraCfdi(const PlantillaFactura& plantilla) {
+    rpt::Trabajo t;
+    auto uno = [](const QStringList& columnas, const QVariantList& valores) {
+        rpt::DataSet d;
+        d.columnas = columnas;
+        d.filas << valores;
+        return d;
+    };
+    const QString uuid = "5C1D2E3F-4A5B-4C6D-8E7F-0A1B2C3D4E5F";
+    t.datos["DSCFDi"] =
+        uno({"Folio", "UUID", "NumeroDeCertificadoSAT", "FechaTimbrado", "Fecha", "SelloCFD", "SelloSAT",
+             "CadenaOriginalTimbre"},
+            {"123", uuid, "00001000000104567890", "2026-01-10T17:05:00", "2026-01-10T17:04:58",
+             QString(120, 'A'), QString(120, 'B'),
+             "||1.0|" + uuid + "|2026-01-10T17:04:58|" + QString(40, 'A') + "|00001000000104567890||"});
+    t.datos["DSSaldosCFDI"] = uno(
+        {"NombreFiscal", "RFC", "DireccionComercial", "Numero", "NumeroInt", "Colonia", "Ciudad", "EstadoFAC",
+         "CPFAC", "Telefono1", "Subtotal", "IVA", "Total", "ImpuestoNombre", "TotalConLetra", "Metodo"},
+        {"Cliente de Muestra, S.A. de C.V.", "XAXX010101000", "Av. Juárez", "12", "", "Centro", "León",
+         "Guanajuato", "37000", "477 100 2000", 200.0, 32.0, 232.0, "IVA (IVA 16%)",
+         "DOSCIENTOS TREINTA Y DOS PESOS 00/100 M.N.", "Efectivo"});
+    rpt::DataSet k;
+    k.columnas = {"Cantidad", "Descripcion", "PUnitario", "Importe"};
+    k.filas << QVariantList{2.0, "Balata delantera Nissan Tsuru 00-05", 100.0, 200.0};
+    t.datos["DSKardexCFDI"] = k;
+    t.parametros["Codigo"] = QString();
+    disenoCfdi(t, plantilla);
     return t;
+}
+
+namespace {
+const char* kFormato = "plantilla-factura";
+}
+
+bool PlantillaFactura::leer(PlantillaFactura* p, QString* motivo) {
+    *p = PlantillaFactura();
+    QFile f(datos::plantillaFactura());
+    if (!f.exists()) {
+        if (motivo) *motivo = "no existe el archivo " + datos::plantillaFactura();
+        return false;
+    }
+    QJsonParseError e;
+    const QJsonDocument d =
+        f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll(), &e) : QJsonDocument();
+    const QJsonObject o = d.object();
+    if (!f.isOpen() || e.error != QJsonParseError::NoError || o["formato"].toString() != kFormato) {
+        if (motivo) *motivo = "el archivo " + datos::plantillaFactura() + " está dañado";
+        return false;
+    }
+    PlantillaFactura r;
+    r.logo = o["logo"].toString();
+    for (const QJsonValue& v : o["emisor"].toArray()) r.emisor << v.toString();
+    r.puntos = qBound(6.0, o["puntos"].toDouble(8), 14.0);
+    r.leyenda = o.contains("leyenda") ? o["leyenda"].toString() : r.leyenda;
+    r.metodoPago = o["metodoPago"].toBool(true);
+    r.sellos = o["sellos"].toBool(true);
+    r.cadenaOriginal = o["cadenaOriginal"].toBool(true);
+    *p = r;
+    return true;
+}
+
+bool PlantillaFactura::guardar(QString* motivo) const {
+    QJsonObject o{{"formato", kFormato},
+                  {"version", 1},
+                  {"logo", logo},
+                  {"emisor", QJsonArray::fromStringList(emisor)},
+                  {"puntos", puntos},
+                  {"leyenda", leyenda},
+                  {"metodoPago", metodoPago},
+                  {"sellos", sellos},
+                  {"cadenaOriginal", cadenaOriginal}};
+    QFile f(datos::plantillaFactura());
+    const QByteArray b = QJsonDocument(o).toJson();
+    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size()) {
+        if (motivo)
+            *motivo = "No se pudo guardar el archivo " + datos::plantillaFactura() + ": " + f.errorString();
+        return false;
+    }
+    return true;
+}
+
+PlantillaFactura plantillaEnUso(QString* aviso) {
+    PlantillaFactura p;
+    QString motivo;
+    if (!PlantillaFactura::leer(&p, &motivo) && QFile::exists(datos::plantillaFactura()) && aviso)
+        *aviso =
+            "El formato de la factura no se pudo usar (" + motivo + "); se usa el diseño incluido, gracias";
+    return p;
 }
 
 double puntosAMilimetros(double puntos) {

@@ -10,6 +10,8 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include "../support/TestSupport.h"
 #include "ProveedorPrueba.h"
 #include "common/Configuracion.h"
@@ -20,6 +22,7 @@
 #include "db/Sql.h"
 #include "invoicing/Factura.h"
 #include "invoicing/Facturacion.h"
+#include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
 #include "printing/Report.h"
 
@@ -549,6 +552,50 @@ class TestFacturacion : public QObject {
         QVERIFY(f.LstFacturas->item(0)->text().startsWith("Factura: 5 que contiene las notas: "));
         QVERIFY(f.BitBtn1->isVisible() || !f.isVisible());
         QVERIFY(f.txtfactura->isHidden());
+    }
+
+    // The template's editable parts reach the printed invoice; a damaged file leaves the
+    // built-in design in use, with a message.
+    void formatoDeLaFactura() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 100}});
+        TFrmFacturacion f;
+        c.t.guion.dialogo = [](QDialog* d) {
+            auto* fd = qobject_cast<TFrmFormatoFactura*>(d);
+            if (!fd) return int(QDialog::Rejected);
+            fd->TxtEmisor->setPlainText("REFACCIONES DE PRUEBA\nRFC: PRU010101AAA");
+            fd->TxtLeyenda->setText("Gracias por su preferencia");
+            fd->ChkSellos->setChecked(false);
+            if (fd->ImgVista->pixmap().isNull()) return int(QDialog::Rejected);
+            fd->BtnGuardar->click();
+            return fd->result();
+        };
+        f.BitBtn6->click();
+        QVERIFY(
+            c.t.guion.mostrados.value(0).startsWith("El formato de la factura no se pudo leer (no existe"));
+        QCOMPARE(c.t.guion.mostrados.last(), QString("Cambios Guardados!"));
+        QVERIFY(QFile::exists(datos::plantillaFactura()));
+
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.BitBtn1->click();
+        QString texto = rpt::prueba::impresos().last().texto();
+        QVERIFY(texto.contains("REFACCIONES DE PRUEBA"));
+        QVERIFY(texto.contains("Gracias por su preferencia"));
+        QVERIFY(!texto.contains("Sello del SAT:"));
+        QVERIFY(texto.contains("Cadena original del complemente de certificación digital SAT:"));
+
+        QFile d(datos::plantillaFactura());
+        QVERIFY(d.open(QIODevice::WriteOnly));
+        d.write("{ esto no es una plantilla");
+        d.close();
+        c.t.guion.limpiar();
+        f.LstFacturas->setCurrentRow(0);
+        f.BitBtn2->click();
+        QVERIFY(c.t.guion.mostrados.value(0).contains("está dañado"));
+        texto = rpt::prueba::impresos().last().texto();
+        QVERIFY(texto.contains("Sello del SAT:"));
+        QVERIFY(texto.contains("Este documento es una representación impresa de un CFDI"));
     }
 
     void permisos_data() {
