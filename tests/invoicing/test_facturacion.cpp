@@ -598,6 +598,20 @@ class TestFacturacion : public QObject {
         QVERIFY(texto.contains("Este documento es una representación impresa de un CFDI"));
     }
 
+    void reglasDeTecleo() {
+        Caso c(p_);
+        TFrmFacturacion f;
+        f.txtiva->clear();
+        QTest::keyClicks(f.txtiva, "1a6.5.x5");
+        QCOMPARE(f.txtiva->text(), QString("16.55"));
+        config::escribir(config::TipoFactura, "1");
+        TFrmFacturacion papel;
+        QTest::keyClicks(papel.txtfactura, "12-3.4b");
+        QCOMPARE(papel.txtfactura->text(), QString("1234"));
+        QVERIFY(!papel.electronica());
+        QVERIFY(papel.BitBtn5->isHidden());
+    }
+
     void permisos_data() {
         QTest::addColumn<QList<int>>("modulos");
         QTest::addColumn<bool>("genera");
