@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include "../support/TestSupport.h"
 #include "ProveedorPrueba.h"
+#include "catalog/BuscaCliente.h"
 #include "common/Configuracion.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
@@ -100,7 +101,8 @@ class TestFacturacion : public QObject {
         TiendaDePrueba t;
         QString rfc;
         int cliente = 0, balata = 0, filtro = 0;
-        explicit Caso(const ProveedorPrueba& p, const QString& cuenta = "mostrador") {
+        explicit Caso(const ProveedorPrueba& p, const QString& cuenta = "mostrador", bool dialogos = false)
+            : t(dialogos) {
             p.configurar();
             rfc = "AAA010101AAA-" + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
             config::escribir(config::RfcProveedor, rfc);
@@ -596,6 +598,25 @@ class TestFacturacion : public QObject {
         texto = rpt::prueba::impresos().last().texto();
         QVERIFY(texto.contains("Sello del SAT:"));
         QVERIFY(texto.contains("Este documento es una representación impresa de un CFDI"));
+    }
+
+    // Enter in an empty customer box opens the customer search for invoicing (purpose 4).
+    void busquedaDeCliente() {
+        Caso c(p_, "mostrador", true);
+        TFrmFacturacion f;
+        int proposito = 0;
+        c.t.guion.dialogo = [&](QDialog* d) {
+            auto* b = qobject_cast<TFrmBuscaCliente*>(d);
+            if (!b) return int(QDialog::Rejected);
+            proposito = b->proposito();
+            b->txtid->setText(QString::number(c.cliente));
+            b->SeleccionarCliente();
+            return b->result();
+        };
+        QTest::keyClick(f.txtnocliente, Qt::Key_Return);
+        QCOMPARE(proposito, 4);
+        QCOMPARE(f.txtnocliente->text(), QString::number(c.cliente));
+        QCOMPARE(f.lblnombre->text(), QString("Refacciones del Bajío"));
     }
 
     void reglasDeTecleo() {
