@@ -13,6 +13,7 @@ PAQUETES=(build-essential cmake ninja-build pkg-config
   python3-spyne openssl
   libqt6svg6
   libarchive-dev dpkg-dev file
+  libqrencode-dev zbar-tools
 )
 
 instalar() {

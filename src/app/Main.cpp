@@ -27,6 +27,7 @@
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "credit/ControlCredito.h"
+#include "invoicing/Facturacion.h"
 #include "pos/Ventas.h"
 #include "tools/ImportaDatos.h"
 #include "purchasing/Compras.h"
@@ -136,7 +137,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         {"Image6", "Productos", 12, true, pantalla<TFrmProductos>()},
         {"Image5", "Familias", 19, true, pantalla<TFrmFamilias>()},
         {"Image13", "Marcas y Modelos", 20, true, pantalla<TFrmMarcas>()},
-        {"Image16", "Facturación", 21, true, pendiente("FrmFacturacion", "Facturación")},
+        {"Image16", "Facturación", 21, true, pantalla<TFrmFacturacion>()},
         {"Image11", "Proveedores", 24, true, pantalla<TFrmProveedores>()},
         {"Image12", "Compras", 28, true, pantalla<TFrmCompras>()},
         {"Image8", "Clientes", 32, true, pantalla<TFrmClientes>()},

@@ -1,13 +1,17 @@
 #include "tools/Demo.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUuid>
 #include <QVector>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +19,7 @@
 #include <functional>
 #include <utility>
 
+#include "common/Configuracion.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "db/Clock.h"
@@ -25,6 +30,7 @@
 #include "purchasing/Compra.h"
 #include "purchasing/Pagos.h"
 #include "tools/Azar.h"
+#include "invoicing/Factura.h"
 #include "tools/DemoDatos.h"
 
 namespace demo {
@@ -158,6 +164,7 @@ class Constructor {
         clientes();
         productos();
         historia();
+        facturas();
     }
 
   private:
@@ -721,6 +728,79 @@ class Constructor {
         cotizacion(hace(5, 5), -1, "SR. PEDRO GOMEZ - TSURU 2010");
         compraGuardada(1, "PEDIDO SEMANAL", "5120", 4);
         inventario::registrarValorMercancias();
+    }
+
+    // --- invoices -----------------------------------------------------------------------
+    // Two invoices already made, recorded as a stamped invoice is, with the verification
+    // code beside them: one with the tax added on a credit sale and a cash sale, one whose
+    // prices already included it.
+    void facturas() {
+        const int ramirez = clientes_[kRamirez], sanJose = clientes_[kSanJose];
+        auto primera = [](const QString& donde, const QVariantMap& p) {
+            return db::valorUnico("select Id from tblctrl_saldosventas where " + donde + " order by Id", p)
+                .toInt();
+        };
+        const int credito =
+            db::valorUnico("select max(Id) from tblctrl_saldosventas where Cliente = :c and Credito = 1",
+                           {{"c", ramirez}})
+                .toInt();
+        const int contado = primera("Credito = 0 and Factura = 0", {});
+        const int incluida =
+            db::valorUnico("select max(Id) from tblctrl_saldosventas where Cliente = :c and Credito = 1",
+                           {{"c", sanJose}})
+                .toInt();
+        facturar(1, {credito, contado}, ramirez, false, momento(-2, 12, 30));
+        facturar(2, {incluida}, sanJose, true, momento(-1, 17, 45));
+
+        // With the provider's stand-in running beside the store (its state file named by
+        // REFA_PROVEEDOR_PRUEBA), invoicing works end to end.
+        QFile f(qEnvironmentVariable("REFA_PROVEEDOR_PRUEBA"));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            config::escribir(config::UrlServicio, o["http"].toString());
+            config::escribir(config::EspacioNombres, o["espacio"].toString());
+            config::escribir(config::RfcProveedor, config::tienda().rfc);
+            config::escribir(config::CuentaProveedor, "demostracion");
+            config::escribir(config::PassProveedor, "demostracion");
+        }
+    }
+
+    void facturar(int folio, const QList<int>& notas, int cliente, bool incluyeIva, const QDateTime& t) {
+        factura::Registro r;
+        r.composicion = factura::componer(notas, "16", incluyeIva);
+        r.cliente = cliente;
+        r.metodo = "Efectivo";
+        r.lugarExpedicion = config::valor(config::LugarExpedicion);
+        const QString uuid =
+            QUuid::createUuidV5(QUuid("6f1c2a52-3c1e-4d8e-9a51-0e6b7d3f2a10"), QString::number(folio))
+                .toString(QUuid::WithoutBraces)
+                .toUpper();
+        auto sello = [&](const char* semilla) {
+            return QString::fromLatin1(
+                QCryptographicHash::hash(uuid.toUtf8() + semilla, QCryptographicHash::Sha512).toBase64());
+        };
+        const QString fecha = t.toString("yyyy-MM-ddTHH:mm:ss");
+        const QString rfcReceptor =
+            db::valorUnico("select RFC from tblcat_clientes where Id = :c", {{"c", cliente}}).toString();
+        const QString total = factura::dosDecimales(r.composicion.total());
+        r.timbre = factura::leerTimbre(
+            QString(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cfdi:Comprobante "
+                "xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" "
+                "xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" version=\"3.2\" serie=\"FAC\" "
+                "folio=\"%1\" fecha=\"%2\" noCertificado=\"00001000000301234567\" total=\"%3\">"
+                "<cfdi:Emisor rfc=\"%4\"/><cfdi:Receptor rfc=\"%5\"/><cfdi:Complemento>"
+                "<tfd:TimbreFiscalDigital version=\"1.0\" UUID=\"%6\" FechaTimbrado=\"%2\" selloCFD=\"%7\" "
+                "noCertificadoSAT=\"00001000000104567890\" selloSAT=\"%8\"/></cfdi:Complemento>"
+                "</cfdi:Comprobante>")
+                .arg(folio)
+                .arg(fecha, total, config::tienda().rfc, rfcReceptor, uuid, sello("cfd"), sello("sat")));
+        if (!factura::registrar(r)) return;
+        db::ejecutar("update Tbl_app_CFDIs set FechaExp = :f where UUID = :u",
+                     {{"f", dialecto::fecha(t)}, {"u", uuid}});
+        factura::guardarCodigoQr(
+            factura::textoVerificacion(r.timbre.rfcEmisor, r.timbre.rfcReceptor, r.composicion.total(), uuid),
+            factura::archivoCodigo(uuid));
     }
 };
 
