@@ -12,6 +12,8 @@ PAQUETES=(build-essential cmake ninja-build pkg-config
   mdbtools-dev
   python3-spyne openssl
   libqt6svg6
+  libarchive-dev dpkg-dev file
+  libqrencode-dev zbar-tools
 )
 
 instalar() {

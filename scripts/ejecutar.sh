@@ -5,4 +5,15 @@
 source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 instalar
 compilar
+# The demonstration store invoices through the provider's stand-in, started beside it.
+if [[ " $* " == *" --demo "* ]]; then
+  PROVEEDOR="$RAIZ/tests/invoicing/proveedor/proveedor_prueba.py"
+  ESTADO="$BUILD/proveedor-demo"
+  if /usr/bin/python3 "$PROVEEDOR" --estado "$ESTADO" --iniciar; then
+    export REFA_PROVEEDOR_PRUEBA="$ESTADO/estado.json"
+    trap '/usr/bin/python3 "$PROVEEDOR" --estado "$ESTADO" --detener >/dev/null 2>&1' EXIT
+  fi
+  "$BUILD/refaccionaria" "$@"
+  exit $?
+fi
 exec "$BUILD/refaccionaria" "$@"

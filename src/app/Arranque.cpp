@@ -9,12 +9,14 @@
 
 #include "app/Login.h"
 #include "app/Main.h"
+#include "app/Respaldos.h"
 #include "catalog/BuscaCliente.h"
 #include "catalog/BuscaProductos.h"
 #include "catalog/Fotografia.h"
 #include "common/Aplicacion.h"
 #include "common/DatosTienda.h"
 #include "common/Dialogos.h"
+#include "common/Sesion.h"
 #include "common/TipoDeCambio.h"
 #include "credit/CancelacionesCredito.h"
 #include "credit/HistorialPagos.h"
@@ -84,6 +86,23 @@ void destruirDialogos() {
     d = Dialogos();
 }
 
+bool arrancar(TFrmMain* principal, QString* error) {
+    if (!datos::asegurarCarpetas(error)) return false;
+    // This copy's station name, held for the life of the process, before any pending
+    // ticket is looked at.
+    if (!sesion::reservarEstacion(datos::carpeta() + "/Db", error)) return false;
+    db::Apertura ap = db::abrirConexion(datos::archivoBaseDatos());
+    if (!ap.ok) {
+        if (error) *error = ap.error;
+        return false;
+    }
+    crearDialogos(principal);
+    // Read through the open connection: the live file is never touched by other means.
+    if (demo::esDemostracion())
+        principal->setWindowTitle(principal->windowTitle() + " - Tienda de demostración");
+    return true;
+}
+
 int ejecutar(int argc, char** argv) {
     ui::Aplicacion a(argc, argv);
     QApplication::setApplicationName("KAVO_Refaccionaria");
@@ -124,21 +143,14 @@ int ejecutar(int argc, char** argv) {
         datos::fijarCarpeta(dir);
     }
 
+    TFrmMain principal;
     QString error;
-    if (!datos::asegurarCarpetas(&error)) {
+    if (!arrancar(&principal, &error)) {
         QMessageBox::critical(nullptr, "KAVO Refaccionaria", error);
         return 1;
     }
-
-    TFrmMain principal;
-    db::Apertura ap = db::abrirConexion(datos::archivoBaseDatos());
-    if (!ap.ok) {
-        QMessageBox::critical(nullptr, "KAVO Refaccionaria", ap.error);
-        return 1;
-    }
-    crearDialogos(&principal);
-    if (demo::esDemostracion(datos::archivoBaseDatos()))
-        principal.setWindowTitle(principal.windowTitle() + " - Tienda de demostración");
+    // The day's automatic copy of the store, at the first start of the day.
+    respaldoDelDia(&principal);
     if (opciones.isSet(muestra)) {
         bool ok = rpt::imprimirMuestra(&principal);
         destruirDialogos();
@@ -150,6 +162,8 @@ int ejecutar(int argc, char** argv) {
     {
         TFrmLogin login;
         if (login.exec() == QDialog::Accepted) {
+            // The user's buttons only, before the window is ever seen.
+            principal.aplicarPermisos();
             principal.show();
             r = a.exec();
         }

@@ -1,11 +1,13 @@
 #include "app/Login.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 #include "common/Seams.h"
 #include "common/Sesion.h"
@@ -121,25 +123,43 @@ void TFrmLogin::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
+int TFrmLogin::esperaTrasFallos(int fallos) {
+    if (fallos <= 0) return 0;
+    return 500 << qMin(fallos - 1, 5);  // 0.5 s, 1 s, 2 s ... up to 16 s
+}
+
 void TFrmLogin::BitBtn1Click() {
+    if (esperando_) return;
+    const qint64 espera = esperaTrasFallos(fallos_) - (ultimoFallo_.isValid() ? ultimoFallo_.elapsed() : 0);
+    if (espera > 0) {
+        esperando_ = true;
+        QEventLoop pausa;
+        QTimer::singleShot(int(espera), &pausa, &QEventLoop::quit);
+        pausa.exec();
+        esperando_ = false;
+    }
+    auto fallo = [&](const QString& texto, QLineEdit* caja) {
+        ++fallos_;
+        ultimoFallo_.start();
+        ui::mensaje(texto, this);
+        caja->setFocus();
+        caja->selectAll();
+    };
     ui::protegido(
         [&] {
-            db::Consulta qusuarios("select * from tblcat_usuarios where usuario = :usuario");
-            qusuarios.bind("usuario", Edit1->text());
+            const int id = sesion::usuarioPorNombre(Edit1->text());
+            if (id == 0) {
+                fallo("El usuario es incorrecto, por favor intenta de nuevo", Edit1);
+                return;
+            }
+            db::Consulta qusuarios("select * from tblcat_usuarios where Id = :id");
+            qusuarios.bind("id", id);
             qusuarios.abrir();
-            if (qusuarios.vacia()) {
-                ui::mensaje("El usuario es incorrecto, por favor intenta de nuevo", this);
-                Edit1->setFocus();
-                Edit1->selectAll();
-                return;
-            }
             if (!contrasena::verificar(Edit2->text(), qusuarios.texto("Password"))) {
-                ui::mensaje("El password es incorrecto, por favor intentalo de nuevo", this);
-                Edit2->setFocus();
-                Edit2->selectAll();
+                fallo("El password es incorrecto, por favor intentalo de nuevo", Edit2);
                 return;
             }
-            sesion::setIdUsuario(qusuarios.entero("Id"));
+            sesion::setIdUsuario(id);
             accept();
         },
         this);

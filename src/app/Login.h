@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QLineEdit;
 class QLabel;
@@ -15,6 +16,10 @@ class TFrmLogin : public QDialog {
     void BitBtn1Click();  // "Entrar"
     void Image3Click();   // the red cross
 
+    // After failed attempts the next one waits this long (milliseconds): it grows with
+    // every failure, so that passwords cannot be tried at speed.
+    static int esperaTrasFallos(int fallos);
+
   protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -26,4 +31,7 @@ class TFrmLogin : public QDialog {
     QLabel* Image2;
     QLabel* Image3;
     QPushButton* BitBtn1;
+    int fallos_ = 0;
+    QElapsedTimer ultimoFallo_;
+    bool esperando_ = false;
 };

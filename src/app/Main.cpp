@@ -15,6 +15,7 @@
 
 #include "app/Login.h"
 #include "app/Pantallas.h"
+#include "app/Respaldos.h"
 #include "app/Web.h"
 #include "catalog/Clientes.h"
 #include "catalog/Familias.h"
@@ -27,10 +28,12 @@
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "credit/ControlCredito.h"
+#include "invoicing/Facturacion.h"
 #include "pos/Ventas.h"
 #include "purchasing/Compras.h"
 #include "purchasing/CuentasxPagar.h"
 #include "tools/ImportaDatos.h"
+#include "reports/Reportes.h"
 
 namespace {
 
@@ -129,15 +132,16 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         {"Image6", "Productos", 12, true, pantalla<TFrmProductos>()},
         {"Image5", "Familias", 19, true, pantalla<TFrmFamilias>()},
         {"Image13", "Marcas y Modelos", 20, true, pantalla<TFrmMarcas>()},
-        {"Image16", "Facturación", 21, true, pendiente("FrmFacturacion", "Facturación")},
+        {"Image16", "Facturación", 21, true, pantalla<TFrmFacturacion>()},
         {"Image11", "Proveedores", 24, true, pantalla<TFrmProveedores>()},
         {"Image12", "Compras", 28, true, pantalla<TFrmCompras>()},
         {"Image8", "Clientes", 32, true, pantalla<TFrmClientes>()},
         {"Image15", "Control de Crédito", 36, true, pantalla<TFrmControlCredito>()},
         {"Image18", "Cuentas por Pagar", 49, true, pantalla<TFrmCuentasxPagar>()},
         {"Image7", "Usuarios", 40, true, pantalla<TFrmUsuarios>()},
-        {"Image9", "Reportes", 44, true, pendiente("FrmReportes", "Reportes")},
+        {"Image9", "Reportes", 44, true, pantalla<TFrmReportes>()},
         {"Image14", "Importación de Datos Externos", 48, false, pantalla<TFrmImporta>()},
+        {"btnRespaldos", "Respaldar y Restaurar", 64, true, pantalla<TFrmRespaldos>()},
         {"BitBtn1", "Sistema de Soporte en Linea KAVO", 0, false, pantalla<TFrmWeb>()},
     };
     const QColor colores[] = {QColor(30, 120, 200), QColor(200, 110, 20), QColor(120, 60, 160),
@@ -152,6 +156,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
                                                        {"Image15", "Crédito"},
                                                        {"Image18", "Por Pagar"},
                                                        {"Image14", "Importar"},
+                                                       {"btnRespaldos", "Respaldos"},
                                                        {"BitBtn1", "Soporte"}};
         QString caption = cortos.value(b.nombre, b.titulo);
         if (b.nombre == "BitBtn1") {
@@ -196,6 +201,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addPermanentWidget(cambiar);
     ui::conectar(cambiar, &QPushButton::clicked, this, [this] { cambiarDeUsuario(); });
     avisos::alAnunciar([estado](const QString& t) { estado->setText(t); });
+    // Nobody is logged in yet: only the buttons every user has show until the login.
+    aplicarPermisos();
 }
 
 TFrmMain::~TFrmMain() {
@@ -297,6 +304,9 @@ QMdiSubWindow* TFrmMain::abrirVentana(QWidget* pantalla) {
 QWidget* TFrmMain::abrir(const QString& nombre) {
     for (const Boton& b : botones_) {
         if (b.nombre != nombre) continue;
+        // Asked again whatever opens the screen: a hidden button, a shortcut or another
+        // screen must not get past the user's permissions.
+        if (b.modulo != 0 && !TienePermiso(b.modulo)) return nullptr;
         if (b.bandera && abierta(nombre)) {
             QMdiSubWindow* w = abiertas_.value(nombre);
             w->showNormal();

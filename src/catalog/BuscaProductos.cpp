@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "catalog/ListaPartes.h"
 #include "catalog/Listas.h"
 #include "common/Conexiones.h"
 #include "common/Formats.h"
@@ -23,38 +23,51 @@
 #include "db/Sql.h"
 
 namespace {
-// The columns of the list, the eight shown first.
-const char* kColumnas =
-    "id, parte, marca, modelo, ano, precio1, existencia, codigoparte, marcaid, modeloid, anodesplegado, "
-    "familia, famnom, costo1, moneda, CodigoDeBarras, bodega_linea, bodega_anaquel, bodega_nivel";
 const int kVisibles = 8;
 enum { cId, cParte, cMarca, cModelo, cAno, cPrecio, cExistencia, cCodigoParte };
 }  // namespace
 
-// The product list: rows are read from the engine as the grid scrolls, so a search that
-// matches thousands of parts shows its first rows at once.
-class ModeloPartes : public QSqlQueryModel {
+// The product list, read a page at a time as the grid scrolls (see partes::Lista): a
+// search that matches thousands of parts shows its first rows at once.
+class ModeloPartes : public partes::Lista {
   public:
-    using QSqlQueryModel::QSqlQueryModel;
+    using partes::Lista::Lista;
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : kVisibles; }
     QVariant data(const QModelIndex& i, int rol) const override {
-        if (rol == Qt::DisplayRole && i.column() == cPrecio) {
-            const QVariant v = QSqlQueryModel::data(i, rol);
-            return v.isNull() ? QVariant() : QVariant(formato::dinero(v.toDouble()));
-        }
-        if (rol == Qt::DisplayRole && i.column() == cExistencia) {
-            const QVariant v = QSqlQueryModel::data(i, rol);
-            return v.isNull() ? QVariant() : QVariant(formato::decimal(v.toDouble()));
-        }
+        const partes::Fila* f = i.isValid() ? fila(i.row()) : nullptr;
+        if (!f) return {};
         if (rol == Qt::TextAlignmentRole && (i.column() == cPrecio || i.column() == cExistencia))
             return int(Qt::AlignRight | Qt::AlignVCenter);
-        return QSqlQueryModel::data(i, rol);
+        if (rol != Qt::DisplayRole && rol != Qt::EditRole) return {};
+        const bool mostrar = rol == Qt::DisplayRole;
+        switch (i.column()) {
+            case cId:
+                return f->id;
+            case cParte:
+                return f->parte;
+            case cMarca:
+                return f->marca;
+            case cModelo:
+                return f->modelo;
+            case cAno:
+                return f->ano;
+            case cPrecio:
+                if (!mostrar || f->precio1.isNull()) return f->precio1;
+                return formato::dinero(f->precio1.toDouble());
+            case cExistencia:
+                if (!mostrar || f->existencia.isNull()) return f->existencia;
+                return formato::decimal(f->existencia.toDouble());
+            case cCodigoParte:
+                return f->codigoparte;
+        }
+        return {};
     }
     QVariant headerData(int s, Qt::Orientation o, int rol) const override {
         static const char* titulos[] = {"Clave", "Parte",  "Marca",      "Modelo",
                                         "Año",   "Precio", "Existencia", "Codigo De Parte"};
         if (o == Qt::Horizontal && rol == Qt::DisplayRole && s >= 0 && s < kVisibles)
             return QString::fromUtf8(titulos[s]);
-        return QSqlQueryModel::headerData(s, o, rol);
+        return QAbstractTableModel::headerData(s, o, rol);
     }
 };
 
@@ -239,66 +252,43 @@ void TFrmBuscaProductos::hideEvent(QHideEvent* e) {
 }
 
 void TFrmBuscaProductos::soltarLista() {
-    // Where the list stood, for a reopening that keeps filters.
+    // Where the list stood, for a reopening that keeps filters. Every page is read by a
+    // complete query, so nothing holds the connection's read snapshot meanwhile.
     posicion_ = prodsgrid->currentIndex().isValid() ? prodsgrid->currentIndex().row() : -1;
-    // A list read only in part holds the connection's read snapshot open; once another
-    // station wrote, this station could then write nothing. Reading it to the end lets
-    // the snapshot go.
-    while (QPartes->canFetchMore()) QPartes->fetchMore();
 }
 
 void TFrmBuscaProductos::CerrarPartes() {
-    QPartes->clear();
+    QPartes->cerrar();
 }
 
 void TFrmBuscaProductos::irAFila(int fila) {
     if (fila < 0) return;
-    while (QPartes->rowCount() <= fila && QPartes->canFetchMore()) QPartes->fetchMore();
+    while (QPartes->rowCount() <= fila && QPartes->canFetchMore({})) QPartes->fetchMore({});
     if (fila < QPartes->rowCount()) prodsgrid->setCurrentIndex(QPartes->index(fila, 0));
 }
 
 int TFrmBuscaProductos::filas() const {
-    ModeloPartes* m = QPartes;
-    while (m->canFetchMore()) m->fetchMore();
-    return m->rowCount();
+    QPartes->leerTodo();
+    return QPartes->rowCount();
 }
 
 int TFrmBuscaProductos::idActual() const {
-    const QModelIndex i = prodsgrid->currentIndex();
-    if (!i.isValid()) return 0;
-    return QPartes->data(QPartes->index(i.row(), cId), Qt::EditRole).toInt();
+    const partes::Fila* f = QPartes->fila(prodsgrid->currentIndex().row());
+    return f ? int(f->id) : 0;
 }
 
 void TFrmBuscaProductos::ActualizarPartes() {
-    QString sql = " select " + QString(kColumnas) + " from view_partes2 where 1=1 ";
-    QVariantMap p;
-    if (const int marca = listas::idSeleccionado(CmbMarcas); marca > 0) {
-        sql += " and (marcaid = :marca)";
-        p["marca"] = marca;
-    }
-    if (const int modelo = listas::idSeleccionado(CmbModelos); modelo > 0) {
-        sql += " and (modeloid = :modelo)";
-        p["modelo"] = modelo;
-    }
+    partes::Filtro f;
+    f.marca = qMax(0, listas::idSeleccionado(CmbMarcas));
+    f.modelo = qMax(0, listas::idSeleccionado(CmbModelos));
     // The year is matched as text against the written-out years: "98" also finds 1989.
-    if (!TxtAno->text().isEmpty()) {
-        sql += " and (" + dialecto::como("anodesplegado", ":ano") + ")";
-        p["ano"] = dialecto::patronContiene(TxtAno->text());
-    }
-    if (!txtparte->text().isEmpty()) {
-        sql += " and (" + dialecto::como("parte", ":parte") + ")";
-        p["parte"] = dialecto::patronContiene(txtparte->text());
-    }
-    if (const int familia = listas::idSeleccionado(CmbFamilia); familia > 0) {
-        sql += " and (familia = :familia)";
-        p["familia"] = familia;
-    }
-    sql += " order by parte ";
+    f.ano = TxtAno->text();
+    f.parte = txtparte->text();
+    f.familia = qMax(0, listas::idSeleccionado(CmbFamilia));
     // An internal code looks the product up alone; a part code wins over it.
     if (!txtCodigoParte->text().isEmpty()) {
-        sql = " select " + QString(kColumnas) + " from view_partes2 where " +
-              dialecto::como("codigoparte", ":codigo");
-        p = {{"codigo", dialecto::patronContiene(txtCodigoParte->text())}};
+        f = partes::Filtro();
+        f.codigoParte = txtCodigoParte->text();
     } else if (!txtcodigo->text().isEmpty()) {
         const QString n = dialecto::numeroEntero(txtcodigo->text());
         if (n.isEmpty()) {
@@ -306,26 +296,17 @@ void TFrmBuscaProductos::ActualizarPartes() {
             ui::error(formato::errorCriterio(txtcodigo->text()), this);
             return;
         }
-        sql = " select " + QString(kColumnas) + " from view_partes2 where id = :id";
-        p = {{"id", n.toLongLong()}};
+        f = partes::Filtro();
+        f.porId = true;
+        f.id = n.toLongLong();
     }
-    ultimaConsulta_ = sql;
-
-    QSqlQuery q(db::cnn());
-    q.setForwardOnly(false);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (auto it = p.begin(); it != p.end(); ++it) q.bindValue(":" + it.key(), it.value());
-        ok = q.exec();
-    }
-    if (!ok) {
-        CerrarPartes();
-        const QSqlError e = q.lastError();
-        ui::error(e.databaseText().isEmpty() ? e.text() : e.databaseText(), this);
+    ultimaConsulta_ = partes::consultaPagina(f, nullptr, partes::Lista::kPagina).sql;
+    try {
+        QPartes->abrir(f);
+    } catch (const db::SqlError& e) {
+        ui::error(e.mensaje(), this);
         return;
     }
-    QPartes->setQuery(std::move(q));
-    for (int c = kVisibles; c < QPartes->columnCount(); ++c) prodsgrid->setColumnHidden(c, true);
     const int anchos[kVisibles] = {60, 280, 100, 110, 60, 90, 75, 110};
     for (int c = 0; c < kVisibles; ++c) prodsgrid->setColumnWidth(c, anchos[c]);
     if (QPartes->rowCount() > 0) prodsgrid->setCurrentIndex(QPartes->index(0, 0));

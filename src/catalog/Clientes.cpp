@@ -222,6 +222,8 @@ void TFrmClientes::construir() {
     RBDescuentoFamilia->setObjectName("RBDescuentoFamilia");
     RBDescuentoFamilia->setGeometry(10, 64, 200, 22);
     txtporcentaje = edit(descuentos, "txtporcentaje", 230, 40, 60);
+    // Like the per-family grid: a whole number from 0 to 100 (150 % would price below zero).
+    txtporcentaje->setValidator(new QIntValidator(0, 100, txtporcentaje));
     rotulo(descuentos, "%", 294, 40, 20);
     GridFamilias = new QTableWidget(0, 2, descuentos);
     GridFamilias->setObjectName("GridFamilias");
@@ -541,15 +543,24 @@ bool TFrmClientes::leerNumeros(QVariantMap* valores) {
         bool ok = false;
         if (c.tipo == Tipo::Entero) {
             int n = formato::leerEntero(texto, &ok);
+            if (ok && c.edit == txtporcentaje && (n < 0 || n > 100)) {
+                ui::mensaje(QString::fromUtf8("El porcentaje de descuento debe estar entre 0 y 100, gracias"),
+                            this);
+                c.edit->setFocus();
+                c.edit->selectAll();
+                return false;
+            }
             if (ok) (*valores)[c.columna] = n;
         } else {
             double d = formato::leerDecimal(texto, &ok);
             // An amount beyond what a stored amount can hold would be stored as garbage.
-            ok = ok && std::fabs(d) < 1e14;
+            ok = ok && Money::cabe(d);
             if (ok) (*valores)[c.columna] = Money::fromDouble(d).toVariant();
         }
         if (!ok) {
-            ui::error(formato::errorConversion(texto), this);
+            ui::error(c.tipo == Tipo::Entero ? formato::errorConversion(texto)
+                                             : formato::errorConversionDecimal(texto),
+                      this);
             c.edit->setFocus();
             c.edit->selectAll();
             return false;

@@ -237,6 +237,14 @@ void TFrmUsuarios::btnaceptarClick() {
         return;
     }
     try {
+        // Login names are told apart regardless of case: a second "JOSÉ" beside "josé"
+        // could never log in.
+        if (sesion::usuarioPorNombre(txtusuario->text(), agregando_ ? 0 : usuario_) != 0) {
+            ui::mensaje("Ya existe un usuario con ese nombre de usuario, gracias", this);
+            txtusuario->setFocus();
+            txtusuario->selectAll();
+            return;
+        }
         db::Edicion e = agregando_ ? db::Edicion::nueva("tblcat_usuarios")
                                    : db::Edicion::existente("tblcat_usuarios", "Id", usuario_);
         e.set("Nombre", txtnombre->text());

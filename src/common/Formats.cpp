@@ -153,6 +153,10 @@ QString errorConversion(const QString& texto) {
     bool esDecimal = false;
     leerDecimal(texto, &esDecimal);
     if (esDecimal) return QString::fromUtf8("'%1' no es un valor entero válido").arg(texto);
+    return errorConversionDecimal(texto);
+}
+
+QString errorConversionDecimal(const QString& texto) {
     return QString::fromUtf8("'%1' no es un valor numérico válido").arg(texto);
 }
 

@@ -83,6 +83,14 @@ QString guardarArchivo(QWidget* padre, const QString& titulo, const QString& arc
     return QFileDialog::getSaveFileName(padre, titulo, archivo, filtro);
 }
 
+QString elegirCarpeta(QWidget* padre, const QString& titulo, const QString& carpeta) {
+    if (g_guion) {
+        g_guion->dialogosMostrados << titulo;
+        return g_guion->archivo ? g_guion->archivo(titulo) : QString();
+    }
+    return QFileDialog::getExistingDirectory(padre, titulo, carpeta);
+}
+
 void abrirUrl(const QString& url) {
     if (g_guion) {
         g_guion->urls << url;

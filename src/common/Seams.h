@@ -21,6 +21,8 @@ int ejecutar(QDialog* dialogo);
 // File choosers; empty when abandoned.
 QString abrirArchivo(QWidget* padre, const QString& titulo, const QString& carpeta, const QString& filtro);
 QString guardarArchivo(QWidget* padre, const QString& titulo, const QString& archivo, const QString& filtro);
+// Folder chooser; empty when abandoned. A test's Guion answers it through `archivo`.
+QString elegirCarpeta(QWidget* padre, const QString& titulo, const QString& carpeta);
 
 // Opens a web page in the system browser.
 void abrirUrl(const QString& url);

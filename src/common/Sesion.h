@@ -9,7 +9,20 @@ void setIdUsuario(int id);
 // database every time; nothing is cached.
 bool TienePermiso(int modulo);
 bool TienePermiso(int usuario, int modulo);
+// The user whose login name is `nombre` regardless of case, accented letters included
+// ("josé" is "JOSÉ"), leaving out user `excepto`; an exact match wins over others. 0 when
+// there is none. Compared by the program, not the engine, so every engine agrees.
+int usuarioPorNombre(const QString& nombre, int excepto = 0);
 // The name of this station (counter), to keep the per-station work in progress apart
-// when several counters share one database: REFACCIONARIA_ESTACION, else the host name.
+// when several counters share one database: the one reserved by reservarEstacion(), else
+// REFACCIONARIA_ESTACION, else the host name.
 QString estacion();
+// Gives this running copy a station name of its own for the life of the process: the
+// configured name (REFACCIONARIA_ESTACION, else the host name) when no other running copy
+// holds it, else that name followed by " (2)", " (3)"... A copy that crashed leaves its
+// name free, so the next copy takes over that station and its pending ticket. The names
+// are held by lock files in `carpeta` (the data folder's Db folder, shared by every copy
+// that shares the database). Returns false with the reason when no name can be held.
+bool reservarEstacion(const QString& carpeta, QString* error);
+void liberarEstacion();  // tests: gives the name back
 }  // namespace sesion

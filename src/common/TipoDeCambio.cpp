@@ -8,10 +8,12 @@
 #include <cmath>
 
 #include "common/Conexiones.h"
+#include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
 #include "db/Dialect.h"
+#include "db/Money.h"
 
 namespace {
 const char* kRateRefused = "El tipo de cambio debe ser un número mayor que cero, gracias";
@@ -108,7 +110,7 @@ void TFrmTipoDeCambio::BitBtn1Click() {
     bool ok = false;
     double nuevo = formato::leerDecimal(DBEdit1->text().trimmed(), &ok);
     // A rate of zero (or no number at all) would later divide the dollar amounts by zero.
-    if (!ok || !std::isfinite(nuevo) || nuevo <= 0) {
+    if (!ok || !Money::cabe(nuevo) || nuevo <= 0) {
         ui::mensaje(kRateRefused, this);
         mostrarValor();
         DBEdit1->setFocus();
@@ -132,4 +134,11 @@ void TFrmTipoDeCambio::BitBtn1Click() {
     abierta_ = true;
     mostrarValor();
     accept();
+}
+
+double tipoDeCambioVigente() {
+    if (dialogos().TipoDeCambio) return dialogos().TipoDeCambio->TipoCambio();
+    const double v =
+        db::valorUnico("select TipoCambio from tblctrl_tipodecambio" + dialecto::limite(1)).toDouble();
+    return std::isfinite(v) && v > 0 ? v : 0;
 }

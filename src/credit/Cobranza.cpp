@@ -116,10 +116,15 @@ Pago pagar(int cliente, Money cantidad, const QSqlDatabase& cn) {
     const QList<Deuda> deudas = deudasAbiertas(cliente, cn);
     Money abierto;
     for (const Deuda& d : deudas) abierto += d.saldo;
-    if (abierto < cantidad) {
+    // Debts keep four decimals but are shown to the cent: the debt as shown is payable.
+    const Money mostrado = abierto.alCentavo();
+    if (cantidad > qMax(abierto, mostrado)) {
         r.resultado = Pago::MayorAlAdeudo;
         return r;
     }
+    // Paying the whole debt as shown settles every note; the last one takes the fraction
+    // of a cent between the stored and the shown amount.
+    const bool liquida = !abierto.isZero() && cantidad >= mostrado;
 
     r.fecha = dialecto::fecha(reloj::ahora());
     r.numero = guardarPago(r, cn);
@@ -130,9 +135,17 @@ Pago pagar(int cliente, Money cantidad, const QSqlDatabase& cn) {
         a.credito = d.id;
         a.documento = d.documento;
         Money queda;
-        if (p > d.saldo) {
+        const bool ultima = d.id == deudas.last().id;
+        if (liquida && ultima) {
+            a.cantidad = p;
+            p = Money();
+        } else if (p > d.saldo || (liquida && p == d.saldo)) {
             a.cantidad = d.saldo;
             p -= d.saldo;
+        } else if (p >= d.saldo.alCentavo()) {
+            // The note as shown (a fraction of a cent less than stored) is paid in full.
+            a.cantidad = p;
+            p = Money();
         } else {
             a.cantidad = p;
             queda = d.saldo - p;
@@ -160,13 +173,14 @@ Pago pagarNota(qlonglong credito, const QSqlDatabase& cn) {
     }
     const Deuda d = leerDeuda(q);
     r.cliente = q.entero("Cliente");
-    r.cantidad = d.saldo;
+    // The note is paid as shown, to the cent.
+    r.cantidad = d.saldo.alCentavo();
     r.fecha = dialecto::fecha(reloj::ahora());
     r.numero = guardarPago(r, cn);
     Aplicacion a;
     a.credito = d.id;
     a.documento = d.documento;
-    a.cantidad = d.saldo;
+    a.cantidad = r.cantidad;
     a.status = statusPagada();
     guardarAplicacion(r, a, cn);
     guardarDeuda(d.id, Money(), a.status, cn);
@@ -200,12 +214,23 @@ bool cancelarPago(qlonglong pago, const QSqlDatabase& cn) {
         q.abrir();
         if (q.vacia()) continue;
         const Deuda d = leerDeuda(q);
-        const Money saldo = d.saldo + a.cantidad;
+        // The balance is the note's amount less the payments that stay: exact even when the
+        // cancelled payment settled the note to the cent.
+        db::Consulta otras(
+            "select count(*) as n, sum(Cantidad) as total from tblctrl_kardexcredito where Credito = "
+            ":credito "
+            "and Saldo <> :pago",
+            cn);
+        otras.bind("credito", a.credito).bind("pago", pago);
+        otras.abrir();
+        const bool quedanPagos = otras.entero("n") > 0;
+        Money saldo = d.cantidad - otras.dinero("total");
+        if (saldo < Money()) saldo = Money();
         QString status;
-        if (saldo.isZero())
-            status = statusPagada();  // an application of nothing leaves the note as it was
-        else if (a.cantidad == d.cantidad)
+        if (!quedanPagos)
             status = statusSinPago();
+        else if (saldo.isZero())
+            status = statusPagada();
         else
             status = statusParcial(saldo);
         guardarDeuda(d.id, saldo, status, cn);

@@ -29,6 +29,7 @@
 #include "db/Dialect.h"
 #include "db/Modulos.h"
 #include "printing/Report.h"
+#include "printing/Ticketera.h"
 
 namespace {
 
@@ -297,8 +298,10 @@ void TFrmControlCredito::BtnPagarClick() {
     }
     bool ok = false;
     const double valor = formato::leerDecimal(texto, &ok);
-    if (!ok || valor < 0) {
-        ui::error(formato::errorConversion(texto), this);
+    // An amount no stored payment can hold is refused before the question, not ignored.
+    if (!ok || valor < 0 || !Money::cabe(valor)) {
+        ui::error(ok && valor >= 0 ? formato::errorConversionDecimal(texto) : formato::errorConversion(texto),
+                  this);
         return;
     }
     if (!ui::pregunta(QString::fromUtf8("¿Estas seguro de realizar el pago?"), this)) return;
@@ -337,7 +340,7 @@ void TFrmControlCredito::pagarnotaClick() {
 void TFrmControlCredito::imprimirRecibo(qlonglong pago) {
     TxtCantidad->clear();
     avisos::anunciar(QString("Pago No. %1 guardado").arg(pago));
-    ui::protegido([&] { rpt::imprimir(cobranza::reciboDePago(pago), this); }, this);
+    ui::protegido([&] { ticketera::imprimir(cobranza::reciboDePago(pago), this); }, this);
     recargarCliente();
 }
 

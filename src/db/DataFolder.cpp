@@ -1,6 +1,7 @@
 #include "db/DataFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace datos {
@@ -37,8 +38,14 @@ QString plantillaFactura() {
 }
 
 bool asegurarCarpetas(QString* error) {
-    for (const QString& c : {carpeta() + "/Db", carpetaImagenes(), carpetaCodigos()}) {
-        if (!QDir().mkpath(c)) {
+    // A store's data (customers, debts, users) is for the store's own user: folders this
+    // program creates are closed to everybody else. Folders that already exist keep the
+    // permissions the store gave them (a shared group, see the README).
+    const QFileDevice::Permissions soloDueno =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString& c : {carpeta(), carpeta() + "/Db", carpetaImagenes(), carpetaCodigos()}) {
+        if (QDir(c).exists()) continue;
+        if (!QDir().mkpath(c) || !QFile::setPermissions(c, soloDueno)) {
             if (error) *error = "No se pudo crear la carpeta de datos: " + c;
             return false;
         }

@@ -53,6 +53,21 @@ QString igualSinMayusculas(const QString& columna, const QString& parametro) {
     return QString("%1 = %2 collate nocase").arg(columna, parametro);
 }
 
+QString productosConCodigo(const QString& parametro) {
+    return "select rowid from tblidx_codigos where tblidx_codigos match " + parametro;
+}
+
+QString valorTrigramas(const QString& texto) {
+    // One phrase: the trigrams of the whole text, in order (a substring match).
+    QString t = texto;
+    t.replace('"', "\"\"");
+    return '"' + t + '"';
+}
+
+int minimoTrigramas() {
+    return 3;
+}
+
 QString autonumero() {
     return "integer primary key autoincrement";
 }

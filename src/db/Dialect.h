@@ -35,6 +35,14 @@ QString patronContiene(const QString& texto);
 // Case-insensitive equality of a text column and a bound parameter.
 QString igualSinMayusculas(const QString& columna, const QString& parametro);
 
+// Part codes containing a text, through the trigram index of the part codes: a select of
+// the product numbers it offers (a superset of the matches; confirm them with como()).
+// The parameter takes valorTrigramas(text); a text shorter than minimoTrigramas() cannot
+// be looked up this way.
+QString productosConCodigo(const QString& parametro);
+QString valorTrigramas(const QString& texto);
+int minimoTrigramas();
+
 // DDL pieces.
 QString autonumero();  // integer key assigned by the database, never reused
 

@@ -66,6 +66,7 @@ constexpr int kPagarParcialmente = 52;             // "Pagar Parcialmente"
 constexpr int kTipoDeCambio = 55;                  // "Tipo de Cambio"
 constexpr int kDevolucion = 58;                    // "Devolución"
 constexpr int kDatosDeLaTienda = 63;               // "Datos de la Tienda"
+constexpr int kRespaldarYRestaurar = 64;           // "Respaldar y Restaurar"
 
 }  // namespace modulo
 
@@ -76,6 +77,7 @@ namespace proposito {
 constexpr int kClienteCatalogo = 1;      // "Clientes": go to the customer
 constexpr int kClienteCredito = 2;       // "Ventas": the customer of a credit sale
 constexpr int kClienteEstadoCuenta = 3;  // "Control de Crédito": the customer's account
+constexpr int kClienteFactura = 4;     // "Facturación": the customer of the invoice
 constexpr int kClienteDescuento = 5;     // "Ventas": the customer whose discounts apply
 constexpr int kClienteCotizacion = 6;    // "Cotizaciones": the customer of a quote
 constexpr int kClienteNotaCredito = 7;   // "Ventas": the customer of a credit note

@@ -66,9 +66,11 @@ const Tabla kTablas[] = {
     {"tblctrl_saldosventas",
      "Id int primary key, Fecha fecha, Cliente int, Total cur, Factura int not null default 0, Tipo int, "
      "Usuario int, Credito bool, Iva dec0, TipoIVA int"},
+    // TomoExistencia: the line took its stock when sold (a product without brand or model
+    // takes none), so a cancellation or a return gives back only what was taken.
     {"tblctrl_kardexventas",
      "Id auto, Producto int, Cantidad int, Precio cur, Costo cur, Fecha fecha, Cancelado bool, Saldo int, "
-     "Credito bool"},
+     "Credito bool, TomoExistencia smallint default 1"},
     {"tblctrl_kardexdevoluciones",
      "Id auto, Fecha fecha, Producto int, Cantidad int, Precio cur, Costo cur, Total cur, Documento int"},
     {"tblctrl_saldoscotizaciones",
@@ -227,6 +229,24 @@ const char* kIndices[] = {
     "create index ix_tmpcompras_estacion on tbltmp_compras (Estacion)",
 };
 
+// Quick look-ups on a large catalogue: a trigram index of the part codes kept by triggers
+// (a code "containing" a text is found without reading every product), and the stock
+// value of a family read from one index for the inventory value snapshot.
+const char* kBusquedaRapida[] = {
+    "create virtual table if not exists tblidx_codigos using fts5(CodigoParte, content='tblcat_productos', "
+    "content_rowid='Id', tokenize='trigram')",
+    "create trigger if not exists trg_productos_codigos_alta after insert on tblcat_productos begin "
+    "insert into tblidx_codigos (rowid, CodigoParte) values (new.Id, new.CodigoParte); end",
+    "create trigger if not exists trg_productos_codigos_baja after delete on tblcat_productos begin "
+    "insert into tblidx_codigos (tblidx_codigos, rowid, CodigoParte) values ('delete', old.Id, "
+    "old.CodigoParte); end",
+    "create trigger if not exists trg_productos_codigos_cambio after update of Id, CodigoParte on tblcat_productos begin "
+    "insert into tblidx_codigos (tblidx_codigos, rowid, CodigoParte) values ('delete', old.Id, "
+    "old.CodigoParte); "
+    "insert into tblidx_codigos (rowid, CodigoParte) values (new.Id, new.CodigoParte); end",
+    "create index if not exists ix_productos_valor on tblcat_productos (Familia, Moneda, Existencia, Costo1)",
+};
+
 struct Modulo {
     int id;
     const char* nombre;
@@ -297,6 +317,15 @@ const Modulo kModulos[] = {
     {modulo::kTipoDeCambio, "Tipo de Cambio", modulo::kVentas},
     {modulo::kDevolucion, "Devolución", modulo::kVentas},
     {modulo::kDatosDeLaTienda, "Datos de la Tienda", modulo::kUsuarios},
+    {kModuloRespaldos, "Respaldar y Restaurar", 0},
+};
+
+// The settings rows of the backups, in a new store and in an upgraded one.
+const QVariantList kConfigRespaldos[] = {
+    {kCfgRespaldoDiario, "Respaldo automático diario (1 = sí, 0 = no)", "1"},
+    {kCfgCarpetaRespaldos, "Carpeta de los respaldos automáticos (vacía: Respaldos en la carpeta de datos)",
+     ""},
+    {kCfgRespaldosConservados, "Respaldos automáticos que se conservan", "14"},
 };
 
 // Settings added after the first release: the provider's service, the store's heading on
@@ -332,6 +361,7 @@ void crear(QSqlDatabase& db) {
     for (const char* v : kVistas) correr(q, v);
     for (const char* i : kIndices) correr(q, i);
     for (const char* i : kIndicesHistAjustes) correr(q, i);
+    for (const char* b : kBusquedaRapida) correr(q, b);
 
     correr(q, "insert into tbl_app_esquema (Version) values (?)", {kVersionActual});
     correr(q, "insert into tblctrl_consecutivos (IdProductos, IdNotaVenta) values (0, 0)");
@@ -347,6 +377,8 @@ void crear(QSqlDatabase& db) {
     for (const auto& c : config)
         correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
     insertarConfiguracionTienda(q);
+    for (const auto& c : kConfigRespaldos)
+        correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
     const QVariantList unidades[] = {
         {"Pieza", "PZA"}, {"Juego", "JGO"}, {"Par", "PAR"}, {"Kit", "KIT"},
         {"Litro", "LT"},  {"Galón", "GAL"}, {"Metro", "M"}, {"Caja", "CJA"},
@@ -375,6 +407,12 @@ void insertarConfiguracionTienda(QSqlQuery& q) {
 // Upgrade steps: actualizar[v] turns a version v database into version v + 1.
 void actualizar(QSqlDatabase& db, int desde) {
     QSqlQuery q(db);
+    if (desde == 1) {
+        // Lines stored before the column existed read as having taken their stock. Each
+        // step leaves alone what a file already has, so a step never fails on its own work.
+        if (!db.record("tblctrl_kardexventas").contains("TomoExistencia"))
+            correr(q, "alter table tblctrl_kardexventas add column TomoExistencia smallint default 1");
+    }
     if (desde == 2) {
         insertarConfiguracionTienda(q);
         // The store data dialog, granted to whoever may already change permissions.
@@ -389,6 +427,16 @@ void actualizar(QSqlDatabase& db, int desde) {
             "where Modulo = 43 and not exists (select 1 from tblrel_permisos R where R.Usuario = P.Usuario "
             "and R.Modulo = 63)");
     }
+    if (desde == 3) {
+        if (!db.tables().contains("tbl_hist_ajustes", Qt::CaseInsensitive)) {
+            correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
+            for (const char* i : kIndicesHistAjustes) correr(q, i);
+        }
+    }
+    if (desde == 4) {
+        for (const char* b : kBusquedaRapida) correr(q, b);
+        correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
+    }
     if (desde == 5) {
         // Purchase working lines become per station; the lines of an upgraded store have
         // none yet and are taken over by the first station that opens the purchase screen.
@@ -398,11 +446,17 @@ void actualizar(QSqlDatabase& db, int desde) {
             correr(q, "alter table tbltmp_compras add column Estacion " + tipo("t100"));
         correr(q, "create index if not exists ix_tmpcompras_estacion on tbltmp_compras (Estacion)");
     }
-    if (desde == 3) {
-        if (!db.tables().contains("tbl_hist_ajustes", Qt::CaseInsensitive)) {
-            correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
-            for (const char* i : kIndicesHistAjustes) correr(q, i);
-        }
+    if (desde == 8) {
+        // Backups and restores from the program: their settings and their permission,
+        // given to the administrator and to whoever may already grant permissions.
+        for (const auto& c : kConfigRespaldos)
+            correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
+        correr(q, "insert into tblctrl_modulos (Id, Modulo, Padre) values (?, ?, 0)",
+               {kModuloRespaldos, "Respaldar y Restaurar"});
+        correr(q,
+               "insert into tblrel_permisos (Usuario, Modulo) select Id, ? from tblcat_usuarios "
+               "where Id = 1 or Id in (select Usuario from tblrel_permisos where Modulo = 43)",
+               {kModuloRespaldos});
     }
 }
 
@@ -450,22 +504,32 @@ bool preparar(QSqlDatabase& db, bool* creada, QString* error) {
         int v = q.value(0).toInt();
         if (v > kVersionActual) {
             if (error)
-                *error = QString("La base de datos es de una versión más nueva del sistema (%1).").arg(v);
+                *error = QString(
+                             "La base de datos es de una versión más nueva del sistema (versión %1 de "
+                             "los datos; este programa maneja hasta la %2). Instale la versión más "
+                             "reciente del programa; la base de datos no se modificó.")
+                             .arg(v)
+                             .arg(kVersionActual);
             return false;
         }
-        // Each step commits with its version number: a failed step leaves the file at the
-        // last whole version, never between two.
-        while (v < kVersionActual) {
-            if (!q.exec("begin immediate")) throw q.lastError();
-            try {
+        if (v == kVersionActual) return true;
+        // The whole upgrade is one transaction: a step failing part-way (a full disk, a
+        // power cut) leaves the file exactly as the older program left it.
+        if (!q.exec("begin immediate")) throw q.lastError();
+        try {
+            while (v < kVersionActual) {
                 actualizar(db, v);
-                correr(q, "update tbl_app_esquema set Version = ?", {v + 1});
-            } catch (...) {
-                QSqlQuery(db).exec("rollback");
-                throw;
+                ++v;
+                correr(q, "update tbl_app_esquema set Version = ?", {v});
             }
-            if (!q.exec("commit")) throw q.lastError();
-            ++v;
+        } catch (...) {
+            QSqlQuery(db).exec("rollback");
+            throw;
+        }
+        if (!q.exec("commit")) {
+            const QSqlError e = q.lastError();
+            QSqlQuery(db).exec("rollback");
+            throw e;
         }
         return true;
     } catch (const QSqlError& e) {

@@ -7,7 +7,7 @@
 // in place, one step per version.
 namespace esquema {
 
-constexpr int kVersionActual = 6;
+constexpr int kVersionActual = 9;
 
 // Creates the schema in an empty database, or upgrades an older one. Refuses a database
 // that holds tables but is not one of this system. Returns false with the engine's
@@ -16,6 +16,13 @@ bool preparar(QSqlDatabase& db, bool* creada, QString* error);
 
 // The tables every new database has, in creation order (used by tests and tools).
 QStringList tablas();
+// Settings of the store's backups (tbl_app_configuracion): the daily automatic backup on
+// ("1") or off, its folder (empty: <data folder>/Respaldos) and how many daily copies stay.
+constexpr int kCfgRespaldoDiario = 640;
+constexpr int kCfgCarpetaRespaldos = 641;
+constexpr int kCfgRespaldosConservados = 642;
+// The permission to back up and restore the whole store.
+constexpr int kModuloRespaldos = 64;
 QStringList vistas();
 
 }  // namespace esquema

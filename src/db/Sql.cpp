@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QUuid>
+#include <limits>
 
 #include "db/Dialect.h"
 #include "db/Schema.h"
@@ -28,29 +29,51 @@ QString mensajeDe(const QSqlError& e) {
 }
 
 // Case-insensitive LIKE that folds every letter (Ñ/ñ, Á/á), not only ASCII as the engine
-// does, with an optional escape character. '%' matches any run, '_' one character.
-bool coincide(const QString& p, int i, const QString& s, int j, QChar esc) {
-    while (i < p.size()) {
-        QChar c = p[i];
-        if (c == '%') {
-            while (i < p.size() && p[i] == '%') ++i;
-            if (i == p.size()) return true;
-            for (int k = j; k <= s.size(); ++k)
-                if (coincide(p, i, s, k, esc)) return true;
-            return false;
+// does, with an optional escape character. '%' matches any run, '_' one character. The
+// match walks pattern and text once, going back only to the last '%' seen.
+template <class C, class Igual>
+bool coincide(const C* p, qsizetype np, const C* s, qsizetype ns, C esc, bool hayEscape, Igual igual) {
+    qsizetype i = 0, j = 0, trasComodin = -1, desde = 0;
+    while (j < ns) {
+        if (i < np) {
+            C c = p[i];
+            if (c == C('%')) {
+                trasComodin = ++i;
+                desde = j;
+                continue;
+            }
+            if (c == C('_')) {
+                ++i;
+                ++j;
+                continue;
+            }
+            qsizetype paso = 1;
+            if (hayEscape && c == esc && i + 1 < np) {
+                c = p[i + 1];
+                paso = 2;
+            }
+            if (igual(c, s[j])) {
+                i += paso;
+                ++j;
+                continue;
+            }
         }
-        if (j >= s.size()) return false;
-        if (c == '_') {
-            ++i;
-            ++j;
-            continue;
-        }
-        if (!esc.isNull() && c == esc && i + 1 < p.size()) c = p[++i];
-        if (c != s[j]) return false;
-        ++i;
-        ++j;
+        if (trasComodin < 0) return false;
+        i = trasComodin;
+        j = ++desde;
     }
-    return j == s.size();
+    while (i < np && p[i] == C('%')) ++i;
+    return i == np;
+}
+
+bool esAscii(const unsigned char* t, int n) {
+    for (int k = 0; k < n; ++k)
+        if (t[k] >= 0x80) return false;
+    return true;
+}
+
+unsigned char minuscula(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
 void likeUnicode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -58,16 +81,34 @@ void likeUnicode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
         return;
     }
-    QString patron =
-        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).toCaseFolded();
-    QString texto =
-        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))).toCaseFolded();
-    QChar esc;
+    const auto* patron = sqlite3_value_text(argv[0]);
+    const int np = sqlite3_value_bytes(argv[0]);
+    const auto* texto = sqlite3_value_text(argv[1]);
+    const int nt = sqlite3_value_bytes(argv[1]);
+    const unsigned char* esc = nullptr;
+    int nesc = 0;
     if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
-        QString e = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
-        if (!e.isEmpty()) esc = e[0];
+        esc = sqlite3_value_text(argv[2]);
+        nesc = sqlite3_value_bytes(argv[2]);
     }
-    sqlite3_result_int(ctx, coincide(patron, 0, texto, 0, esc) ? 1 : 0);
+    // Plain ASCII text (most part names and codes) is folded byte by byte; anything else
+    // goes through Qt's full case folding.
+    if (esAscii(patron, np) && esAscii(texto, nt) && (nesc == 0 || esAscii(esc, nesc))) {
+        const bool hay = nesc > 0;
+        const unsigned char e = hay ? esc[0] : 0;
+        const bool r = coincide<unsigned char>(
+            patron, np, texto, nt, e, hay,
+            [](unsigned char a, unsigned char b) { return minuscula(a) == minuscula(b); });
+        sqlite3_result_int(ctx, r ? 1 : 0);
+        return;
+    }
+    const QString p = QString::fromUtf8(reinterpret_cast<const char*>(patron), np).toCaseFolded();
+    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(texto), nt).toCaseFolded();
+    QChar e;
+    if (nesc > 0) e = QString::fromUtf8(reinterpret_cast<const char*>(esc), nesc).at(0);
+    const bool r = coincide<QChar>(p.constData(), p.size(), t.constData(), t.size(), e, nesc > 0,
+                                   [](QChar a, QChar b) { return a == b; });
+    sqlite3_result_int(ctx, r ? 1 : 0);
 }
 
 void registrarFunciones(QSqlDatabase& db) {
@@ -79,13 +120,6 @@ void registrarFunciones(QSqlDatabase& db) {
                             nullptr);
     sqlite3_create_function(s, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeUnicode, nullptr,
                             nullptr);
-}
-
-bool esArchivoSqlite(const QString& archivo) {
-    QFile f(archivo);
-    if (f.size() == 0) return true;  // an empty file is an empty database
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
 void prepararYEnlazar(QSqlQuery& q, const QString& sql, const QVariantMap& params) {
@@ -101,8 +135,13 @@ void configurarConexion(QSqlDatabase& db) {
     QSqlQuery q(db);
     q.exec("pragma busy_timeout = 8000");
     q.exec("pragma journal_mode = wal");
-    q.exec("pragma synchronous = normal");
+    // A printed ticket must be a stored sale even after a power cut: every commit reaches
+    // the disk before the program goes on.
+    q.exec("pragma synchronous = full");
     q.exec("pragma foreign_keys = off");
+    // A page cache that holds the catalogue's hot pages (16 MB): product lists re-read
+    // the same pages on every keystroke.
+    q.exec("pragma cache_size = -16000");
     registrarFunciones(db);
 }
 
@@ -116,10 +155,10 @@ Apertura abrirConexion(const QString& archivo) {
             r.error = QString("No se puede leer el archivo de la base de datos: %1").arg(archivo);
             return r;
         }
-        if (!esArchivoSqlite(archivo)) {
-            r.error = QString("file is not a database: %1").arg(archivo);
-            return r;
-        }
+        // The file's header is judged by the engine itself (the first query below fails on
+        // a foreign file). Never open the database file with a plain handle: on Linux,
+        // closing any handle to it drops every lock this process's connections hold on it,
+        // and another station would then delete the -wal/-shm files under this one.
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kCnn);
@@ -143,6 +182,10 @@ Apertura abrirConexion(const QString& archivo) {
             return r;
         }
         r.creada = creada;
+        // A new store's file is readable by the store's own user only; the engine gives
+        // its -wal and -shm files the same permissions. A change of mode by path opens no
+        // handle on the file.
+        if (!existia) QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         configurarConexion(db);
     }
     r.ok = true;
@@ -291,7 +334,11 @@ bool ejecutarSilencioso(const QString& sql, const QVariantMap& params) {
 }
 
 QVariant valorUnico(const QString& sql, const QVariantMap& params) {
-    QSqlQuery q(cnn());
+    return valorUnico(cnn(), sql, params);
+}
+
+QVariant valorUnico(const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
+    QSqlQuery q(db);
     prepararYEnlazar(q, sql, params);
     if (!q.exec()) throw SqlError(mensajeDe(q.lastError()));
     return q.next() ? q.value(0) : QVariant();
@@ -423,17 +470,35 @@ void Transaccion::confirmar() {
 
 // --- counters ---------------------------------------------------------------------------
 int siguienteConsecutivo(const QString& columna, const QSqlDatabase& db) {
-    if (columna.compare("IdProductos", Qt::CaseInsensitive) != 0 &&
-        columna.compare("IdNotaVenta", Qt::CaseInsensitive) != 0)
+    // The stored table each counter numbers: the next number is above both the counter and
+    // the highest number stored, so a counter left behind (a restored file, a hand edit, an
+    // import) catches up instead of failing on a repeated number for ever.
+    QString tabla;
+    if (columna.compare("IdProductos", Qt::CaseInsensitive) == 0)
+        tabla = "tblcat_productos";
+    else if (columna.compare("IdNotaVenta", Qt::CaseInsensitive) == 0)
+        tabla = "tblctrl_saldosventas";
+    else
         throw SqlError("Consecutivo desconocido: " + columna);
     Transaccion t(db);
-    ejecutar(db, QString("update tblctrl_consecutivos set %1 = coalesce(%1, 0) + 1").arg(columna));
     QSqlQuery q(db);
-    if (!q.exec(QString("select %1 from tblctrl_consecutivos").arg(columna)) || !q.next())
+    if (!q.exec(QString("select %1 from tblctrl_consecutivos").arg(columna)))
         throw SqlError(mensajeDe(q.lastError()));
-    int n = q.value(0).toInt();
+    if (!q.next())
+        throw SqlError(
+            QString::fromUtf8("La tabla de consecutivos (tblctrl_consecutivos) está vacía: no se puede "
+                              "numerar. Restaure la base de datos o avise al administrador."));
+    const qlonglong contador = q.value(0).toLongLong();
+    q.finish();
+    if (!q.exec(QString("select coalesce(max(Id), 0) from %1").arg(tabla)) || !q.next())
+        throw SqlError(mensajeDe(q.lastError()));
+    const qlonglong mayor = q.value(0).toLongLong();
+    q.finish();
+    const qlonglong n = qMax(contador, mayor) + 1;
+    if (n > std::numeric_limits<int>::max()) throw SqlError("Consecutivo agotado: " + columna);
+    ejecutar(db, QString("update tblctrl_consecutivos set %1 = :n").arg(columna), {{"n", n}});
     t.confirmar();
-    return n;
+    return int(n);
 }
 
 }  // namespace db

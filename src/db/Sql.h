@@ -35,6 +35,13 @@ struct Apertura {
 
 // Opens (or creates, with the schema and seed rows) the database file as the shared
 // connection. An existing file that is not a database of this system is left untouched.
+//
+// While any connection of this process has the database open, its file (and its -wal and
+// -shm files) is reached only through the engine: never opened, read, copied or checked
+// with a plain file handle. On Linux closing any handle to the file drops every lock the
+// process holds on it, and the next station to close would then delete the -wal and -shm
+// files under this one. Backups use the engine's own backup; checks read through the
+// connection.
 Apertura abrirConexion(const QString& archivo);
 void cerrarConexion();
 QSqlDatabase cnn();  // the shared connection
@@ -94,7 +101,8 @@ void llenarModelo(QSqlQueryModel* modelo, const QString& sql, const QVariantMap&
 void ejecutar(const QString& sql, const QVariantMap& params = {});  // throws SqlError
 void ejecutar(const QSqlDatabase& db, const QString& sql, const QVariantMap& params = {});
 bool ejecutarSilencioso(const QString& sql, const QVariantMap& params = {});  // false on error
-QVariant valorUnico(const QString& sql, const QVariantMap& params = {});      // first column of first row
+QVariant valorUnico(const QSqlDatabase& db, const QString& sql, const QVariantMap& params = {});
+QVariant valorUnico(const QString& sql, const QVariantMap& params = {});  // first column of first row
 
 // --- 3. row editing -----------------------------------------------------------------
 class Edicion {

@@ -56,26 +56,28 @@ bool tienePagos(int venta) {
 struct LineaVendida {
     int id = 0, producto = 0, cantidad = 0;
     Money precio, costo;
+    bool tomoExistencia = true;  // only stock the line took goes back
 };
 
 QList<LineaVendida> lineasDe(int venta) {
     db::Consulta q(
-        "select Id, Producto, Cantidad, Precio, Costo from tblctrl_kardexventas where Saldo = :saldo "
-        "order by Id");
+        "select Id, Producto, Cantidad, Precio, Costo, coalesce(TomoExistencia, 1) as TomoExistencia "
+        "from tblctrl_kardexventas where Saldo = :saldo order by Id");
     q.bind("saldo", venta);
     q.abrir();
     QList<LineaVendida> r;
     if (q.vacia()) return r;
     do
         r.append({q.entero("Id"), q.entero("Producto"), q.entero("Cantidad"), q.dinero("Precio"),
-                  q.dinero("Costo")});
+                  q.dinero("Costo"), q.logico("TomoExistencia")});
     while (q.siguiente());
     return r;
 }
 
-void devolverExistencia(int producto, int cantidad) {
+void devolverExistencia(const LineaVendida& l) {
+    if (!l.tomoExistencia) return;
     db::ejecutar("update tblcat_productos set Existencia = Existencia + :cantidad where Id = :id",
-                 {{"cantidad", cantidad}, {"id", producto}});
+                 {{"cantidad", l.cantidad}, {"id", l.producto}});
 }
 
 QString descripcion(const rpt::Contexto& c) {
@@ -187,7 +189,7 @@ QString anularVenta(int venta, Anulacion tipo, rpt::Trabajo* recibo) {
     if (recibo) *recibo = reciboAnulacion(venta, tipo);
     const QString ahora = dialecto::fecha(reloj::ahora());
     for (const LineaVendida& l : lineasDe(venta)) {
-        devolverExistencia(l.producto, l.cantidad);
+        devolverExistencia(l);
         if (tipo == Anulacion::Devolucion) {
             auto d = db::Edicion::nueva("tblctrl_kardexdevoluciones");
             d.set("Fecha", ahora);
@@ -243,7 +245,7 @@ QString cancelarLinea(int venta, int linea) {
     LineaVendida l;
     for (const LineaVendida& x : lineasDe(venta))
         if (x.id == linea) l = x;
-    devolverExistencia(l.producto, l.cantidad);
+    devolverExistencia(l);
     // The new total is computed in currency arithmetic; the write lock held since the
     // start of the transaction keeps it from racing another counter.
     const Money total = Money::fromVariant(

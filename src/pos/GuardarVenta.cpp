@@ -7,19 +7,25 @@
 namespace pos {
 
 namespace {
+// Sale lines also record whether each took its stock, so that undoing the sale gives back
+// only what was taken.
 void guardarLineas(const QString& tabla, const QList<LineaTicket>& lineas, int saldo, const QString& fecha,
-                   const QSqlDatabase& db) {
+                   const QSqlDatabase& db, bool conExistencia = false) {
     for (const LineaTicket& l : lineas) {
-        db::ejecutar(db,
-                     QString("insert into %1 (Producto, Cantidad, Precio, Costo, Fecha, Saldo) "
-                             "values (:producto, :cantidad, :precio, :costo, :fecha, :saldo)")
-                         .arg(tabla),
-                     {{"producto", l.clave},
+        QVariantMap p{{"producto", l.clave},
                       {"cantidad", cantidadDe(l.cantidad)},
                       {"precio", Money::fromDouble(l.precio).toVariant()},
                       {"costo", Money::fromDouble(l.costo).toVariant()},
                       {"fecha", fecha},
-                      {"saldo", saldo}});
+                      {"saldo", saldo}};
+        QString columnas = "Producto, Cantidad, Precio, Costo, Fecha, Saldo";
+        QString valores = ":producto, :cantidad, :precio, :costo, :fecha, :saldo";
+        if (conExistencia) {
+            columnas += ", TomoExistencia";
+            valores += ", :tomo";
+            p["tomo"] = l.tomoExistencia ? 1 : 0;
+        }
+        db::ejecutar(db, QString("insert into %1 (%2) values (%3)").arg(tabla, columnas, valores), p);
     }
 }
 
@@ -34,6 +40,21 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabas
     const Money total = Money::fromDouble(v.total);
 
     db::Transaccion t(db);
+    // The credit acceptance is asked again under the write lock: the customer was checked
+    // when chosen, but another counter may have stored a credit sale for them since, and
+    // two sales must not together pass the limit.
+    if (v.credito) {
+        db::Consulta c("select Credito, Bloqueado, LimiteCredito from tblcat_clientes where Id = :id", db);
+        c.bind("id", v.cliente);
+        c.abrir();
+        if (c.vacia()) throw db::SqlError(QString::fromUtf8("El cliente ya no existe, gracias"));
+        const Money adeudo = Money::fromVariant(db::valorUnico(
+            db, "select sum(Saldo) from tblctrl_credito where Saldo > 0 and Cliente = :cliente",
+            {{"cliente", v.cliente}}));
+        const QString rechazo = rechazoCredito(c.logico("Credito"), c.logico("Bloqueado"),
+                                               c.dinero("LimiteCredito"), adeudo, v.total);
+        if (!rechazo.isEmpty()) throw CreditoRechazado(rechazo);
+    }
     const int numero = db::siguienteConsecutivo("IdNotaVenta", db);
     db::ejecutar(db,
                  "insert into tblctrl_saldosventas (Id, Fecha, Cliente, Total, Usuario, Credito) "
@@ -43,7 +64,7 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabas
                   {"cliente", v.credito ? v.cliente : 0},
                   {"total", total.toVariant()},
                   {"credito", v.credito ? 1 : 0}});
-    guardarLineas("tblctrl_kardexventas", v.lineas, numero, fecha, db);
+    guardarLineas("tblctrl_kardexventas", v.lineas, numero, fecha, db, true);
     if (v.credito) {
         db::ejecutar(db,
                      "insert into tblctrl_credito (Cliente, Cantidad, Saldo, Documento, Fecha, Pagado, "

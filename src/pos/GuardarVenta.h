@@ -21,7 +21,15 @@ struct DatosVenta {
     int diasCredito = 0;  // the credit customer's DiasCredito
 };
 
-// Returns the sale number (from the IdNotaVenta counter).
+// A credit sale refused when stored (the customer's limit, block or credit changed since
+// it was chosen): nothing is stored; the text is the refusal as the screen shows it.
+class CreditoRechazado : public db::SqlError {
+  public:
+    using db::SqlError::SqlError;
+};
+
+// Returns the sale number (from the IdNotaVenta counter). A credit sale is accepted again
+// inside the storing transaction (CreditoRechazado when refused).
 int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabase& db = db::cnn());
 // Returns the transfer's Id (given by the database).
 int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,

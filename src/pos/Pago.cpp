@@ -13,6 +13,7 @@
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/TipoDeCambio.h"
+#include "db/Money.h"
 #include "pos/Captura.h"
 #include "pos/Ventas.h"
 
@@ -94,7 +95,7 @@ TFrmPago::TFrmPago(QWidget* parent) : QDialog(parent) {
 }
 
 double TFrmPago::tipoCambio() const {
-    return dialogos().TipoDeCambio ? dialogos().TipoDeCambio->TipoCambio() : 1.0;
+    return tipoDeCambioVigente();
 }
 
 void TFrmPago::preparar(TFrmVentas* ventas) {
@@ -143,6 +144,17 @@ void TFrmPago::calcularCambio() {
 
 void TFrmPago::BitBtn1Click() {
     if (!ventas_) return;
+    // An amount received that no stored amount can hold is refused as typed.
+    for (QLineEdit* caja : {Edit1, Edit2}) {
+        bool ok = false;
+        const double v = formato::leerDecimal(caja->text(), &ok);
+        if (ok && !Money::cabe(v)) {
+            ui::error(formato::errorConversionDecimal(caja->text()), this);
+            caja->setFocus();
+            caja->selectAll();
+            return;
+        }
+    }
     BitBtn1->setEnabled(false);
     const double cambioDado = cambio();
     const bool guardada = ventas_->GuardarVenta(false);

@@ -1,8 +1,16 @@
 #include "pos/Precios.h"
 
+#include <cmath>
+
 #include "db/Sql.h"
 
 namespace pos {
+
+QString mensajeSinTipoDeCambio() {
+    return QString::fromUtf8(
+        "No hay un tipo de cambio mayor que cero; captura el tipo de cambio antes de vender productos en "
+        "dólares, gracias");
+}
 
 bool enDolares(const QString& moneda) {
     return moneda == QString::fromUtf8("Dólares");
@@ -52,7 +60,11 @@ PrecioElegido precioUnitario(const ProductoLista& p, const ReglasPrecio& r) {
             }
             break;
     }
-    if (enDolares(p.moneda)) e.precio *= r.tipoCambio;
+    if (enDolares(p.moneda)) {
+        // A missing or broken rate must not sell a dollar part at one peso per dollar, or free.
+        if (!std::isfinite(r.tipoCambio) || !(r.tipoCambio > 0)) throw db::SqlError(mensajeSinTipoDeCambio());
+        e.precio *= r.tipoCambio;
+    }
     return e;
 }
 

@@ -23,7 +23,7 @@ struct ReglasPrecio {
     int clienteDescuento = 0;  // 0: no discount customer
     bool hayEspecial = false;  // the special price box is not empty
     double especial = 0;       // its value, in the product's own currency
-    double tipoCambio = 1;     // pesos per dollar
+    double tipoCambio = 0;     // pesos per dollar; a dollar line is refused unless above 0
 };
 
 struct PrecioElegido {
@@ -32,8 +32,11 @@ struct PrecioElegido {
 };
 
 // Reads the discount customer (QClientes) and its family percentage (QDescuentos) when
-// the rules need them; throws db::SqlError.
+// the rules need them; throws db::SqlError, also when a dollar-priced product meets no
+// rate above zero (mensajeSinTipoDeCambio()).
 PrecioElegido precioUnitario(const ProductoLista& p, const ReglasPrecio& r);
+
+QString mensajeSinTipoDeCambio();
 
 // True when the product is priced in dollars.
 bool enDolares(const QString& moneda);

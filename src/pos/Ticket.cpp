@@ -101,6 +101,10 @@ bool Ticket::pendiente() const {
     return grid_->rowCount() > 2;
 }
 
+bool Ticket::hayTotal() const {
+    return Money::cabe(total_) && Money::fromDouble(total_) > Money();
+}
+
 QString Ticket::textoTotal() const {
     return sinTotal_ ? QString() : formato::moneda(total_);
 }
@@ -168,6 +172,10 @@ void Ticket::avisarTotal() {
 void Ticket::agregar(const LineaTicket& linea) {
     LineaTicket l = linea;
     const int q = cantidadDe(l.cantidad);
+    // The line's amount and the new total must be amounts a sale can store; otherwise the
+    // quantity typed is refused before any stock moves.
+    if (!Money::cabe(l.precio) || !Money::cabe(q * l.precio) || !Money::cabe(total_ + q * l.precio))
+        throw db::SqlError(formato::errorConversion(l.cantidad));
     l.tomoExistencia = tomaExistencia(l);
     const int renglon = lineas() + 1;
 

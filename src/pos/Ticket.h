@@ -61,6 +61,9 @@ class Ticket : public QObject {
     LineaTicket linea(int renglon) const;  // renglon 1..n
     QList<LineaTicket> todas() const;
     double total() const { return total_; }
+    // The total as a sale stores it (four decimals) is above zero: a ticket whose total
+    // shows $0.00 (0.1 + 0.2 - 0.3) is neither sold nor transferred.
+    bool hayTotal() const;
     bool pendiente() const;  // a sale is pending: more than two rows
     // The text of LblTotal: the total in the currency format, empty after a reset.
     QString textoTotal() const;

@@ -4,6 +4,7 @@
 #include "common/Formats.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
+#include "printing/Ticketera.h"
 
 namespace pos {
 
@@ -246,14 +247,14 @@ rpt::Trabajo trabajoTraspaso(int traspaso) {
     return t;
 }
 
-void imprimirNotaDeVenta(int venta, const DatosClienteTicket& datos) {
+void imprimirNotaDeVenta(int venta, const DatosClienteTicket& datos, bool alCobrar) {
     rpt::Trabajo t = trabajoNotaDeVenta(venta, datos);
     if (t.layout.nombre.isEmpty()) return;
-    rpt::imprimir(t);
+    ticketera::imprimir(t, nullptr, alCobrar && t.layout.nombre == "RvTicket");
 }
 
 void imprimirTraspaso(int traspaso) {
-    rpt::imprimir(trabajoTraspaso(traspaso));
+    ticketera::imprimir(trabajoTraspaso(traspaso));
 }
 
 }  // namespace pos

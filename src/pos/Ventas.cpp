@@ -19,6 +19,7 @@
 
 #include "catalog/BuscaCliente.h"
 #include "catalog/Fotografia.h"
+#include "catalog/ListaPartes.h"
 #include "catalog/Listas.h"
 #include "common/Avisos.h"
 #include "common/Columnas.h"
@@ -43,78 +44,30 @@
 
 namespace pos {
 
-// The product list QPartes as prodsgrid shows it: the whole result is read once per
-// query into plain values, so a large catalogue costs one query per keystroke and no
-// widget per row.
-class ModeloPartes : public QAbstractTableModel {
+// The product list QPartes as prodsgrid shows it, read a page at a time (see
+// partes::Lista): a long list costs one page per keystroke and no widget per row.
+class ModeloPartes : public partes::Lista {
   public:
-    enum Campo {
-        Id,
-        Parte,
-        Marca,
-        Modelo,
-        Ano,
-        Precio1,
-        Moneda,
-        Existencia,
-        CodigoParte,
-        Ubi,
-        Familia,
-        Costo1,
-        BodegaLinea,
-        BodegaAnaquel,
-        BodegaNivel,
-        NumCampos
-    };
-    static constexpr int kVisibles = 10;  // Id .. Ubi
+    enum Columna { Id, Parte, Marca, Modelo, Ano, Precio1, Moneda, Existencia, CodigoParte, Ubi, kVisibles };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using partes::Lista::Lista;
 
-    void cargar(db::Consulta& q) {
-        static const char* kNombres[NumCampos] = {
-            "id",      "parte",  "marca",        "modelo",         "ano",
-            "precio1", "moneda", "existencia",   "codigoparte",    "Ubi",
-            "familia", "costo1", "bodega_linea", "bodega_anaquel", "bodega_nivel"};
-        beginResetModel();
-        filas_.clear();
-        if (!q.vacia()) {
-            const QSqlRecord reg = q.registro();
-            int idx[NumCampos];
-            for (int c = 0; c < NumCampos; ++c) idx[c] = reg.indexOf(kNombres[c]);
-            QSqlQuery& s = q.query();
-            for (bool hay = s.first(); hay; hay = s.next()) {
-                QVariantList f;
-                f.reserve(NumCampos);
-                for (int c = 0; c < NumCampos; ++c) f << (idx[c] >= 0 ? s.value(idx[c]) : QVariant());
-                filas_ << f;
-            }
-        }
-        endResetModel();
-    }
-    void vaciar() {
-        beginResetModel();
-        filas_.clear();
-        endResetModel();
-    }
-    QVariant valor(int fila, Campo c) const {
-        return (fila >= 0 && fila < filas_.size()) ? filas_[fila][c] : QVariant();
-    }
     ProductoLista producto(int fila) const {
         ProductoLista p;
-        if (fila < 0 || fila >= filas_.size()) return p;
-        p.id = valor(fila, Id).toInt();
-        p.parte = valor(fila, Parte).toString();
-        p.marca = valor(fila, Marca).toString();
-        p.modelo = valor(fila, Modelo).toString();
-        p.ano = valor(fila, Ano).toString();
-        p.familia = valor(fila, Familia).toInt();
-        p.precio1 = valor(fila, Precio1).toDouble();
-        p.costo1 = valor(fila, Costo1).toDouble();
-        p.moneda = valor(fila, Moneda).toString();
+        const partes::Fila* f = this->fila(fila);
+        if (!f) return p;
+        p.id = int(f->id);
+        p.parte = f->parte;
+        p.marca = f->marca;
+        p.modelo = f->modelo;
+        p.ano = f->ano;
+        p.familia = f->familia;
+        p.precio1 = f->precio1.toDouble();
+        p.costo1 = f->costo1.toDouble();
+        p.moneda = f->moneda;
         return p;
     }
 
-    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(filas_.size()); }
     int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : kVisibles; }
     QVariant headerData(int s, Qt::Orientation o, int role) const override {
         static const char* kCaptions[kVisibles] = {"Clave",  "Parte",  "Marca", "Modelo",       "Año",
@@ -124,39 +77,51 @@ class ModeloPartes : public QAbstractTableModel {
         return QAbstractTableModel::headerData(s, o, role);
     }
     QVariant data(const QModelIndex& i, int role) const override {
-        if (!i.isValid() || i.row() >= filas_.size()) return {};
-        const QVariantList& f = filas_[i.row()];
+        const partes::Fila* f = i.isValid() ? fila(i.row()) : nullptr;
+        if (!f) return {};
         switch (role) {
-            case Qt::DisplayRole: {
-                const QVariant& v = f[i.column()];
-                if (i.column() == Precio1)
-                    return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
-                if (i.column() == Existencia) return v.isNull() ? QString() : formato::decimal(v.toDouble());
-                return v.toString();
-            }
+            case Qt::DisplayRole:
+                switch (i.column()) {
+                    case Id:
+                        return f->id;
+                    case Parte:
+                        return f->parte;
+                    case Marca:
+                        return f->marca;
+                    case Modelo:
+                        return f->modelo;
+                    case Ano:
+                        return f->ano;
+                    case Precio1:
+                        return f->precio1.isNull() ? QString()
+                                                   : QString::number(f->precio1.toDouble(), 'f', 2);
+                    case Moneda:
+                        return f->moneda;
+                    case Existencia:
+                        return f->existencia.isNull() ? QString()
+                                                      : formato::decimal(f->existencia.toDouble());
+                    case CodigoParte:
+                        return f->codigoparte;
+                    case Ubi:
+                        return f->ubi;
+                }
+                return {};
             case Qt::TextAlignmentRole:
                 if (i.column() == Ano) return int(Qt::AlignCenter);
                 if (i.column() == Precio1 || i.column() == Existencia)
                     return int(Qt::AlignRight | Qt::AlignVCenter);
                 return {};
             case Qt::BackgroundRole:
-                if (sinExistencia(f)) return QColor(255, 128, 0);
+                if (sinExistencia(*f)) return QColor(255, 128, 0);
                 return {};
             default:
                 return {};
         }
     }
     // Out of stock, for a product that belongs to a vehicle.
-    static bool sinExistencia(const QVariantList& f) {
-        return f[Existencia].toDouble() <= 0 && !f[Marca].toString().isEmpty() &&
-               !f[Modelo].toString().isEmpty();
+    static bool sinExistencia(const partes::Fila& f) {
+        return f.existencia.toDouble() <= 0 && !f.marca.isEmpty() && !f.modelo.isEmpty();
     }
-    bool sinExistencia(int fila) const {
-        return fila >= 0 && fila < filas_.size() && sinExistencia(filas_[fila]);
-    }
-
-  private:
-    QList<QVariantList> filas_;
 };
 
 }  // namespace pos
@@ -175,12 +140,6 @@ class ComboDesplegable : public QComboBox {
     }
 };
 
-QString seleccionPartes() {
-    return " select *, (select " +
-           dialecto::concatenar({"Z.Bodega_Linea", "'-'", "Z.Bodega_Anaquel", "'-'", "Z.Bodega_Nivel"}) +
-           " as Ubicacion from tblcat_productos as Z where Z.id = A.Id) as Ubi from view_partes2 as A ";
-}
-
 QPushButton* boton(const QString& nombre, const QString& caption, QWidget* padre, const QString& hint = {}) {
     auto* b = new QPushButton(caption, padre);
     b->setObjectName(nombre);
@@ -197,9 +156,6 @@ QComboBox* combo(QComboBox* c, const QString& nombre) {
     return c;
 }
 
-double tipoDeCambio() {
-    return dialogos().TipoDeCambio ? dialogos().TipoDeCambio->TipoCambio() : 1.0;
-}
 }  // namespace
 
 TFrmVentas::TFrmVentas(QWidget* parent) : QWidget(parent) {
@@ -467,24 +423,24 @@ void TFrmVentas::llenarModelos(int marca) {
 // --- the product list ------------------------------------------------------------------
 
 void TFrmVentas::cerrarPartes() {
-    QPartes.cerrar();
     partesAbierta_ = false;
-    partes_->vaciar();
+    partes_->cerrar();
 }
 
-void TFrmVentas::abrirPartes(bool avisarVacio) {
-    QPartes.abrir();
-    partes_->cargar(QPartes);
-    QPartes.cerrar();
+void TFrmVentas::abrirPartes(const partes::Filtro& f, bool avisarVacio) {
+    partesAbierta_ = false;
+    partes_->abrir(f);
     partesAbierta_ = true;
     if (partes_->rowCount() > 0) prodsgrid->setCurrentIndex(partes_->index(0, 0));
     if (avisarVacio && partes_->rowCount() == 0) ui::mensaje("El codigo no existe, gracias", this);
 }
 
-void TFrmVentas::refrescarPartes() {
+// The list read again where the user looks (one page), so the stock shown is current;
+// the products whose stock just moved are read again wherever they are shown.
+void TFrmVentas::refrescarPartes(qlonglong producto) {
     if (!partesAbierta_) return;
     const int fila = prodsgrid->currentIndex().row();
-    abrirPartes(false);
+    partes_->refrescar(qMax(fila, 0), {producto});
     if (fila >= 0 && partes_->rowCount() > 0)
         prodsgrid->setCurrentIndex(partes_->index(qMin(fila, partes_->rowCount() - 1), 0));
 }
@@ -493,14 +449,9 @@ void TFrmVentas::ActualizarPartes() {
     if (sinRefrescar_) return;
     ui::protegido(
         [&] {
-            QString sql = seleccionPartes() + " where 1=1 ";
-            QVariantMap params;
-            if (int modelo = listas::idSeleccionado(CmbModelos)) {
-                sql += " and (modeloid = :modelo)";
-                params["modelo"] = modelo;
-            }
+            partes::Filtro f;
+            f.modelo = listas::idSeleccionado(CmbModelos);
             const QString ano = TxtAno->text();
-            QString anio;
             if (ano.size() == 2) {
                 bool ok = false;
                 const int y = formato::leerEntero(ano, &ok);
@@ -509,32 +460,19 @@ void TFrmVentas::ActualizarPartes() {
                     ui::error(formato::errorConversion(ano), this);
                     return;
                 }
-                anio = QString::number(y <= 30 ? 2000 + y : 1900 + y);
+                f.ano = QString::number(y <= 30 ? 2000 + y : 1900 + y);
             } else if (ano.size() == 4) {
-                anio = ano;
+                f.ano = ano;
             }
-            if (!anio.isEmpty()) {
-                sql += " and (" + dialecto::como("anodesplegado", ":ano") + ")";
-                params["ano"] = dialecto::patronContiene(anio);
-            }
-            if (int familia = listas::idSeleccionado(CmbFamilias)) {
-                sql += " and familia = :familia ";
-                params["familia"] = familia;
-            }
-            if (!TxtDescripcion->text().isEmpty()) {
-                sql += " and " + dialecto::como("parte", ":parte") + " ";
-                params["parte"] = dialecto::patronContiene(TxtDescripcion->text());
-            }
-            sql += " order by parte ";
+            f.familia = listas::idSeleccionado(CmbFamilias);
+            f.parte = TxtDescripcion->text();
             // Without any condition the whole catalogue would come back: the list stays
             // closed until a filter is given.
-            if (params.isEmpty()) {
+            if (!f.hayCondicion()) {
                 cerrarPartes();
                 return;
             }
-            QPartes.setSql(sql);
-            for (auto it = params.begin(); it != params.end(); ++it) QPartes.bind(it.key(), it.value());
-            abrirPartes(false);
+            abrirPartes(f, false);
         },
         this);
 }
@@ -544,14 +482,9 @@ void TFrmVentas::txtcodigoKeyDown() {
     if (codigo.isEmpty()) return;
     ui::protegido(
         [&] {
-            QString sql = seleccionPartes() + " where CodigoDeBarras = :codigo or " +
-                          dialecto::como("CodigoParte", ":patron");
-            const QString numero = dialecto::numeroEntero(codigo);
-            if (!numero.isEmpty()) sql += " or id = :numero";
-            QPartes.setSql(sql);
-            QPartes.bind("codigo", codigo).bind("patron", dialecto::patronContiene(codigo));
-            if (!numero.isEmpty()) QPartes.bind("numero", numero.toLongLong());
-            abrirPartes(true);
+            partes::Filtro f;
+            f.codigo = codigo;
+            abrirPartes(f, true);
         },
         this);
 }
@@ -564,7 +497,9 @@ pos::ProductoLista TFrmVentas::productoActual() const {
 void TFrmVentas::prodsgridRowChange() {
     const QModelIndex i = prodsgrid->currentIndex();
     if (!i.isValid()) return;
-    const QString moneda = partes_->valor(i.row(), pos::ModeloPartes::Moneda).toString();
+    const partes::Fila* f = partes_->fila(i.row());
+    if (!f) return;
+    const QString moneda = f->moneda;
     Label7->setText(moneda == "Pesos" ? "Pesos" : QString::fromUtf8("Dólares"));
 }
 
@@ -667,11 +602,12 @@ void TFrmVentas::AgregarProducto() {
                             : Rb25->isChecked() ? pos::Sobreprecio::Mas25
                                                 : pos::Sobreprecio::Normal;
             r.clienteDescuento = clienteDescuento_;
-            r.tipoCambio = tipoDeCambio();
+            r.tipoCambio = tipoDeCambioVigente();
             if (r.sobreprecio == pos::Sobreprecio::Normal && !txtprecioespecial->text().isEmpty()) {
                 r.especial = formato::leerDecimal(txtprecioespecial->text(), &ok);
-                if (!ok) {
-                    ui::error(formato::errorConversion(txtprecioespecial->text()), this);
+                // A price no stored amount can hold is refused as it was typed.
+                if (!ok || !Money::cabe(r.especial)) {
+                    ui::error(formato::errorConversionDecimal(txtprecioespecial->text()), this);
                     return;
                 }
                 r.hayEspecial = true;
@@ -691,7 +627,7 @@ void TFrmVentas::AgregarProducto() {
             ticket_->agregar(l);
 
             if (precio.usoEspecial) txtprecioespecial->clear();
-            refrescarPartes();
+            refrescarPartes(p.id);
             txtcodigo->clear();
             TxtCantidad->setText("1");
         },
@@ -707,7 +643,7 @@ void TFrmVentas::BitBtn2Click() {  // "Quitar Producto"
     ui::protegido(
         [&] {
             ticket_->quitar(r);
-            refrescarPartes();
+            refrescarPartes(l.clave);
         },
         this);
 }
@@ -785,15 +721,14 @@ void TFrmVentas::quitarClienteDescuento() {
 // --- checkout ----------------------------------------------------------------------------
 
 void TFrmVentas::BitBtn7Click() {  // "Efectivo"
-    if (!(ticket_->total() > 0) || !dialogos().Pago) return;
+    if (!ticket_->hayTotal() || !dialogos().Pago) return;
     clienteVenta_ = 0;
     dialogos().Pago->mostrar(this);
 }
 
 void TFrmVentas::BitBtn5Click() {  // "Crédito"
-    if (!(ticket_->total() > 0) || !dialogos().BuscaCliente) return;
-    dialogos().BuscaCliente->setProposito(proposito::kClienteCredito, this,
-                                          [this](int id) { return aceptarCredito(id); });
+    if (!ticket_->hayTotal() || !dialogos().BuscaCliente) return;
+    dialogos().BuscaCliente->setProposito(proposito::kClienteCredito, this, [this](int id) { return aceptarCredito(id); });
     dialogos().BuscaCliente->mostrar();
 }
 
@@ -854,21 +789,26 @@ bool TFrmVentas::GuardarVenta(bool credito) {
             v.credito = credito;
             v.cliente = credito ? clienteVenta_ : 0;
             v.diasCredito = credito ? diasCredito_ : 0;
-            numero = pos::guardarVenta(v, ticket_->estacion());
+            try {
+                numero = pos::guardarVenta(v, ticket_->estacion());
+            } catch (const pos::CreditoRechazado& e) {
+                ui::mensaje(e.mensaje(), this);  // as when the customer was chosen
+                throw ui::AbortoSilencioso();
+            }
         },
         this);
     if (!guardada) return false;  // nothing stored; the ticket stays on screen
     avisos::anunciar(
         (credito ? QString::fromUtf8("Venta a crédito No. %1 guardada") : QString("Venta No. %1 guardada"))
             .arg(numero));
-    ui::protegido([&] { pos::imprimirNotaDeVenta(numero, datosTicket_); }, this);
+    ui::protegido([&] { pos::imprimirNotaDeVenta(numero, datosTicket_, true); }, this);
     reiniciarPantalla(false);
     ui::protegido([] { inventario::registrarValorMercancias(); }, this);
     return true;
 }
 
 void TFrmVentas::BitBtn6Click() {  // "Traspaso"
-    if (!(ticket_->total() > 0)) return;
+    if (!ticket_->hayTotal()) return;
     if (!ui::pregunta("Estas seguro de querer realizar el traspaso?", this)) return;
     int id = 0;
     if (!ui::protegido(
@@ -902,7 +842,7 @@ void TFrmVentas::BitBtn13Click() {
     if (dialogos().NotaDeCredito2) dialogos().NotaDeCredito2->mostrar();
 }
 void TFrmVentas::BtnNotaCreditoClick() {
-    if (!(ticket_->total() > 0) || !dialogos().BuscaCliente) return;
+    if (!ticket_->hayTotal() || !dialogos().BuscaCliente) return;
     dialogos().BuscaCliente->setProposito(proposito::kClienteNotaCredito, this, [](int) { return false; });
     dialogos().BuscaCliente->mostrar();
 }
@@ -910,11 +850,10 @@ void TFrmVentas::BtnNotaCreditoClick() {
 void TFrmVentas::BitBtn9Click() {  // "Info"
     const QModelIndex i = prodsgrid->currentIndex();
     if (!partesAbierta_ || !i.isValid()) return;
-    using M = pos::ModeloPartes;
-    ui::mensaje("Info Extra: " + formato::decimal(partes_->valor(i.row(), M::Costo1).toDouble()) +
-                    "\r\nAnaquel: " + partes_->valor(i.row(), M::BodegaAnaquel).toString() +
-                    "\r\nLinea: " + partes_->valor(i.row(), M::BodegaLinea).toString() +
-                    "\r\nNivel: " + partes_->valor(i.row(), M::BodegaNivel).toString(),
+    const partes::Fila* f = partes_->fila(i.row());
+    if (!f) return;
+    ui::mensaje("Info Extra: " + formato::decimal(f->costo1.toDouble()) + "\r\nAnaquel: " + f->bodegaAnaquel +
+                    "\r\nLinea: " + f->bodegaLinea + "\r\nNivel: " + f->bodegaNivel,
                 this);
 }
 

@@ -19,6 +19,9 @@ class QTableWidget;
 namespace pos {
 class ModeloPartes;
 }
+namespace partes {
+struct Filtro;
+}
 
 // "Ventas": the store counter. Products are found by vehicle, family, description or
 // code and put on the ticket; the sale leaves as cash, credit or a transfer.
@@ -67,8 +70,8 @@ class TFrmVentas : public QWidget {
     void aplicarPermisos();
     void cargarListas();
     void cerrarPartes();
-    void abrirPartes(bool avisarVacio);
-    void refrescarPartes();
+    void abrirPartes(const partes::Filtro& f, bool avisarVacio);
+    void refrescarPartes(qlonglong producto);
     void reiniciarPantalla(bool limpiarCodigo);
     void llenarModelos(int marca);  // 0: every model
     void mostrarTotal();
@@ -99,9 +102,8 @@ class TFrmVentas : public QWidget {
     void BitBtn14Click();
     void BtnNotaCreditoClick();
 
-    pos::Ticket* ticket_ = nullptr;  // created with the grid
-    pos::ModeloPartes* partes_ = nullptr;
-    db::Consulta QPartes;
+    pos::Ticket* ticket_ = nullptr;        // created with the grid
+    pos::ModeloPartes* partes_ = nullptr;  // the product list QPartes
     bool partesAbierta_ = false;
 
     int clienteDescuento_ = 0;

@@ -247,12 +247,13 @@ QByteArray comoHtml(const Documento& d) {
                         break;
                     case Elemento::Rectangulo:
                         svg += QString(
-                                   "<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"none\" "
+                                   "<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\" "
                                    "stroke=\"#000\" stroke-width=\"0.25\"/>")
                                    .arg(r.left())
                                    .arg(r.top())
                                    .arg(r.width())
-                                   .arg(r.height());
+                                   .arg(r.height())
+                                   .arg(i.estilo.negrita ? "#6e6e6e" : "none");
                         break;
                     case Elemento::Barras39: {
                         QString m = codigo39::modulos(i.texto, 3);

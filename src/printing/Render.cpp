@@ -181,7 +181,7 @@ void pintarPagina(QPainter& p, const PaginaImpresa& pagina) {
                     break;
                 case Elemento::Rectangulo:
                     p.setPen(pluma);
-                    p.setBrush(Qt::NoBrush);
+                    p.setBrush(it.estilo.negrita ? QBrush(QColor(110, 110, 110)) : QBrush(Qt::NoBrush));
                     p.drawRect(it.rect);
                     break;
                 case Elemento::Imagen:

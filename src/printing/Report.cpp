@@ -143,6 +143,16 @@ Banda& Banda::rectangulo(double x, double y, double w, double h) {
     elementos << elemento(Elemento::Rectangulo, x, y, w, h, {});
     return *this;
 }
+Banda& Banda::si(const std::function<bool(const Contexto&)>& condicion) {
+    cuando = condicion;
+    return *this;
+}
+Banda& Banda::relleno(double x, double y, double w, double h) {
+    Estilo s;
+    s.negrita = true;  // a bold rectangle is drawn filled
+    elementos << elemento(Elemento::Rectangulo, x, y, w, h, {}, s);
+    return *this;
+}
 Banda& Banda::imagen(double x, double y, double w, double h, const Expr& ruta) {
     elementos << elemento(Elemento::Imagen, x, y, w, h, ruta);
     return *this;
@@ -333,6 +343,11 @@ class Compositor {
             if ((tipo == TipoBanda::EncabezadoGrupo || tipo == TipoBanda::PieGrupo) &&
                 b.grupo.compare(grupo, Qt::CaseInsensitive) != 0)
                 continue;
+            if (b.cuando) {
+                Contexto c;
+                c.estado = &e;
+                if (!b.cuando(c)) continue;
+            }
             colocar(b, e, conSiguiente ? altoPrimerDetalle() : 0);
         }
     }

@@ -86,12 +86,17 @@ struct Banda {
     double alto = 5;
     QString grupo;  // group column of a group header/footer; groups nest in declaration order
     QList<Elemento> elementos;
+    // Printed only when this answers yes for the row at hand (none: always). Lets one data
+    // set carry several sections, each with its own bands.
+    std::function<bool(const Contexto&)> cuando;
 
+    Banda& si(const std::function<bool(const Contexto&)>& condicion);
     Banda& texto(double x, double y, double w, double h, const Expr& e, const Estilo& s = {});
     Banda& texto(double x, double y, double w, double h, const QString& fijo, const Estilo& s = {});
     Banda& campo(double x, double y, double w, double h, const QString& columna, const Estilo& s = {});
     Banda& linea(double x1, double y1, double x2, double y2);
     Banda& rectangulo(double x, double y, double w, double h);
+    Banda& relleno(double x, double y, double w, double h);  // a filled rectangle (chart bars)
     Banda& imagen(double x, double y, double w, double h, const Expr& ruta);
     Banda& barras39(double x, double y, double w, double h, const Expr& codigo);
     Banda& logo(double x, double y, double w, double h);  // the store's mark, drawn

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "common/Seams.h"
@@ -280,6 +282,8 @@ bool aImpresora(const Documento& d, int copias, const QString& nombre, const QSt
     return true;
 }
 
+bool aArchivo(const Documento& d, QWidget* padre);
+
 bool aVistaPreliminar(const Documento& d, int copias, const QString& nombre, QWidget* padre) {
     QPrinter impresora(QPrinter::HighResolution);
     if (!nombre.isEmpty()) impresora.setPrinterName(nombre);
@@ -290,6 +294,14 @@ bool aVistaPreliminar(const Documento& d, int copias, const QString& nombre, QWi
     vista.setObjectName("VistaPreliminar");
     vista.setWindowTitle("Vista Preliminar");
     vista.setWindowState(vista.windowState() | Qt::WindowMaximized);
+    // What is previewed can also be saved in any of the file formats, for the accountant.
+    if (auto* barra = vista.findChild<QToolBar*>()) {
+        barra->addSeparator();
+        QAction* exportar = barra->addAction(QString::fromUtf8("Exportar…"));
+        exportar->setObjectName("actExportar");
+        exportar->setToolTip("Guardar el reporte como PDF, hoja de cálculo, CSV, texto o imagen");
+        QObject::connect(exportar, &QAction::triggered, &vista, [&d, &vista] { aArchivo(d, &vista); });
+    }
     bool primeraVez = true;
     QObject::connect(&vista, &QPrintPreviewDialog::paintRequested, &vista, [&](QPrinter* pr) {
         // The preview shows the document once; printing from it asks its own copies.

@@ -1,13 +1,17 @@
 #include "tools/Demo.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUuid>
 #include <QVector>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +19,7 @@
 #include <functional>
 #include <utility>
 
+#include "common/Configuracion.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "db/Clock.h"
@@ -24,6 +29,8 @@
 #include "db/Sql.h"
 #include "purchasing/Compra.h"
 #include "purchasing/Pagos.h"
+#include "tools/Azar.h"
+#include "invoicing/Factura.h"
 #include "tools/DemoDatos.h"
 
 namespace demo {
@@ -56,12 +63,7 @@ bool mismaCarpeta(const QString& a, const QString& b) {
     return QDir::cleanPath(fa.absoluteFilePath()).compare(QDir::cleanPath(fb.absoluteFilePath()), cs) == 0;
 }
 
-bool pareceSqlite(const QString& archivo) {
-    QFile f(archivo);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
+// Only while no connection of this process has the file open (see crearTienda).
 bool borrarBase(const QString& archivo, QString* error) {
     for (const QString& f : {archivo, archivo + "-wal", archivo + "-shm", archivo + "-journal"}) {
         if (QFileInfo::exists(f) && !QFile::remove(f)) {
@@ -72,23 +74,7 @@ bool borrarBase(const QString& archivo, QString* error) {
     return true;
 }
 
-// A small deterministic generator (splitmix64): the same store every time.
-class Azar {
-  public:
-    explicit Azar(uint64_t semilla) : s_(semilla) {}
-    uint32_t siguiente() {
-        uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return uint32_t((z ^ (z >> 31)) >> 32);
-    }
-    int entre(int a, int b) { return b <= a ? a : a + int(siguiente() % uint32_t(b - a + 1)); }
-    double real(double a, double b) { return a + (b - a) * (siguiente() / 4294967296.0); }
-    bool cada(int porCiento) { return entre(1, 100) <= porCiento; }
-
-  private:
-    uint64_t s_;
-};
+using herramientas::Azar;
 
 // Years as the products screen writes them out: "00-05" -> "2000,2001,...,2005"; a two
 // digit year y is 2000 + y up to 30, else 1900 + y.
@@ -178,6 +164,7 @@ class Constructor {
         clientes();
         productos();
         historia();
+        facturas();
     }
 
   private:
@@ -742,24 +729,106 @@ class Constructor {
         compraGuardada(1, "PEDIDO SEMANAL", "5120", 4);
         inventario::registrarValorMercancias();
     }
+
+    // --- invoices -----------------------------------------------------------------------
+    // Two invoices already made, recorded as a stamped invoice is, with the verification
+    // code beside them: one with the tax added on a credit sale and a cash sale, one whose
+    // prices already included it.
+    void facturas() {
+        const int ramirez = clientes_[kRamirez], sanJose = clientes_[kSanJose];
+        auto primera = [](const QString& donde, const QVariantMap& p) {
+            return db::valorUnico("select Id from tblctrl_saldosventas where " + donde + " order by Id", p)
+                .toInt();
+        };
+        const int credito =
+            db::valorUnico("select max(Id) from tblctrl_saldosventas where Cliente = :c and Credito = 1",
+                           {{"c", ramirez}})
+                .toInt();
+        const int contado = primera("Credito = 0 and Factura = 0", {});
+        const int incluida =
+            db::valorUnico("select max(Id) from tblctrl_saldosventas where Cliente = :c and Credito = 1",
+                           {{"c", sanJose}})
+                .toInt();
+        facturar(1, {credito, contado}, ramirez, false, momento(-2, 12, 30));
+        facturar(2, {incluida}, sanJose, true, momento(-1, 17, 45));
+
+        // With the provider's stand-in running beside the store (its state file named by
+        // REFA_PROVEEDOR_PRUEBA), invoicing works end to end.
+        QFile f(qEnvironmentVariable("REFA_PROVEEDOR_PRUEBA"));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            config::escribir(config::UrlServicio, o["http"].toString());
+            config::escribir(config::EspacioNombres, o["espacio"].toString());
+            config::escribir(config::RfcProveedor, config::tienda().rfc);
+            config::escribir(config::CuentaProveedor, "demostracion");
+            config::escribir(config::PassProveedor, "demostracion");
+        }
+    }
+
+    void facturar(int folio, const QList<int>& notas, int cliente, bool incluyeIva, const QDateTime& t) {
+        factura::Registro r;
+        r.composicion = factura::componer(notas, "16", incluyeIva);
+        r.cliente = cliente;
+        r.metodo = "Efectivo";
+        r.lugarExpedicion = config::valor(config::LugarExpedicion);
+        const QString uuid =
+            QUuid::createUuidV5(QUuid("6f1c2a52-3c1e-4d8e-9a51-0e6b7d3f2a10"), QString::number(folio))
+                .toString(QUuid::WithoutBraces)
+                .toUpper();
+        auto sello = [&](const char* semilla) {
+            return QString::fromLatin1(
+                QCryptographicHash::hash(uuid.toUtf8() + semilla, QCryptographicHash::Sha512).toBase64());
+        };
+        const QString fecha = t.toString("yyyy-MM-ddTHH:mm:ss");
+        const QString rfcReceptor =
+            db::valorUnico("select RFC from tblcat_clientes where Id = :c", {{"c", cliente}}).toString();
+        const QString total = factura::dosDecimales(r.composicion.total());
+        r.timbre = factura::leerTimbre(
+            QString(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cfdi:Comprobante "
+                "xmlns:cfdi=\"http://www.sat.gob.mx/cfd/3\" "
+                "xmlns:tfd=\"http://www.sat.gob.mx/TimbreFiscalDigital\" version=\"3.2\" serie=\"FAC\" "
+                "folio=\"%1\" fecha=\"%2\" noCertificado=\"00001000000301234567\" total=\"%3\">"
+                "<cfdi:Emisor rfc=\"%4\"/><cfdi:Receptor rfc=\"%5\"/><cfdi:Complemento>"
+                "<tfd:TimbreFiscalDigital version=\"1.0\" UUID=\"%6\" FechaTimbrado=\"%2\" selloCFD=\"%7\" "
+                "noCertificadoSAT=\"00001000000104567890\" selloSAT=\"%8\"/></cfdi:Complemento>"
+                "</cfdi:Comprobante>")
+                .arg(folio)
+                .arg(fecha, total, config::tienda().rfc, rfcReceptor, uuid, sello("cfd"), sello("sat")));
+        if (!factura::registrar(r)) return;
+        db::ejecutar("update Tbl_app_CFDIs set FechaExp = :f where UUID = :u",
+                     {{"f", dialecto::fecha(t)}, {"u", uuid}});
+        factura::guardarCodigoQr(
+            factura::textoVerificacion(r.timbre.rfcEmisor, r.timbre.rfcReceptor, r.composicion.total(), uuid),
+            factura::archivoCodigo(uuid));
+    }
 };
 
 }  // namespace
 
+static bool esDemostracion(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    q.prepare("select Nombre from tbl_app_configuracion where Id = :id");
+    q.bindValue(":id", kIdMarcaDemostracion);
+    return q.exec() && q.next() && q.value(0).toString() == QString::fromUtf8(kMarcaDemostracion);
+}
+
+bool esDemostracion() {
+    return esDemostracion(db::cnn());
+}
+
 bool esDemostracion(const QString& archivo) {
-    if (!QFileInfo::exists(archivo) || !pareceSqlite(archivo)) return false;
+    // Read through the engine only: a plain handle on the file, once closed, would drop
+    // the locks of every connection this process has on it. The engine itself refuses a
+    // file that is not a database.
+    if (!QFileInfo::exists(archivo)) return false;
     const QString nombre = "demo_revision";
     bool es = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nombre);
         db.setDatabaseName(archivo);
         db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=3000");
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare("select Nombre from tbl_app_configuracion where Id = :id");
-            q.bindValue(":id", kIdMarcaDemostracion);
-            es = q.exec() && q.next() && q.value(0).toString() == QString::fromUtf8(kMarcaDemostracion);
-        }
+        if (db.open()) es = esDemostracion(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(nombre);

@@ -15,6 +15,9 @@ bool crearTienda(const QString& carpeta, QString* error);
 // The row of tbl_app_configuracion that marks a demonstration database.
 constexpr int kIdMarcaDemostracion = 900;
 inline constexpr char kMarcaDemostracion[] = "Tienda de demostración";
-// True when the database file carries the demonstration mark (read-only look).
+// True when the database file carries the demonstration mark (a read-only connection of
+// its own; for a file no connection of the program has open yet).
 bool esDemostracion(const QString& archivoBaseDatos);
+// The same, read through the open shared connection: what start-up asks.
+bool esDemostracion();
 }  // namespace demo

@@ -9,6 +9,26 @@
 
 namespace respaldo {
 
+namespace {
+sqlite3* manejador(const QSqlDatabase& db) {
+    QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(h.data());
+}
+
+// Copies every page of `origen` into `destino` in one step: one read snapshot of the
+// source, one write transaction on the destination. Empty on success, else the reason.
+QString copiar(sqlite3* origen, sqlite3* destino) {
+    sqlite3_backup* b = sqlite3_backup_init(destino, "main", origen, "main");
+    if (!b) return QString::fromUtf8(sqlite3_errmsg(destino));
+    const int rc = sqlite3_backup_step(b, -1);
+    const int fin = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) return QString::fromUtf8(sqlite3_errstr(rc));
+    if (fin != SQLITE_OK) return QString::fromUtf8(sqlite3_errmsg(destino));
+    return QString();
+}
+}  // namespace
+
 QString archivoDelDia(const QSqlDatabase& db, const QDate& dia) {
     QFileInfo fi(db.databaseName());
     const QString sufijo = fi.suffix().isEmpty() ? QString() : "." + fi.suffix();
@@ -20,11 +40,8 @@ bool respaldar(const QSqlDatabase& db, const QString& destino, QString* error) {
         if (error) *error = e;
         return false;
     };
-    QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return falla("La conexión no permite hacer el respaldo.");
-    sqlite3* origen = *static_cast<sqlite3* const*>(h.data());
-    if (!origen) return falla("La base de datos no está abierta.");
+    sqlite3* origen = manejador(db);
+    if (!origen) return falla("La conexión no permite hacer el respaldo.");
 
     // The copy is written under a temporary name and put in place when complete, so a
     // failed copy never destroys the previous one of the same day.
@@ -33,23 +50,9 @@ bool respaldar(const QSqlDatabase& db, const QString& destino, QString* error) {
     sqlite3* copia = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(temporal).constData(), &copia,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    QString motivo;
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* b = sqlite3_backup_init(copia, "main", origen, "main");
-        if (!b) {
-            motivo = QString::fromUtf8(sqlite3_errmsg(copia));
-        } else {
-            // All pages in one step: one read snapshot, so the copy is consistent.
-            rc = sqlite3_backup_step(b, -1);
-            const int fin = sqlite3_backup_finish(b);
-            if (rc != SQLITE_DONE)
-                motivo = QString::fromUtf8(sqlite3_errstr(rc));
-            else if (fin != SQLITE_OK)
-                motivo = QString::fromUtf8(sqlite3_errmsg(copia));
-        }
-    } else {
-        motivo = QString::fromUtf8(sqlite3_errstr(rc));
-    }
+    QString motivo = rc == SQLITE_OK ? copiar(origen, copia) : QString::fromUtf8(sqlite3_errstr(rc));
+    // The copy stands alone: one file, with no write-ahead log beside it.
+    if (motivo.isEmpty()) sqlite3_exec(copia, "pragma journal_mode = delete", nullptr, nullptr, nullptr);
     if (sqlite3_close(copia) != SQLITE_OK && motivo.isEmpty()) motivo = "no se pudo cerrar la copia";
     if (!motivo.isEmpty()) {
         QFile::remove(temporal);
@@ -59,6 +62,21 @@ bool respaldar(const QSqlDatabase& db, const QString& destino, QString* error) {
         QFile::remove(temporal);
         return falla(QString("No se pudo guardar el respaldo %1.").arg(destino));
     }
+    return true;
+}
+
+bool restaurar(const QSqlDatabase& db, const QString& origen, QString* error) {
+    auto falla = [error](const QString& e) {
+        if (error) *error = e;
+        return false;
+    };
+    sqlite3* destino = manejador(db);
+    if (!destino) return falla("La conexión no permite restaurar la base de datos.");
+    sqlite3* fuente = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(origen).constData(), &fuente, SQLITE_OPEN_READONLY, nullptr);
+    QString motivo = rc == SQLITE_OK ? copiar(fuente, destino) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close(fuente);
+    if (!motivo.isEmpty()) return falla(QString("No se pudo restaurar la base de datos: %1").arg(motivo));
     return true;
 }
 

@@ -15,4 +15,8 @@ QString archivoDelDia(const QSqlDatabase& db, const QDate& dia);
 // once the new one is complete. Returns false with the reason on failure.
 bool respaldar(const QSqlDatabase& db, const QString& destino, QString* error);
 
+// Replaces the whole database of `db` by the database file `origen`, through the engine
+// and in one transaction: on failure the database of `db` is left as it was.
+bool restaurar(const QSqlDatabase& db, const QString& origen, QString* error);
+
 }  // namespace respaldo

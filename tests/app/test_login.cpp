@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -13,6 +14,9 @@ class TestLogin : public QObject {
     void entrar_data();
     void entrar();
     void enterPasaDelUsuarioAlPassword();
+    void nombreSinDistinguirMayusculasAcentuadas_data();
+    void nombreSinDistinguirMayusculasAcentuadas();
+    void cadaFalloEsperaMasAntesDelSiguiente();
 };
 
 void TestLogin::entrar_data() {
@@ -91,6 +95,41 @@ void TestLogin::enterPasaDelUsuarioAlPassword() {
     QTest::keyClick(e2, Qt::Key_Return);
     QCOMPARE(login.result(), int(QDialog::Accepted));
     QCOMPARE(sesion::IdUsuario(), 1);
+}
+
+void TestLogin::nombreSinDistinguirMayusculasAcentuadas_data() {
+    QTest::addColumn<QString>("escrito");
+    QTest::addColumn<bool>("encontrado");
+    QTest::newRow("as stored") << QString::fromUtf8("josé") << true;
+    QTest::newRow("capitals") << QString::fromUtf8("JOSÉ") << true;
+    QTest::newRow("mixed") << QString::fromUtf8("JoSé") << true;
+    QTest::newRow("another letter") << QString::fromUtf8("josa") << false;
+}
+
+void TestLogin::nombreSinDistinguirMayusculasAcentuadas() {
+    QFETCH(QString, escrito);
+    QFETCH(bool, encontrado);
+    TiendaDePrueba t;
+    const int id = int(db::valorUnico("select count(*) from tblcat_usuarios").toInt() + 1);
+    db::ejecutar("insert into tblcat_usuarios (Id, Nombre, Usuario, Password) values (:id, 'José', :u, :p)",
+                 {{"id", id}, {"u", QString::fromUtf8("josé")}, {"p", contrasena::cifrar("x")}});
+    QCOMPARE(sesion::usuarioPorNombre(escrito), encontrado ? id : 0);
+}
+
+void TestLogin::cadaFalloEsperaMasAntesDelSiguiente() {
+    QVERIFY(TFrmLogin::esperaTrasFallos(0) == 0);
+    for (int n = 1; n < 8; ++n) QVERIFY(TFrmLogin::esperaTrasFallos(n + 1) >= TFrmLogin::esperaTrasFallos(n));
+    QVERIFY(TFrmLogin::esperaTrasFallos(2) > TFrmLogin::esperaTrasFallos(1));
+    TiendaDePrueba t;
+    TFrmLogin login;
+    control<QLineEdit>(&login, "Edit1")->setText("nadie");
+    QElapsedTimer reloj;
+    reloj.start();
+    login.BitBtn1Click();  // the first attempt does not wait
+    login.BitBtn1Click();
+    login.BitBtn1Click();
+    QVERIFY(reloj.elapsed() >= TFrmLogin::esperaTrasFallos(1) + TFrmLogin::esperaTrasFallos(2));
+    QCOMPARE(t.guion.mostrados.size(), 3);  // the messages stay as they are
 }
 
 REFA_TEST_MAIN(TestLogin)

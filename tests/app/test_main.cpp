@@ -40,6 +40,7 @@ class TestMain : public QObject {
     void botonesSegunPermisos();
     void usuarioSinPermisosSoloVeSoporte();
     void permisosSeReaplicanAlActivarse();
+    void sinPermisoNiSeVeNiSeAbre();
     void pantallaDeUnaSolaInstancia();
     void importarYSoporteAbrenUnaVentanaCadaVez();
     void confirmacionAlCerrar();
@@ -61,8 +62,9 @@ void TestMain::tituloYBotonesEnOrden() {
     QStringList orden;
     for (QAction* a : barra->actions())
         if (a->objectName().startsWith("accion")) orden << a->objectName().mid(6);
-    QCOMPARE(orden, QStringList({"Image3", "Image6", "Image5", "Image13", "Image16", "Image11", "Image12",
-                                 "Image8", "Image15", "Image18", "Image7", "Image9", "Image14", "BitBtn1"}));
+    QCOMPARE(orden,
+             QStringList({"Image3", "Image6", "Image5", "Image13", "Image16", "Image11", "Image12", "Image8",
+                          "Image15", "Image18", "Image7", "Image9", "Image14", "btnRespaldos", "BitBtn1"}));
     QCOMPARE(m.findChild<QToolButton*>("Image16")->text(), QString("Facturación"));
     QCOMPARE(m.findChild<QToolButton*>("Image14")->text(), QString("Importar"));
     QCOMPARE(m.findChild<QToolButton*>("BitBtn1")->text(), QString("Soporte"));
@@ -78,6 +80,7 @@ void TestMain::botonesSegunPermisos() {
     QVERIFY(visible(m, "Image8"));    // Clientes
     QVERIFY(!visible(m, "Image15"));  // 37 alone does not open the credit screen
     QVERIFY(!visible(m, "Image7"));
+    QVERIFY(!visible(m, "btnRespaldos"));  // backups and restores: the administrator's
     QVERIFY(visible(m, "BitBtn1"));
 }
 
@@ -106,6 +109,22 @@ void TestMain::permisosSeReaplicanAlActivarse() {
     QApplication::sendEvent(&m, &activar);
     QVERIFY(visible(m, "Image3"));
     QVERIFY(m.isMaximized() || m.windowState() & Qt::WindowMaximized);
+}
+
+// Before the window is ever shown only the buttons of the user are there, and a screen
+// is refused whatever asks to open it.
+void TestMain::sinPermisoNiSeVeNiSeAbre() {
+    TiendaDePrueba t(true);
+    const int u = usuarioCon({32});
+    sesion::setIdUsuario(u);
+    TFrmMain m;
+    QVERIFY(!visible(m, "Image7"));  // Usuarios
+    QVERIFY(m.abrir("Image7") == nullptr);
+    QVERIFY(m.area()->subWindowList().isEmpty());
+    QVERIFY(m.abrir("Image8") != nullptr);  // Clientes
+    db::ejecutar("delete from tblrel_permisos where usuario = :u", {{"u", u}});
+    QVERIFY(m.abrir("BitBtn1") != nullptr);  // support needs no permission
+    QVERIFY(m.abrir("Image8") == nullptr);   // taken away meanwhile
 }
 
 void TestMain::pantallaDeUnaSolaInstancia() {

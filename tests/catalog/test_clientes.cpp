@@ -54,6 +54,8 @@ class TestClientes : public QObject {
     void aceptarSinNombreNoGuarda();
     void numeroInvalidoNoGuarda_data();
     void numeroInvalidoNoGuarda();
+    void porcentajeFueraDeRangoNoGuarda_data();
+    void porcentajeFueraDeRangoNoGuarda();
     void botonDeBloqueoDecideBloqueado_data();
     void botonDeBloqueoDecideBloqueado();
     void quitarCreditoConservaLimiteDiasYBloqueo();
@@ -250,6 +252,27 @@ void TestClientes::numeroInvalidoNoGuarda() {
     QCOMPARE(columna(id, "Nombre").toString(), QString("Cliente"));
     QCOMPARE(columna(id, "DiasCredito").toInt(), 30);
     QCOMPARE(columna(id, "LimiteCredito").toDouble(), 1000.0);
+}
+
+void TestClientes::porcentajeFueraDeRangoNoGuarda_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("above 100") << "150";
+    QTest::newRow("below 0") << "-5";
+}
+
+// A general discount of 150 % would price a part below zero.
+void TestClientes::porcentajeFueraDeRangoNoGuarda() {
+    QFETCH(QString, texto);
+    TiendaDePrueba t;
+    int id = t.cliente("Cliente", true, 1000, 30);
+    TFrmClientes p;
+    pulsar(&p, "BitBtn2");
+    campo(&p, "txtporcentaje")->setText(texto);
+    pulsar(&p, "BitBtn5");
+    QCOMPARE(t.guion.mostrados,
+             QStringList{QString::fromUtf8("El porcentaje de descuento debe estar entre 0 y 100, gracias")});
+    QVERIFY(p.editando());
+    QCOMPARE(columna(id, "Porcentaje").toInt(), 0);
 }
 
 void TestClientes::botonDeBloqueoDecideBloqueado_data() {

@@ -39,6 +39,8 @@ class TestUsuarios : public QObject {
     void faltanDatos_data();
     void faltanDatos();
     void passwordVacioConservaElGuardado();
+    void nombreRepetidoSinDistinguirMayusculas_data();
+    void nombreRepetidoSinDistinguirMayusculas();
     void borrarUsuario();
 };
 
@@ -153,6 +155,31 @@ void TestUsuarios::faltanDatos() {
     control<QPushButton>(&u, "btnaceptar")->click();
     QCOMPARE(t.guion.mostrados, QStringList{"Faltan datos, gracias"});
     QCOMPARE(db::valorUnico("select count(*) from tblcat_usuarios").toInt(), 1);
+}
+
+void TestUsuarios::nombreRepetidoSinDistinguirMayusculas_data() {
+    QTest::addColumn<QString>("usuario");
+    QTest::addColumn<bool>("guardado");
+    QTest::newRow("same letters, capitals") << "ADMIN" << false;
+    QTest::newRow("accented capitals") << QString::fromUtf8("JOSÉ") << false;
+    QTest::newRow("another name") << "josefa" << true;
+}
+
+// A login name that differs from another only in capitals could never log in.
+void TestUsuarios::nombreRepetidoSinDistinguirMayusculas() {
+    QFETCH(QString, usuario);
+    QFETCH(bool, guardado);
+    TiendaDePrueba t;
+    agregarUsuario("José", QString::fromUtf8("josé"));
+    const int antes = db::valorUnico("select count(*) from tblcat_usuarios").toInt();
+    TFrmUsuarios u;
+    control<QPushButton>(&u, "btnagregar")->click();
+    control<QLineEdit>(&u, "txtnombre")->setText("Otro");
+    control<QLineEdit>(&u, "txtusuario")->setText(usuario);
+    control<QLineEdit>(&u, "txtpassword")->setText("x");
+    control<QPushButton>(&u, "btnaceptar")->click();
+    QCOMPARE(db::valorUnico("select count(*) from tblcat_usuarios").toInt(), antes + (guardado ? 1 : 0));
+    QCOMPARE(t.guion.mostrados.isEmpty(), guardado);
 }
 
 void TestUsuarios::passwordVacioConservaElGuardado() {

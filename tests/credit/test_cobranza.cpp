@@ -97,8 +97,8 @@ void TestCobranza::cancelarDevuelveCadaAplicacion() {
     QCOMPARE(a.status, QString("Sin Pago"));
     QVERIFY(!a.pagado);
     QCOMPARE(b.saldo, m(80));
-    // Its application was not its whole amount.
-    QCOMPARE(b.status, QString("Nota Parcialmente Pagada, Adeudo: $80.00"));
+    // Its application was not its whole amount, but no payment of it is left: nothing paid.
+    QCOMPARE(b.status, QString("Sin Pago"));
     QVERIFY(!b.pagado);
     QCOMPARE(
         db::valorUnico("select count(*) from tblctrl_saldoscredito where id = :p", {{"p", p.numero}}).toInt(),

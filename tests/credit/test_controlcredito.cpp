@@ -247,6 +247,10 @@ void TestControlCredito::pagoRechazadoONoConfirmado_data() {
                "La cantidad de pago es mayor al adeudo del cliente, por favor corrige la cantidad, gracias"};
     QTest::newRow("vacia") << "" << QList<bool>{true} << QStringList{"Escribe la cantidad a pagar, gracias"};
     QTest::newRow("solo el punto") << "." << QList<bool>{true} << QStringList{formato::errorConversion(".")};
+    // Beyond what a stored payment holds: refused before the question, never ignored after it.
+    QTest::newRow("enorme") << "99999999999999999999" << QList<bool>{true}
+                            << QStringList{QString::fromUtf8(
+                                   "'99999999999999999999' no es un valor numérico válido")};
 }
 
 void TestControlCredito::pagoRechazadoONoConfirmado() {
@@ -393,7 +397,7 @@ void TestControlCredito::cancelacionDePagosDesdeLaPantalla() {
     QCOMPARE(leer(c.vieja).saldo, m(50));
     QCOMPARE(leer(c.vieja).status, QString("Sin Pago"));
     QCOMPARE(leer(c.nueva).saldo, m(80));
-    QCOMPARE(leer(c.nueva).status, QString("Nota Parcialmente Pagada, Adeudo: $80.00"));
+    QCOMPARE(leer(c.nueva).status, QString("Sin Pago"));  // no payment of it is left
     QCOMPARE(fixture::contar("tblctrl_saldoscredito"), 1);
     // The screen lists again.
     auto* grid = control<QTableWidget>(&f, "grid");

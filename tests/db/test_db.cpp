@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
+#include <limits>
 
 #include "TestSupport.h"
 #include "db/Dialect.h"
@@ -30,8 +31,18 @@ class TestDb : public QObject {
     void archivoQueNoEsBaseDeDatosNoSeToca();
     void moneyRedondeaACuatroDecimales_data();
     void moneyRedondeaACuatroDecimales();
+    void moneyFueraDeRangoEsErrorDeConversion_data();
+    void moneyFueraDeRangoEsErrorDeConversion();
+    void consecutivoAtrasadoAlcanzaAlMayorGuardado_data();
+    void consecutivoAtrasadoAlcanzaAlMayorGuardado();
+    void sinRenglonDeConsecutivosHayMensajeClaro();
+    void versionAnteriorGanaLaColumnaDeExistencia();
+    void tiendaNuevaSoloParaSuUsuario();
     void contrasenaCifradaYComparadaExacta();
     void likeSinDistinguirMayusculasNiAcentosDeCaso();
+    void likeComodinesYEscape_data();
+    void likeComodinesYEscape();
+    void actualizaUnaBaseDeLaVersionAnterior();
 };
 
 void TestDb::esquemaNuevoRespondeConSusColumnas_data() {
@@ -346,6 +357,84 @@ void TestDb::moneyRedondeaACuatroDecimales() {
     QCOMPARE(qlonglong(Money::fromDouble(valor).units()), unidades);
 }
 
+void TestDb::moneyFueraDeRangoEsErrorDeConversion_data() {
+    QTest::addColumn<double>("valor");
+    QTest::newRow("special price 1e15") << 1e15;
+    QTest::newRow("negative beyond") << -1e13;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+}
+
+void TestDb::moneyFueraDeRangoEsErrorDeConversion() {
+    QFETCH(double, valor);
+    QVERIFY(!Money::cabe(valor));
+    try {
+        Money::fromDouble(valor);
+        QFAIL("converted an amount no stored amount holds");
+    } catch (const db::SqlError& e) {
+        QVERIFY2(e.mensaje().endsWith(QString::fromUtf8("no es un valor numérico válido")),
+                 qPrintable(e.mensaje()));
+    }
+}
+
+void TestDb::consecutivoAtrasadoAlcanzaAlMayorGuardado_data() {
+    QTest::addColumn<QString>("contador");
+    QTest::addColumn<QString>("tabla");
+    QTest::newRow("sales") << "IdNotaVenta"
+                           << "tblctrl_saldosventas";
+    QTest::newRow("products") << "IdProductos"
+                              << "tblcat_productos";
+}
+
+void TestDb::consecutivoAtrasadoAlcanzaAlMayorGuardado() {
+    QFETCH(QString, contador);
+    QFETCH(QString, tabla);
+    TiendaDePrueba t;
+    // A restored or hand-edited file: number 41 stored, the counter left at 3.
+    db::ejecutar(QString("insert into %1 (Id) values (41)").arg(tabla));
+    db::ejecutar(QString("update tblctrl_consecutivos set %1 = 3").arg(contador));
+    QCOMPARE(db::siguienteConsecutivo(contador), 42);
+    QCOMPARE(db::valorUnico(QString("select %1 from tblctrl_consecutivos").arg(contador)).toInt(), 42);
+    // A counter ahead of what is stored keeps its own pace.
+    db::ejecutar(QString("update tblctrl_consecutivos set %1 = 90").arg(contador));
+    QCOMPARE(db::siguienteConsecutivo(contador), 91);
+}
+
+void TestDb::sinRenglonDeConsecutivosHayMensajeClaro() {
+    TiendaDePrueba t;
+    db::ejecutar("delete from tblctrl_consecutivos");
+    try {
+        db::siguienteConsecutivo("IdNotaVenta");
+        QFAIL("numbered without a counter row");
+    } catch (const db::SqlError& e) {
+        QVERIFY(e.mensaje().contains("tblctrl_consecutivos"));
+    }
+}
+
+void TestDb::versionAnteriorGanaLaColumnaDeExistencia() {
+    TiendaDePrueba t;
+    // The previous version's file: no TomoExistencia column, a sale line already stored.
+    db::ejecutar("alter table tblctrl_kardexventas drop column TomoExistencia");
+    db::ejecutar("update tbl_app_esquema set Version = 1");
+    db::ejecutar("insert into tblctrl_kardexventas (Producto, Cantidad, Saldo) values (7, 2, 1)");
+    db::cerrarConexion();
+    db::Apertura a = db::abrirConexion(t.archivo());
+    QVERIFY2(a.ok, qPrintable(a.error));
+    QCOMPARE(db::valorUnico("select Version from tbl_app_esquema").toInt(), esquema::kVersionActual);
+    QCOMPARE(db::valorUnico("select TomoExistencia from tblctrl_kardexventas").toInt(), 1);
+}
+
+void TestDb::tiendaNuevaSoloParaSuUsuario() {
+    TiendaDePrueba t;
+    const auto soloDueno = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto otros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(t.archivo()) & (soloDueno | otros), soloDueno);
+    QCOMPARE(QFile::permissions(t.carpeta() + "/Db") & otros, QFileDevice::Permissions());
+    db::ejecutar("insert into tblcat_marcas (Marca) values ('X')");  // the -wal file exists now
+    QCOMPARE(QFile::permissions(t.archivo() + "-wal") & otros, QFileDevice::Permissions());
+}
+
 void TestDb::contrasenaCifradaYComparadaExacta() {
     QString h = contrasena::cifrar("Secreto1");
     QVERIFY(h.size() <= 50);
@@ -363,6 +452,84 @@ void TestDb::likeSinDistinguirMayusculasNiAcentosDeCaso() {
     q.bind("n", dialecto::patronContiene("peña"));
     q.abrir();
     QVERIFY(!q.vacia());
+}
+
+// The store's own pattern match, on plain ASCII text and on accented text alike.
+void TestDb::likeComodinesYEscape_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("patron");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("coincide");
+    QTest::newRow("contiene, sin caso") << "Balata Delantera"
+                                        << "%LATA d%" << false << true;
+    QTest::newRow("no contiene") << "Balata Delantera"
+                                 << "%BALX%" << false << false;
+    QTest::newRow("prefijo") << "BALERO"
+                             << "bal%" << false << true;
+    QTest::newRow("prefijo no al final") << "BALERO"
+                                         << "%bal" << false << false;
+    QTest::newRow("un caracter") << "ABC"
+                                 << "a_c" << false << true;
+    QTest::newRow("un caracter de mas") << "ABBC"
+                                        << "a_c" << false << false;
+    QTest::newRow("vuelta atras") << "aXbXbXc"
+                                  << "%b%bXc" << false << true;
+    QTest::newRow("comodin vacio") << ""
+                                   << "%" << false << true;
+    QTest::newRow("texto vacio") << ""
+                                 << "%a%" << false << false;
+    QTest::newRow("ñ mayuscula") << "PEÑA"
+                                 << "%peña%" << false << true;
+    QTest::newRow("á mayuscula") << "ÁRBOL DE LEVAS"
+                                 << "%árbol%" << false << true;
+    QTest::newRow("porcentaje escapado") << "100% algodón"
+                                         << "%100\\%%" << true << true;
+    QTest::newRow("porcentaje escapado no comodin") << "1000 algodón"
+                                                    << "%100\\%%" << true << false;
+    QTest::newRow("guion bajo escapado") << "A_B"
+                                         << "a\\_b" << true << true;
+    QTest::newRow("guion bajo escapado no comodin") << "AXB"
+                                                    << "a\\_b" << true << false;
+}
+
+void TestDb::likeComodinesYEscape() {
+    QFETCH(QString, texto);
+    QFETCH(QString, patron);
+    QFETCH(bool, escape);
+    QFETCH(bool, coincide);
+    TiendaDePrueba t;
+    const QString sql = escape ? "select :t like :p escape '\\'" : "select :t like :p";
+    QCOMPARE(db::valorUnico(sql, {{"t", texto}, {"p", patron}}).toInt(), coincide ? 1 : 0);
+}
+
+// A store's file of the version before the part-code index gets it, filled from the
+// products already there, and kept up to date from then on.
+void TestDb::actualizaUnaBaseDeLaVersionAnterior() {
+    TiendaDePrueba t;
+    const int a = t.producto("BALATA", 100);
+    db::ejecutar("update tblcat_productos set CodigoParte = 'FR-4455' where Id = :id", {{"id", a}});
+    for (const char* s :
+         {"drop trigger trg_productos_codigos_alta", "drop trigger trg_productos_codigos_baja",
+          "drop trigger trg_productos_codigos_cambio", "drop table tblidx_codigos",
+          "drop index ix_productos_valor", "update tbl_app_esquema set Version = 4"})
+        db::ejecutar(s);
+    const QString archivo = t.archivo();
+    db::cerrarConexion();
+    QVERIFY(db::abrirConexion(archivo).ok);
+    QCOMPARE(db::valorUnico("select Version from tbl_app_esquema").toInt(), esquema::kVersionActual);
+    auto encontrados = [](const QString& trozo) {
+        return db::valorUnico("select count(*) from tblidx_codigos where tblidx_codigos match :f",
+                              {{"f", "\"" + trozo + "\""}})
+            .toInt();
+    };
+    QCOMPARE(encontrados("4455"), 1);
+    db::ejecutar("update tblcat_productos set CodigoParte = 'SU-7788' where Id = :id", {{"id", a}});
+    QCOMPARE(encontrados("4455"), 0);
+    QCOMPARE(encontrados("u-77"), 1);
+    db::ejecutar("delete from tblcat_productos where Id = :id", {{"id", a}});
+    QCOMPARE(encontrados("7788"), 0);
+    QCOMPARE(db::valorUnico("select count(*) from sqlite_master where name = 'ix_productos_valor'").toInt(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestDb)

@@ -155,7 +155,7 @@ void TestCheckout::ventaEnEfectivoGuardaYReinicia() {
 
 void TestCheckout::numerosConsecutivosYTraspasoAparte() {
     Caja c;
-    c.producto("FILTRO", 50);
+    c.producto("FILTRO", 50, 20);  // with a cost, each operation moves the family's value
     c.agregar("FILTRO");
     c.cobrar();
     c.agregar("FILTRO");
@@ -433,6 +433,7 @@ void TestCheckout::otraEstacionEscribeConLaListaAbierta() {
     auto* d = control<QLineEdit>(c.v.get(), "TxtDescripcion");
     d->setText("BALATA");
     auto* lista = control<QTableView>(c.v.get(), "prodsgrid");
+    while (lista->model()->canFetchMore({})) lista->model()->fetchMore({});  // scrolled to the end
     QCOMPARE(lista->model()->rowCount(), 1500);
     const int primero = lista->model()->index(0, 0).data().toInt();
     {

@@ -53,6 +53,7 @@ class TestVentas : public QObject {
     void cantidadVaciaVuelveAUno();
     void tecleoDeCantidadYPrecio_data();
     void tecleoDeCantidadYPrecio();
+    void precioEspecialQueNoCabeSeRechaza();
     void enterRecargaYDobleClicAgrega();
     void catalogoGrandeRespondeAlTeclear();
 };
@@ -66,7 +67,12 @@ struct Pantalla {
         return *v;
     }
     QTableView* lista() { return control<QTableView>(v.get(), "prodsgrid"); }
-    int filas() { return lista()->model()->rowCount(); }
+    // Every row the filter matches: the list brings further pages as it is scrolled.
+    int filas() {
+        QAbstractItemModel* m = lista()->model();
+        while (m->canFetchMore({})) m->fetchMore({});
+        return m->rowCount();
+    }
     QString dato(int fila, int col) { return lista()->model()->index(fila, col).data().toString(); }
     QStringList partes() {
         QStringList p;
@@ -660,6 +666,23 @@ void TestVentas::tecleoDeCantidadYPrecio() {
     e->clear();
     QTest::keyClicks(e, tecleado);
     QCOMPARE(e->text(), queda);
+}
+
+// A special price no stored amount can hold is refused as typed; no line, no stock moved.
+void TestVentas::precioEspecialQueNoCabeSeRechaza() {
+    Pantalla p;
+    const int marca = p.t.marca("NISSAN");
+    const int id = p.t.producto("PIEZA A", 10, 5, 10, marca, p.t.modelo(marca, "TSURU"));
+    TFrmVentas& v = p.abrir();
+    control<QLineEdit>(&v, "TxtDescripcion")->setText("PIEZA");
+    QCOMPARE(p.filas(), 1);
+    p.lista()->setCurrentIndex(p.lista()->model()->index(0, 1));
+    control<QLineEdit>(&v, "txtprecioespecial")->setText("1000000000000000");
+    v.AgregarProducto();
+    QCOMPARE(p.t.guion.errores,
+             QStringList{QString::fromUtf8("'1000000000000000' no es un valor numérico válido")});
+    QCOMPARE(v.ticket().lineas(), 0);
+    QCOMPARE(p.t.existencia(id), 10.0);
 }
 
 void TestVentas::enterRecargaYDobleClicAgrega() {

@@ -1,11 +1,15 @@
 #include "TestSupport.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 
 #include "app/Arranque.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
+#include "db/Schema.h"
 #include "db/Sql.h"
 #include "printing/Report.h"
 
@@ -92,4 +96,35 @@ int TiendaDePrueba::cliente(const QString& nombre, bool credito, double limite, 
 double TiendaDePrueba::existencia(int producto) const {
     return db::valorUnico("select Existencia from tblcat_productos where Id = :id", {{"id", producto}})
         .toDouble();
+}
+
+QMap<QString, QStringList> contenidoDeTablas(const QSqlDatabase& db, QStringList tablas,
+                                             const QMap<QString, QStringList>& columnas) {
+    if (tablas.isEmpty()) tablas = esquema::tablas() << "sqlite_sequence";
+    QMap<QString, QStringList> r;
+    for (const QString& t : tablas) {
+        const QString lista = columnas.contains(t) ? columnas[t].join(", ") : QString("*");
+        QSqlQuery q(db);
+        if (!q.exec(QString("select %1 from %2").arg(lista, t)))
+            qFatal("%s: %s", qPrintable(t), qPrintable(q.lastError().text()));
+        QStringList filas;
+        while (q.next()) {
+            QStringList campos;
+            for (int i = 0; i < q.record().count(); ++i)
+                campos << (q.value(i).isNull() ? QString("<nulo>") : q.value(i).toString());
+            filas << campos.join('|');
+        }
+        filas.sort();
+        r[t] = filas;
+    }
+    return r;
+}
+
+QMap<QString, QStringList> columnasDeTablas(const QSqlDatabase& db) {
+    QMap<QString, QStringList> r;
+    for (const QString& t : db.tables()) {
+        const QSqlRecord rec = db.record(t);
+        for (int i = 0; i < rec.count(); ++i) r[t] << rec.fieldName(i);
+    }
+    return r;
 }

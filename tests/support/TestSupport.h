@@ -1,4 +1,6 @@
 #pragma once
+#include <QMap>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,3 +41,11 @@ T* control(QObject* pantalla, const QString& nombre) {
     if (!w) qFatal("control %s not found", qPrintable(nombre));
     return w;
 }
+
+// Every row of the given tables (all of the schema's, and the autonumber counters, when
+// empty), each row as its values joined by '|', sorted: two stores with the same
+// contents give equal maps. With `columnas`, only those columns of each table are read.
+QMap<QString, QStringList> contenidoDeTablas(const QSqlDatabase& db, QStringList tablas = {},
+                                             const QMap<QString, QStringList>& columnas = {});
+// The column names of each table of `db`.
+QMap<QString, QStringList> columnasDeTablas(const QSqlDatabase& db);

@@ -9,6 +9,7 @@
 
 #include "AplicacionDePrueba.h"
 #include "common/Formats.h"
+#include "common/Inventario.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
@@ -95,6 +96,7 @@ class TestDemo : public QObject {
     void consecutivosTerminanEnElUltimoNumero();
     void ventasConSusRenglonesYDeudas();
     void libroDeCreditoCuadra();
+    void facturasYaHechas();
     void cotizacionTraspasoComprasYValorDeInventario();
     void mismosDatosCadaVez();
     void rechazaLaBaseDeUnaTienda_data();
@@ -319,13 +321,15 @@ void TestDemo::ventasConSusRenglonesYDeudas() {
     QVERIFY(cuenta("select count(distinct substr(Fecha, 1, 10)) from tblctrl_saldosventas where Fecha >= :a",
                    {{"a", dialecto::inicioDelDia(kAhora.date().addDays(-6))}}) == 7);
     QCOMPARE(cuenta("select count(*) from tblctrl_saldosventas where Fecha > :a", {{"a", ahora}}), 0);
-    // Numbers grow with the dates, totals add up, nothing is invoiced yet.
+    // Numbers grow with the dates, totals add up; the sales invoiced belong to a recorded invoice.
     QCOMPARE(
         cuenta("select count(*) from tblctrl_saldosventas A join tblctrl_saldosventas B on B.Id = A.Id + 1 "
                "where B.Fecha < A.Fecha"),
         0);
     QCOMPARE(
-        cuenta("select count(*) from tblctrl_saldosventas V where Factura <> 0 or Usuario <> 0 or "
+        cuenta("select count(*) from tblctrl_saldosventas V where (Factura <> 0 and Factura not in (select "
+               "Folio "
+               "from tbl_app_saldosCFDI)) or Usuario <> 0 or "
                "abs(Total - (select sum(K.Cantidad * K.Precio) from tblctrl_kardexventas K where K.Saldo = "
                "V.Id)) > 0.00001 or not exists (select 1 from tblctrl_kardexventas K where K.Saldo = V.Id)"),
         0);
@@ -335,14 +339,15 @@ void TestDemo::ventasConSusRenglonesYDeudas() {
                "where P.Id = K.Producto)"),
         0);
     // Cash sales have no customer and no debt; each credit sale has exactly its one debt.
-    QCOMPARE(
-        cuenta("select count(*) from tblctrl_saldosventas V where Credito = 0 and (Cliente <> 0 or exists "
-               "(select 1 from tblctrl_credito D where D.Documento = V.Id))"),
-        0);
+    QCOMPARE(cuenta("select count(*) from tblctrl_saldosventas V where Credito = 0 and ((Cliente <> 0 and "
+                    "Factura = 0) or exists "
+                    "(select 1 from tblctrl_credito D where D.Documento = V.Id))"),
+             0);
     QVERIFY(cuenta("select count(*) from tblctrl_saldosventas where Credito <> 0") >= 6);
     QSqlQuery q(db::cnn());
     QVERIFY(
-        q.exec("select V.Id, V.Cliente, V.Total, V.Fecha, C.DiasCredito from tblctrl_saldosventas V join "
+        q.exec("select V.Id, V.Cliente, V.Total, V.Fecha, C.DiasCredito, V.Factura, V.TipoIVA, V.Iva from "
+               "tblctrl_saldosventas V join "
                "tblcat_clientes C on C.Id = V.Cliente where V.Credito <> 0"));
     while (q.next()) {
         QSqlQuery d(db::cnn());
@@ -351,12 +356,32 @@ void TestDemo::ventasConSusRenglonesYDeudas() {
         d.bindValue(":d", q.value(0));
         QVERIFY(d.exec() && d.next());
         QCOMPARE(d.value(0).toInt(), q.value(1).toInt());
-        QCOMPARE(Money::fromVariant(d.value(1)), Money::fromVariant(q.value(2)));
+        // An invoice that added the tax raised the debt by it.
+        const double aumento =
+            q.value(5).toInt() != 0 && q.value(6).toInt() == 2 ? 1 + q.value(7).toDouble() / 100 : 1;
+        QCOMPARE(Money::fromVariant(d.value(1)),
+                 Money::fromDouble(Money::fromVariant(q.value(2)).toDouble() * aumento));
         QCOMPARE(d.value(2).toString(), q.value(3).toString());
         QCOMPARE(dialecto::leerFecha(d.value(3)),
                  dialecto::leerFecha(q.value(3)).addDays(q.value(4).toInt()));
         QVERIFY(!d.next());
     }
+}
+
+// Two invoices recorded as stamping records them, each with its verification code image.
+void TestDemo::facturasYaHechas() {
+    QCOMPARE(cuenta("select count(*) from tbl_app_saldosCFDI"), 2);
+    QCOMPARE(cuenta("select count(*) from Tbl_app_CFDIs where VersionTimbrado = '3.2' and UUID <> ''"), 2);
+    QCOMPARE(cuenta("select count(distinct Factura) from tblctrl_saldosventas where Factura <> 0"), 2);
+    QCOMPARE(cuenta("select count(*) from tblctrl_saldosventas where Factura <> 0"),
+             cuenta("select count(*) from tblctrl_saldosventas where Factura <> 0 and TipoIVA in (1, 2)"));
+    QCOMPARE(cuenta("select count(*) from tbl_app_KardexCFDI"),
+             cuenta("select count(*) from tblctrl_kardexventas where Saldo in (select Id from "
+                    "tblctrl_saldosventas where Factura <> 0)"));
+    db::Consulta q("select UUID from Tbl_app_CFDIs");
+    q.abrir();
+    for (bool h = q.primero(); h; h = q.siguiente())
+        QVERIFY(QFile::exists(carpeta_ + "/CBBs/" + q.texto("UUID") + ".png"));
 }
 
 void TestDemo::libroDeCreditoCuadra() {
@@ -425,15 +450,16 @@ void TestDemo::cotizacionTraspasoComprasYValorDeInventario() {
     QVERIFY(cuenta("select count(distinct Nombre) from tbltmp_comprasguardadas") >= 1);
     QCOMPARE(cuenta("select count(*) from tbltmp_compras"), 0);
 
-    // Snapshots through the history, one row per family each, the last one now.
+    // Snapshots through the history: every family has its first row, later rows come when
+    // its value moved, and read now they give the value of the stock now.
     const int familias = cuenta("select count(*) from tblcat_familias");
     QVERIFY(cuenta("select count(distinct fecha) from tbl_hist_mercancias") >= 5);
-    QCOMPARE(cuenta("select count(*) from tbl_hist_mercancias"),
-             familias * cuenta("select count(distinct fecha) from tbl_hist_mercancias"));
-    QCOMPARE(uno("select max(fecha) from tbl_hist_mercancias").toString(), dialecto::fecha(kAhora));
-    QCOMPARE(Money::fromVariant(uno("select sum(total) from tbl_hist_mercancias where fecha = :f",
-                                    {{"f", dialecto::fecha(kAhora)}})),
-             Money::fromVariant(uno("select sum(total) from View_App_Mercancias")));
+    QCOMPARE(cuenta("select count(distinct familia) from tbl_hist_mercancias"), familias);
+    QVERIFY(cuenta("select count(*) from tbl_hist_mercancias") >
+            cuenta("select count(distinct familia) from tbl_hist_mercancias"));
+    double ahora = 0;
+    for (const QVariant& v : inventario::valorMercancias(kAhora)) ahora += v.toDouble();
+    QCOMPARE(Money::fromDouble(ahora), Money::fromVariant(uno("select sum(total) from View_App_Mercancias")));
 }
 
 void TestDemo::mismosDatosCadaVez() {

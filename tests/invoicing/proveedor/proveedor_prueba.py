@@ -18,6 +18,9 @@ The account name (second access key) chooses how the provider answers:
   corte       the connection dropped without an answer
   ilegible    a page that is not a SOAP envelope, with status 200
   sinuuid     a stamped document without its UUID
+  foliotexto  a stamped document whose folio is not a number
+  sincodigo   stamps and mails, but the code image call faults
+  sincorreo   stamps and renders the code, but the mail call faults
 anything else: the normal answers.
 
 Usage:
@@ -93,7 +96,7 @@ def comun(datos_usuario):
     return e
 
 
-def documento_timbrado(folio, datos_usuario, receptor, cfdi, conceptos, con_uuid=True):
+def documento_timbrado(folio, datos_usuario, receptor, cfdi, conceptos, con_uuid=True, folio_texto=None):
     ahora = datetime.now().strftime("%Y-%m-%dT%H:%M:%S")
     sello = base64.b64encode(os.urandom(96)).decode()
     sello_sat = base64.b64encode(os.urandom(96)).decode()
@@ -114,13 +117,13 @@ def documento_timbrado(folio, datos_usuario, receptor, cfdi, conceptos, con_uuid
               % ('UUID="%s" ' % str(uuid.uuid4()).upper() if con_uuid else "", ahora, sello, sello_sat))
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/3" '
-            'xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" version="3.2" serie=%s folio="%d" '
+            'xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" version="3.2" serie=%s folio="%s" '
             'fecha="%s" sello="%s" formaDePago=%s noCertificado="00001000000301234567" subTotal=%s '
             'total=%s metodoDePago=%s LugarExpedicion=%s>'
             '<cfdi:Emisor rfc=%s/><cfdi:Receptor rfc=%s nombre=%s/><cfdi:Conceptos>%s</cfdi:Conceptos>'
             '<cfdi:Impuestos totalImpuestosTrasladados=%s/><cfdi:Complemento>%s</cfdi:Complemento>'
             '</cfdi:Comprobante>'
-            % (quoteattr(v(cfdi, 0)), folio, ahora, sello, quoteattr(v(cfdi, 1)), quoteattr(v(cfdi, 13)),
+            % (quoteattr(v(cfdi, 0)), folio_texto or str(folio), ahora, sello, quoteattr(v(cfdi, 1)), quoteattr(v(cfdi, 13)),
                quoteattr(v(cfdi, 14)), quoteattr(v(cfdi, 4)), quoteattr(v(cfdi, 16)),
                quoteattr(v(datos_usuario, 0)), quoteattr(v(receptor, 4)), quoteattr(v(receptor, 5)),
                "".join(lineas), quoteattr(v(cfdi, 12)), timbre))
@@ -168,13 +171,16 @@ class ConexionRemota32Soap(ServiceBase):
         if len(conceptos or []) == 0 or len(conceptos or []) != len(informacionAduanera or []):
             return ["False", "Los conceptos y la información aduanera no coinciden", "", ""]
         documento = documento_timbrado(next(_folios), datosUsuario, datosReceptor, datosCFDI, conceptos,
-                                       con_uuid=(e != "sinuuid"))
+                                       con_uuid=(e != "sinuuid"),
+                                       folio_texto=("A-%d" % next(_folios)) if e == "foliotexto" else None)
         return ["true" if e == "minusculas" else "True", "", "", documento]
 
     @rpc(ArrayOfString, Unicode, _returns=ArrayOfString)
     def GenerarCodigoBidimensional(ctx, datosUsuario, UUID):
         registrar(ctx, "GenerarCodigoBidimensional", datosUsuario=datosUsuario, UUID=UUID)
         e = comun(datosUsuario)
+        if e == "sincodigo":
+            raise Fault(faultcode="Server", faultstring="El servicio de imágenes no está disponible")
         if e == "rechazo":
             return ["False", "El UUID no corresponde a un comprobante timbrado", ""]
         texto = base64.encodebytes(png_codigo(UUID or "")).decode().replace("\n", "\r\n")
@@ -192,6 +198,8 @@ class ConexionRemota32Soap(ServiceBase):
     def EnviarCFDI(ctx, datosUsuario, UUID, email):
         registrar(ctx, "EnviarCFDI", datosUsuario=datosUsuario, UUID=UUID, email=email)
         e = comun(datosUsuario)
+        if e == "sincorreo":
+            raise Fault(faultcode="Server", faultstring="El servidor de correo no responde")
         if e == "rechazo" or not (email or "").count("@"):
             return ["False", "La dirección de correo no es válida"]
         return ["true" if e == "minusculas" else "True", ""]

@@ -1,0 +1,404 @@
+// Measures the counter's operations on a large store: for each, the plain SQL that reads
+// every row (where there is one) beside the program's own code path, on the same data in
+// one run. Prints median, 95th percentile and their ratio; --json writes the same figures.
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include "Generador.h"
+#include "app/Arranque.h"
+#include "app/Login.h"
+#include "app/Main.h"
+#include "catalog/ListaPartes.h"
+#include "common/Inventario.h"
+#include "common/Seams.h"
+#include "common/Sesion.h"
+#include "credit/Cobranza.h"
+#include "db/Dialect.h"
+#include "db/Sql.h"
+#include "pos/GuardarVenta.h"
+#include "pos/Ventas.h"
+
+namespace {
+
+struct Resultado {
+    QString operacion;
+    qlonglong filas = 0;
+    std::optional<QList<double>> literal;
+    QList<double> proyecto;
+};
+
+double percentil(QList<double> v, double p) {
+    if (v.isEmpty()) return 0;
+    std::sort(v.begin(), v.end());
+    const double pos = p * (v.size() - 1);
+    const int i = int(pos);
+    const double f = pos - i;
+    return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
+}
+double mediana(const QList<double>& v) {
+    return percentil(v, 0.5);
+}
+double p95(const QList<double>& v) {
+    return percentil(v, 0.95);
+}
+
+// Runs `f` once to warm the caches, then `n` timed times (ms); `antes` runs untimed
+// before each.
+QList<double> medir(int n, const std::function<void()>& f, const std::function<void()>& antes = {}) {
+    if (antes) antes();
+    f();
+    QList<double> r;
+    for (int i = 0; i < n; ++i) {
+        if (antes) antes();
+        QElapsedTimer t;
+        t.start();
+        f();
+        r << t.nsecsElapsed() / 1e6;
+    }
+    return r;
+}
+
+// The plain SQL, every row read with every column.
+qlonglong leerTodo(const QString& sql) {
+    QSqlQuery q(db::cnn());
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) qFatal("%s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
+    qlonglong n = 0;
+    const int columnas = q.record().count();
+    while (q.next()) {
+        for (int c = 0; c < columnas; ++c) q.value(c);
+        ++n;
+    }
+    return n;
+}
+
+qlonglong residenteMb() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+const char* kVentasLiteral =
+    " select *, (select Z.Bodega_Linea || '-' || Z.Bodega_Anaquel || '-' || Z.Bodega_Nivel as Ubicacion "
+    "from tblcat_productos as Z where Z.id = A.Id) as Ubi from view_partes2 as A ";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser op;
+    op.setApplicationDescription("Tiempos del mostrador sobre una tienda de 50,000 productos.");
+    op.addHelpOption();
+    QCommandLineOption json("json", "Escribe los resultados en este archivo JSON.", "archivo");
+    QCommandLineOption base(
+        "base", "Base de datos de la tienda generada: se reutiliza si existe, si no se crea ahí.", "archivo");
+    QCommandLineOption veces("repeticiones", "Mediciones por operación del programa (20).", "n", "20");
+    QCommandLineOption vecesLiteral("repeticiones-literal", "Mediciones por consulta literal (5).", "n", "5");
+    QCommandLineOption solo("solo", "Sólo las operaciones cuyo nombre contiene este texto.", "texto");
+    QCommandLineOption captura("captura", "Guarda la pantalla de ventas con la lista abierta (PNG).",
+                               "archivo");
+    op.addOptions({json, base, veces, vecesLiteral, solo, captura});
+    op.process(app);
+    const int n = qMax(1, op.value(veces).toInt());
+    const int nl = qMax(1, op.value(vecesLiteral).toInt());
+
+    QTemporaryDir tmp;
+    const QString archivo = op.isSet(base) ? op.value(base) : tmp.filePath("tienda.sqlite");
+    const bool existia = QFileInfo::exists(archivo);
+    db::Apertura ap = db::abrirConexion(archivo);
+    if (!ap.ok) qFatal("%s", qPrintable(ap.error));
+    if (!existia) {
+        std::fprintf(stderr, "Generando la tienda en %s ...\n", qPrintable(archivo));
+        QElapsedTimer t;
+        t.start();
+        QString e;
+        if (!banco::generar(banco::Tamano(), &e)) qFatal("%s", qPrintable(e));
+        std::fprintf(stderr, "Tienda generada en %.1f s\n", t.elapsed() / 1000.0);
+    }
+    sesion::setIdUsuario(1);
+    ui::Guion guion;  // questions answered Yes, messages recorded instead of shown
+    ui::usarGuion(&guion);
+    const banco::Muestras m = banco::muestras();
+
+    QList<Resultado> resultados;
+    auto medirAhora = [&](const QString& nombre) {
+        return !op.isSet(solo) || nombre.contains(op.value(solo), Qt::CaseInsensitive);
+    };
+    auto lista = [&](const QString& nombre, const QString& literal, const partes::Filtro& f) {
+        if (!medirAhora(nombre)) return;
+        Resultado r;
+        r.operacion = nombre;
+        r.literal = medir(nl, [&] { r.filas = leerTodo(literal); });
+        r.proyecto = medir(n, [&] { partes::leer(f, nullptr, partes::Lista::kPagina); });
+        resultados << r;
+        std::fprintf(stderr, "%s\n", qPrintable(nombre));
+    };
+    const QString modelo = QString::number(m.modelo), familia = QString::number(m.familia);
+
+    // The sales screen's product list.
+    {
+        const QString w = QString(kVentasLiteral) + " where 1=1 ";
+        partes::Filtro f;
+        f.modelo = m.modelo;
+        f.ano = "2005";
+        lista("sales list, model and year, first screenful",
+              w + " and (modeloid = " + modelo + ") and (anodesplegado like '%2005%') order by parte ", f);
+        f.ano.clear();
+        lista("sales list, model, first screenful", w + " and (modeloid = " + modelo + ") order by parte ",
+              f);
+        f = {};
+        f.parte = "B";
+        lista("sales list, description B, first screenful", w + " and parte like '%B%' order by parte ", f);
+        f.parte = "BAL";
+        lista("sales list, description BAL, first screenful", w + " and parte like '%BAL%' order by parte ",
+              f);
+        f = {};
+        f.ano = "2005";
+        lista("sales list, year alone, first screenful",
+              w + " and (anodesplegado like '%2005%') order by parte ", f);
+        f.parte = "B";
+        lista("sales list, year and description B, first screenful",
+              w + " and (anodesplegado like '%2005%') and parte like '%B%' order by parte ", f);
+        f = {};
+        f.familia = m.familia;
+        lista("sales list, family, first screenful", w + " and familia = " + familia + " order by parte ", f);
+    }
+    // The product search.
+    {
+        const QString w = " select * from view_partes2  where 1=1 ";
+        partes::Filtro f;
+        f.marca = m.marca;
+        lista("product search, brand, first screenful",
+              w + " and (marcaid = " + QString::number(m.marca) + ") order by parte ", f);
+        f.modelo = m.modelo;
+        lista("product search, brand and model, first screenful",
+              w + " and (marcaid = " + QString::number(m.marca) + ") and (modeloid = " + modelo +
+                  ") order by parte ",
+              f);
+        f = {};
+        f.ano = "98";
+        lista("product search, year 98, first screenful",
+              w + " and (anodesplegado like '%98%') order by parte ", f);
+        f = {};
+        f.parte = "BAL";
+        lista("product search, part BAL, first screenful", w + " and (parte like '%BAL%') order by parte ",
+              f);
+        f = {};
+        f.familia = m.familia;
+        lista("product search, family, first screenful",
+              w + " and (familia = " + familia + ") order by parte ", f);
+        f = {};
+        f.codigoParte = m.trozoCodigo;
+        lista("product search, part code",
+              " select * from view_partes2 where codigoparte like '%" + m.trozoCodigo + "%'", f);
+        f = {};
+        f.porId = true;
+        f.id = m.numero;
+        lista("product search, internal code",
+              " select * from view_partes2 where id = " + QString::number(m.numero), f);
+    }
+    // The sales screen's code search, three ways.
+    auto codigo = [&](const QString& nombre, const QString& c) {
+        const QString numero = dialecto::numeroEntero(c).isEmpty() ? "99999999999" : c;
+        partes::Filtro f;
+        f.codigo = c;
+        lista(nombre,
+              QString(kVentasLiteral) + " where CodigoDeBarras = '" + c + "' or CodigoParte like '%" + c +
+                  "%' or id = " + numero,
+              f);
+    };
+    codigo("code search, bar code", m.codigoBarras);
+    codigo("code search, part code", m.trozoCodigo);
+    codigo("code search, number", QString::number(m.numero));
+
+    // The real sales screen, offscreen.
+    qlonglong memoria = -1;
+    if (medirAhora("sales screen")) {
+        TFrmVentas v;
+        v.resize(1024, 768);
+        v.show();
+        if (!QTest::qWaitForWindowExposed(&v)) qWarning("sales screen not exposed");
+        auto* d = v.findChild<QLineEdit*>("TxtDescripcion");
+        auto* grid = v.findChild<QTableView*>("prodsgrid");
+        Resultado r;
+        r.operacion = "sales screen, keystroke B to first rows shown";
+        r.proyecto = medir(
+            n,
+            [&] {
+                QTest::keyClick(d, 'B');
+                QApplication::processEvents();
+            },
+            [&] { d->clear(); });
+        r.filas = grid->model()->rowCount();
+        resultados << r;
+        memoria = residenteMb();
+        if (op.isSet(captura)) v.grab().save(op.value(captura));
+
+        Resultado a;
+        a.operacion = "sales screen, add a line (list of description B open)";
+        int i = 0;
+        a.proyecto = medir(n, [&] {
+            grid->setCurrentIndex(grid->model()->index(i++ % 40, 0));
+            QTest::keyClick(grid, Qt::Key_Return);
+            QApplication::processEvents();
+        });
+        a.filas = v.ticket().lineas();
+        resultados << a;
+        v.ticket().quitarTodas();
+        d->clear();
+        std::fprintf(stderr, "sales screen\n");
+    }
+
+    // Storing a 10-line cash sale with its commit and the inventory value snapshot.
+    if (medirAhora("store 10-line cash sale")) {
+        pos::DatosVenta venta;
+        for (int i = 0; i < 10; ++i) {
+            pos::LineaTicket l;
+            l.clave = 1000 + i * 37;
+            l.cantidad = "1";
+            l.parte = "PARTE";
+            l.precio = 100;
+            l.costo = 70;
+            venta.lineas << l;
+            venta.total += 100;
+        }
+        // The lines took their stock when they were put on the ticket.
+        auto existencias = [&] {
+            for (const pos::LineaTicket& l : venta.lineas)
+                db::ejecutar("update tblcat_productos set existencia = existencia - 1 where id = :id",
+                             {{"id", l.clave}});
+        };
+        Resultado r;
+        r.operacion = "store 10-line cash sale (commit and snapshot)";
+        r.filas = 10;
+        // Taken in turns, so that both see the same growth of the history and the log.
+        QList<double> literal, proyecto;
+        for (int i = 0; i <= n; ++i) {
+            const QList<double> l = medir(
+                1,
+                [&] {
+                    pos::guardarVenta(venta, "BANCO");
+                    db::ejecutar(
+                        "insert into tbl_hist_mercancias (familia, total, fecha) select familia, total, :f "
+                        "from View_App_Mercancias",
+                        {{"f", dialecto::fecha(QDateTime::currentDateTime())}});
+                },
+                existencias);
+            const QList<double> p = medir(
+                1,
+                [&] {
+                    pos::guardarVenta(venta, "BANCO");
+                    inventario::registrarValorMercancias();
+                },
+                existencias);
+            if (i > 0) {  // the first turn warms up
+                literal << l;
+                proyecto << p;
+            }
+        }
+        r.literal = literal;
+        r.proyecto = proyecto;
+        resultados << r;
+    }
+
+    // A payment that settles 10 debts.
+    if (medirAhora("payment over 10 debts")) {
+        const int cliente = m.clienteCredito;
+        auto deudas = [&] {
+            db::Transaccion t;
+            for (int i = 0; i < 10; ++i)
+                db::ejecutar(
+                    "insert into tblctrl_credito (Cliente, Cantidad, Documento, Fecha, Pagado, "
+                    "FechaVencimiento, "
+                    "Saldo, Status) values (:c, 100, 0, :f, 0, :v, 100, 'Sin Pago')",
+                    {{"c", cliente},
+                     {"f", QString("2026-11-%1 10:00:00").arg(10 + i)},
+                     {"v", QString("2026-12-%1 10:00:00").arg(10 + i)}});
+            t.confirmar();
+        };
+        Resultado r;
+        r.operacion = "payment over 10 debts";
+        r.filas = 10;
+        r.proyecto = medir(
+            n, [&] { cobranza::pagar(cliente, Money::fromDouble(1000)); }, deudas);
+        resultados << r;
+    }
+
+    // Start-up: connection, main window, dialogs, login window on screen.
+    if (medirAhora("start-up to the login window")) {
+        db::cerrarConexion();
+        Resultado r;
+        r.operacion = "start-up to the login window";
+        r.filas = 0;
+        r.proyecto = medir(n, [&] {
+            auto* principal = new TFrmMain;
+            db::Apertura a = db::abrirConexion(archivo);
+            if (!a.ok) qFatal("%s", qPrintable(a.error));
+            app::crearDialogos(principal);
+            auto* login = new TFrmLogin;
+            login->show();
+            if (!QTest::qWaitForWindowExposed(login)) qWarning("login window not exposed");
+            delete login;
+            app::destruirDialogos();
+            delete principal;
+            db::cerrarConexion();
+        });
+        resultados << r;
+    }
+
+    // The table.
+    std::printf("%-58s %7s %12s %12s %12s %12s %8s\n", "operation", "rows", "lit. median", "lit. p95",
+                "proj. median", "proj. p95", "ratio");
+    QJsonArray salida;
+    for (const Resultado& r : resultados) {
+        const double pm = mediana(r.proyecto), pp = p95(r.proyecto);
+        QJsonObject o{{"operation", r.operacion},
+                      {"rows", r.filas},
+                      {"project_median_ms", pm},
+                      {"project_p95_ms", pp},
+                      {"literal_median_ms", QJsonValue::Null},
+                      {"literal_p95_ms", QJsonValue::Null}};
+        if (r.literal) {
+            const double lm = mediana(*r.literal), lp = p95(*r.literal);
+            o["literal_median_ms"] = lm;
+            o["literal_p95_ms"] = lp;
+            std::printf("%-58s %7lld %12.2f %12.2f %12.2f %12.2f %7.1fx\n", qPrintable(r.operacion), r.filas,
+                        lm, lp, pm, pp, pm > 0 ? lm / pm : 0.0);
+        } else {
+            std::printf("%-58s %7lld %12s %12s %12.2f %12.2f %8s\n", qPrintable(r.operacion), r.filas, "-",
+                        "-", pm, pp, "-");
+        }
+        salida << o;
+    }
+    if (memoria >= 0)
+        std::printf("resident memory with the description B list open on the sales screen: %lld MB\n",
+                    memoria);
+    if (op.isSet(json)) {
+        QFile f(op.value(json));
+        if (!f.open(QIODevice::WriteOnly)) qFatal("No se puede escribir %s", qPrintable(op.value(json)));
+        f.write(QJsonDocument(salida).toJson());
+    }
+    ui::usarGuion(nullptr);
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "app/Respaldos.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "app/Main.h"
+#include "app/TicketeraEstacion.h"
+#include "common/Seams.h"
+#include "common/Sesion.h"
+#include "db/Schema.h"
+#include "tools/RespaldoTienda.h"
+
+namespace {
+const char* kUltimaCarpeta = "respaldos/ultimaCarpeta";
+}
+
+TFrmRespaldos::TFrmRespaldos(QWidget* parent) : QWidget(parent) {
+    setObjectName("FrmRespaldos");
+    setWindowTitle("Respaldar y Restaurar");
+    auto* l = new QVBoxLayout(this);
+    auto* texto = new QLabel(
+        "El respaldo guarda toda la tienda (base de datos, fotografías, códigos e imágenes de las facturas "
+        "y la plantilla) en un solo archivo con la fecha, en la carpeta que usted elija.",
+        this);
+    texto->setWordWrap(true);
+    l->addWidget(texto);
+    btnRespaldar = new QPushButton("Respaldar", this);
+    btnRespaldar->setObjectName("btnRespaldar");
+    btnRestaurar = new QPushButton("Restaurar", this);
+    btnRestaurar->setObjectName("btnRestaurar");
+    chkRespaldoDiario = new QCheckBox("Respaldo automático diario al primer inicio del día", this);
+    chkRespaldoDiario->setObjectName("chkRespaldoDiario");
+    lblCarpetaDiaria = new QLabel(this);
+    lblCarpetaDiaria->setObjectName("lblCarpetaDiaria");
+    lblCarpetaDiaria->setWordWrap(true);
+    btnTicketera = new QPushButton("Impresora de tickets de esta estación...", this);
+    btnTicketera->setObjectName("btnTicketera");
+    lblPaso = new QLabel(this);
+    lblPaso->setObjectName("lblPaso");
+    pbAvance = new QProgressBar(this);
+    pbAvance->setObjectName("pbAvance");
+    pbAvance->setRange(0, 100);
+    pbAvance->setValue(0);
+    for (QWidget* w : {static_cast<QWidget*>(btnRespaldar), static_cast<QWidget*>(btnRestaurar),
+                       static_cast<QWidget*>(chkRespaldoDiario), static_cast<QWidget*>(lblCarpetaDiaria),
+                       static_cast<QWidget*>(lblPaso), static_cast<QWidget*>(pbAvance),
+                       static_cast<QWidget*>(btnTicketera)})
+        l->addWidget(w);
+    l->addStretch();
+
+    ui::protegido([this] {
+        chkRespaldoDiario->setChecked(respaldos::respaldoDiarioActivo());
+        lblCarpetaDiaria->setText("Los respaldos diarios se guardan en " +
+                                  respaldos::carpetaRespaldosDiarios() +
+                                  " (se conservan los más recientes).");
+    });
+    connect(btnRespaldar, &QPushButton::clicked, this,
+            [this] { ui::protegido([this] { btnRespaldarClick(); }, this); });
+    connect(btnRestaurar, &QPushButton::clicked, this,
+            [this] { ui::protegido([this] { btnRestaurarClick(); }, this); });
+    connect(btnTicketera, &QPushButton::clicked, this, [this] {
+        TFrmTicketera d(this);
+        ui::ejecutar(&d);
+    });
+    connect(chkRespaldoDiario, &QCheckBox::clicked, this,
+            [this](bool a) { ui::protegido([this, a] { chkRespaldoDiarioClick(a); }, this); });
+}
+
+void TFrmRespaldos::avance(int porcentaje, const QString& paso) {
+    pbAvance->setValue(porcentaje);
+    lblPaso->setText(paso);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFrmRespaldos::btnRespaldarClick() {
+    if (!sesion::TienePermiso(esquema::kModuloRespaldos)) {
+        ui::mensaje("No tienes permiso para respaldar la tienda.", this);
+        return;
+    }
+    QSettings s;
+    const QString inicial =
+        s.value(kUltimaCarpeta, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .toString();
+    const QString carpeta = ui::elegirCarpeta(this, "Carpeta del respaldo", inicial);
+    if (carpeta.isEmpty()) return;
+    s.setValue(kUltimaCarpeta, carpeta);
+    QString error;
+    const QString archivo = respaldos::respaldar(
+        carpeta, [this](int p, const QString& t) { avance(p, t); }, &error);
+    if (archivo.isEmpty()) {
+        lblPaso->setText("El respaldo no se hizo.");
+        ui::error(error, this);
+        return;
+    }
+    ui::mensaje("Respaldo terminado: " + QDir::toNativeSeparators(archivo), this);
+}
+
+bool TFrmRespaldos::cerrarOtrasVentanas() {
+    TFrmMain* m = FrmMain();
+    if (!m) return true;
+    for (QMdiSubWindow* w : m->area()->subWindowList()) {
+        if (w->widget() == this) continue;
+        if (!w->close()) return false;
+    }
+    return true;
+}
+
+void TFrmRespaldos::btnRestaurarClick() {
+    if (!sesion::TienePermiso(esquema::kModuloRespaldos)) {
+        ui::mensaje("No tienes permiso para restaurar la tienda.", this);
+        return;
+    }
+    QSettings s;
+    const QString archivo = ui::abrirArchivo(this, "Respaldo a restaurar", s.value(kUltimaCarpeta).toString(),
+                                             "Respaldos de la tienda (*.tar.gz)");
+    if (archivo.isEmpty()) return;
+    respaldos::Info info;
+    QString error;
+    if (!respaldos::revisar(archivo, &info, &error)) {
+        ui::error(error, this);
+        return;
+    }
+    const QString fecha =
+        info.fecha.isValid() ? QLocale().toString(info.fecha, "dd/MM/yyyy HH:mm") : "fecha desconocida";
+    if (!ui::pregunta(QString("¿Restaurar la tienda al respaldo del %1 (%2 productos, %3 ventas)? Los datos "
+                              "actuales se reemplazarán; antes se guarda una copia de seguridad de ellos. "
+                              "Las demás estaciones deben cerrar el programa.")
+                          .arg(fecha)
+                          .arg(info.productos)
+                          .arg(info.ventas),
+                      this))
+        return;
+    if (!cerrarOtrasVentanas()) return;
+    btnRespaldar->setEnabled(false);
+    btnRestaurar->setEnabled(false);
+    respaldos::Restauracion r =
+        respaldos::restaurar(archivo, [this](int p, const QString& t) { avance(p, t); });
+    btnRespaldar->setEnabled(true);
+    btnRestaurar->setEnabled(true);
+    if (!r.ok) {
+        lblPaso->setText("La tienda no se restauró.");
+        ui::error(r.error, this);
+        return;
+    }
+    ui::mensaje("La tienda se restauró. La copia de la tienda anterior quedó en " +
+                    QDir::toNativeSeparators(r.copiaDeSeguridad) +
+                    ". El programa se cerrará; vuelva a abrirlo.",
+                this);
+    // Screens and the user logged in belong to the store as it was: start afresh.
+    if (FrmMain()) QApplication::quit();
+}
+
+void TFrmRespaldos::chkRespaldoDiarioClick(bool activo) {
+    respaldos::activarRespaldoDiario(activo);
+}
+
+namespace app {
+void respaldoDelDia(QWidget* padre) {
+    ui::protegido(
+        [padre] {
+            QString error;
+            const QString hecho = respaldos::respaldoDiario(&error);
+            if (hecho.isEmpty() && !error.isEmpty())
+                ui::error("No se pudo hacer el respaldo automático del día: " + error, padre);
+        },
+        padre);
+}
+}  // namespace app

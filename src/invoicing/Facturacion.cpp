@@ -1,0 +1,729 @@
+#include "invoicing/Facturacion.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSqlRecord>
+#include <QVBoxLayout>
+
+#include "catalog/BuscaCliente.h"
+#include "common/Configuracion.h"
+#include "common/Dialogos.h"
+#include "common/Formats.h"
+#include "common/Seams.h"
+#include "common/Sesion.h"
+#include "db/Modulos.h"
+#include "common/ZUMUtils.h"
+#include "db/Clock.h"
+#include "db/DataFolder.h"
+#include "db/Dialect.h"
+#include "invoicing/ConexionRemota32.h"
+#include "invoicing/FormatoFactura.h"
+#include "invoicing/ImpresoFactura.h"
+#include "invoicing/clavesFac.h"
+
+namespace {
+QLabel* etiquetaBlanca(const QString& nombre, QWidget* padre) {
+    auto* l = new QLabel(padre);
+    l->setObjectName(nombre);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    l->setPalette(p);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setMinimumHeight(22);
+    return l;
+}
+QPushButton* boton(const QString& nombre, const QString& texto, QWidget* padre) {
+    auto* b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    return b;
+}
+QVariantMap fila(const QString& sql, const QVariantMap& params) {
+    db::Consulta q(sql);
+    for (auto it = params.begin(); it != params.end(); ++it) q.bind(it.key(), it.value());
+    q.abrir();
+    QVariantMap r;
+    if (q.vacia()) return r;
+    const QSqlRecord rec = q.registro();
+    for (int i = 0; i < rec.count(); ++i) r[rec.fieldName(i)] = q.valor(rec.fieldName(i));
+    return r;
+}
+QVariant de(const QVariantMap& m, const QString& col) {
+    for (auto it = m.begin(); it != m.end(); ++it)
+        if (it.key().compare(col, Qt::CaseInsensitive) == 0) return it.value();
+    return {};
+}
+const QString kConexion = "Error de conexión con FEL, por favor intente de nuevo";
+const QString kConexionCorreo = "Error de conexión con FEL, por favor verifica tu conexión a internet!";
+const QString kSinNotas = "Por favor selecciona las notas a incluir en la factura, gracias";
+}  // namespace
+
+TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
+    setObjectName("FrmFacturacion");
+    setWindowTitle("Facturación");
+    setMinimumSize(830, 512);
+
+    auto* raiz = new QHBoxLayout(this);
+    auto* izq = new QGroupBox("Notas sin Factura", this);
+    auto* li = new QVBoxLayout(izq);
+    ChkNotas = new QListWidget(izq);
+    ChkNotas->setObjectName("ChkNotas");
+    li->addWidget(ChkNotas);
+    raiz->addWidget(izq, 1);
+
+    auto* der = new QVBoxLayout;
+    auto* datos = new QGridLayout;
+    datos->addWidget(new QLabel("No. de Cliente", this), 0, 0);
+    auto* fc = new QHBoxLayout;
+    txtnocliente = new QLineEdit(this);
+    txtnocliente->setObjectName("txtnocliente");
+    txtnocliente->setMaximumWidth(120);
+    fc->addWidget(txtnocliente);
+    BitBtn3 = boton("BitBtn3", "Buscar", this);
+    fc->addWidget(BitBtn3);
+    fc->addStretch();
+    datos->addLayout(fc, 0, 1);
+    datos->addWidget(new QLabel("Nombre", this), 1, 0);
+    lblnombre = etiquetaBlanca("lblnombre", this);
+    datos->addWidget(lblnombre, 1, 1);
+    datos->addWidget(new QLabel("Dirección", this), 2, 0);
+    lbldireccion = etiquetaBlanca("lbldireccion", this);
+    datos->addWidget(lbldireccion, 2, 1);
+    datos->addWidget(new QLabel("IVA", this), 3, 0);
+    auto* fi = new QHBoxLayout;
+    txtiva = new QLineEdit("16", this);
+    txtiva->setObjectName("txtiva");
+    txtiva->setMaximumWidth(60);
+    const QString sep = QRegularExpression::escape(formato::locale().decimalPoint());
+    txtiva->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("\\d*(" + sep + "\\d*)?"), txtiva));
+    fi->addWidget(txtiva);
+    fi->addWidget(new QLabel("%", this));
+    chkiva = new QCheckBox("No Aumentar IVA", this);
+    chkiva->setObjectName("chkiva");
+    fi->addWidget(chkiva);
+    fi->addStretch();
+    datos->addLayout(fi, 3, 1);
+    lblfactura_ = new QLabel("No. de Factura", this);
+    datos->addWidget(lblfactura_, 4, 0);
+    txtfactura = new QLineEdit(this);
+    txtfactura->setObjectName("txtfactura");
+    txtfactura->setMaximumWidth(120);
+    txtfactura->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d*"), txtfactura));
+    datos->addWidget(txtfactura, 4, 1);
+    datos->setColumnStretch(1, 1);
+    der->addLayout(datos);
+
+    auto* pago = new QGroupBox("Método de Pago", this);
+    auto* lp = new QHBoxLayout(pago);
+    auto radio = [&](const QString& n, const QString& t) {
+        auto* r = new QRadioButton(t, pago);
+        r->setObjectName(n);
+        lp->addWidget(r);
+        return r;
+    };
+    RBEfe = radio("RBEfe", "Efectivo");
+    RBTar = radio("RBTar", "Tarjeta");
+    RBNI = radio("RBNI", "N/I");
+    RBTra = radio("RBTra", "Transferencia");
+    RBChe = radio("RBChe", "Cheque");
+    RBEfe->setChecked(true);
+    der->addWidget(pago);
+    auto* fcu = new QHBoxLayout;
+    fcu->addWidget(new QLabel("Cuenta:", this));
+    TxtCuenta = new QLineEdit(this);
+    TxtCuenta->setObjectName("TxtCuenta");
+    fcu->addWidget(TxtCuenta);
+    der->addLayout(fcu);
+
+    auto* fb = new QHBoxLayout;
+    BitBtn1 = boton("BitBtn1", "Generar Factura", this);
+    BitBtn6 = boton("BitBtn6", "Configuración Formato", this);
+    BitBtn7 = boton("BitBtn7", "Configuración Claves", this);
+    fb->addWidget(BitBtn1);
+    fb->addWidget(BitBtn6);
+    fb->addWidget(BitBtn7);
+    der->addLayout(fb);
+    chktipofac = new QCheckBox("Factura Electrónica", this);
+    chktipofac->setObjectName("chktipofac");
+    chktipofac->setVisible(false);
+
+    auto* canc = new QGroupBox("Cancelaciones", this);
+    auto* lc = new QVBoxLayout(canc);
+    LstFacturas = new QListWidget(canc);
+    LstFacturas->setObjectName("LstFacturas");
+    lc->addWidget(LstFacturas);
+    auto* fb2 = new QHBoxLayout;
+    BitBtn4 = boton("BitBtn4", "Cancelar Factura", canc);
+    BitBtn2 = boton("BitBtn2", "Reimprimir Factura", canc);
+    BitBtn5 = boton("BitBtn5", "Enviar Correo Electrónico", canc);
+    fb2->addWidget(BitBtn4);
+    fb2->addWidget(BitBtn2);
+    fb2->addWidget(BitBtn5);
+    lc->addLayout(fb2);
+    der->addWidget(canc, 1);
+    raiz->addLayout(der, 1);
+
+    // The mode is read once, when the screen opens.
+    electronica_ = config::facturaElectronica(config::tipoFactura());
+    chktipofac->setChecked(electronica_);
+    connect(chktipofac, &QCheckBox::toggled, this,
+            [this](bool on) { ui::protegido([on] { config::fijarFacturaElectronica(on); }, this); });
+    txtfactura->setVisible(!electronica_);
+    lblfactura_->setVisible(!electronica_);
+    BitBtn5->setVisible(electronica_);
+    BitBtn1->setVisible(sesion::TienePermiso(modulo::kGenerarFactura));
+    BitBtn4->setVisible(sesion::TienePermiso(modulo::kCancelarFactura));
+
+    ZUMUtils::colorearFoco({txtnocliente, txtiva, TxtCuenta, txtfactura});
+    for (QLineEdit* e : {txtnocliente, txtiva, txtfactura}) e->installEventFilter(this);
+
+    auto enlazar = [this](QPushButton* b, void (TFrmFacturacion::*h)()) {
+        connect(b, &QPushButton::clicked, this, [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
+    };
+    enlazar(BitBtn1, &TFrmFacturacion::BitBtn1Click);
+    enlazar(BitBtn2, &TFrmFacturacion::BitBtn2Click);
+    enlazar(BitBtn3, &TFrmFacturacion::BitBtn3Click);
+    enlazar(BitBtn4, &TFrmFacturacion::BitBtn4Click);
+    enlazar(BitBtn5, &TFrmFacturacion::BitBtn5Click);
+    enlazar(BitBtn6, &TFrmFacturacion::BitBtn6Click);
+    enlazar(BitBtn7, &TFrmFacturacion::BitBtn7Click);
+    ui::protegido(
+        [this] {
+            for (const QString& aviso : factura::recuperarPendientes()) ui::mensaje(aviso, this);
+            cargarListas();
+        },
+        this);
+    resize(900, 560);
+}
+
+bool TFrmFacturacion::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (o == txtnocliente) {
+                ui::protegido([this] { txtnoclienteKeyDown(); }, this);
+                return true;
+            }
+            if (o == txtiva || o == txtfactura) {
+                if (!BitBtn1->isHidden() && BitBtn1->isEnabled()) BitBtn1->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+bool TFrmFacturacion::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) ui::protegido([this] { FormActivate(); }, this);
+    return QWidget::event(e);
+}
+
+void TFrmFacturacion::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (conectadoActivacion_) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        connect(sub, &QMdiSubWindow::aboutToActivate, this,
+                [this] { ui::protegido([this] { FormActivate(); }, this); });
+        conectadoActivacion_ = true;
+    }
+}
+
+void TFrmFacturacion::FormActivate() {
+    cargarListas();
+}
+
+void TFrmFacturacion::cargarListas() {
+    // Sales of this month and the previous one, by month number alone.
+    const int mes = reloj::hoy().month();
+    const int anterior = mes == 1 ? 12 : mes - 1;
+    db::Consulta Qnotas("select * from tblctrl_saldosventas where factura = 0 and (" +
+                        dialecto::parteFecha('m', "fecha") + " = :m1 or " +
+                        dialecto::parteFecha('m', "fecha") + " = :m2) order by id desc");
+    Qnotas.bind("m1", mes).bind("m2", anterior);
+    Qnotas.abrir();
+    ChkNotas->clear();
+    notas_.clear();
+    for (bool h = Qnotas.primero(); h; h = Qnotas.siguiente()) {
+        const QDateTime f = Qnotas.fecha("Fecha");
+        auto* it = new QListWidgetItem(Qnotas.texto("Id") + " - " + formato::fechaHora(f) + " - " +
+                                           formato::moneda(Qnotas.dinero("Total")),
+                                       ChkNotas);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(Qt::Unchecked);
+        notas_ << Qnotas.entero("Id");
+    }
+    Qnotas.cerrar();
+
+    db::Consulta QNotasConFactura(
+        "select * from tblctrl_saldosventas where factura <> 0 order by factura desc");
+    QNotasConFactura.abrir();
+    LstFacturas->clear();
+    facturas_.clear();
+    int actual = 0;
+    QStringList ids;
+    auto cerrar = [&] {
+        if (actual == 0) return;
+        LstFacturas->addItem("Factura: " + QString::number(actual) +
+                             " que contiene las notas: " + ids.join(", "));
+        facturas_ << actual;
+    };
+    for (bool h = QNotasConFactura.primero(); h; h = QNotasConFactura.siguiente()) {
+        const int f = QNotasConFactura.entero("Factura");
+        if (f != actual) {
+            cerrar();
+            actual = f;
+            ids.clear();
+        }
+        ids << QNotasConFactura.texto("Id");
+    }
+    cerrar();
+}
+
+void TFrmFacturacion::txtnoclienteKeyDown() {
+    if (txtnocliente->text().trimmed().isEmpty())
+        BitBtn3Click();
+    else
+        cargarCliente();
+}
+
+void TFrmFacturacion::BitBtn3Click() {
+    TFrmBuscaCliente* b = dialogos().BuscaCliente;
+    if (!b) return;
+    b->setProposito(proposito::kClienteFactura, this, [this](int id) {
+        txtnocliente->setText(QString::number(id));
+        ui::protegido([this] { cargarCliente(); }, this);
+        return true;
+    });
+    b->mostrar();
+}
+
+void TFrmFacturacion::cargarCliente() {
+    bool ok = false;
+    const int id = formato::leerEntero(txtnocliente->text().trimmed(), &ok);
+    QVariantMap c;
+    if (ok) c = fila("select * from tblcat_Clientes where id = :id", {{"id", id}});
+    if (c.isEmpty()) {
+        cliente_ = 0;
+        datosCliente_.clear();
+        lblnombre->clear();
+        lbldireccion->clear();
+        ui::mensaje("El cliente no fue encontrado, gracias", this);
+        return;
+    }
+    cliente_ = id;
+    datosCliente_ = c;
+    lblnombre->setText(de(c, "Nombre").toString());
+    lbldireccion->setText(de(c, "Direccion").toString());
+}
+
+QList<int> TFrmFacturacion::marcadas() const {
+    QList<int> r;
+    for (int i = 0; i < ChkNotas->count(); ++i)
+        if (ChkNotas->item(i)->checkState() == Qt::Checked) r << notas_.value(i);
+    return r;
+}
+
+QString TFrmFacturacion::metodo() const {
+    for (QRadioButton* r : {RBEfe, RBTar, RBNI, RBTra, RBChe})
+        if (r->isChecked()) return factura::metodoPago(r->text());
+    return "Efectivo";
+}
+
+int TFrmFacturacion::facturaSeleccionada() const {
+    const int i = LstFacturas->currentRow();
+    return (i >= 0 && i < facturas_.size() && LstFacturas->currentItem() &&
+            LstFacturas->currentItem()->isSelected())
+               ? facturas_[i]
+               : 0;
+}
+
+void TFrmFacturacion::reiniciar() {
+    cargarListas();
+    txtfactura->clear();
+    txtnocliente->clear();
+    lblnombre->clear();
+    lbldireccion->clear();
+    txtiva->setText("16");
+    cliente_ = 0;
+    datosCliente_.clear();
+}
+
+void TFrmFacturacion::BitBtn1Click() {
+    if (electronica_)
+        generarElectronica();
+    else
+        generarPapel();
+}
+
+void TFrmFacturacion::generarElectronica() {
+    // A request goes out only for a customer loaded from the number in the box.
+    bool ok = false;
+    const int numero = formato::leerEntero(txtnocliente->text().trimmed(), &ok);
+    if (cliente_ == 0 || !ok || numero != cliente_) {
+        ui::mensaje("Por favor carga el cliente a facturar: escribe su número y presiona Enter, gracias",
+                    this);
+        return;
+    }
+    formato::leerDecimal(txtiva->text(), &ok);
+    if (!ok) {
+        ui::mensaje("Por favor escribe el IVA de la factura, gracias", this);
+        return;
+    }
+    const QStringList claves = fel::datosUsuario();
+    const factura::Composicion c =
+        factura::componer(marcadas(), txtiva->text().trimmed(), chkiva->isChecked());
+    if (c.lineas() == 0) {
+        BitBtn1->setEnabled(true);
+        ui::mensaje(kSinNotas, this);
+        return;
+    }
+    if (c.subtotal <= 0) {
+        ui::mensaje("El subtotal de la factura debe ser mayor a cero, gracias", this);
+        return;
+    }
+    const QString metodoTexto = metodo();
+    const factura::Solicitud s = factura::solicitud(c, datosCliente_, metodoTexto, TxtCuenta->text());
+
+    // Each request is kept for support (without the password).
+    const QString marca = factura::nuevaMarca();
+    QJsonArray ids;
+    for (int n : c.ids()) ids.append(n);
+    QJsonObject pedido{{"rfc", claves.value(0)},
+                       {"notas", ids},
+                       {"tasa", c.tasaTexto},
+                       {"incluyeIva", c.incluyeIva},
+                       {"metodo", metodoTexto},
+                       {"cuenta", TxtCuenta->text()},
+                       {"cuenta", claves.value(1)},
+                       {"cliente", cliente_},
+                       {"datosReceptor", QJsonArray::fromStringList(s.receptor)},
+                       {"datosCFDI", QJsonArray::fromStringList(s.cfdi)},
+                       {"conceptos", QJsonArray::fromStringList(s.conceptos)},
+                       {"traslados", QJsonArray::fromStringList(s.traslados)}};
+    factura::guardarArchivo(marca + "-solicitud.json", QJsonDocument(pedido).toJson());
+
+    QStringList r;
+    BitBtn1->setEnabled(false);
+    try {
+        fel::ConexionRemota32Soap cliente(fel::Destino::configurado(), this);
+        r = cliente.GenerarCFDIv32(claves, s.receptor, s.cfdi, {}, s.conceptos, s.aduana, {}, s.traslados, {},
+                                   {});
+    } catch (const fel::FallaServicio&) {
+        BitBtn1->setEnabled(true);
+        ui::mensaje(kConexion, this);
+        return;
+    }
+    BitBtn1->setEnabled(true);
+    if (!fel::aceptada(r)) {
+        ui::mensaje("Creación de la factura fallida Error: " + fel::elemento(r, 1) +
+                        ", por favor intente de nuevo, gracias",
+                    this);
+        reiniciar();
+        return;
+    }
+
+    const factura::Timbre t = factura::leerTimbre(fel::elemento(r, 3));
+    if (!t.valido()) {
+        // Stamped but unusable: nothing is recorded; the whole answer stays for support.
+        const QString archivo =
+            factura::guardarArchivo(marca + "-respuesta-no-utilizable.txt", r.join("\n").toUtf8());
+        ui::mensaje("La respuesta del proveedor no se puede registrar (" + t.falla +
+                        "). Se guardó en el archivo " + QDir::toNativeSeparators(archivo) +
+                        " para soporte; no se registró nada, gracias",
+                    this);
+        reiniciar();
+        return;
+    }
+    factura::guardarArchivo(marca + "-respuesta.xml", t.documento.toUtf8());
+    if (factura::prueba::despuesDeTimbrar) factura::prueba::despuesDeTimbrar();
+
+    factura::Registro reg;
+    reg.composicion = c;
+    reg.timbre = t;
+    reg.cliente = cliente_;
+    reg.metodo = metodoTexto;
+    reg.cuenta = TxtCuenta->text();
+    reg.lugarExpedicion = config::valor(config::LugarExpedicion);
+    try {
+        factura::registrar(reg);
+        factura::cerrarRespuesta(marca, t.uuid, true);
+    } catch (const factura::NotaYaFacturada& e) {
+        const QString archivoTimbre = factura::cerrarRespuesta(marca, t.uuid, false);
+        ui::mensaje("La nota " + QString::number(e.nota) + " ya fue incluida en la factura " +
+                        QString::number(e.factura) + " desde otra estación; la factura timbrada con folio " +
+                        QString::number(t.folio) + " no se registró y quedó guardada en el archivo " +
+                        QDir::toNativeSeparators(archivoTimbre) + " para soporte, gracias",
+                    this);
+        reiniciar();
+        return;
+    }
+
+    // The invoice is recorded: what follows may fail without losing it.
+    const QString email = de(datosCliente_, "Email").toString();
+    obtenerCodigo(t);
+    enviarCorreo(t.uuid, email);
+    imprimirCfdi(t.folio);
+    reiniciar();
+}
+
+void TFrmFacturacion::obtenerCodigo(const factura::Timbre& t) {
+    const QString archivo = factura::archivoCodigo(t.uuid);
+    QString motivo;
+    try {
+        fel::ConexionRemota32Soap cliente(fel::Destino::configurado(), this);
+        const QStringList r = cliente.GenerarCodigoBidimensional(fel::datosUsuario(), t.uuid);
+        QByteArray b64 = fel::elemento(r, 2).toLatin1();
+        b64.replace('\n', "").replace('\r', "");
+        const QByteArray png = QByteArray::fromBase64(b64);
+        QImage img;
+        if (!png.isEmpty() && img.loadFromData(png, "PNG")) {
+            QDir().mkpath(datos::carpetaCodigos());
+            QFile f(archivo);
+            if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size()) {
+                ui::error("No se pudo escribir el archivo " + QDir::toNativeSeparators(archivo) + ": " +
+                              f.errorString(),
+                          this);
+            }
+            return;
+        }
+        motivo = fel::aceptada(r) ? QString("la imagen recibida no es válida") : fel::elemento(r, 1);
+    } catch (const fel::FallaServicio& e) {
+        motivo = e.motivo();
+    }
+    // Without the provider's image the invoice carries the verification code built here.
+    QString rfcEmisor = t.rfcEmisor.isEmpty() ? config::tienda().rfc : t.rfcEmisor;
+    bool ok = false;
+    double total = t.total.toDouble(&ok);
+    if (!ok)
+        total = db::valorUnico("select Total from tbl_app_saldosCFDI where folio = :f", {{"f", t.folio}})
+                    .toDouble();
+    QString rfcReceptor = t.rfcReceptor;
+    if (rfcReceptor.isEmpty())
+        rfcReceptor =
+            db::valorUnico(
+                "select B.RFC from tbl_app_saldosCFDI A left join tblcat_clientes B on A.cliente = B.id "
+                "where A.folio = :f",
+                {{"f", t.folio}})
+                .toString();
+    QString error;
+    if (!factura::guardarCodigoQr(factura::textoVerificacion(rfcEmisor, rfcReceptor, total, t.uuid), archivo,
+                                  &error))
+        ui::error(error, this);
+    ui::mensaje("No se pudo obtener el código bidimensional del proveedor (" + motivo +
+                    "); la factura lleva el código de verificación generado en este equipo",
+                this);
+}
+
+bool TFrmFacturacion::enviarCorreo(const QString& uuid, const QString& email) {
+    QStringList r;
+    try {
+        fel::ConexionRemota32Soap cliente(fel::Destino::configurado(), this);
+        r = cliente.EnviarCFDI(fel::datosUsuario(), uuid, email);
+    } catch (const fel::FallaServicio&) {
+        ui::mensaje(kConexionCorreo, this);
+        return false;
+    }
+    if (fel::aceptada(r))
+        ui::mensaje("Factura enviada correctamente al correo: " + email, this);
+    else
+        ui::mensaje("El envío de la factura al correo: " + email +
+                        " ha fallado, por las siguientes razones: " + fel::elemento(r, 1) +
+                        " Por favor corrige los datos y presiona el botón \"Enviar de Nuevo\", Gracias!",
+                    this);
+    return true;
+}
+
+void TFrmFacturacion::BitBtn2Click() {
+    const int numero = facturaSeleccionada();
+    if (numero == 0) return;
+    if (!electronica_) {
+        reimprimirPapel(numero);
+        return;
+    }
+    const QVariantMap d =
+        fila("select * from Tbl_app_CFDIs where folio = :folio", {{"folio", QString::number(numero)}});
+    if (d.isEmpty()) return;
+    // An image lost or never written is fetched again (or built here) before printing.
+    if (!QFile::exists(factura::archivoCodigo(de(d, "UUID").toString())))
+        obtenerCodigo(factura::leerTimbre(de(d, "CFDI").toString()));
+    imprimirCfdi(numero);
+}
+
+void TFrmFacturacion::imprimirCfdi(int folio) {
+    QString aviso;
+    const factura::PlantillaFactura p = factura::plantillaEnUso(&aviso);
+    if (!aviso.isEmpty()) ui::mensaje(aviso, this);
+    rpt::imprimir(factura::impresoCfdi(folio, p), this);
+}
+
+void TFrmFacturacion::BitBtn4Click() {
+    const int numero = facturaSeleccionada();
+    if (numero == 0) return;
+    if (!ui::pregunta("Eliminar la factura No. " + QString::number(numero) + "?", this)) return;
+    factura::cancelar(numero);
+    cargarListas();
+}
+
+void TFrmFacturacion::BitBtn5Click() {
+    const int numero = facturaSeleccionada();
+    if (numero == 0) return;
+    const QVariantMap d =
+        fila("select * from Tbl_app_CFDIs where folio = :folio", {{"folio", QString::number(numero)}});
+    const QVariantMap s = fila("select * from tbl_app_saldosCFDI where folio = :folio", {{"folio", numero}});
+    if (d.isEmpty() || s.isEmpty()) return;
+    const QVariantMap c = fila("select * from tblcat_Clientes where id = :id", {{"id", de(s, "Cliente")}});
+    // Unreachable service: the screen keeps its entries.
+    if (!enviarCorreo(de(d, "UUID").toString(), de(c, "Email").toString())) return;
+    txtnocliente->clear();
+    lblnombre->clear();
+    lbldireccion->clear();
+    cliente_ = 0;
+    datosCliente_.clear();
+}
+
+void TFrmFacturacion::BitBtn6Click() {
+    if (!formato_) formato_ = new TFrmFormatoFactura(this);
+    formato_->cargar();
+    ui::ejecutar(formato_);
+}
+
+void TFrmFacturacion::BitBtn7Click() {
+    if (TFrmClavesFac* d = dialogos().ClavesFac) ui::ejecutar(d);
+}
+
+// --- paper invoices ---------------------------------------------------------------------
+namespace {
+QList<factura::LineaPapel> lineasPapel(const factura::Nota& n, double tasa, bool incluyeIva, double& suma) {
+    QList<factura::LineaPapel> r;
+    for (const factura::Linea& l : n.lineas) {
+        factura::LineaPapel p;
+        p.cantidad = l.cantidad;
+        p.descripcion = l.descripcion;
+        p.unitario = incluyeIva ? l.precio / (1 + tasa / 100) : l.precio;
+        p.importe = l.cantidad * p.unitario;
+        suma += l.cantidad * l.precio;
+        r << p;
+    }
+    return r;
+}
+}  // namespace
+
+void TFrmFacturacion::generarPapel() {
+    const QString numeroTexto = txtfactura->text().trimmed();
+    bool okNumero = false;
+    const int numero = numeroTexto.toInt(&okNumero);
+    if (okNumero && numero != 0 &&
+        db::valorUnico("select count(*) from tblctrl_saldosventas where factura = :factura",
+                       {{"factura", numero}})
+                .toInt() > 0) {
+        ui::mensaje("Ya existe la factura, gracias.", this);
+        return;
+    }
+    bool okTasa = false;
+    formato::leerDecimal(txtiva->text(), &okTasa);
+    bool okCliente = false;
+    const int idCliente = formato::leerEntero(txtnocliente->text().trimmed(), &okCliente);
+    if (!okNumero || numero <= 0 || !okCliente || !okTasa) {
+        ui::mensaje("Por favor selecciona un cliente, el número de factura a imprimir y el IVA, gracias",
+                    this);
+        return;
+    }
+    const factura::Composicion c =
+        factura::componer(marcadas(), txtiva->text().trimmed(), chkiva->isChecked());
+    QList<QPair<int, int>> cuenta;
+    for (const factura::Nota& n : c.notas) cuenta << qMakePair(n.id, int(n.lineas.size()));
+    const QList<int> exceden = factura::notasQueExceden(cuenta);
+    if (!exceden.isEmpty()) {
+        QString lista;
+        for (int n : exceden) lista += QString::number(n) + ", ";
+        ui::mensaje("Las siguientes notas exceden el tamaño de la factura: " + lista +
+                        " favor de removerlas, gracias",
+                    this);
+        return;
+    }
+    if (c.lineas() == 0) {
+        ui::mensaje(kSinNotas, this);
+        return;
+    }
+    const QVariantMap cliente = fila("select * from tblcat_Clientes where id = :id", {{"id", idCliente}});
+    if (cliente.isEmpty()) {
+        ui::mensaje("El cliente no fue encontrado, gracias", this);
+        return;
+    }
+    factura::HojaPapel h;
+    h.cliente = cliente;
+    h.fecha = reloj::hoy();
+    h.copias = 4;
+    double suma = 0;
+    for (const factura::Nota& n : c.notas) h.lineas << lineasPapel(n, c.tasa, c.incluyeIva, suma);
+    if (suma > 0) h.totales = factura::totalesPapel(suma, c.tasa, c.incluyeIva);
+    h.notas = c.idsTexto();
+    ui::mensaje(
+        "Por favor introduce las 4 copias de la factura en la impresiona y presiona OK cuando este listo",
+        this);
+    if (!rpt::imprimir(factura::impresoPapel(h), this)) return;
+    try {
+        factura::registrarPapel(numero, c, idCliente);
+    } catch (const factura::NotaYaFacturada& e) {
+        if (e.nota == 0)
+            ui::mensaje("Ya existe la factura, gracias.", this);
+        else
+            ui::mensaje("La nota " + QString::number(e.nota) + " ya fue incluida en la factura " +
+                            QString::number(e.factura) +
+                            " desde otra estación; la factura no se registró, gracias",
+                        this);
+        return;
+    }
+    reiniciar();
+}
+
+void TFrmFacturacion::reimprimirPapel(int numero) {
+    db::Consulta QDatosFactura("select * from tblctrl_saldosventas where factura = :id order by id");
+    QDatosFactura.bind("id", numero);
+    QDatosFactura.abrir();
+    if (QDatosFactura.vacia()) return;
+    struct Venta {
+        int id;
+        double iva;
+        bool incluye;
+    };
+    QList<Venta> ventas;
+    const int idCliente = QDatosFactura.entero("Cliente");
+    for (bool h = QDatosFactura.primero(); h; h = QDatosFactura.siguiente())
+        ventas << Venta{QDatosFactura.entero("Id"), QDatosFactura.real("Iva"),
+                        QDatosFactura.entero("TipoIVA") == 1};
+    QDatosFactura.cerrar();
+    factura::HojaPapel h;
+    h.cliente = fila("select * from tblcat_Clientes where id = :id", {{"id", idCliente}});
+    h.fecha = reloj::hoy();
+    double suma = 0;
+    QStringList ids;
+    for (const Venta& v : ventas) {
+        const factura::Composicion c = factura::componer({v.id}, formato::decimal(v.iva), v.incluye);
+        for (const factura::Nota& n : c.notas) h.lineas << lineasPapel(n, v.iva, v.incluye, suma);
+        ids << QString::number(v.id);
+    }
+    if (suma > 0) h.totales = factura::totalesPapel(suma, ventas.first().iva, ventas.first().incluye);
+    h.notas = ids.join(", ");
+    ui::mensaje("Por favor introduce la hoja de la factura en la impresiona y presiona OK cuando este listo",
+                this);
+    rpt::imprimir(factura::impresoPapel(h), this);
+    reiniciar();
+}

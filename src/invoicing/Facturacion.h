@@ -1,0 +1,83 @@
+#pragma once
+#include <QList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include "invoicing/Factura.h"
+
+class QLineEdit;
+class QLabel;
+class QPushButton;
+class QCheckBox;
+class QRadioButton;
+class QListWidget;
+class TFrmFormatoFactura;
+
+// "Facturación": turns recent sales into an invoice, stamped by the provider (electronic
+// mode) or printed on the store's forms (paper mode), and lists, reprints, cancels and
+// e-mails the invoices already made.
+class TFrmFacturacion : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TFrmFacturacion(QWidget* parent = nullptr);
+
+    QListWidget* ChkNotas;
+    QLineEdit* txtnocliente;
+    QPushButton* BitBtn3;
+    QLabel* lblnombre;
+    QLabel* lbldireccion;
+    QLineEdit* txtiva;
+    QCheckBox* chkiva;
+    QRadioButton *RBEfe, *RBTar, *RBNI, *RBTra, *RBChe;
+    QLineEdit* TxtCuenta;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn6;
+    QPushButton* BitBtn7;
+    QListWidget* LstFacturas;
+    QPushButton *BitBtn4, *BitBtn2, *BitBtn5;
+    QLineEdit* txtfactura;
+    QCheckBox* chktipofac;
+
+    bool electronica() const { return electronica_; }
+    const QList<int>& notas() const { return notas_; }        // parallel to ChkNotas
+    const QList<int>& facturas() const { return facturas_; }  // parallel to LstFacturas
+
+    void FormActivate();  // reloads both lists
+    void cargarListas();
+    void txtnoclienteKeyDown();
+    void cargarCliente();
+    void BitBtn1Click();  // "Generar Factura"
+    void BitBtn2Click();  // "Reimprimir Factura"
+    void BitBtn3Click();  // "Buscar"
+    void BitBtn4Click();  // "Cancelar Factura"
+    void BitBtn5Click();  // "Enviar Correo Electrónico"
+    void BitBtn6Click();  // "Configuración Formato"
+    void BitBtn7Click();  // "Configuración Claves"
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+  private:
+    void generarElectronica();
+    void generarPapel();
+    void reimprimirPapel(int numero);
+    void reiniciar();
+    QList<int> marcadas() const;
+    QString metodo() const;
+    int facturaSeleccionada() const;
+    // Writes the code image of a recorded invoice: the provider's, else one built here.
+    void obtenerCodigo(const factura::Timbre& t);
+    bool enviarCorreo(const QString& uuid, const QString& email);  // false when the service is unreachable
+
+    void imprimirCfdi(int folio);  // with the template in use
+    QLabel* lblfactura_ = nullptr;
+    TFrmFormatoFactura* formato_ = nullptr;  // created once, reused
+    bool electronica_ = true;
+    bool conectadoActivacion_ = false;
+    QList<int> notas_;
+    QList<int> facturas_;
+    int cliente_ = 0;  // the loaded customer; 0 when none
+    QVariantMap datosCliente_;
+};

@@ -1,0 +1,50 @@
+#pragma once
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// Backing up and restoring the whole store: the database (copied by the engine while it
+// stays open) with the product photos, the invoices' code images, the invoice files and
+// the invoice template, in one dated archive.
+namespace respaldos {
+
+// Progress of a long step: percent done and what is being done.
+using Avance = std::function<void(int porcentaje, const QString& paso)>;
+
+// What an archive says of itself, read from its database.
+struct Info {
+    int version = 0;  // schema version of its database
+    QDateTime fecha;  // when it was made
+    int productos = 0;
+    int ventas = 0;
+};
+
+// Writes the store of the open connection into a new archive in `carpeta` and returns its
+// path (empty on failure, with the reason in `error`).
+QString respaldar(const QString& carpeta, const Avance& avance, QString* error);
+
+// Checks that `archivo` is a backup of this system the program can open: it reads, it
+// holds a database of this system, and that database is not newer than the program.
+bool revisar(const QString& archivo, Info* info, QString* error);
+
+struct Restauracion {
+    bool ok = false;
+    bool otraEstacion = false;  // refused: another station has the store open
+    QString error;
+    QString copiaDeSeguridad;  // the archive of the store as it was before the restore
+};
+// Replaces the whole store by the archive's. The shared connection is closed for the
+// restore and open again afterwards (upgraded if the archive is older). Refuses, changing
+// nothing, while any other connection to the database is open.
+Restauracion restaurar(const QString& archivo, const Avance& avance);
+
+// The daily automatic backup: at the first start of a day, when it is on, writes the day's
+// archive into the backups folder and keeps only the newest ones. Returns the archive
+// written (empty when there was none to do, or on failure with `error` set).
+QString respaldoDiario(QString* error);
+bool respaldoDiarioActivo();
+void activarRespaldoDiario(bool activo);
+QString carpetaRespaldosDiarios();
+
+}  // namespace respaldos

@@ -1,0 +1,788 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QUuid>
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include "../support/TestSupport.h"
+#include "ProveedorPrueba.h"
+#include "catalog/BuscaCliente.h"
+#include "common/Configuracion.h"
+#include "common/Sesion.h"
+#include "db/Clock.h"
+#include "db/DataFolder.h"
+#include "db/Dialect.h"
+#include "db/Sql.h"
+#include "invoicing/Factura.h"
+#include "invoicing/Facturacion.h"
+#include "invoicing/FormatoFactura.h"
+#include "invoicing/ImpresoFactura.h"
+#include "printing/Report.h"
+
+namespace {
+struct Renglon {
+    int producto;
+    int cantidad;
+    double precio;
+};
+
+int g_venta = 100;
+
+// A stored sale the way the counter writes it; a credit sale also owes its total.
+int venta(const QList<Renglon>& renglones, bool credito = false, int cliente = 0,
+          const QDateTime& fecha = reloj::ahora()) {
+    const int id = ++g_venta;
+    double total = 0;
+    for (const Renglon& r : renglones) {
+        auto k = db::Edicion::nueva("tblctrl_kardexventas");
+        k.set("Producto", r.producto);
+        k.set("Cantidad", r.cantidad);
+        k.set("Precio", r.precio);
+        k.set("Costo", 0);
+        k.set("Fecha", dialecto::fecha(fecha));
+        k.set("Saldo", id);
+        k.post();
+        total += r.cantidad * r.precio;
+    }
+    auto s = db::Edicion::nueva("tblctrl_saldosventas");
+    s.set("Id", id);
+    s.set("Fecha", dialecto::fecha(fecha));
+    s.set("Cliente", cliente);
+    s.set("Total", total);
+    s.set("Factura", 0);
+    s.set("Credito", credito);
+    s.post();
+    if (credito) {
+        auto c = db::Edicion::nueva("tblctrl_credito");
+        c.set("Cliente", cliente);
+        c.set("Cantidad", total);
+        c.set("Saldo", total);
+        c.set("Documento", id);
+        c.set("Fecha", dialecto::fecha(fecha));
+        c.set("Status", "Sin Pago");
+        c.post();
+    }
+    return id;
+}
+
+double deuda(int nota) {
+    return db::valorUnico("select Cantidad from tblctrl_credito where Documento = :d", {{"d", nota}})
+        .toDouble();
+}
+int facturaDe(int nota) {
+    return db::valorUnico("select Factura from tblctrl_saldosventas where Id = :d", {{"d", nota}}).toInt();
+}
+int contar(const QString& tabla) {
+    return db::valorUnico("select count(*) from " + tabla).toInt();
+}
+
+QString decodificarQr(const QString& png) {
+    QProcess p;
+    p.start("zbarimg", {"--raw", "-q", png});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+}  // namespace
+
+class TestFacturacion : public QObject {
+    Q_OBJECT
+    ProveedorPrueba p_ = ProveedorPrueba::leer();
+
+    // One store per test: keys of its own at the stand-in, one customer, two products.
+    struct Caso {
+        TiendaDePrueba t;
+        QString rfc;
+        int cliente = 0, balata = 0, filtro = 0;
+        explicit Caso(const ProveedorPrueba& p, const QString& cuenta = "mostrador", bool dialogos = false)
+            : t(dialogos) {
+            p.configurar();
+            rfc = "AAA010101AAA-" + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+            config::escribir(config::RfcProveedor, rfc);
+            config::escribir(config::CuentaProveedor, cuenta);
+            config::escribir(config::PassProveedor, "secreto");
+            config::escribir(config::TipoFactura, "3");
+            cliente = t.cliente("Refacciones del Bajío");
+            db::ejecutar(
+                "update tblcat_clientes set RFC = 'RBA0101019X1', Email = 'compras@bajio.mx', "
+                "DireccionComercial = 'Av. Juárez 12', Ciudad = 'León', Telefono1 = '477 100 2000' "
+                "where id = :id",
+                {{"id", cliente}});
+            const int m = t.marca("Nissan");
+            balata = t.producto("Balata delantera", 100, 50, 10, m, t.modelo(m, "Tsuru"));
+            filtro = t.producto("Filtro de aceite", 100, 50, 10, m, t.modelo(m, "Sentra"));
+        }
+    };
+
+    static void cargar(TFrmFacturacion& f, int cliente) {
+        f.txtnocliente->setText(QString::number(cliente));
+        QTest::keyClick(f.txtnocliente, Qt::Key_Return);
+    }
+    static void marcar(TFrmFacturacion& f, const QList<int>& notas) {
+        for (int n : notas) {
+            const int i = int(f.notas().indexOf(n));
+            QVERIFY2(i >= 0, qPrintable("nota no listada " + QString::number(n)));
+            f.ChkNotas->item(i)->setCheckState(Qt::Checked);
+        }
+    }
+    // The last stamping request sent with the store's own key.
+    QJsonObject generacion(const QString& rfc) const {
+        const QJsonArray a = p_.peticiones();
+        for (qsizetype i = a.size() - 1; i >= 0; --i) {
+            const QJsonObject o = a[i].toObject();
+            if (o["operacion"].toString() == "GenerarCFDIv32" && arreglo(o, "datosUsuario").value(0) == rfc)
+                return o;
+        }
+        return {};
+    }
+
+  private slots:
+    void init() { rpt::prueba::limpiar(); }
+
+    void dosNotasDeDosYTresLineas() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 100}, {c.filtro, 2, 50}});
+        const int b = venta({{c.balata, 1, 10}, {c.filtro, 1, 20}, {c.balata, 3, 30}});
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        QCOMPARE(f.lblnombre->text(), QString("Refacciones del Bajío"));
+        marcar(f, {a, b});
+        f.BitBtn1->click();
+
+        const QJsonObject pet = generacion(c.rfc);
+        QCOMPARE(arreglo(pet, "conceptos").size(), 5);
+        QCOMPARE(arreglo(pet, "informacionAduanera"), QStringList(5, QString()));
+        // Ticked sales in list order (newest first), each with its lines in order.
+        QCOMPARE(arreglo(pet, "conceptos").first(),
+                 QString("|1||%1|Balata delantera Nissan Tsuru 00-05|10|10|").arg(c.balata));
+        QCOMPARE(arreglo(pet, "conceptos").last(),
+                 QString("|2||%1|Filtro de aceite Nissan Sentra 00-05|50|100|").arg(c.filtro));
+        QCOMPARE(arreglo(pet, "datosCFDI")[13], QString("320.00"));
+        QCOMPARE(arreglo(pet, "datosReceptor")[3], QString("compras@bajio.mx"));
+
+        const int folio = facturaDe(a);
+        QVERIFY(folio > 0);
+        QCOMPARE(facturaDe(b), folio);
+        QCOMPARE(contar("tbl_app_saldosCFDI"), 1);
+        QCOMPARE(contar("tbl_app_KardexCFDI"), 5);
+        db::Consulta d("select * from Tbl_app_CFDIs");
+        d.abrir();
+        QCOMPARE(d.texto("Folio"), QString::number(folio));
+        QCOMPARE(d.texto("VersionTimbrado"), QString("3.2"));
+        const QString uuid = d.texto("UUID");
+        QCOMPARE(uuid.size(), 36);
+        QVERIFY(d.texto("CadenaOriginalTimbre").startsWith("||1.0|" + uuid + "|"));
+        QCOMPARE(d.texto("NumeroDeCertificadoSAT"), QString("00001000000104567890"));
+        QCOMPARE(d.texto("CertificadoEmisor"), QString("00001000000301234567"));
+
+        // The provider's image is written as it came; the answer and request are kept.
+        QImage img(factura::archivoCodigo(uuid));
+        QCOMPARE(img.width(), 33);
+        QCOMPARE(QDir(datos::carpeta() + "/Facturas").entryList({"*-" + uuid + ".xml"}).size(), 1);
+        QCOMPARE(QDir(datos::carpeta() + "/Facturas").entryList({"*-solicitud.json"}).size(), 1);
+        QVERIFY(c.t.guion.mostrados.contains("Factura enviada correctamente al correo: compras@bajio.mx"));
+
+        const QList<rpt::Documento> docs = rpt::prueba::impresos();
+        QCOMPARE(docs.size(), 1);
+        QCOMPARE(docs[0].layout, QString("CFDi"));
+        const QString texto = docs[0].texto();
+        for (const QString& s : {QString("Factura: %1").arg(folio), uuid, QString("Folio Fiscal:"),
+                                 QString(" PESOS 20/100 M.N."), QString("$371.20"),
+                                 QString("Balata delantera Nissan Tsuru 00-05"), QString("RFC: RBA0101019X1"),
+                                 QString("Este documento es una representación impresa de un CFDI")})
+            QVERIFY2(texto.contains(s), qPrintable(s));
+        // The screen starts over: the invoiced sales left the list, the invoice is listed.
+        QVERIFY(f.txtnocliente->text().isEmpty());
+        QVERIFY(!f.notas().contains(a));
+        QCOMPARE(f.facturas(), QList<int>{folio});
+        QVERIFY(f.LstFacturas->item(0)->text().startsWith(
+            QString("Factura: %1 que contiene las notas: ").arg(folio)));
+    }
+
+    void ivaYRedondeo_data() {
+        QTest::addColumn<double>("precio");
+        QTest::addColumn<int>("cantidad");
+        QTest::addColumn<QString>("tasa");
+        QTest::addColumn<bool>("incluye");
+        QTest::addColumn<QString>("concepto");
+        QTest::addColumn<QString>("iva");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<double>("deudaDespues");
+        QTest::newRow("precio con iva") << 116.0 << 2 << "16" << true << "|100|200|"
+                                        << "32.00"
+                                        << "232.00" << 232.0;
+        QTest::newRow("iva agregado") << 116.0 << 2 << "16" << false << "|116|232|"
+                                      << "37.12"
+                                      << "269.12" << 269.12;
+        QTest::newRow("un centavo de mas") << 100.01 << 1 << "16" << true << "|86.22|86.22|"
+                                           << "13.80"
+                                           << "100.02" << 100.01;
+        QTest::newRow("tasa con decimales") << 100.0 << 1 << "16.5" << false << "|100|100|"
+                                            << "16.50"
+                                            << "116.50" << 116.5;
+    }
+    void ivaYRedondeo() {
+        QFETCH(double, precio);
+        QFETCH(int, cantidad);
+        QFETCH(QString, tasa);
+        QFETCH(bool, incluye);
+        QFETCH(QString, concepto);
+        QFETCH(QString, iva);
+        QFETCH(QString, total);
+        QFETCH(double, deudaDespues);
+        Caso c(p_);
+        const int a = venta({{c.balata, cantidad, precio}}, true, c.cliente);
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.chkiva->setChecked(incluye);
+        f.txtiva->setText(tasa);
+        QTest::keyClick(f.txtiva, Qt::Key_Return);  // Enter presses "Generar Factura"
+
+        const QJsonObject pet = generacion(c.rfc);
+        QVERIFY(arreglo(pet, "conceptos").value(0).endsWith(concepto));
+        QCOMPARE(arreglo(pet, "datosCFDI")[12], iva);
+        QCOMPARE(arreglo(pet, "datosCFDI")[14], total);
+        QCOMPARE(arreglo(pet, "traslados"),
+                 QStringList{"IVA (IVA " + tasa + "%)|IVA|" + tasa + "|" + iva + "|"});
+        QCOMPARE(db::valorUnico("select ImpuestoNombre from tbl_app_saldosCFDI").toString(),
+                 "IVA (IVA " + tasa + "%)");
+        QCOMPARE(db::valorUnico("select TipoIVA from tblctrl_saldosventas where id = :i", {{"i", a}}).toInt(),
+                 incluye ? 1 : 2);
+        QCOMPARE(db::valorUnico("select Iva from tblctrl_saldosventas where id = :i", {{"i", a}}).toDouble(),
+                 tasa.toDouble());
+        QCOMPARE(deuda(a), deudaDespues);
+
+        // Cancelling divides back only a raise that happened.
+        f.LstFacturas->setCurrentRow(0);
+        c.t.guion.respuestas = {true};
+        f.BitBtn4->click();
+        QVERIFY(c.t.guion.preguntas.last().startsWith("Eliminar la factura No. "));
+        QCOMPARE(facturaDe(a), 0);
+        QCOMPARE(deuda(a), precio * cantidad);
+    }
+
+    void cancelacionDeshaceElAumento() {
+        Caso c(p_);
+        const int contado = venta({{c.filtro, 1, 50}});
+        const int credito = venta({{c.balata, 1, 116}}, true, c.cliente);
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {contado, credito});
+        f.BitBtn1->click();
+        const int folio = facturaDe(credito);
+        QCOMPARE(deuda(credito), 134.56);
+        QCOMPARE(db::valorUnico("select Saldo from tblctrl_credito where Documento = :d", {{"d", credito}})
+                     .toDouble(),
+                 134.56);
+
+        f.LstFacturas->setCurrentRow(0);
+        c.t.guion.respuestas = {false};
+        f.BitBtn4->click();  // answered No: nothing changes
+        QCOMPARE(facturaDe(credito), folio);
+        c.t.guion.respuestas = {true};
+        f.BitBtn4->click();
+        QCOMPARE(c.t.guion.preguntas.last(), QString("Eliminar la factura No. %1?").arg(folio));
+        QCOMPARE(deuda(credito), 116.0);
+        QCOMPARE(facturaDe(credito), 0);
+        QCOMPARE(facturaDe(contado), 0);
+        QCOMPARE(contar("Tbl_app_CFDIs"), 1);  // the stamped records stay
+        QVERIFY(f.facturas().isEmpty());
+        QVERIFY(f.notas().contains(credito) && f.notas().contains(contado));
+    }
+
+    // A debt partly paid before the invoice: the tax is owed on top of what is left, and
+    // what was paid stays paid when the invoice is cancelled.
+    void deudaConAbonos() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 116}}, true, c.cliente);
+        db::ejecutar(
+            "update tblctrl_credito set Saldo = 100, Status = 'Nota Parcialmente Pagada, Adeudo: $100.00'");
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.BitBtn1->click();
+        db::Consulta q("select * from tblctrl_credito");
+        q.abrir();
+        QCOMPARE(q.real("Cantidad"), 134.56);
+        QCOMPARE(q.real("Saldo"), 118.56);
+        QCOMPARE(q.texto("Status"), QString("Nota Parcialmente Pagada, Adeudo: $118.56"));
+        q.cerrar();
+        f.LstFacturas->setCurrentRow(0);
+        c.t.guion.respuestas = {true};
+        f.BitBtn4->click();
+        q.abrir();
+        QCOMPARE(q.real("Cantidad"), 116.0);
+        QCOMPARE(q.real("Saldo"), 100.0);
+        QCOMPARE(q.texto("Status"), QString("Nota Parcialmente Pagada, Adeudo: $100.00"));
+        QVERIFY(!q.logico("Pagado"));
+    }
+
+    // Once stamped, the invoice is recorded whatever happens to the later calls.
+    void sobreviveAFallasPosteriores_data() {
+        QTest::addColumn<QString>("cuenta");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("imagen") << "sincodigo"
+                                << "No se pudo obtener el código bidimensional del proveedor";
+        QTest::newRow("correo") << "sincorreo"
+                                << "Error de conexión con FEL, por favor verifica tu conexión a internet!";
+    }
+    void sobreviveAFallasPosteriores() {
+        QFETCH(QString, cuenta);
+        QFETCH(QString, mensaje);
+        Caso c(p_, cuenta);
+        const int a = venta({{c.balata, 2, 100}});
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.BitBtn1->click();
+        QVERIFY2(c.t.guion.mostrados.join("\n").contains(mensaje),
+                 qPrintable(c.t.guion.mostrados.join("\n")));
+        QVERIFY(facturaDe(a) > 0);
+        QCOMPARE(contar("tbl_app_saldosCFDI"), 1);
+        QCOMPARE(contar("Tbl_app_CFDIs"), 1);
+        QCOMPARE(rpt::prueba::impresos().size(), 1);
+        const QString uuid = db::valorUnico("select UUID from Tbl_app_CFDIs").toString();
+        QVERIFY(QFile::exists(factura::archivoCodigo(uuid)));
+        if (cuenta == "sincodigo") {
+            // The verification code built here, readable by any phone.
+            const QString esperado = "?re=" + c.rfc + "&rr=RBA0101019X1&tt=0000000232.000000&id=" + uuid;
+            QCOMPARE(decodificarQr(factura::archivoCodigo(uuid)), esperado);
+            // The printed invoice carries it in its picture area.
+            const QString prefijo = c.t.carpeta() + "/cfdi";
+            QVERIFY(rpt::exportarPng(rpt::prueba::impresos().first(), prefijo));
+            QCOMPARE(decodificarQr(prefijo + "-1.png"), esperado);
+            QVERIFY(rpt::exportarPdf(rpt::prueba::impresos().first(), c.t.carpeta() + "/cfdi.pdf"));
+            QVERIFY(QFileInfo(c.t.carpeta() + "/cfdi.pdf").size() > 1000);
+        }
+        // Recording the same stamped document again adds nothing.
+        factura::Registro r;
+        r.timbre = factura::leerTimbre(db::valorUnico("select CFDI from Tbl_app_CFDIs").toString());
+        r.composicion = factura::componer({a}, "16", false);
+        QVERIFY(!factura::registrar(r));
+        QCOMPARE(contar("tbl_app_KardexCFDI"), 1);
+        QCOMPARE(contar("Tbl_app_CFDIs"), 1);
+    }
+
+    // The program ends right after the stamped answer arrived: the next opening of the
+    // screen records it, once.
+    void interrupcionDespuesDeTimbrar() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 116}}, true, c.cliente);
+        {
+            TFrmFacturacion f;
+            cargar(f, c.cliente);
+            marcar(f, {a});
+            factura::prueba::despuesDeTimbrar = [] { throw ui::AbortoSilencioso{}; };
+            f.BitBtn1->click();
+            factura::prueba::despuesDeTimbrar = nullptr;
+        }
+        QCOMPARE(facturaDe(a), 0);
+        QCOMPARE(contar("Tbl_app_CFDIs"), 0);
+        QCOMPARE(QDir(datos::carpeta() + "/Facturas").entryList({"*-respuesta.xml"}).size(), 1);
+        c.t.guion.limpiar();
+        TFrmFacturacion otra;
+        QVERIFY(c.t.guion.mostrados.value(0).startsWith("Se registró la factura "));
+        const int folio = facturaDe(a);
+        QVERIFY(folio > 0);
+        QCOMPARE(deuda(a), 134.56);
+        QCOMPARE(contar("tbl_app_saldosCFDI"), 1);
+        QCOMPARE(contar("Tbl_app_CFDIs"), 1);
+        QCOMPARE(otra.facturas(), QList<int>{folio});
+        c.t.guion.limpiar();
+        TFrmFacturacion tercera;
+        QVERIFY(c.t.guion.mostrados.isEmpty());
+        QCOMPARE(contar("tbl_app_saldosCFDI"), 1);
+        QCOMPARE(deuda(a), 134.56);
+    }
+
+    void reimpresionRecuperaLaImagen() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 100}});
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.BitBtn1->click();
+        const QString uuid = db::valorUnico("select UUID from Tbl_app_CFDIs").toString();
+        QVERIFY(QFile::remove(factura::archivoCodigo(uuid)));
+        rpt::prueba::limpiar();
+        f.BitBtn2->click();  // nothing selected: nothing happens
+        QCOMPARE(rpt::prueba::impresos().size(), 0);
+        f.LstFacturas->setCurrentRow(0);
+        f.BitBtn2->click();
+        QCOMPARE(rpt::prueba::impresos().size(), 1);
+        QVERIFY(QFile::exists(factura::archivoCodigo(uuid)));
+        QCOMPARE(p_.ultima(c.rfc)["operacion"].toString(), QString("GenerarCodigoBidimensional"));
+
+        // E-mail again goes to the customer's current address.
+        db::ejecutar("update tblcat_clientes set Email = 'nuevo@bajio.mx'");
+        f.LstFacturas->setCurrentRow(0);
+        f.BitBtn5->click();
+        const QJsonObject pet = p_.ultima(c.rfc);
+        QCOMPARE(pet["operacion"].toString(), QString("EnviarCFDI"));
+        QCOMPARE(pet["parametros"].toObject()["UUID"].toString(), uuid);
+        QCOMPARE(c.t.guion.mostrados.last(),
+                 QString("Factura enviada correctamente al correo: nuevo@bajio.mx"));
+    }
+
+    void respuestaInutilizableNoSeRegistra_data() {
+        QTest::addColumn<QString>("cuenta");
+        QTest::newRow("sin UUID") << "sinuuid";
+        QTest::newRow("folio con letras") << "foliotexto";
+    }
+    void respuestaInutilizableNoSeRegistra() {
+        QFETCH(QString, cuenta);
+        Caso c(p_, cuenta);
+        const int a = venta({{c.balata, 1, 100}}, true, c.cliente);
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.BitBtn1->click();
+        QCOMPARE(facturaDe(a), 0);
+        QCOMPARE(deuda(a), 100.0);
+        QCOMPARE(contar("tbl_app_saldosCFDI") + contar("tbl_app_KardexCFDI") + contar("Tbl_app_CFDIs"), 0);
+        const QStringList guardadas =
+            QDir(datos::carpeta() + "/Facturas").entryList({"*-respuesta-no-utilizable.txt"});
+        QCOMPARE(guardadas.size(), 1);
+        QVERIFY(c.t.guion.mostrados.last().contains(guardadas.first()));
+        QCOMPARE(rpt::prueba::impresos().size(), 0);
+    }
+
+    void rechazoYFallaDeTransporte_data() {
+        QTest::addColumn<QString>("cuenta");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<bool>("reinicia");
+        QTest::newRow("rechazo") << "rechazo"
+                                 << "Creación de la factura fallida Error: El RFC del emisor no tiene folios "
+                                    "disponibles, por favor intente de nuevo, gracias"
+                                 << true;
+        QTest::newRow("falla") << "falla"
+                               << "Error de conexión con FEL, por favor intente de nuevo" << false;
+        QTest::newRow("corte") << "corte"
+                               << "Error de conexión con FEL, por favor intente de nuevo" << false;
+    }
+    void rechazoYFallaDeTransporte() {
+        QFETCH(QString, cuenta);
+        QFETCH(QString, mensaje);
+        QFETCH(bool, reinicia);
+        Caso c(p_, cuenta);
+        const int a = venta({{c.balata, 1, 100}});
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.txtiva->setText("16");
+        f.BitBtn1->click();
+        QCOMPARE(c.t.guion.mostrados.last(), mensaje);
+        QCOMPARE(contar("tbl_app_saldosCFDI") + contar("Tbl_app_CFDIs"), 0);
+        QCOMPARE(facturaDe(a), 0);
+        QVERIFY(f.BitBtn1->isEnabled());
+        QCOMPARE(f.txtnocliente->text().isEmpty(), reinicia);
+        const int i = int(f.notas().indexOf(a));
+        QCOMPARE(f.ChkNotas->item(i)->checkState() == Qt::Checked, !reinicia);
+    }
+
+    void sinClienteOSubtotalNoSeEnvia() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 100}});
+        const int gratis = venta({{c.filtro, 1, 0}});
+        TFrmFacturacion f;
+        const int antes = int(p_.peticiones().size());
+        marcar(f, {a});
+        f.BitBtn1->click();  // no customer loaded
+        QVERIFY(c.t.guion.mostrados.last().startsWith("Por favor carga el cliente a facturar"));
+        cargar(f, c.cliente);
+        f.txtnocliente->setText("999");  // the box no longer matches the loaded customer
+        f.BitBtn1->click();
+        QVERIFY(c.t.guion.mostrados.last().startsWith("Por favor carga el cliente a facturar"));
+        cargar(f, c.cliente);
+        f.ChkNotas->item(int(f.notas().indexOf(a)))->setCheckState(Qt::Unchecked);
+        f.BitBtn1->click();
+        QCOMPARE(c.t.guion.mostrados.last(),
+                 QString("Por favor selecciona las notas a incluir en la factura, gracias"));
+        marcar(f, {gratis});
+        f.BitBtn1->click();
+        QCOMPARE(c.t.guion.mostrados.last(),
+                 QString("El subtotal de la factura debe ser mayor a cero, gracias"));
+        QCOMPARE(int(p_.peticiones().size()), antes);
+        cargar(f, 4242);
+        QCOMPARE(c.t.guion.mostrados.last(), QString("El cliente no fue encontrado, gracias"));
+    }
+
+    void notaFacturadaEnOtraEstacion() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 116}}, true, c.cliente);
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        {
+            QSqlDatabase otra = db::abrirConexionAdicional(c.t.archivo(), "otraEstacion");
+            db::ejecutar(otra, "update tblctrl_saldosventas set factura = 77 where id = :id", {{"id", a}});
+            otra.close();
+        }
+        QSqlDatabase::removeDatabase("otraEstacion");
+        f.BitBtn1->click();
+        QCOMPARE(facturaDe(a), 77);
+        QCOMPARE(deuda(a), 116.0);
+        QCOMPARE(contar("tbl_app_saldosCFDI") + contar("tbl_app_KardexCFDI") + contar("Tbl_app_CFDIs"), 0);
+        QVERIFY(c.t.guion.mostrados.last().contains("ya fue incluida en la factura 77"));
+        QCOMPARE(QDir(datos::carpeta() + "/Facturas").entryList({"*.xml"}).size(), 1);  // kept for support
+    }
+
+    void listas() {
+        Caso c(p_);
+        const int enero = venta({{c.balata, 1, 10}});
+        const int diciembre =
+            venta({{c.balata, 1, 10}}, false, 0, QDateTime(QDate(2025, 12, 3), QTime(9, 0)));
+        const int eneroAntes =
+            venta({{c.balata, 1, 10}}, false, 0, QDateTime(QDate(2024, 1, 20), QTime(9, 0)));
+        venta({{c.balata, 1, 10}}, false, 0, QDateTime(QDate(2025, 11, 30), QTime(9, 0)));
+        const int x = venta({{c.balata, 1, 10}});
+        const int y = venta({{c.balata, 1, 10}});
+        db::ejecutar("update tblctrl_saldosventas set factura = 5 where id in (:x, :y)",
+                     {{"x", x}, {"y", y}});
+        TFrmFacturacion f;
+        QCOMPARE(f.notas(), (QList<int>{eneroAntes, diciembre, enero}));
+        QCOMPARE(f.ChkNotas->item(2)->text(), QString("%1 - 10/01/2026 17:05:00 - $10.00").arg(enero));
+        QCOMPARE(f.facturas(), QList<int>{5});
+        QVERIFY(f.LstFacturas->item(0)->text().startsWith("Factura: 5 que contiene las notas: "));
+        QVERIFY(f.BitBtn1->isVisible() || !f.isVisible());
+        QVERIFY(f.txtfactura->isHidden());
+    }
+
+    // The template's editable parts reach the printed invoice; a damaged file leaves the
+    // built-in design in use, with a message.
+    void formatoDeLaFactura() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 100}});
+        TFrmFacturacion f;
+        c.t.guion.dialogo = [](QDialog* d) {
+            auto* fd = qobject_cast<TFrmFormatoFactura*>(d);
+            if (!fd) return int(QDialog::Rejected);
+            fd->TxtEmisor->setPlainText("REFACCIONES DE PRUEBA\nRFC: PRU010101AAA");
+            fd->TxtLeyenda->setText("Gracias por su preferencia");
+            fd->ChkSellos->setChecked(false);
+            if (fd->ImgVista->pixmap().isNull()) return int(QDialog::Rejected);
+            fd->BtnGuardar->click();
+            return fd->result();
+        };
+        f.BitBtn6->click();
+        QVERIFY(
+            c.t.guion.mostrados.value(0).startsWith("El formato de la factura no se pudo leer (no existe"));
+        QCOMPARE(c.t.guion.mostrados.last(), QString("Cambios Guardados!"));
+        QVERIFY(QFile::exists(datos::plantillaFactura()));
+
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.BitBtn1->click();
+        QString texto = rpt::prueba::impresos().last().texto();
+        QVERIFY(texto.contains("REFACCIONES DE PRUEBA"));
+        QVERIFY(texto.contains("Gracias por su preferencia"));
+        QVERIFY(!texto.contains("Sello del SAT:"));
+        QVERIFY(texto.contains("Cadena original del complemente de certificación digital SAT:"));
+
+        QFile d(datos::plantillaFactura());
+        QVERIFY(d.open(QIODevice::WriteOnly));
+        d.write("{ esto no es una plantilla");
+        d.close();
+        c.t.guion.limpiar();
+        f.LstFacturas->setCurrentRow(0);
+        f.BitBtn2->click();
+        QVERIFY(c.t.guion.mostrados.value(0).contains("está dañado"));
+        texto = rpt::prueba::impresos().last().texto();
+        QVERIFY(texto.contains("Sello del SAT:"));
+        QVERIFY(texto.contains("Este documento es una representación impresa de un CFDI"));
+    }
+
+    // Enter in an empty customer box opens the customer search for invoicing (purpose 4).
+    void busquedaDeCliente() {
+        Caso c(p_, "mostrador", true);
+        TFrmFacturacion f;
+        int proposito = 0;
+        c.t.guion.dialogo = [&](QDialog* d) {
+            auto* b = qobject_cast<TFrmBuscaCliente*>(d);
+            if (!b) return int(QDialog::Rejected);
+            proposito = b->proposito();
+            b->txtid->setText(QString::number(c.cliente));
+            b->SeleccionarCliente();
+            return b->result();
+        };
+        QTest::keyClick(f.txtnocliente, Qt::Key_Return);
+        QCOMPARE(proposito, 4);
+        QCOMPARE(f.txtnocliente->text(), QString::number(c.cliente));
+        QCOMPARE(f.lblnombre->text(), QString("Refacciones del Bajío"));
+    }
+
+    void reglasDeTecleo() {
+        Caso c(p_);
+        TFrmFacturacion f;
+        f.txtiva->clear();
+        QTest::keyClicks(f.txtiva, "1a6.5.x5");
+        QCOMPARE(f.txtiva->text(), QString("16.55"));
+        config::escribir(config::TipoFactura, "1");
+        TFrmFacturacion papel;
+        QTest::keyClicks(papel.txtfactura, "12-3.4b");
+        QCOMPARE(papel.txtfactura->text(), QString("1234"));
+        QVERIFY(!papel.electronica());
+        QVERIFY(papel.BitBtn5->isHidden());
+    }
+
+    void permisos_data() {
+        QTest::addColumn<QList<int>>("modulos");
+        QTest::addColumn<bool>("genera");
+        QTest::addColumn<bool>("cancela");
+        QTest::newRow("solo la pantalla") << QList<int>{21} << false << false;
+        QTest::newRow("genera") << QList<int>{21, 22} << true << false;
+        QTest::newRow("cancela") << QList<int>{21, 23} << false << true;
+    }
+    void permisos() {
+        QFETCH(QList<int>, modulos);
+        QFETCH(bool, genera);
+        QFETCH(bool, cancela);
+        Caso c(p_);
+        for (int m : modulos)
+            db::ejecutar("insert into tblrel_permisos (Usuario, Modulo) values (7, :m)", {{"m", m}});
+        sesion::setIdUsuario(7);
+        TFrmFacturacion f;
+        sesion::setIdUsuario(1);
+        QCOMPARE(!f.BitBtn1->isHidden(), genera);
+        QCOMPARE(!f.BitBtn4->isHidden(), cancela);
+        QVERIFY(!f.BitBtn2->isHidden());
+    }
+
+    // --- paper mode -------------------------------------------------------------------
+    void papelDemasiadasLineas() {
+        Caso c(p_);
+        config::escribir(config::TipoFactura, "1");
+        QList<Renglon> ocho(8, {c.balata, 1, 10}), diez(10, {c.balata, 1, 10}), cinco(5, {c.balata, 1, 10});
+        // The list shows the newest first: 8, 10 and 5 lines in list order.
+        const int d = venta(cinco), b = venta(diez), a = venta(ocho);
+        TFrmFacturacion f;
+        QVERIFY(!f.txtfactura->isHidden());
+        f.txtnocliente->setText(QString::number(c.cliente));
+        f.txtfactura->setText("1500");
+        marcar(f, {a, b, d});
+        f.BitBtn1->click();
+        QCOMPARE(
+            c.t.guion.mostrados.last(),
+            QString("Las siguientes notas exceden el tamaño de la factura: %1,  favor de removerlas, gracias")
+                .arg(d));
+        Q_UNUSED(b);
+        QCOMPARE(rpt::prueba::impresos().size(), 0);
+        // Running counts 8, 18, 23: the form overflows after the third sale only.
+        QCOMPARE(factura::notasQueExceden({{1, 8}, {2, 10}, {3, 5}}), (QList<int>{3}));
+        QCOMPARE(factura::notasQueExceden({{1, 10}, {2, 10}, {3, 1}, {4, 2}}), (QList<int>{3, 4}));
+        QCOMPARE(factura::notasQueExceden({{1, 20}}), QList<int>{});
+    }
+
+    void papelEnPosicionesFijas() {
+        Caso c(p_);
+        config::escribir(config::TipoFactura, "1");
+        const int a = venta({{c.balata, 3, 50}}, true, c.cliente);
+        TFrmFacturacion f;
+        f.txtnocliente->setText(QString::number(c.cliente));
+        f.txtfactura->setText("1500");
+        marcar(f, {a});
+        QTest::keyClick(f.txtfactura, Qt::Key_Return);
+        QVERIFY2(c.t.guion.mostrados.contains("Por favor introduce las 4 copias de la factura en la "
+                                              "impresiona y presiona OK cuando este listo"),
+                 qPrintable(c.t.guion.mostrados.join("\n")));
+        QCOMPARE(rpt::prueba::impresos().size(), 1);
+        const rpt::Documento doc = rpt::prueba::impresos().first();
+        QCOMPARE(doc.copias, 4);
+        auto en = [&](const QString& texto) {
+            for (const auto& b : doc.paginas.first().bandas)
+                for (const auto& it : b.items)
+                    if (it.texto == texto)
+                        return QPoint(qRound(it.rect.x() / 25.4 * 600), qRound(it.rect.y() / 25.4 * 600));
+            return QPoint(-1, -1);
+        };
+        QCOMPARE(en("$50.00"), QPoint(3600, 1200));
+        QCOMPARE(en("3"), QPoint(300, 1200));
+        QCOMPARE(en("Balata delantera Nissan Tsuru 00-05"), QPoint(700, 1200));
+        QCOMPARE(en("$24.00"), QPoint(4200, 2725));
+        QCOMPARE(en("$174.00"), QPoint(4200, 2875));
+        QCOMPARE(en("RBA0101019X1"), QPoint(3600, 700));
+        QCOMPARE(en("10/01/2026"), QPoint(4000, 525));
+        QCOMPARE(en("Notas: " + QString::number(a)), QPoint(100, 50));
+        QCOMPARE(en("CIENTO SETENTA Y CUATRO PESOS 00/100 M.N."), QPoint(300, 2400));
+        QVERIFY(doc.texto().count("$150.00") == 2);  // the amount and the subtotal
+        QCOMPARE(facturaDe(a), 1500);
+        QCOMPARE(deuda(a), 174.0);
+        QVERIFY(f.txtfactura->text().isEmpty());
+
+        // The number is taken now.
+        const int b = venta({{c.balata, 1, 50}});
+        f.FormActivate();
+        f.txtnocliente->setText(QString::number(c.cliente));
+        f.txtfactura->setText("1500");
+        marcar(f, {b});
+        f.BitBtn1->click();
+        QCOMPARE(c.t.guion.mostrados.last(), QString("Ya existe la factura, gracias."));
+
+        // A reprint: one copy, today's date and the customer's current data; nothing written.
+        reloj::fijar(QDateTime(QDate(2026, 2, 2), QTime(10, 0)));
+        db::ejecutar("update tblcat_clientes set RFC = 'NUEVO010101AAA'");
+        rpt::prueba::limpiar();
+        f.LstFacturas->setCurrentRow(0);
+        f.BitBtn2->click();
+        QCOMPARE(c.t.guion.mostrados.last(), QString("Por favor introduce la hoja de la factura en la "
+                                                     "impresiona y presiona OK cuando este listo"));
+        const rpt::Documento re = rpt::prueba::impresos().first();
+        QCOMPARE(re.copias, 1);
+        QVERIFY(re.texto().contains("02/02/2026"));
+        QVERIFY(re.texto().contains("NUEVO010101AAA"));
+        QVERIFY(re.texto().contains("$174.00"));
+        QCOMPARE(deuda(a), 174.0);
+    }
+
+    void papelFaltanDatos() {
+        Caso c(p_);
+        config::escribir(config::TipoFactura, "1");
+        const int a = venta({{c.balata, 1, 50}});
+        TFrmFacturacion f;
+        marcar(f, {a});
+        f.BitBtn1->click();
+        QCOMPARE(
+            c.t.guion.mostrados.last(),
+            QString("Por favor selecciona un cliente, el número de factura a imprimir y el IVA, gracias"));
+        QCOMPARE(facturaDe(a), 0);
+    }
+
+    void totalesDePapel() {
+        const factura::TotalesPapel agregado = factura::totalesPapel(150, 16, false);
+        QCOMPARE(agregado.iva, 24.0);
+        QCOMPARE(agregado.total, 174.0);
+        const factura::TotalesPapel incluido = factura::totalesPapel(116, 16, true);
+        QCOMPARE(qRound(incluido.subtotal * 100), 10000);
+        QCOMPARE(qRound(incluido.iva * 100), 1600);
+    }
+
+    void leerTimbreConDeclaracion() {
+        const QString doc =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><c:Comprobante xmlns:c=\"x\" version=\"3.2\" "
+            "folio=\"12\" "
+            "fecha=\"2026-01-10T10:00:00\" noCertificado=\"1\"><c:Emisor rfc=\"E\"/><c:Receptor rfc=\"R\"/>"
+            "<t:Timbre xmlns:t=\"y\" version=\"1.0\" UUID=\"U-1\" noCertificadoSAT=\"2\"/></c:Comprobante>";
+        const factura::Timbre t = factura::leerTimbre(doc);
+        QVERIFY(t.valido());
+        QCOMPARE(t.version, QString("3.2"));
+        QCOMPARE(t.folio, 12);
+        QCOMPARE(t.noCertificado, QString("1"));
+        QCOMPARE(t.noCertificadoSAT, QString("2"));
+        QCOMPARE(t.rfcEmisor, QString("E"));
+        QCOMPARE(t.rfcReceptor, QString("R"));
+        QVERIFY(!factura::leerTimbre("no es xml").valido());
+        QCOMPARE(factura::textoVerificacion("E", "R", 1234.5, "U"),
+                 QString("?re=E&rr=R&tt=0000001234.500000&id=U"));
+    }
+};
+
+REFA_TEST_MAIN(TestFacturacion)
+#include "test_facturacion.moc"

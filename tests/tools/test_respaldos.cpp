@@ -1,0 +1,295 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "TestSupport.h"
+#include "app/Respaldos.h"
+#include "common/Sesion.h"
+#include "db/Clock.h"
+#include "db/DataFolder.h"
+#include "db/Schema.h"
+#include "db/Sql.h"
+#include "tools/Archivador.h"
+#include "tools/Demo.h"
+#include "tools/RespaldoTienda.h"
+
+namespace {
+QMap<QString, QStringList> contenido() {
+    return contenidoDeTablas(db::cnn());
+}
+
+void escribe(const QString& ruta, const QByteArray& datos) {
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(datos);
+}
+
+QByteArray lee(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<falta>");
+}
+
+// The files of the store's folders and templates, by relative name.
+QMap<QString, QByteArray> archivosDeLaTienda() {
+    QMap<QString, QByteArray> r;
+    QDir raiz(datos::carpeta());
+    for (const char* c : {"Imagenes", "CBBs", "Facturas"}) {
+        QDirIterator it(raiz.filePath(c), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QString p = it.next();
+            r[raiz.relativeFilePath(p)] = lee(p);
+        }
+    }
+    for (const QString& p : raiz.entryList({"*.fr3"}, QDir::Files)) r[p] = lee(raiz.filePath(p));
+    return r;
+}
+
+void abrir(const QString& carpeta) {
+    datos::fijarCarpeta(carpeta);
+    QString e;
+    QVERIFY(datos::asegurarCarpetas(&e));
+    db::Apertura a = db::abrirConexion(datos::archivoBaseDatos());
+    QVERIFY2(a.ok, qPrintable(a.error));
+}
+
+int productos() {
+    return db::valorUnico("select count(*) from tblcat_productos").toInt();
+}
+}  // namespace
+
+class TestRespaldos : public QObject {
+    Q_OBJECT
+  private slots:
+    void respaldoYRestauracionDejanLaTiendaIgual();
+    void restauracionEsperaAQueCierrenLasDemasEstaciones();
+    void archivosQueNoSeRestauran_data();
+    void archivosQueNoSeRestauran();
+    void respaldoDiarioUnoPorDiaYSoloLosUltimos();
+    void pantallaRespaldaEnLaCarpetaElegidaConPermiso();
+};
+
+void TestRespaldos::respaldoYRestauracionDejanLaTiendaIgual() {
+    TiendaDePrueba nueva;
+    escribe(nueva.carpeta() + "/Imagenes/sobra.jpg", "de la tienda nueva");
+
+    // The store to back up: the demonstration's documents of every kind, an electronic
+    // invoice, photos (one with an accented name), code images, invoice files, template.
+    QTemporaryDir origen, destino;
+    QString e;
+    QVERIFY2(demo::crearTienda(origen.path(), &e), qPrintable(e));
+    abrir(origen.path());
+    db::ejecutar(
+        "insert into tbl_app_saldoscfdi (Folio, Cliente, Subtotal, IVA, Total, TotalConLetra) "
+        "values (1, 1, 100, 16, 116, 'CIENTO DIECISÉIS PESOS 00/100 M.N.')");
+    db::ejecutar(
+        "insert into tbl_app_kardexcfdi (Folio, Cantidad, Descripcion, PUnitario, Importe, Codigo) "
+        "values (1, 1, 'Balata delantera ñ', 100, 100, 7)");
+    db::ejecutar(
+        "insert into tbl_app_cfdis (Serie, Folio, UUID, CFDI) values ('A', '1', 'ABC-123', '<cfdi/>')");
+    escribe(datos::carpetaImagenes() + "/12.jpg", QByteArray(70000, 'x'));
+    escribe(datos::carpetaImagenes() + "/Piñón 3.jpg", "foto");
+    escribe(datos::carpetaCodigos() + "/A1.png", "codigo");
+    escribe(datos::carpeta() + "/Facturas/2026/A1.xml", "<cfdi/>");
+    escribe(datos::plantillaFactura(), "plantilla");
+    const auto tablas = contenido();
+    const auto archivos = archivosDeLaTienda();
+    QVERIFY(tablas["tblctrl_saldosventas"].size() > 10);
+    QVERIFY(tablas["tblctrl_kardexcompras"].size() > 0);
+
+    QList<int> avances;
+    const QString archivo = respaldos::respaldar(
+        destino.path(), [&](int p, const QString&) { avances << p; }, &e);
+    QVERIFY2(!archivo.isEmpty(), qPrintable(e));
+    QCOMPARE(QFileInfo(archivo).fileName(), QString("Respaldo_2026-01-10_170500.tar.gz"));
+    QVERIFY(!avances.isEmpty());
+    QCOMPARE(avances.last(), 100);
+    QVERIFY(std::is_sorted(avances.begin(), avances.end()));
+    respaldos::Info info;
+    QVERIFY2(respaldos::revisar(archivo, &info, &e), qPrintable(e));
+    QCOMPARE(info.version, esquema::kVersionActual);
+    QCOMPARE(info.fecha, QDateTime(QDate(2026, 1, 10), QTime(17, 5, 0)));
+
+    // Restored into the other folder, the store is the same, table by table and file by file.
+    abrir(nueva.carpeta());
+    const int antes = productos();
+    respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(db::conectada());
+    const auto restauradas = contenido();
+    for (auto it = tablas.begin(); it != tablas.end(); ++it)
+        QCOMPARE(restauradas.value(it.key()), it.value());
+    QCOMPARE(archivosDeLaTienda(), archivos);
+    QVERIFY(!QFile::exists(nueva.carpeta() + "/Imagenes/sobra.jpg"));
+    QCOMPARE(QDir(nueva.carpeta()).entryList({".restauracion*"}, QDir::Dirs | QDir::Hidden), QStringList());
+
+    // The store as it was before is kept, and can itself be restored.
+    QVERIFY(QFile::exists(r.copiaDeSeguridad));
+    QVERIFY2(respaldos::revisar(r.copiaDeSeguridad, &info, &e), qPrintable(e));
+    QCOMPARE(info.productos, antes);
+    r = respaldos::restaurar(r.copiaDeSeguridad, {});
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(productos(), antes);
+    QCOMPARE(lee(nueva.carpeta() + "/Imagenes/sobra.jpg"), QByteArray("de la tienda nueva"));
+}
+
+void TestRespaldos::restauracionEsperaAQueCierrenLasDemasEstaciones() {
+    TiendaDePrueba t;
+    t.producto("Balata", 100);
+    QTemporaryDir destino;
+    QString e;
+    const QString archivo = respaldos::respaldar(destino.path(), {}, &e);
+    QVERIFY2(!archivo.isEmpty(), qPrintable(e));
+    t.producto("Filtro", 50);
+
+    QProcess otra;
+    otra.start(REFA_ESTACION_CONECTADA, {t.archivo()});
+    QVERIFY(otra.waitForReadyRead(20000));
+    QCOMPARE(otra.readLine().trimmed(), QByteArray("conectada"));
+
+    respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+    QVERIFY(!r.ok);
+    QVERIFY(r.otraEstacion);
+    QVERIFY(r.error.contains("otra estación"));
+    QVERIFY(db::conectada());
+    QCOMPARE(productos(), 2);  // nothing restored
+    t.producto("Banda", 80);   // and this station goes on working
+
+    otra.closeWriteChannel();
+    QVERIFY(otra.waitForFinished(20000));
+    r = respaldos::restaurar(archivo, {});
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(productos(), 1);
+}
+
+void TestRespaldos::archivosQueNoSeRestauran_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("no es un archivo comprimido") << "texto"
+                                                 << "No se pudo abrir el respaldo";
+    QTest::newRow("archivo sin base de datos") << "sinbase"
+                                               << "no es un respaldo de este sistema";
+    QTest::newRow("base de datos de otro sistema") << "ajena"
+                                                   << "no es un respaldo de este sistema";
+    QTest::newRow("base de datos dañada") << "danada"
+                                          << "";
+    QTest::newRow("de una versión más nueva") << "nueva"
+                                              << "versión más nueva";
+    QTest::newRow("nombre que sale de la carpeta") << "fuera"
+                                                   << "nombre no válido";
+}
+
+void TestRespaldos::archivosQueNoSeRestauran() {
+    QFETCH(QString, caso);
+    QFETCH(QString, texto);
+    TiendaDePrueba t;
+    t.producto("Balata", 100);
+    escribe(datos::carpetaImagenes() + "/1.jpg", "foto");
+    QTemporaryDir dir;
+    const QString archivo = dir.filePath("r.tar.gz");
+    QString e;
+    auto conBase = [&](const QString& base) {
+        QVERIFY(archivador::escribir(
+            archivo, {{"respaldo.ini", dir.filePath("ini")}, {"Db/KAVO_Autopartes_DB.sqlite", base}}, {},
+            &e));
+    };
+    escribe(dir.filePath("ini"), "sistema=KAVO Refaccionaria\n");
+    if (caso == "texto") {
+        escribe(archivo, "hola");
+    } else if (caso == "sinbase") {
+        QVERIFY(archivador::escribir(archivo, {{"respaldo.ini", dir.filePath("ini")}}, {}, &e));
+    } else if (caso == "ajena" || caso == "nueva") {
+        const QString base = dir.filePath("base.sqlite");
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "prueba");
+            c.setDatabaseName(base);
+            QVERIFY(c.open());
+            QSqlQuery q(c);
+            if (caso == "ajena") {
+                QVERIFY(q.exec("create table clientes (nombre text)"));
+            } else {
+                QVERIFY(q.exec("create table tbl_app_esquema (Version integer)"));
+                QVERIFY(q.exec(
+                    QString("insert into tbl_app_esquema values (%1)").arg(esquema::kVersionActual + 1)));
+            }
+            c.close();
+        }
+        QSqlDatabase::removeDatabase("prueba");
+        conBase(base);
+    } else if (caso == "danada") {
+        escribe(dir.filePath("base.sqlite"), QByteArray("SQLite format 3\0", 16) + QByteArray(5000, '\x7f'));
+        conBase(dir.filePath("base.sqlite"));
+    } else if (caso == "fuera") {
+        QVERIFY(archivador::escribir(
+            archivo, {{"respaldo.ini", dir.filePath("ini")}, {"Imagenes/../../x.jpg", dir.filePath("ini")}},
+            {}, &e));
+    }
+
+    QVERIFY(!respaldos::revisar(archivo, nullptr, &e) || caso == "fuera");
+    respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(texto, Qt::CaseInsensitive), qPrintable(r.error));
+    QVERIFY(r.copiaDeSeguridad.isEmpty());
+    QVERIFY(db::conectada());
+    QCOMPARE(productos(), 1);
+    QCOMPARE(lee(datos::carpetaImagenes() + "/1.jpg"), QByteArray("foto"));
+    QVERIFY(!QFile::exists(QDir(t.carpeta()).absoluteFilePath("../x.jpg")));
+}
+
+void TestRespaldos::respaldoDiarioUnoPorDiaYSoloLosUltimos() {
+    TiendaDePrueba t;
+    QVERIFY(respaldos::respaldoDiarioActivo());  // on in a new store
+    const QString carpeta = respaldos::carpetaRespaldosDiarios();
+    QCOMPARE(carpeta, t.carpeta() + "/Respaldos");
+    QString e;
+    const QDate primero(2026, 1, 10);
+    reloj::fijar(QDateTime(primero, QTime(8, 0)));
+    QCOMPARE(QFileInfo(respaldos::respaldoDiario(&e)).fileName(),
+             QString("RespaldoDiario_2026-01-10.tar.gz"));
+    reloj::fijar(QDateTime(primero, QTime(12, 0)));
+    QCOMPARE(respaldos::respaldoDiario(&e), QString());  // one a day: the first start makes it
+    QVERIFY(e.isEmpty());
+
+    for (int d = 1; d < 20; ++d) {
+        reloj::fijar(QDateTime(primero.addDays(d), QTime(8, 0)));
+        QVERIFY2(!respaldos::respaldoDiario(&e).isEmpty(), qPrintable(e));
+    }
+    QStringList quedan = QDir(carpeta).entryList({"*.tar.gz"}, QDir::Files, QDir::Name);
+    QCOMPARE(quedan.size(), 14);
+    QCOMPARE(quedan.first(), QString("RespaldoDiario_2026-01-16.tar.gz"));
+    QCOMPARE(quedan.last(), QString("RespaldoDiario_2026-01-29.tar.gz"));
+
+    respaldos::activarRespaldoDiario(false);
+    reloj::fijar(QDateTime(primero.addDays(30), QTime(8, 0)));
+    QCOMPARE(respaldos::respaldoDiario(&e), QString());
+    QCOMPARE(QDir(carpeta).entryList({"*.tar.gz"}, QDir::Files).size(), 14);
+}
+
+void TestRespaldos::pantallaRespaldaEnLaCarpetaElegidaConPermiso() {
+    TiendaDePrueba t;
+    QTemporaryDir destino;
+    t.guion.archivo = [&](const QString&) { return destino.path(); };
+    TFrmRespaldos f;
+    control<QPushButton>(&f, "btnRespaldar")->click();
+    QCOMPARE(t.guion.dialogosMostrados, QStringList{"Carpeta del respaldo"});
+    QCOMPARE(t.guion.mostrados.size(), 1);
+    QVERIFY(t.guion.mostrados.first().startsWith("Respaldo terminado: "));
+    QCOMPARE(QDir(destino.path()).entryList({"Respaldo_*.tar.gz"}, QDir::Files).size(), 1);
+
+    // A counter clerk without the permission can neither back up nor restore.
+    db::ejecutar(
+        "insert into tblcat_usuarios (Id, Nombre, Usuario, Password) values (2, 'Mostrador', 'm', '')");
+    sesion::setIdUsuario(2);
+    t.guion.limpiar();
+    control<QPushButton>(&f, "btnRestaurar")->click();
+    QCOMPARE(t.guion.mostrados, QStringList{"No tienes permiso para restaurar la tienda."});
+    QVERIFY(t.guion.dialogosMostrados.isEmpty());
+}
+
+REFA_TEST_MAIN(TestRespaldos)
+#include "test_respaldos.moc"
