@@ -450,13 +450,19 @@ void actualizar(QSqlDatabase& db, int desde) {
         // Backups and restores from the program: their settings and their permission,
         // given to the administrator and to whoever may already grant permissions.
         for (const auto& c : kConfigRespaldos)
-            correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
-        correr(q, "insert into tblctrl_modulos (Id, Modulo, Padre) values (?, ?, 0)",
-               {kModuloRespaldos, "Respaldar y Restaurar"});
+            correr(q,
+                   "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
+                   "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
+                   {c[0], c[1], c[2], c[0]});
         correr(q,
-               "insert into tblrel_permisos (Usuario, Modulo) select Id, ? from tblcat_usuarios "
-               "where Id = 1 or Id in (select Usuario from tblrel_permisos where Modulo = 43)",
-               {kModuloRespaldos});
+               "insert into tblctrl_modulos (Id, Modulo, Padre) select ?, ?, 0 "
+               "where not exists (select 1 from tblctrl_modulos where Id = ?)",
+               {kModuloRespaldos, "Respaldar y Restaurar", kModuloRespaldos});
+        correr(q,
+               "insert into tblrel_permisos (Usuario, Modulo) select Id, ? from tblcat_usuarios U "
+               "where (Id = 1 or Id in (select Usuario from tblrel_permisos where Modulo = 43)) "
+               "and not exists (select 1 from tblrel_permisos R where R.Usuario = U.Id and R.Modulo = ?)",
+               {kModuloRespaldos, kModuloRespaldos});
     }
 }
 

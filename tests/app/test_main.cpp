@@ -251,7 +251,7 @@ void TestMain::iconosDibujadosYBarraEnteraEnPantallasChicas() {
         QVERIFY2(b->toolButtonStyle() == Qt::ToolButtonTextUnderIcon,
                  qPrintable(b->objectName()));  // captions
     }
-    QCOMPARE(botones, 14);
+    QCOMPARE(botones, 15);  // the fourteen screens and "Respaldar y Restaurar"
     // The icons are drawn files, not the fallback tiles.
     QVERIFY(QIcon(":/iconos/ventas.svg").pixmap(48, 48).toImage().pixelColor(24, 30).alpha() > 0);
 }
