@@ -29,6 +29,11 @@ QDateTime leerFecha(const QVariant& v) {
     return t;
 }
 
+QString parteFecha(QChar parte, const QString& expr) {
+    const char* f = parte == 'd' ? "%d" : parte == 'm' ? "%m" : "%Y";
+    return QString("cast(strftime('%1', %2) as integer)").arg(f, expr);
+}
+
 QString falso() {
     return "0";
 }

@@ -16,6 +16,7 @@ QString fecha(const QDate& d);           // the day at 00:00:00
 QString inicioDelDia(const QDate& d);    // "yyyy-MM-dd 00:00:00"
 QString finDelDia(const QDate& d);       // "yyyy-MM-dd 23:59:59"
 QDateTime leerFecha(const QVariant& v);  // reads a stored date/time back
+QString parteFecha(QChar parte, const QString& expr);  // 'd', 'm' or 'y' of a date column, as integer
 
 // Booleans are stored as 0/1 and compared with 0 for false.
 QString falso();
