@@ -14,7 +14,6 @@
 #include <QToolButton>
 
 #include "app/Login.h"
-#include "app/Pantallas.h"
 #include "app/Respaldos.h"
 #include "app/Web.h"
 #include "catalog/Clientes.h"
@@ -100,9 +99,6 @@ QIcon iconoPantalla(const QString& titulo, const QColor& color) {
 template <class T>
 std::function<QWidget*()> pantalla() {
     return [] { return new T(); };
-}
-std::function<QWidget*()> pendiente(const QString& objeto, const QString& titulo) {
-    return [=] { return new TFrmPendiente(objeto, titulo); };
 }
 }  // namespace
 

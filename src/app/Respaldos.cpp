@@ -104,8 +104,17 @@ void TFrmRespaldos::btnRespaldarClick() {
     ui::mensaje("Respaldo terminado: " + QDir::toNativeSeparators(archivo), this);
 }
 
+namespace {
+// The main window of the program, when there is one (a test may run the screen alone).
+TFrmMain* ventanaPrincipal() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<TFrmMain*>(w)) return m;
+    return nullptr;
+}
+}  // namespace
+
 bool TFrmRespaldos::cerrarOtrasVentanas() {
-    TFrmMain* m = FrmMain();
+    TFrmMain* m = ventanaPrincipal();
     if (!m) return true;
     for (QMdiSubWindow* w : m->area()->subWindowList()) {
         if (w->widget() == this) continue;
@@ -156,7 +165,7 @@ void TFrmRespaldos::btnRestaurarClick() {
                     ". El programa se cerrará; vuelva a abrirlo.",
                 this);
     // Screens and the user logged in belong to the store as it was: start afresh.
-    if (FrmMain()) QApplication::quit();
+    if (ventanaPrincipal()) QApplication::quit();
 }
 
 void TFrmRespaldos::chkRespaldoDiarioClick(bool activo) {
