@@ -25,6 +25,7 @@
 #include "invoicing/Facturacion.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
+#include "printing/Motor.h"
 #include "printing/Report.h"
 
 namespace {
@@ -357,7 +358,8 @@ class TestFacturacion : public QObject {
             QCOMPARE(decodificarQr(factura::archivoCodigo(uuid)), esperado);
             // The printed invoice carries it in its picture area.
             const QString prefijo = c.t.carpeta() + "/cfdi";
-            QVERIFY(rpt::exportarPng(rpt::prueba::impresos().first(), prefijo));
+            QVERIFY(rpt::motor::imagenDePagina(rpt::prueba::impresos().first().paginas.first(), 150)
+                        .save(prefijo + "-1.png", "PNG"));
             QCOMPARE(decodificarQr(prefijo + "-1.png"), esperado);
             QVERIFY(rpt::exportarPdf(rpt::prueba::impresos().first(), c.t.carpeta() + "/cfdi.pdf"));
             QVERIFY(QFileInfo(c.t.carpeta() + "/cfdi.pdf").size() > 1000);
