@@ -31,8 +31,8 @@
 #include "pos/Ventas.h"
 #include "purchasing/Compras.h"
 #include "purchasing/CuentasxPagar.h"
-#include "tools/ImportaDatos.h"
 #include "reports/Reportes.h"
+#include "tools/ImportaDatos.h"
 
 namespace {
 
@@ -65,11 +65,11 @@ class AreaPrincipal : public QMdiArea {
 // a tile with its initials.
 QString archivoIcono(const QString& boton) {
     static const QHash<QString, QString> iconos = {
-        {"Image3", "ventas"},    {"Image6", "productos"},    {"Image5", "familias"},
-        {"Image13", "marcas"},   {"Image16", "facturacion"}, {"Image11", "proveedores"},
-        {"Image12", "compras"},  {"Image8", "clientes"},     {"Image15", "credito"},
-        {"Image18", "porpagar"}, {"Image7", "usuarios"},     {"Image9", "reportes"},
-        {"Image14", "importar"}, {"BitBtn1", "soporte"}};
+        {"Image3", "ventas"},    {"Image6", "productos"},       {"Image5", "familias"},
+        {"Image13", "marcas"},   {"Image16", "facturacion"},    {"Image11", "proveedores"},
+        {"Image12", "compras"},  {"Image8", "clientes"},        {"Image15", "credito"},
+        {"Image18", "porpagar"}, {"Image7", "usuarios"},        {"Image9", "reportes"},
+        {"Image14", "importar"}, {"btnRespaldos", "respaldos"}, {"BitBtn1", "soporte"}};
     const QString n = iconos.value(boton);
     return n.isEmpty() ? QString() : ":/iconos/" + n + ".svg";
 }
@@ -148,12 +148,9 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     int i = 0;
     for (const Boton& b : botones_) {
         // Short captions under the icons, so that the whole bar fits a 1024-pixel screen.
-        static const QHash<QString, QString> cortos = {{"Image13", "Marcas"},
-                                                       {"Image15", "Crédito"},
-                                                       {"Image18", "Por Pagar"},
-                                                       {"Image14", "Importar"},
-                                                       {"btnRespaldos", "Respaldos"},
-                                                       {"BitBtn1", "Soporte"}};
+        static const QHash<QString, QString> cortos = {{"Image13", "Marcas"},         {"Image15", "Crédito"},
+                                                       {"Image18", "Por Pagar"},      {"Image14", "Importar"},
+                                                       {"btnRespaldos", "Respaldos"}, {"BitBtn1", "Soporte"}};
         QString caption = cortos.value(b.nombre, b.titulo);
         if (b.nombre == "BitBtn1") {
             auto* espacio = new QWidget(ToolBar1);
