@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTranslator>
 
 #include "app/Login.h"
@@ -91,7 +93,9 @@ bool arrancar(TFrmMain* principal, QString* error) {
     // This copy's station name, held for the life of the process, before any pending
     // ticket is looked at.
     if (!sesion::reservarEstacion(datos::carpeta() + "/Db", error)) return false;
-    db::Apertura ap = db::abrirConexion(datos::archivoBaseDatos());
+    const QString servidor = datos::servidor();
+    db::Apertura ap =
+        servidor.isEmpty() ? db::abrirConexion(datos::archivoBaseDatos()) : db::abrirServidor(servidor);
     if (!ap.ok) {
         if (error) *error = ap.error;
         return false;
@@ -100,6 +104,17 @@ bool arrancar(TFrmMain* principal, QString* error) {
     // Read through the open connection: the live file is never touched by other means.
     if (demo::esDemostracion())
         principal->setWindowTitle(principal->windowTitle() + " - Tienda de demostración");
+    // Which store this station works on, in the title (a server) and on the status line.
+    auto* tienda = new QLabel(principal);
+    tienda->setObjectName("LblTienda");
+    if (servidor.isEmpty()) {
+        tienda->setText(QString::fromUtf8("Base de datos: ") + datos::archivoBaseDatos());
+    } else {
+        const QString donde = db::descripcionServidor(servidor);
+        principal->setWindowTitle(principal->windowTitle() + " - Servidor " + donde);
+        tienda->setText(QString::fromUtf8("Servidor: ") + donde);
+    }
+    principal->statusBar()->addPermanentWidget(tienda);
     return true;
 }
 
@@ -123,6 +138,13 @@ int ejecutar(int argc, char** argv) {
     QCommandLineOption carpeta("datos", "Carpeta de datos de la tienda (base de datos, fotografías...).",
                                "carpeta");
     opciones.addOption(carpeta);
+    QCommandLineOption servidor(
+        "servidor",
+        "Servidor PostgreSQL de la tienda (cadena de conexión: \"host=... dbname=... user=...\"); "
+        "sin esta opción se usa REFACCIONARIA_SERVIDOR o el archivo servidor.conf de la carpeta de "
+        "datos, y si no hay ninguno la base de datos de la carpeta de datos.",
+        "conexion");
+    opciones.addOption(servidor);
     QCommandLineOption demostracion(
         "demo",
         "Crea una tienda de demostración en su propia carpeta (nunca la de la tienda) y "
@@ -133,6 +155,7 @@ int ejecutar(int argc, char** argv) {
     opciones.addOption(muestra);
     opciones.process(a);
     if (opciones.isSet(carpeta)) datos::fijarCarpeta(opciones.value(carpeta));
+    if (opciones.isSet(servidor)) datos::fijarServidor(opciones.value(servidor));
     if (opciones.isSet(demostracion)) {
         QString dir = opciones.isSet(carpeta) ? opciones.value(carpeta) : demo::carpetaDemostracion();
         QString e;
@@ -141,6 +164,7 @@ int ejecutar(int argc, char** argv) {
             return 1;
         }
         datos::fijarCarpeta(dir);
+        datos::fijarServidor(QString());  // the demonstration store is always a file of its own
     }
 
     TFrmMain principal;

@@ -7,6 +7,32 @@
 namespace datos {
 namespace {
 QString g_carpeta;
+QString g_servidor;
+bool g_servidorFijado = false;
+}  // namespace
+
+void fijarServidor(const QString& conninfo) {
+    g_servidor = conninfo;
+    g_servidorFijado = true;
+}
+
+QString archivoServidor() {
+    return carpeta() + "/servidor.conf";
+}
+
+QString servidor() {
+    if (g_servidorFijado) return g_servidor;
+    if (qEnvironmentVariableIsSet("REFACCIONARIA_SERVIDOR"))
+        return qEnvironmentVariable("REFACCIONARIA_SERVIDOR");
+    QFile f(archivoServidor());
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    // The first line that is not blank nor a comment ("#").
+    while (!f.atEnd()) {
+        const QString linea = QString::fromUtf8(f.readLine()).trimmed();
+        if (linea.isEmpty() || linea.startsWith('#')) continue;
+        return linea;
+    }
+    return QString();
 }
 
 void fijarCarpeta(const QString& c) {

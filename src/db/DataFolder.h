@@ -14,4 +14,13 @@ QString carpetaImagenes();        // product photos: <carpeta>/Imagenes/<numero>
 QString carpetaCodigos();         // two-dimensional codes of invoices: <carpeta>/CBBs
 QString plantillaFactura();       // <carpeta>/CFDi.fr3
 bool asegurarCarpetas(QString* error);
+
+// The store's database server, when the counters share one (a libpq connection string,
+// e.g. "host=192.168.1.10 dbname=tienda user=caja sslmode=require"); empty means the
+// embedded file of the data folder. Chosen, in this order, by the program option
+// --servidor, the environment variable REFACCIONARIA_SERVIDOR, or the first line of
+// <carpeta>/servidor.conf. Never holds a password: libpq reads ~/.pgpass or a service file.
+void fijarServidor(const QString& conninfo);
+QString servidor();
+QString archivoServidor();  // <carpeta>/servidor.conf
 }  // namespace datos

@@ -5,17 +5,23 @@
 #include <QStringList>
 
 // Everything that differs between database engines. Screens build their SQL with these
-// helpers and never test which engine they run on. Only SQLite exists today; a
-// PostgreSQL dialect will implement the same functions.
+// helpers and never test which engine they run on. The store's database is either the
+// embedded SQLite file of the data folder or a PostgreSQL server shared by the counters;
+// the engine of the shared connection is set when it opens.
 namespace dialecto {
+
+enum class Motor { SQLite, PostgreSQL };
+Motor motor();
+void fijarMotor(Motor m);
+bool enServidor();  // the store lives on a PostgreSQL server
 
 // Dates and times are stored as sortable text "yyyy-MM-dd HH:mm:ss" (never bound as
 // QDateTime, whose default binding differs between drivers).
 QString fecha(const QDateTime& t);
-QString fecha(const QDate& d);           // the day at 00:00:00
-QString inicioDelDia(const QDate& d);    // "yyyy-MM-dd 00:00:00"
-QString finDelDia(const QDate& d);       // "yyyy-MM-dd 23:59:59"
-QDateTime leerFecha(const QVariant& v);  // reads a stored date/time back
+QString fecha(const QDate& d);                         // the day at 00:00:00
+QString inicioDelDia(const QDate& d);                  // "yyyy-MM-dd 00:00:00"
+QString finDelDia(const QDate& d);                     // "yyyy-MM-dd 23:59:59"
+QDateTime leerFecha(const QVariant& v);                // reads a stored date/time back
 QString parteFecha(QChar parte, const QString& expr);  // 'd', 'm' or 'y' of a date column, as integer
 
 // Booleans are stored as 0/1 and compared with 0 for false.
@@ -35,6 +41,8 @@ QString como(const QString& columna, const QString& parametro);
 QString patronContiene(const QString& texto);
 // Case-insensitive equality of a text column and a bound parameter.
 QString igualSinMayusculas(const QString& columna, const QString& parametro);
+// An "order by" term sorting a text expression without regard to case.
+QString ordenSinMayusculas(const QString& expresion);
 
 // Part codes containing a text, through the trigram index of the part codes: a select of
 // the product numbers it offers (a superset of the matches; confirm them with como()).
@@ -45,7 +53,19 @@ QString valorTrigramas(const QString& texto);
 int minimoTrigramas();
 
 // DDL pieces.
-QString autonumero();  // integer key assigned by the database, never reused
+QString autonumero();      // integer key assigned by the database, never reused
+QString texto(int largo);  // a text column compared and sorted without regard to case
+// Statements run once when a database is created, before its tables (extensions).
+QStringList preparativos();
+// Opens a writing transaction: another station's writing transaction waits for this one
+// to end, as one document is stored at a time.
+QStringList iniciarEscritura();
+// Counts the tables of the connected database (0: an empty database).
+QString contarTablas();
+// After rows were written with explicit keys into a table whose key the database assigns
+// (seeds, an import, a copy): the statement that sets its counter past the highest key,
+// or an empty string when the engine needs none.
+QString ajustarAutonumero(const QString& tabla, const QString& clave = "Id");
 
 // A number pasted into SQL text must be a number: returns its plain text or an empty
 // string when it does not read as one.

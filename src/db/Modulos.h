@@ -77,7 +77,7 @@ namespace proposito {
 constexpr int kClienteCatalogo = 1;      // "Clientes": go to the customer
 constexpr int kClienteCredito = 2;       // "Ventas": the customer of a credit sale
 constexpr int kClienteEstadoCuenta = 3;  // "Control de Crédito": the customer's account
-constexpr int kClienteFactura = 4;     // "Facturación": the customer of the invoice
+constexpr int kClienteFactura = 4;       // "Facturación": the customer of the invoice
 constexpr int kClienteDescuento = 5;     // "Ventas": the customer whose discounts apply
 constexpr int kClienteCotizacion = 6;    // "Cotizaciones": the customer of a quote
 constexpr int kClienteNotaCredito = 7;   // "Ventas": the customer of a credit note

@@ -140,7 +140,7 @@ QString tipo(const QString& t) {
     if (t == "dec0") return "numeric(18,0)";
     if (t == "bool") return "smallint default 0";
     if (t == "fecha") return "varchar(19)";
-    if (t.startsWith('t')) return QString("varchar(%1) collate nocase").arg(t.mid(1));
+    if (t.startsWith('t')) return dialecto::texto(t.mid(1).toInt());
     return t;  // already an engine type
 }
 
@@ -232,7 +232,7 @@ const char* kIndices[] = {
 // Quick look-ups on a large catalogue: a trigram index of the part codes kept by triggers
 // (a code "containing" a text is found without reading every product), and the stock
 // value of a family read from one index for the inventory value snapshot.
-const char* kBusquedaRapida[] = {
+const char* kBusquedaRapidaArchivo[] = {
     "create virtual table if not exists tblidx_codigos using fts5(CodigoParte, content='tblcat_productos', "
     "content_rowid='Id', tokenize='trigram')",
     "create trigger if not exists trg_productos_codigos_alta after insert on tblcat_productos begin "
@@ -240,12 +240,30 @@ const char* kBusquedaRapida[] = {
     "create trigger if not exists trg_productos_codigos_baja after delete on tblcat_productos begin "
     "insert into tblidx_codigos (tblidx_codigos, rowid, CodigoParte) values ('delete', old.Id, "
     "old.CodigoParte); end",
-    "create trigger if not exists trg_productos_codigos_cambio after update of Id, CodigoParte on tblcat_productos begin "
+    "create trigger if not exists trg_productos_codigos_cambio after update of Id, CodigoParte on "
+    "tblcat_productos begin "
     "insert into tblidx_codigos (tblidx_codigos, rowid, CodigoParte) values ('delete', old.Id, "
     "old.CodigoParte); "
     "insert into tblidx_codigos (rowid, CodigoParte) values (new.Id, new.CodigoParte); end",
     "create index if not exists ix_productos_valor on tblcat_productos (Familia, Moneda, Existencia, Costo1)",
 };
+
+// The same look-ups on a server: a trigram index (pg_trgm) on the part codes, which the
+// case-insensitive "contains" of the code search uses directly.
+const char* kBusquedaRapidaServidor[] = {
+    "create index if not exists ix_productos_codigos_trgm on tblcat_productos using gin "
+    "((cast(CodigoParte as text)) gin_trgm_ops)",
+    "create index if not exists ix_productos_valor on tblcat_productos (Familia, Moneda, Existencia, Costo1)",
+};
+
+QStringList busquedaRapida() {
+    QStringList r;
+    if (dialecto::enServidor())
+        for (const char* b : kBusquedaRapidaServidor) r << b;
+    else
+        for (const char* b : kBusquedaRapidaArchivo) r << b;
+    return r;
+}
 
 struct Modulo {
     int id;
@@ -348,6 +366,7 @@ const char* const kConfiguracionTienda[][3] = {
 };
 
 void insertarConfiguracionTienda(QSqlQuery& q);
+void ajustarAutonumeros(QSqlQuery& q);
 
 void correr(QSqlQuery& q, const QString& sql, const QVariantList& valores = {}) {
     if (!q.prepare(sql)) throw q.lastError();
@@ -357,11 +376,12 @@ void correr(QSqlQuery& q, const QString& sql, const QVariantList& valores = {}) 
 
 void crear(QSqlDatabase& db) {
     QSqlQuery q(db);
+    for (const QString& p : dialecto::preparativos()) correr(q, p);
     for (const Tabla& t : kTablas) correr(q, crearTabla(t));
     for (const char* v : kVistas) correr(q, v);
     for (const char* i : kIndices) correr(q, i);
     for (const char* i : kIndicesHistAjustes) correr(q, i);
-    for (const char* b : kBusquedaRapida) correr(q, b);
+    for (const QString& b : busquedaRapida()) correr(q, b);
 
     correr(q, "insert into tbl_app_esquema (Version) values (?)", {kVersionActual});
     correr(q, "insert into tblctrl_consecutivos (IdProductos, IdNotaVenta) values (0, 0)");
@@ -392,6 +412,15 @@ void crear(QSqlDatabase& db) {
            {"Administrador", "admin", contrasena::cifrar("admin")});
     for (const Modulo& m : kModulos)
         correr(q, "insert into tblrel_permisos (Usuario, Modulo) values (1, ?)", {m.id});
+    ajustarAutonumeros(q);
+}
+
+// The seeds write their own keys; the database's counters go past them.
+void ajustarAutonumeros(QSqlQuery& q) {
+    for (const QString& t : tablasAutonumeradas()) {
+        const QString sql = dialecto::ajustarAutonumero(t, t == "tbl_app_cfdis" ? "ID" : "Id");
+        if (!sql.isEmpty()) correr(q, sql);
+    }
 }
 
 // Rows already present (a store that created them by hand) keep their values.
@@ -434,7 +463,7 @@ void actualizar(QSqlDatabase& db, int desde) {
         }
     }
     if (desde == 4) {
-        for (const char* b : kBusquedaRapida) correr(q, b);
+        for (const char* b : kBusquedaRapidaArchivo) correr(q, b);
         correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
     }
     if (desde == 5) {
@@ -474,72 +503,91 @@ QStringList tablas() {
     return r;
 }
 
+QStringList tablasAutonumeradas() {
+    QStringList r;
+    for (const Tabla& t : kTablas) {
+        const QString primera = QString(t.columnas).section(',', 0, 0).trimmed();
+        if (primera.endsWith(" auto")) r << t.nombre;
+    }
+    return r;
+}
+
 QStringList vistas() {
     return {"view_productos", "view_partes2", "view_partes", "View_App_Mercancias"};
 }
 
+namespace {
+QString textoDe(const QSqlError& e) {
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+void iniciar(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    for (const QString& s : dialecto::iniciarEscritura())
+        if (!q.exec(s)) throw q.lastError();
+}
+
+void terminar(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (!q.exec("commit")) {
+        const QSqlError e = q.lastError();
+        QSqlQuery(db).exec("rollback");
+        throw e;
+    }
+}
+}  // namespace
+
 bool preparar(QSqlDatabase& db, bool* creada, QString* error) {
     if (creada) *creada = false;
     QSqlQuery q(db);
-    if (!q.exec("select count(*) from sqlite_master where type = 'table'") || !q.next()) {
-        if (error)
-            *error =
-                q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
-        return false;
-    }
-    const int tablasExistentes = q.value(0).toInt();
-    const bool propia = db.tables().contains("tbl_app_esquema", Qt::CaseInsensitive);
     try {
-        if (tablasExistentes == 0) {
-            if (!q.exec("begin immediate")) throw q.lastError();
-            try {
-                crear(db);
-            } catch (...) {
-                QSqlQuery(db).exec("rollback");
-                throw;
-            }
-            if (!q.exec("commit")) throw q.lastError();
-            if (creada) *creada = true;
-            return true;
-        }
-        if (!propia) {
-            if (error) *error = "La base de datos no pertenece a este sistema (faltan sus tablas).";
-            return false;
-        }
-        if (!q.exec("select max(Version) from tbl_app_esquema") || !q.next()) throw q.lastError();
-        int v = q.value(0).toInt();
-        if (v > kVersionActual) {
-            if (error)
-                *error = QString(
-                             "La base de datos es de una versión más nueva del sistema (versión %1 de "
-                             "los datos; este programa maneja hasta la %2). Instale la versión más "
-                             "reciente del programa; la base de datos no se modificó.")
-                             .arg(v)
-                             .arg(kVersionActual);
-            return false;
-        }
-        if (v == kVersionActual) return true;
-        // The whole upgrade is one transaction: a step failing part-way (a full disk, a
-        // power cut) leaves the file exactly as the older program left it.
-        if (!q.exec("begin immediate")) throw q.lastError();
+        // The tables are counted inside the writing transaction: two stations opening an
+        // empty server database at once create its schema once.
+        iniciar(db);
         try {
+            if (!q.exec(dialecto::contarTablas()) || !q.next()) throw q.lastError();
+            const int tablasExistentes = q.value(0).toInt();
+            q.finish();
+            if (tablasExistentes == 0) {
+                crear(db);
+                terminar(db);
+                if (creada) *creada = true;
+                return true;
+            }
+            if (!db.tables().contains("tbl_app_esquema", Qt::CaseInsensitive)) {
+                QSqlQuery(db).exec("rollback");
+                if (error) *error = "La base de datos no pertenece a este sistema (faltan sus tablas).";
+                return false;
+            }
+            if (!q.exec("select max(Version) from tbl_app_esquema") || !q.next()) throw q.lastError();
+            int v = q.value(0).toInt();
+            q.finish();
+            if (v > kVersionActual) {
+                QSqlQuery(db).exec("rollback");
+                if (error)
+                    *error = QString(
+                                 "La base de datos es de una versión más nueva del sistema (versión %1 de "
+                                 "los datos; este programa maneja hasta la %2). Instale la versión más "
+                                 "reciente del programa; la base de datos no se modificó.")
+                                 .arg(v)
+                                 .arg(kVersionActual);
+                return false;
+            }
+            // The whole upgrade is one transaction: a step failing part-way (a full disk, a
+            // power cut) leaves the database exactly as the older program left it.
             while (v < kVersionActual) {
                 actualizar(db, v);
                 ++v;
                 correr(q, "update tbl_app_esquema set Version = ?", {v});
             }
+            terminar(db);
         } catch (...) {
             QSqlQuery(db).exec("rollback");
             throw;
         }
-        if (!q.exec("commit")) {
-            const QSqlError e = q.lastError();
-            QSqlQuery(db).exec("rollback");
-            throw e;
-        }
         return true;
     } catch (const QSqlError& e) {
-        if (error) *error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        if (error) *error = textoDe(e);
         return false;
     }
 }

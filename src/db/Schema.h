@@ -24,5 +24,8 @@ constexpr int kCfgRespaldosConservados = 642;
 // The permission to back up and restore the whole store.
 constexpr int kModuloRespaldos = 64;
 QStringList vistas();
+// The tables whose key the database assigns (the counters a copy or an import sets past
+// the highest key written).
+QStringList tablasAutonumeradas();
 
 }  // namespace esquema

@@ -1,5 +1,6 @@
 #include "db/Sql.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QUuid>
 #include <limits>
 
+#include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Schema.h"
 
@@ -21,11 +23,122 @@ namespace {
 const char* kCnn = "Cnn";
 thread_local QHash<QString, int> g_profundidad;  // open transaction depth per connection
 thread_local QSet<QString> g_soloDeshacer;       // connections whose open transaction must roll back
+thread_local QSet<QString> g_perdidas;           // server connections found broken
+QString g_servidor;                              // conninfo of the shared connection on a server
 
 QString mensajeDe(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty()) t = e.text().trimmed();
     return t;
+}
+
+PGconn* conexionPg(const QSqlDatabase& db) {
+    if (!db.isValid() || !db.driver()) return nullptr;
+    QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0) return nullptr;
+    return *static_cast<PGconn* const*>(h.data());
+}
+
+const char* kSinServidor =
+    "Se perdió la conexión con el servidor de la base de datos; la operación no se guardó. "
+    "Revise la red y vuelva a intentarlo.";
+
+// The error of a statement, as the user sees it. A server connection found broken (the
+// server restarted, a cable pulled) is marked, so the next action opens it again.
+SqlError falla(const QSqlDatabase& db, const QSqlError& e) {
+    PGconn* c = conexionPg(db);
+    if (c && PQstatus(c) != CONNECTION_OK) {
+        g_perdidas.insert(db.connectionName());
+        return SqlError(QString::fromUtf8(kSinServidor) + "\n(" + mensajeDe(e) + ")");
+    }
+    return SqlError(mensajeDe(e));
+}
+
+// Parses a libpq connection string ("host=... port=... dbname=... user=... sslmode=...")
+// into the connection's settings; the options Qt has no field for go through as they are.
+void aplicarConninfo(QSqlDatabase& db, const QString& conninfo) {
+    QStringList opciones;
+    bool hayEspera = false;
+    qsizetype i = 0;
+    const qsizetype n = conninfo.size();
+    while (i < n) {
+        while (i < n && conninfo[i].isSpace()) ++i;
+        if (i >= n) break;
+        const qsizetype igual = conninfo.indexOf('=', i);
+        if (igual < 0) break;
+        const QString clave = conninfo.mid(i, igual - i).trimmed();
+        i = igual + 1;
+        while (i < n && conninfo[i].isSpace()) ++i;
+        QString valor;
+        if (i < n && conninfo[i] == '\'') {
+            ++i;
+            while (i < n && conninfo[i] != '\'') {
+                if (conninfo[i] == '\\' && i + 1 < n) ++i;
+                valor += conninfo[i++];
+            }
+            ++i;
+        } else {
+            while (i < n && !conninfo[i].isSpace()) valor += conninfo[i++];
+        }
+        if (clave == "host" || clave == "hostaddr")
+            db.setHostName(valor);
+        else if (clave == "port")
+            db.setPort(valor.toInt());
+        else if (clave == "dbname")
+            db.setDatabaseName(valor);
+        else if (clave == "user")
+            db.setUserName(valor);
+        else if (clave == "password")
+            db.setPassword(valor);
+        else {
+            if (clave == "connect_timeout") hayEspera = true;
+            opciones << clave + "=" + valor;
+        }
+    }
+    // A server that does not answer fails the start-up in seconds, not minutes; a peer
+    // that vanished (a pulled cable) is noticed by keepalives.
+    if (!hayEspera) opciones << "connect_timeout=10";
+    opciones << "keepalives=1"
+             << "keepalives_idle=20"
+             << "keepalives_interval=5"
+             << "keepalives_count=3";
+    opciones << "application_name=refaccionaria";
+    db.setConnectOptions(opciones.join(';'));
+}
+
+bool configurarServidor(QSqlDatabase& db, QString* error) {
+    QSqlQuery q(db);
+    // A writer waits for another station's document as long as the embedded engine's busy
+    // timeout, then reports that the store is busy.
+    for (const char* s : {"set lock_timeout = '8s'", "set client_min_messages = warning"}) {
+        if (!q.exec(s)) {
+            if (error) *error = mensajeDe(q.lastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+QVariant paraEnlazar(const QVariant& v) {
+    // Yes/no columns hold 0 or 1 on both engines.
+    if (v.typeId() == QMetaType::Bool) return QVariant(v.toBool() ? 1 : 0);
+    return v;
+}
+
+// Before a statement: a server connection found broken is opened again, unless a document's
+// transaction was open on it (that transaction is gone; the document fails as a whole).
+void asegurar(QSqlDatabase db) {
+    const QString nombre = db.connectionName();
+    if (!g_perdidas.contains(nombre)) return;
+    if (g_profundidad.value(nombre) > 0) throw SqlError(QString::fromUtf8(kSinServidor));
+    db.close();
+    QString e;
+    if (!db.open() || !configurarServidor(db, &e)) {
+        if (e.isEmpty()) e = mensajeDe(db.lastError());
+        throw SqlError(QString::fromUtf8("No hay conexión con el servidor de la base de datos: ") + e);
+    }
+    g_perdidas.remove(nombre);
+    g_soloDeshacer.remove(nombre);
 }
 
 // Case-insensitive LIKE that folds every letter (Ñ/ñ, Á/á), not only ASCII as the engine
@@ -122,19 +235,34 @@ void registrarFunciones(QSqlDatabase& db) {
                             nullptr);
 }
 
-void prepararYEnlazar(QSqlQuery& q, const QString& sql, const QVariantMap& params) {
-    if (!q.prepare(sql)) throw SqlError(mensajeDe(q.lastError()));
+void prepararYEnlazar(QSqlQuery& q, const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
+    if (!q.prepare(sql)) throw falla(db, q.lastError());
     for (auto it = params.begin(); it != params.end(); ++it) {
         QString n = it.key().startsWith(':') ? it.key() : ":" + it.key();
-        q.bindValue(n, it.value());
+        q.bindValue(n, paraEnlazar(it.value()));
     }
 }
 }  // namespace
 
-void configurarConexion(QSqlDatabase& db) {
+QString configurarConexion(QSqlDatabase& db) {
+    if (conexionPg(db)) {
+        QString e;
+        configurarServidor(db, &e);
+        return e;
+    }
     QSqlQuery q(db);
-    q.exec("pragma busy_timeout = 8000");
-    q.exec("pragma journal_mode = wal");
+    // Several stations on one file rely on these two: readers that never block the writer
+    // (write-ahead log) and a writer that waits its turn instead of failing at once.
+    if (!q.exec("pragma busy_timeout = 8000") || !q.exec("pragma busy_timeout") || !q.next() ||
+        q.value(0).toInt() != 8000)
+        return QString::fromUtf8("No se pudo fijar la espera de la base de datos (busy timeout).");
+    q.finish();
+    if (!q.exec("pragma journal_mode = wal") || !q.next() ||
+        q.value(0).toString().compare("wal", Qt::CaseInsensitive) != 0)
+        return QString::fromUtf8(
+            "No se pudo poner la base de datos en modo WAL (¿carpeta en red o de solo lectura?). "
+            "Sin ese modo varias estaciones no pueden trabajar a la vez con seguridad.");
+    q.finish();
     // A printed ticket must be a stored sale even after a power cut: every commit reaches
     // the disk before the program goes on.
     q.exec("pragma synchronous = full");
@@ -143,11 +271,13 @@ void configurarConexion(QSqlDatabase& db) {
     // the same pages on every keystroke.
     q.exec("pragma cache_size = -16000");
     registrarFunciones(db);
+    return QString();
 }
 
 Apertura abrirConexion(const QString& archivo) {
     Apertura r;
     cerrarConexion();
+    dialecto::fijarMotor(dialecto::Motor::SQLite);
     const bool existia = QFileInfo::exists(archivo);
     if (existia) {
         QFileInfo fi(archivo);
@@ -186,9 +316,68 @@ Apertura abrirConexion(const QString& archivo) {
         // its -wal and -shm files the same permissions. A change of mode by path opens no
         // handle on the file.
         if (!existia) QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        configurarConexion(db);
+        const QString e = configurarConexion(db);
+        if (!e.isEmpty()) {
+            r.error = e;
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(kCnn);
+            return r;
+        }
     }
     r.ok = true;
+    return r;
+}
+
+Apertura abrirServidor(const QString& conninfo) {
+    Apertura r;
+    cerrarConexion();
+    dialecto::fijarMotor(dialecto::Motor::PostgreSQL);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", kCnn);
+        aplicarConninfo(db, conninfo);
+        QString error;
+        bool creada = false;
+        bool ok = db.open();
+        if (!ok)
+            error = QString::fromUtf8("No se pudo conectar con el servidor de la base de datos: ") +
+                    mensajeDe(db.lastError());
+        ok = ok && configurarServidor(db, &error) && esquema::preparar(db, &creada, &error);
+        if (!ok) {
+            r.error = error;
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(kCnn);
+            dialecto::fijarMotor(dialecto::Motor::SQLite);
+            return r;
+        }
+        r.creada = creada;
+    }
+    g_servidor = conninfo;
+    r.ok = true;
+    return r;
+}
+
+QString servidorActual() {
+    return g_servidor;
+}
+
+QString descripcionServidor(const QString& conninfo) {
+    QString host, base, usuario;
+    int puerto = -1;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QPSQL", "descripcion_servidor");
+        aplicarConninfo(d, conninfo);
+        host = d.hostName();
+        base = d.databaseName();
+        usuario = d.userName();
+        puerto = d.port();
+    }
+    QSqlDatabase::removeDatabase("descripcion_servidor");
+    if (host.isEmpty()) host = qEnvironmentVariable("PGHOST", "localhost");
+    if (base.isEmpty()) base = qEnvironmentVariable("PGDATABASE", usuario.isEmpty() ? "" : usuario);
+    QString r = base + "@" + host;
+    if (puerto > 0) r += ":" + QString::number(puerto);
     return r;
 }
 
@@ -202,6 +391,8 @@ void cerrarConexion() {
     }
     g_profundidad.clear();
     g_soloDeshacer.clear();
+    g_perdidas.clear();
+    g_servidor.clear();
 }
 
 QSqlDatabase cnn() {
@@ -211,7 +402,17 @@ bool conectada() {
     return QSqlDatabase::contains(kCnn) && cnn().isOpen();
 }
 
+QSqlDatabase abrirConexionServidor(const QString& conninfo, const QString& nombre) {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", nombre);
+    aplicarConninfo(db, conninfo);
+    if (db.open()) configurarServidor(db, nullptr);
+    return db;
+}
+
 QSqlDatabase abrirConexionAdicional(const QString& archivo, const QString& nombre) {
+    // Another station of a store on a server: a connection of its own to the server.
+    if (!g_servidor.isEmpty() && (archivo.isEmpty() || archivo == datos::archivoBaseDatos()))
+        return abrirConexionServidor(g_servidor, nombre);
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nombre);
     db.setDatabaseName(archivo);
     db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=8000");
@@ -242,15 +443,22 @@ void Consulta::abrir() {
 bool Consulta::abrir(QString* error) {
     cerrar();
     if (!db_.isValid()) db_ = cnn();
+    try {
+        asegurar(db_);
+    } catch (const SqlError& e) {
+        if (error) *error = e.mensaje();
+        return false;
+    }
     q_ = QSqlQuery(db_);
     q_.setForwardOnly(false);
     if (!q_.prepare(sql_)) {
-        if (error) *error = mensajeDe(q_.lastError());
+        if (error) *error = falla(db_, q_.lastError()).mensaje();
         return false;
     }
-    for (auto it = params_.begin(); it != params_.end(); ++it) q_.bindValue(it.key(), it.value());
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        q_.bindValue(it.key(), paraEnlazar(it.value()));
     if (!q_.exec()) {
-        if (error) *error = mensajeDe(q_.lastError());
+        if (error) *error = falla(db_, q_.lastError()).mensaje();
         return false;
     }
     activa_ = true;
@@ -305,9 +513,10 @@ QDateTime Consulta::fecha(const QString& columna) const {
 }
 
 void llenarModelo(QSqlQueryModel* modelo, const QString& sql, const QVariantMap& params) {
+    asegurar(cnn());
     QSqlQuery q(cnn());
-    prepararYEnlazar(q, sql, params);
-    if (!q.exec()) throw SqlError(mensajeDe(q.lastError()));
+    prepararYEnlazar(q, cnn(), sql, params);
+    if (!q.exec()) throw falla(cnn(), q.lastError());
     modelo->setQuery(std::move(q));
     while (modelo->canFetchMore()) modelo->fetchMore();
     if (modelo->lastError().isValid()) throw SqlError(mensajeDe(modelo->lastError()));
@@ -319,9 +528,10 @@ void ejecutar(const QString& sql, const QVariantMap& params) {
 }
 
 void ejecutar(const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
+    asegurar(db);
     QSqlQuery q(db);
-    prepararYEnlazar(q, sql, params);
-    if (!q.exec()) throw SqlError(mensajeDe(q.lastError()));
+    prepararYEnlazar(q, db, sql, params);
+    if (!q.exec()) throw falla(db, q.lastError());
 }
 
 bool ejecutarSilencioso(const QString& sql, const QVariantMap& params) {
@@ -338,14 +548,16 @@ QVariant valorUnico(const QString& sql, const QVariantMap& params) {
 }
 
 QVariant valorUnico(const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
+    asegurar(db);
     QSqlQuery q(db);
-    prepararYEnlazar(q, sql, params);
-    if (!q.exec()) throw SqlError(mensajeDe(q.lastError()));
+    prepararYEnlazar(q, db, sql, params);
+    if (!q.exec()) throw falla(db, q.lastError());
     return q.next() ? q.value(0) : QVariant();
 }
 
 // --- Edicion ---------------------------------------------------------------------------
 Edicion Edicion::nueva(const QString& tabla, const QSqlDatabase& db) {
+    asegurar(db);
     Edicion e;
     e.db_ = db;
     e.tabla_ = tabla;
@@ -360,8 +572,9 @@ Edicion Edicion::existente(const QString& tabla, const QString& clave, const QVa
     Edicion e = nueva(tabla, db);
     if (e.campos_.indexOf(clave) < 0) throw SqlError(QString("no such column: %1").arg(clave));
     QSqlQuery q(db);
-    prepararYEnlazar(q, QString("select * from %1 where %2 = :clave").arg(tabla, clave), {{"clave", valor}});
-    if (!q.exec()) throw SqlError(mensajeDe(q.lastError()));
+    prepararYEnlazar(q, db, QString("select * from %1 where %2 = :clave").arg(tabla, clave),
+                     {{"clave", valor}});
+    if (!q.exec()) throw falla(db, q.lastError());
     if (!q.next()) throw SqlError(QString("No existe el registro %1 en %2").arg(valor.toString(), tabla));
     QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i) e.valores_[r.fieldName(i).toLower()] = r.value(i);
@@ -384,9 +597,15 @@ QVariant Edicion::valor(const QString& columna) const {
 }
 
 qlonglong Edicion::post() {
+    asegurar(db_);
     QSqlQuery q(db_);
     QVariantMap p;
     QString sql;
+    // A table whose key the program assigns (products, sales) keeps the value set; any
+    // other gets the database's next number back from the insert itself.
+    const QVariant propio = valores_.value(clave_.toLower());
+    const bool clavePropia = propio.isValid() && !propio.isNull();
+    const bool devolverClave = nueva_ && !clavePropia && campos_.indexOf(clave_) >= 0;
     if (nueva_) {
         QStringList cols, marcas;
         for (int i = 0; i < asignados_.size(); ++i) {
@@ -398,6 +617,7 @@ qlonglong Edicion::post() {
             cols.isEmpty()
                 ? QString("insert into %1 default values").arg(tabla_)
                 : QString("insert into %1 (%2) values (%3)").arg(tabla_, cols.join(", "), marcas.join(", "));
+        if (devolverClave) sql += " returning " + clave_;
     } else {
         if (asignados_.isEmpty()) return valorClave_.toLongLong();
         QStringList sets;
@@ -408,13 +628,18 @@ qlonglong Edicion::post() {
         p["clave"] = valorClave_;
         sql = QString("update %1 set %2 where %3 = :clave").arg(tabla_, sets.join(", "), clave_);
     }
-    prepararYEnlazar(q, sql, p);
-    if (!q.exec()) throw SqlError(mensajeDe(q.lastError()));
+    prepararYEnlazar(q, db_, sql, p);
+    if (!q.exec()) throw falla(db_, q.lastError());
     if (nueva_) {
-        QVariant id = q.lastInsertId();
-        // A table whose key is assigned by the program (products, sales) keeps the value set.
-        QVariant propio = valores_.value(clave_.toLower());
-        valorClave_ = propio.isValid() && !propio.isNull() ? propio : id;
+        QVariant id;
+        if (devolverClave && q.next()) id = q.value(0);
+        q.finish();
+        if (clavePropia && esquema::tablasAutonumeradas().contains(tabla_, Qt::CaseInsensitive)) {
+            // A key written by hand into a numbered table: the counter goes past it.
+            const QString ajuste = dialecto::ajustarAutonumero(tabla_, clave_);
+            if (!ajuste.isEmpty()) valorUnico(db_, ajuste);
+        }
+        valorClave_ = clavePropia ? propio : id;
         valores_[clave_.toLower()] = valorClave_;
         nueva_ = false;
     }
@@ -436,7 +661,14 @@ Transaccion::Transaccion(const QSqlDatabase& db) : db_(db) {
     if (d > 0) {
         externa_ = false;
     } else {
-        ejecutar(db_, "begin immediate");
+        const QStringList inicio = dialecto::iniciarEscritura();
+        ejecutar(db_, inicio.first());
+        try {
+            for (qsizetype i = 1; i < inicio.size(); ++i) valorUnico(db_, inicio[i]);
+        } catch (...) {
+            QSqlQuery(db_).exec("rollback");
+            throw;
+        }
         g_soloDeshacer.remove(db_.connectionName());
         externa_ = true;
     }
@@ -482,8 +714,7 @@ int siguienteConsecutivo(const QString& columna, const QSqlDatabase& db) {
         throw SqlError("Consecutivo desconocido: " + columna);
     Transaccion t(db);
     QSqlQuery q(db);
-    if (!q.exec(QString("select %1 from tblctrl_consecutivos").arg(columna)))
-        throw SqlError(mensajeDe(q.lastError()));
+    if (!q.exec(QString("select %1 from tblctrl_consecutivos").arg(columna))) throw falla(db, q.lastError());
     if (!q.next())
         throw SqlError(
             QString::fromUtf8("La tabla de consecutivos (tblctrl_consecutivos) está vacía: no se puede "
@@ -491,7 +722,7 @@ int siguienteConsecutivo(const QString& columna, const QSqlDatabase& db) {
     const qlonglong contador = q.value(0).toLongLong();
     q.finish();
     if (!q.exec(QString("select coalesce(max(Id), 0) from %1").arg(tabla)) || !q.next())
-        throw SqlError(mensajeDe(q.lastError()));
+        throw falla(db, q.lastError());
     const qlonglong mayor = q.value(0).toLongLong();
     q.finish();
     const qlonglong n = qMax(contador, mayor) + 1;

@@ -43,12 +43,25 @@ struct Apertura {
 // files under this one. Backups use the engine's own backup; checks read through the
 // connection.
 Apertura abrirConexion(const QString& archivo);
+// Opens the store's database on a PostgreSQL server, given as a libpq connection string
+// ("host=... port=... dbname=... user=... sslmode=..."); the password comes from the
+// user's ~/.pgpass or a service file, as libpq finds it. An empty database gets the schema.
+Apertura abrirServidor(const QString& conninfo);
+// The connection string of the open store when it is on a server; empty for a file.
+QString servidorActual();
+// "base@host:puerto" of a connection string, for titles and messages (no password).
+QString descripcionServidor(const QString& conninfo);
 void cerrarConexion();
 QSqlDatabase cnn();  // the shared connection
 bool conectada();
-// A second, independent connection to the same file (another station, in tests).
+// A second, independent connection to the same store (another station, in tests): to the
+// file given, or to the server when the store's file is given and the store is on one.
 QSqlDatabase abrirConexionAdicional(const QString& archivo, const QString& nombre);
-void configurarConexion(QSqlDatabase& db);  // WAL, busy timeout, functions
+// An independent connection to a server (a copy between engines, tools); check isOpen().
+QSqlDatabase abrirConexionServidor(const QString& conninfo, const QString& nombre);
+// WAL, busy timeout and functions of a file's connection, the session settings of a
+// server's; the reason when a setting the stations rely on could not be made.
+QString configurarConexion(QSqlDatabase& db);
 
 // --- 1. prepared query ------------------------------------------------------------
 class Consulta {

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,13 +15,90 @@
 #include "db/Sql.h"
 #include "printing/Report.h"
 
+namespace pruebaServidor {
+
+bool enServidor() {
+    return qEnvironmentVariableIsSet("REFA_PRUEBAS_PG");
+}
+
+namespace {
+// This test process's own database on the test server, made at first use and dropped at
+// the end; each store of a test empties it and the schema code fills it again.
+struct BaseDelProceso {
+    QString nombre = QString("refa_p%1").arg(QCoreApplication::applicationPid());
+    bool creada = false;
+    ~BaseDelProceso() {
+        if (!creada) return;
+        db::cerrarConexion();
+        for (const QString& c : QSqlDatabase::connectionNames()) QSqlDatabase::removeDatabase(c);
+        ejecutarEn("postgres", "drop database if exists " + nombre + " with (force)");
+    }
+    static void ejecutarEn(const QString& base, const QString& sql) {
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase("QPSQL", "prueba_admin");
+            const QString conninfo = qEnvironmentVariable("REFA_PRUEBAS_PG") + " dbname=" + base;
+            for (const QString& par : conninfo.split(' ', Qt::SkipEmptyParts)) {
+                const QString k = par.section('=', 0, 0), v = par.section('=', 1);
+                if (k == "host")
+                    d.setHostName(v);
+                else if (k == "port")
+                    d.setPort(v.toInt());
+                else if (k == "user")
+                    d.setUserName(v);
+                else if (k == "dbname")
+                    d.setDatabaseName(v);
+            }
+            d.setConnectOptions("client_encoding=UTF8");
+            if (!d.open()) qFatal("test server: %s", qPrintable(d.lastError().text()));
+            QSqlQuery q(d);
+            q.exec("set client_min_messages = warning");
+            for (const QString& s : sql.split(';', Qt::SkipEmptyParts))
+                if (!q.exec(s))
+                    qFatal("test server: %s: %s", qPrintable(s), qPrintable(q.lastError().text()));
+            d.close();
+        }
+        QSqlDatabase::removeDatabase("prueba_admin");
+    }
+};
+BaseDelProceso& baseDelProceso() {
+    static BaseDelProceso b;
+    return b;
+}
+}  // namespace
+
+QString servidorVacio() {
+    BaseDelProceso& b = baseDelProceso();
+    if (!b.creada) {
+        BaseDelProceso::ejecutarEn("postgres", "drop database if exists " + b.nombre +
+                                                   " with (force);create database " + b.nombre +
+                                                   " encoding 'UTF8' template template0");
+        b.creada = true;
+    }
+    db::cerrarConexion();
+    BaseDelProceso::ejecutarEn(b.nombre, "drop schema if exists public cascade;create schema public");
+    return qEnvironmentVariable("REFA_PRUEBAS_PG") + " dbname=" + b.nombre;
+}
+
+}  // namespace pruebaServidor
+
 TiendaDePrueba::TiendaDePrueba(bool conDialogos) : dialogos_(conDialogos) {
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
     datos::fijarCarpeta(dir_.path());
     QString e;
     if (!datos::asegurarCarpetas(&e)) qFatal("%s", qPrintable(e));
-    db::Apertura a = db::abrirConexion(datos::archivoBaseDatos());
+    db::Apertura a;
+    if (pruebaServidor::enServidor()) {
+        // The store on the test server; its data folder names it, so that the stations a
+        // test starts as separate processes reach the same database.
+        const QString conninfo = pruebaServidor::servidorVacio();
+        QFile f(datos::archivoServidor());
+        if (!f.open(QIODevice::WriteOnly) || f.write(conninfo.toUtf8() + "\n") < 0) qFatal("servidor.conf");
+        f.close();
+        a = db::abrirServidor(conninfo);
+    } else {
+        a = db::abrirConexion(datos::archivoBaseDatos());
+    }
     if (!a.ok) qFatal("no database: %s", qPrintable(a.error));
     ui::usarGuion(&guion);
     rpt::prueba::capturar(true);
@@ -100,7 +179,10 @@ double TiendaDePrueba::existencia(int producto) const {
 
 QMap<QString, QStringList> contenidoDeTablas(const QSqlDatabase& db, QStringList tablas,
                                              const QMap<QString, QStringList>& columnas) {
-    if (tablas.isEmpty()) tablas = esquema::tablas() << "sqlite_sequence";
+    if (tablas.isEmpty()) {
+        tablas = esquema::tablas();
+        if (!pruebaServidor::enServidor()) tablas << "sqlite_sequence";
+    }
     QMap<QString, QStringList> r;
     for (const QString& t : tablas) {
         const QString lista = columnas.contains(t) ? columnas[t].join(", ") : QString("*");

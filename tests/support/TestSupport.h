@@ -8,6 +8,14 @@
 #include "AplicacionDePrueba.h"
 #include "common/Seams.h"
 
+namespace pruebaServidor {
+// The suite runs on the embedded engine, or on a PostgreSQL test server when the variable
+// REFA_PRUEBAS_PG holds its connection string (without dbname; the password as libpq finds it).
+bool enServidor();
+// This process's database on the test server, emptied; its connection string.
+QString servidorVacio();
+}  // namespace pruebaServidor
+
 // A fresh store for one test: its own data folder and database file made by the
 // program's schema code, the message seam scripted, printing captured, the
 // administrator logged in and the clock fixed.
