@@ -369,6 +369,11 @@ void insertarConfiguracionTienda(QSqlQuery& q);
 void ajustarAutonumeros(QSqlQuery& q);
 
 void correr(QSqlQuery& q, const QString& sql, const QVariantList& valores = {}) {
+    // Definitions run as they are: a server prepares only queries and row changes.
+    if (valores.isEmpty()) {
+        if (!q.exec(sql)) throw q.lastError();
+        return;
+    }
     if (!q.prepare(sql)) throw q.lastError();
     for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
     if (!q.exec()) throw q.lastError();

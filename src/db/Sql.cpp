@@ -242,6 +242,14 @@ void prepararYEnlazar(QSqlQuery& q, const QSqlDatabase& db, const QString& sql, 
         q.bindValue(n, paraEnlazar(it.value()));
     }
 }
+
+// A statement without values runs as it is (a server prepares only queries and row
+// changes, not "begin", "commit" or definitions); with values it is prepared and bound.
+bool ejecutarEnlazado(QSqlQuery& q, const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
+    if (params.isEmpty()) return q.exec(sql);
+    prepararYEnlazar(q, db, sql, params);
+    return q.exec();
+}
 }  // namespace
 
 QString configurarConexion(QSqlDatabase& db) {
@@ -530,8 +538,7 @@ void ejecutar(const QString& sql, const QVariantMap& params) {
 void ejecutar(const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
     asegurar(db);
     QSqlQuery q(db);
-    prepararYEnlazar(q, db, sql, params);
-    if (!q.exec()) throw falla(db, q.lastError());
+    if (!ejecutarEnlazado(q, db, sql, params)) throw falla(db, q.lastError());
 }
 
 bool ejecutarSilencioso(const QString& sql, const QVariantMap& params) {
@@ -550,8 +557,7 @@ QVariant valorUnico(const QString& sql, const QVariantMap& params) {
 QVariant valorUnico(const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
     asegurar(db);
     QSqlQuery q(db);
-    prepararYEnlazar(q, db, sql, params);
-    if (!q.exec()) throw falla(db, q.lastError());
+    if (!ejecutarEnlazado(q, db, sql, params)) throw falla(db, q.lastError());
     return q.next() ? q.value(0) : QVariant();
 }
 
