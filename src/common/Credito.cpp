@@ -46,8 +46,8 @@ Money adeudoCorriente(int cliente, const QDateTime& fecha, const QSqlDatabase& c
     return suma(cliente, " and FechaVencimiento >= :fecha", {{"fecha", dialecto::fecha(fecha)}}, cn);
 }
 
-qlonglong registrarDeuda(int cliente, int documento, Money cantidad, const QDateTime& fecha, int diasCredito,
-                         const QSqlDatabase& cn) {
+qlonglong registrarDeuda(int cliente, int documento, Money cantidad, const QDateTime& fecha,
+                         const QDateTime& vence, const QSqlDatabase& cn) {
     auto e = db::Edicion::nueva("tblctrl_credito", cn);
     e.set("Cliente", cliente);
     e.set("Cantidad", cantidad.toVariant());
@@ -55,7 +55,7 @@ qlonglong registrarDeuda(int cliente, int documento, Money cantidad, const QDate
     e.set("Documento", documento);
     e.set("Fecha", dialecto::fecha(fecha));
     e.set("Pagado", 0);
-    e.set("FechaVencimiento", dialecto::fecha(fecha.addDays(diasCredito)));
+    e.set("FechaVencimiento", dialecto::fecha(vence));
     e.set("Status", statusSinPago());
     return e.post();
 }

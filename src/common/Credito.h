@@ -26,10 +26,11 @@ Money adeudo(int cliente, const QSqlDatabase& db = db::cnn());
 Money adeudoVencido(int cliente, const QDateTime& fecha, const QSqlDatabase& db = db::cnn());
 Money adeudoCorriente(int cliente, const QDateTime& fecha, const QSqlDatabase& db = db::cnn());
 
-// The debt a credit sale opens: the whole sale unpaid, due `diasCredito` days after the
-// sale. Runs inside the caller's transaction; returns the debt's Id.
-qlonglong registrarDeuda(int cliente, int documento, Money cantidad, const QDateTime& fecha, int diasCredito,
-                         const QSqlDatabase& db = db::cnn());
+// The debt a credit sale opens: the whole sale unpaid, sold at `fecha` and due at
+// `vence` (the sale plus the customer's days of credit). Runs inside the caller's
+// transaction; returns the debt's Id.
+qlonglong registrarDeuda(int cliente, int documento, Money cantidad, const QDateTime& fecha,
+                         const QDateTime& vence, const QSqlDatabase& db = db::cnn());
 // A debt's balance after a payment or its cancellation, with the paid flag and status.
 void guardarSaldo(qlonglong deuda, Money saldo, const QString& status, const QSqlDatabase& db = db::cnn());
 

@@ -4,6 +4,7 @@
 #include "common/Formats.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
+#include "printing/Rollo.h"
 
 namespace cobranza {
 
@@ -289,14 +290,9 @@ rpt::Trabajo reciboDePago(qlonglong pago) {
     t.guardado = QString::fromUtf8("El pago No. %1 quedó guardado.").arg(pago);
 
     rpt::Layout& l = t.layout;
-    l.nombre = "Ticket";
-    l.pagina = rpt::Pagina::ticket(5);
-    l.datos = "DSTicketcredito";
-    const double w = l.pagina.anchoUtil();
-
-    rpt::Banda& titulo = l.banda(rpt::TipoBanda::Titulo, 10);
     double y = 0;
-    rpt::encabezadoTienda(titulo, w, y);
+    rpt::Banda& titulo = rpt::abrirRollo(l, "Ticket", 5, "DSTicketcredito", y);
+    const double w = l.pagina.anchoUtil();
     y += 2;
     titulo.texto(0, y, w / 2, 4, "Recibo de Pago:", kNegrita);
     titulo.texto(

@@ -69,7 +69,7 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& 
                   {"credito", v.credito ? 1 : 0}});
     guardarLineas("tblctrl_kardexventas", v.lineas, numero, fecha, db, true);
     if (v.credito) {
-        credito::registrarDeuda(v.cliente, numero, total, ahora, v.diasCredito, db);
+        credito::registrarDeuda(v.cliente, numero, total, ahora, ahora.addDays(v.diasCredito), db);
     }
     borrarPendiente(estacion, db);
     t.confirmar();

@@ -48,10 +48,10 @@ void TestCredito::status() {
 void TestCredito::adeudoSoloDelClienteYConSaldo() {
     TiendaDePrueba t;
     const int ana = t.cliente("ANA"), beto = t.cliente("BETO"), nadie = t.cliente("NADIE");
-    credito::registrarDeuda(ana, 1, m(100.25), kVenta, 30);
-    const qlonglong pagada = credito::registrarDeuda(ana, 2, m(80), kVenta, 30);
-    credito::registrarDeuda(ana, 3, m(19.75), kVenta, 30);
-    credito::registrarDeuda(beto, 4, m(500), kVenta, 30);
+    credito::registrarDeuda(ana, 1, m(100.25), kVenta, kVenta.addDays(30));
+    const qlonglong pagada = credito::registrarDeuda(ana, 2, m(80), kVenta, kVenta.addDays(30));
+    credito::registrarDeuda(ana, 3, m(19.75), kVenta, kVenta.addDays(30));
+    credito::registrarDeuda(beto, 4, m(500), kVenta, kVenta.addDays(30));
     credito::guardarSaldo(pagada, Money(), credito::statusPagada());
 
     QCOMPARE(credito::adeudo(ana), m(120));
@@ -77,9 +77,9 @@ void TestCredito::vencidoYCorrienteAlMomento() {
     QFETCH(double, corriente);
     TiendaDePrueba t;
     const int c = t.cliente("ANA");
-    credito::registrarDeuda(c, 1, m(100), kVenta, 10);
-    credito::registrarDeuda(c, 2, m(40), kVenta, 30);
-    const qlonglong liquidada = credito::registrarDeuda(c, 3, m(999), kVenta, 0);
+    credito::registrarDeuda(c, 1, m(100), kVenta, kVenta.addDays(10));
+    credito::registrarDeuda(c, 2, m(40), kVenta, kVenta.addDays(30));
+    const qlonglong liquidada = credito::registrarDeuda(c, 3, m(999), kVenta, kVenta.addDays(0));
     credito::guardarSaldo(liquidada, Money(), credito::statusPagada());
 
     QCOMPARE(credito::adeudoVencido(c, momento), m(vencido));
@@ -90,7 +90,7 @@ void TestCredito::vencidoYCorrienteAlMomento() {
 void TestCredito::deudaDeUnaVentaYSuSaldo() {
     TiendaDePrueba t;
     const int c = t.cliente("ANA");
-    const qlonglong id = credito::registrarDeuda(c, 17, m(350.5), kVenta, 15);
+    const qlonglong id = credito::registrarDeuda(c, 17, m(350.5), kVenta, kVenta.addDays(15));
     db::Consulta q("select * from tblctrl_credito where Id = :id");
     q.bind("id", id);
     q.abrir();
