@@ -27,6 +27,7 @@
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "credit/ControlCredito.h"
+#include "db/Modulos.h"
 #include "invoicing/Facturacion.h"
 #include "pos/Ventas.h"
 #include "purchasing/Compras.h"
@@ -124,20 +125,21 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
     botones_ = {
-        {"Image3", "Ventas", 2, true, pantalla<TFrmVentas>()},
-        {"Image6", "Productos", 12, true, pantalla<TFrmProductos>()},
-        {"Image5", "Familias", 19, true, pantalla<TFrmFamilias>()},
-        {"Image13", "Marcas y Modelos", 20, true, pantalla<TFrmMarcas>()},
-        {"Image16", "Facturación", 21, true, pantalla<TFrmFacturacion>()},
-        {"Image11", "Proveedores", 24, true, pantalla<TFrmProveedores>()},
-        {"Image12", "Compras", 28, true, pantalla<TFrmCompras>()},
-        {"Image8", "Clientes", 32, true, pantalla<TFrmClientes>()},
-        {"Image15", "Control de Crédito", 36, true, pantalla<TFrmControlCredito>()},
-        {"Image18", "Cuentas por Pagar", 49, true, pantalla<TFrmCuentasxPagar>()},
-        {"Image7", "Usuarios", 40, true, pantalla<TFrmUsuarios>()},
-        {"Image9", "Reportes", 44, true, pantalla<TFrmReportes>()},
-        {"Image14", "Importación de Datos Externos", 48, false, pantalla<TFrmImporta>()},
-        {"btnRespaldos", "Respaldar y Restaurar", 64, true, pantalla<TFrmRespaldos>()},
+        {"Image3", "Ventas", modulo::kVentas, true, pantalla<TFrmVentas>()},
+        {"Image6", "Productos", modulo::kProductos, true, pantalla<TFrmProductos>()},
+        {"Image5", "Familias", modulo::kFamilias, true, pantalla<TFrmFamilias>()},
+        {"Image13", "Marcas y Modelos", modulo::kMarcasYModelos, true, pantalla<TFrmMarcas>()},
+        {"Image16", "Facturación", modulo::kFacturacion, true, pantalla<TFrmFacturacion>()},
+        {"Image11", "Proveedores", modulo::kProveedores, true, pantalla<TFrmProveedores>()},
+        {"Image12", "Compras", modulo::kCompras, true, pantalla<TFrmCompras>()},
+        {"Image8", "Clientes", modulo::kClientes, true, pantalla<TFrmClientes>()},
+        {"Image15", "Control de Crédito", modulo::kControlDeCredito, true, pantalla<TFrmControlCredito>()},
+        {"Image18", "Cuentas por Pagar", modulo::kCuentasPorPagar, true, pantalla<TFrmCuentasxPagar>()},
+        {"Image7", "Usuarios", modulo::kUsuarios, true, pantalla<TFrmUsuarios>()},
+        {"Image9", "Reportes", modulo::kReportes, true, pantalla<TFrmReportes>()},
+        {"Image14", "Importación de Datos Externos", modulo::kImportar, false, pantalla<TFrmImporta>()},
+        {"btnRespaldos", "Respaldar y Restaurar", modulo::kRespaldarYRestaurar, true,
+         pantalla<TFrmRespaldos>()},
         {"BitBtn1", "Sistema de Soporte en Linea KAVO", 0, false, pantalla<TFrmWeb>()},
     };
     const QColor colores[] = {QColor(30, 120, 200), QColor(200, 110, 20), QColor(120, 60, 160),

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "common/Conexiones.h"
+#include "common/Credito.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
@@ -18,9 +19,7 @@ const char* kListaCompleta = "select * from tblcat_clientes order by nombre";
 const char* const kColumnas[] = {"Id", "Nombre", "RFC", "Direccion"};
 }  // namespace
 
-TFrmBuscaCliente::TFrmBuscaCliente(QWidget* parent)
-    : QDialog(parent),
-      QAdeudo("select sum(saldo) as total from tblctrl_credito where saldo > 0 and cliente = :cliente") {
+TFrmBuscaCliente::TFrmBuscaCliente(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmBuscaCliente");
     setWindowTitle(QString::fromUtf8("Buscar Cliente"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -230,9 +229,5 @@ void TFrmBuscaCliente::SeleccionarCliente() {
 }
 
 Money TFrmBuscaCliente::adeudo(int idCliente) {
-    QAdeudo.bind("cliente", idCliente);
-    QAdeudo.abrir();
-    const Money total = QAdeudo.vacia() ? Money() : QAdeudo.dinero("total");
-    QAdeudo.cerrar();  // a pending statement would hold this connection's snapshot
-    return total;
+    return credito::adeudo(idCliente);
 }

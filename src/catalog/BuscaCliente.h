@@ -57,6 +57,5 @@ class TFrmBuscaCliente : public QDialog {
     bool limpiando_ = false;
 
     db::Consulta QClientes;
-    db::Consulta QAdeudo;
     QStandardItemModel* modelo_ = nullptr;
 };

@@ -6,6 +6,10 @@
 
 namespace inventario {
 void registrarValorMercancias() {
+    registrarValorMercancias(reloj::ahora());
+}
+
+void registrarValorMercancias(const QDateTime& momento) {
     // A family's row is appended only when its value differs from its latest row: a
     // reading "the latest row at or before a moment" gives the same figures, and the
     // history no longer grows by every family after every sale. The values are computed
@@ -15,7 +19,7 @@ void registrarValorMercancias() {
         "insert into tbl_hist_mercancias (familia, total, fecha) select V.familia, V.total, :ahora as fecha "
         "from V where V.total is not (select H.total from tbl_hist_mercancias H "
         "where H.familia = V.familia order by H.fecha desc, H.rowid desc limit 1)",
-        {{"ahora", dialecto::fecha(reloj::ahora())}});
+        {{"ahora", dialecto::fecha(momento)}});
 }
 
 QMap<int, QVariant> valorMercancias(const QDateTime& momento) {

@@ -4,18 +4,10 @@
 #include "common/Formats.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
+#include "printing/Rollo.h"
 
 namespace cobranza {
 
-QString statusSinPago() {
-    return "Sin Pago";
-}
-QString statusPagada() {
-    return "Nota Pagada";
-}
-QString statusParcial(Money adeudo) {
-    return "Nota Parcialmente Pagada, Adeudo: " + formato::moneda(adeudo);
-}
 QString mensajeMayorAlAdeudo() {
     return "La cantidad de pago es mayor al adeudo del cliente, por favor corrige la cantidad, gracias";
 }
@@ -50,19 +42,6 @@ QList<Deuda> deudasAbiertas(int cliente, const QSqlDatabase& cn) {
     return r;
 }
 
-Money suma(const QString& sql, const QVariantMap& params, const QSqlDatabase& cn) {
-    db::Consulta q(sql, cn);
-    for (auto it = params.begin(); it != params.end(); ++it) q.bind(it.key(), it.value());
-    q.abrir();
-    return q.vacia() ? Money() : q.dinero("total");
-}
-
-void guardarDeuda(qlonglong id, Money saldo, const QString& status, const QSqlDatabase& cn) {
-    db::ejecutar(
-        cn, "update tblctrl_credito set Saldo = :saldo, Pagado = :pagado, Status = :status where Id = :id",
-        {{"saldo", saldo.toVariant()}, {"pagado", saldo.isZero() ? 1 : 0}, {"status", status}, {"id", id}});
-}
-
 qlonglong guardarPago(Pago& p, const QSqlDatabase& cn) {
     auto e = db::Edicion::nueva("tblctrl_saldoscredito", cn);
     e.set("Fecha", p.fecha);
@@ -85,26 +64,11 @@ void guardarAplicacion(const Pago& p, const Aplicacion& a, const QSqlDatabase& c
 
 }  // namespace
 
-Money adeudo(int cliente, const QSqlDatabase& cn) {
-    return suma("select sum(saldo) as total from tblctrl_credito where cliente = :cliente and saldo > 0",
-                {{"cliente", cliente}}, cn);
-}
-
-Money adeudoVencido(int cliente, const QDateTime& ahora, const QSqlDatabase& cn) {
-    return suma(
-        "select sum(saldo) as total from tblctrl_credito where cliente = :cliente and saldo > 0 "
-        "and fechavencimiento < :fecha",
-        {{"cliente", cliente}, {"fecha", dialecto::fecha(ahora)}}, cn);
-}
-
-Money adeudoCorriente(int cliente, const QDateTime& ahora, const QSqlDatabase& cn) {
-    return suma(
-        "select sum(saldo) as total from tblctrl_credito where cliente = :cliente and saldo > 0 "
-        "and fechavencimiento >= :fecha",
-        {{"cliente", cliente}, {"fecha", dialecto::fecha(ahora)}}, cn);
-}
-
 Pago pagar(int cliente, Money cantidad, const QSqlDatabase& cn) {
+    return pagar(cliente, cantidad, reloj::ahora(), cn);
+}
+
+Pago pagar(int cliente, Money cantidad, const QDateTime& momento, const QSqlDatabase& cn) {
     Pago r;
     r.cliente = cliente;
     r.cantidad = cantidad;
@@ -126,7 +90,7 @@ Pago pagar(int cliente, Money cantidad, const QSqlDatabase& cn) {
     // of a cent between the stored and the shown amount.
     const bool liquida = !abierto.isZero() && cantidad >= mostrado;
 
-    r.fecha = dialecto::fecha(reloj::ahora());
+    r.fecha = dialecto::fecha(momento);
     r.numero = guardarPago(r, cn);
     Money p = cantidad;
     for (const Deuda& d : deudas) {
@@ -153,7 +117,7 @@ Pago pagar(int cliente, Money cantidad, const QSqlDatabase& cn) {
         }
         a.status = queda.isZero() ? statusPagada() : statusParcial(queda);
         guardarAplicacion(r, a, cn);
-        guardarDeuda(d.id, queda, a.status, cn);
+        ::credito::guardarSaldo(d.id, queda, a.status, cn);
         r.aplicaciones << a;
     }
     tr.confirmar();
@@ -183,7 +147,7 @@ Pago pagarNota(qlonglong credito, const QSqlDatabase& cn) {
     a.cantidad = r.cantidad;
     a.status = statusPagada();
     guardarAplicacion(r, a, cn);
-    guardarDeuda(d.id, Money(), a.status, cn);
+    ::credito::guardarSaldo(d.id, Money(), a.status, cn);
     r.aplicaciones << a;
     tr.confirmar();
     r.resultado = Pago::Aplicado;
@@ -226,14 +190,7 @@ bool cancelarPago(qlonglong pago, const QSqlDatabase& cn) {
         const bool quedanPagos = otras.entero("n") > 0;
         Money saldo = d.cantidad - otras.dinero("total");
         if (saldo < Money()) saldo = Money();
-        QString status;
-        if (!quedanPagos)
-            status = statusSinPago();
-        else if (saldo.isZero())
-            status = statusPagada();
-        else
-            status = statusParcial(saldo);
-        guardarDeuda(d.id, saldo, status, cn);
+        ::credito::guardarSaldo(d.id, saldo, ::credito::status(saldo, quedanPagos), cn);
     }
     db::ejecutar(cn, "delete from tblctrl_kardexcredito where saldo = :pago", {{"pago", pago}});
     db::ejecutar(cn, "delete from tblctrl_saldoscredito where id = :pago", {{"pago", pago}});
@@ -333,14 +290,9 @@ rpt::Trabajo reciboDePago(qlonglong pago) {
     t.guardado = QString::fromUtf8("El pago No. %1 quedó guardado.").arg(pago);
 
     rpt::Layout& l = t.layout;
-    l.nombre = "Ticket";
-    l.pagina = rpt::Pagina::ticket(5);
-    l.datos = "DSTicketcredito";
-    const double w = l.pagina.anchoUtil();
-
-    rpt::Banda& titulo = l.banda(rpt::TipoBanda::Titulo, 10);
     double y = 0;
-    rpt::encabezadoTienda(titulo, w, y);
+    rpt::Banda& titulo = rpt::abrirRollo(l, "Ticket", 5, "DSTicketcredito", y);
+    const double w = l.pagina.anchoUtil();
     y += 2;
     titulo.texto(0, y, w / 2, 4, "Recibo de Pago:", kNegrita);
     titulo.texto(

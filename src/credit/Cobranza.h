@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "common/Credito.h"
 #include "db/Money.h"
 #include "db/Sql.h"
 #include "printing/Report.h"
@@ -15,17 +16,15 @@
 // never spend the same balance twice.
 namespace cobranza {
 
-// Status texts of a debt.
-QString statusSinPago();              // "Sin Pago"
-QString statusPagada();               // "Nota Pagada"
-QString statusParcial(Money adeudo);  // "Nota Parcialmente Pagada, Adeudo: $30.00"
-QString mensajeMayorAlAdeudo();       // refusal of a payment above the open debt
-
-// Open debt of a customer: the sum of the positive balances (QAdeudo), and its split
-// into overdue (due before `ahora`, QAdeudoVencido) and current (QAdeudoCorriente).
-Money adeudo(int cliente, const QSqlDatabase& db = db::cnn());
-Money adeudoVencido(int cliente, const QDateTime& ahora, const QSqlDatabase& db = db::cnn());
-Money adeudoCorriente(int cliente, const QDateTime& ahora, const QSqlDatabase& db = db::cnn());
+// The status texts of a debt and a customer's open debt (overdue: due before the
+// moment given) are the credit ledger's own rules.
+using credito::adeudo;
+using credito::adeudoCorriente;
+using credito::adeudoVencido;
+using credito::statusPagada;
+using credito::statusParcial;
+using credito::statusSinPago;
+QString mensajeMayorAlAdeudo();  // refusal of a payment above the open debt
 
 struct Aplicacion {
     qlonglong credito = 0;  // the debt's Id
@@ -53,7 +52,9 @@ struct Pago {
 // Takes a payment of `cantidad` from the customer and applies it to the debts with a
 // balance, oldest first. A payment equal to the open debt pays everything off; one above
 // it is refused.
+// Dated now by the store's clock, or at `momento` (the demonstration store's history).
 Pago pagar(int cliente, Money cantidad, const QSqlDatabase& db = db::cnn());
+Pago pagar(int cliente, Money cantidad, const QDateTime& momento, const QSqlDatabase& db = db::cnn());
 // Pays off the whole current balance of one debt, whatever older debts there are.
 Pago pagarNota(qlonglong credito, const QSqlDatabase& db = db::cnn());
 // Undoes a payment: each debt it touched gets its application back, then the

@@ -13,7 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "catalog/BuscaCliente.h"
+#include "catalog/CampoCliente.h"
 #include "common/Avisos.h"
 #include "common/Conexiones.h"
 #include "common/Dialogos.h"
@@ -33,18 +33,6 @@
 
 namespace {
 
-QLabel* etiquetaBlanca(const QString& nombre, QWidget* padre) {
-    auto* l = new QLabel(padre);
-    l->setObjectName(nombre);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    l->setPalette(p);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setMinimumHeight(22);
-    return l;
-}
-
 QPushButton* boton(const QString& nombre, const QString& texto, QWidget* padre) {
     auto* b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
@@ -60,22 +48,11 @@ TFrmControlCredito::TFrmControlCredito(QWidget* parent) : QWidget(parent) {
     auto* raiz = new QVBoxLayout(this);
 
     auto* datos = new QGridLayout;
-    datos->addWidget(new QLabel("No. de Cliente", this), 0, 0);
-    txtnocliente = new QLineEdit(this);
-    txtnocliente->setObjectName("txtnocliente");
-    txtnocliente->setMaximumWidth(120);
-    auto* filaCliente = new QHBoxLayout;
-    filaCliente->addWidget(txtnocliente);
-    BitBtn3 = boton("BitBtn3", "Buscar", this);
-    filaCliente->addWidget(BitBtn3);
-    filaCliente->addStretch();
-    datos->addLayout(filaCliente, 0, 1);
-    datos->addWidget(new QLabel("Nombre", this), 1, 0);
-    lblnombre = etiquetaBlanca("lblnombre", this);
-    datos->addWidget(lblnombre, 1, 1);
-    datos->addWidget(new QLabel(QString::fromUtf8("Dirección"), this), 2, 0);
-    lbldireccion = etiquetaBlanca("lbldireccion", this);
-    datos->addWidget(lbldireccion, 2, 1);
+    campo_ = new CampoCliente(this, datos, proposito::kClienteEstadoCuenta, [this] { cargarCliente(); });
+    txtnocliente = campo_->txtnocliente;
+    BitBtn3 = campo_->BitBtn3;
+    lblnombre = campo_->lblnombre;
+    lbldireccion = campo_->lbldireccion;
     datos->setColumnStretch(1, 1);
     raiz->addLayout(datos);
 
@@ -137,8 +114,6 @@ TFrmControlCredito::TFrmControlCredito(QWidget* parent) : QWidget(parent) {
     Pago1->setEnabled(false);
     Pago2->setEnabled(false);
 
-    QClientes.setSql("select * from tblcat_clientes where id = :id");
-
     // What the user may use, asked once.
     BitBtn5->setVisible(sesion::TienePermiso(modulo::kEstadoDeCuenta));
     const bool paga = sesion::TienePermiso(modulo::kPagarPorCantidadYPorNota);
@@ -148,14 +123,12 @@ TFrmControlCredito::TFrmControlCredito(QWidget* parent) : QWidget(parent) {
     BitBtn7->setVisible(sesion::TienePermiso(modulo::kHistorialDePagos));
 
     ZUMUtils::colorearFoco({txtnocliente, TxtCantidad});
-    txtnocliente->installEventFilter(this);
     TxtCantidad->installEventFilter(this);
 
     auto enlazar = [this](QPushButton* b, void (TFrmControlCredito::*h)()) {
         ui::conectar(b, &QPushButton::clicked, this,
                      [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
     };
-    enlazar(BitBtn3, &TFrmControlCredito::BitBtn3Click);
     enlazar(BitBtn1, &TFrmControlCredito::BitBtn1Click);
     enlazar(BitBtn2, &TFrmControlCredito::BitBtn2Click);
     enlazar(BitBtn4, &TFrmControlCredito::BitBtn4Click);
@@ -171,10 +144,6 @@ bool TFrmControlCredito::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            if (o == txtnocliente) {
-                ui::protegido([this] { txtnoclienteKeyDown(); }, this);
-                return true;
-            }
             if (o == TxtCantidad) {
                 if (BtnPagar->isEnabled() && BtnPagar->isVisible()) BtnPagar->click();
                 return true;
@@ -185,39 +154,16 @@ bool TFrmControlCredito::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TFrmControlCredito::txtnoclienteKeyDown() {
-    if (txtnocliente->text().trimmed().isEmpty())
-        BitBtn3Click();
-    else
-        cargarCliente();
+    campo_->enter();
 }
 
 void TFrmControlCredito::BitBtn3Click() {
-    TFrmBuscaCliente* b = dialogos().BuscaCliente;
-    if (!b) return;
-    b->setProposito(proposito::kClienteEstadoCuenta, this, [this](int id) {
-        txtnocliente->setText(QString::number(id));
-        ui::protegido([this] { cargarCliente(); }, this);
-        return true;
-    });
-    b->mostrar();
+    campo_->buscar();
 }
 
 void TFrmControlCredito::cargarCliente() {
-    bool ok = false;
-    const int id = formato::leerEntero(txtnocliente->text().trimmed(), &ok);
-    if (ok) {
-        QClientes.bind("id", id);
-        QClientes.abrir();
-    }
-    if (!ok || QClientes.vacia()) {
-        QClientes.cerrar();
-        ui::mensaje("El cliente no fue encontrado, gracias", this);
-        return;
-    }
-    cliente_ = id;
-    lblnombre->setText(QClientes.texto("Nombre"));
-    lbldireccion->setText(QClientes.texto("Direccion"));
-    QClientes.cerrar();
+    if (campo_->leer().isEmpty()) return;
+    cliente_ = campo_->numero();
     listar(Filtro::Todos);
 }
 
@@ -346,10 +292,6 @@ void TFrmControlCredito::imprimirRecibo(qlonglong pago) {
 
 void TFrmControlCredito::recargarCliente() {
     if (cliente_ == 0) return;
-    QClientes.bind("id", cliente_);
-    QClientes.abrir();
-    lblnombre->setText(QClientes.texto("Nombre"));
-    lbldireccion->setText(QClientes.texto("Direccion"));
-    QClientes.cerrar();
+    campo_->mostrar(CampoCliente::porNumero(cliente_));
     listar(Filtro::Todos);
 }

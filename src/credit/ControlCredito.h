@@ -8,6 +8,7 @@ class QLabel;
 class QPushButton;
 class QGroupBox;
 class QTableWidget;
+class CampoCliente;
 
 // "Control de Crédito"
 class TFrmControlCredito : public QWidget {
@@ -43,6 +44,7 @@ class TFrmControlCredito : public QWidget {
     void imprimirRecibo(qlonglong pago);
     void recargarCliente();
 
+    CampoCliente* campo_;
     QLineEdit* txtnocliente;
     QPushButton* BitBtn3;
     QLabel* lblnombre;
@@ -61,7 +63,6 @@ class TFrmControlCredito : public QWidget {
     QGroupBox* Pago2;
     QPushButton* pagarnota;
 
-    db::Consulta QClientes;
     db::Consulta QCredito;
     int cliente_ = 0;
     Filtro filtro_ = Filtro::Todos;

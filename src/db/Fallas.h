@@ -27,7 +27,13 @@ class Salida : public Falla {
     using Falla::Falla;
 };
 
-// Database failures are db::SqlError and web service failures fel::FallaServicio; both
-// derive from Falla.
+// A read or write the database refused; the text is the engine's message (or the
+// refusal the operation gives in its place). Thrown as db::SqlError.
+class BaseDeDatos : public Falla {
+  public:
+    using Falla::Falla;
+};
+
+// Web service failures are fel::FallaServicio, also a Falla.
 
 }  // namespace falla

@@ -2,6 +2,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "db/Modulos.h"
+
 // The database of the system: tables, views, indexes and the seed rows of a new store.
 // A version number kept in tbl_app_esquema lets a later release upgrade a store's file
 // in place, one step per version.
@@ -22,7 +24,7 @@ constexpr int kCfgRespaldoDiario = 640;
 constexpr int kCfgCarpetaRespaldos = 641;
 constexpr int kCfgRespaldosConservados = 642;
 // The permission to back up and restore the whole store.
-constexpr int kModuloRespaldos = 64;
+constexpr int kModuloRespaldos = modulo::kRespaldarYRestaurar;
 QStringList vistas();
 // The tables whose key the database assigns (the counters a copy or an import sets past
 // the highest key written).

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <stdexcept>
 
+#include "db/Fallas.h"
 #include "db/Money.h"
 
 // The three ways of reaching the data, on the one shared connection Cnn:
@@ -17,13 +18,9 @@
 // Failures raise db::SqlError carrying the engine's message; screens show it.
 namespace db {
 
-class SqlError : public std::runtime_error {
+class SqlError : public falla::BaseDeDatos {
   public:
-    explicit SqlError(const QString& mensaje) : std::runtime_error(mensaje.toStdString()), msg_(mensaje) {}
-    const QString& mensaje() const { return msg_; }
-
-  private:
-    QString msg_;
+    using falla::BaseDeDatos::BaseDeDatos;
 };
 
 // --- the connection -------------------------------------------------------------

@@ -14,8 +14,8 @@
 
 #include "common/ATexto.h"
 #include "common/Configuracion.h"
+#include "common/Credito.h"
 #include "common/Formats.h"
-#include "credit/Cobranza.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
@@ -242,11 +242,8 @@ void rehacerEstado(int documento) {
         filas << Fila{q.largo("Id"), q.dinero("Cantidad"), q.dinero("Saldo")};
     q.cerrar();
     for (const Fila& f : filas) {
-        const QString status = f.saldo.isZero()        ? QString("Nota Pagada")
-                               : f.saldo == f.cantidad ? QString("Sin Pago")
-                                                       : cobranza::statusParcial(f.saldo);
-        db::ejecutar("update tblctrl_credito set pagado = :p, status = :s where id = :id",
-                     {{"p", f.saldo.isZero() ? 1 : 0}, {"s", status}, {"id", f.id}});
+        // A balance equal to the amount has had no payment applied.
+        credito::guardarSaldo(f.id, f.saldo, credito::status(f.saldo, f.saldo != f.cantidad));
     }
 }
 

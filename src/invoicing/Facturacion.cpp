@@ -22,33 +22,23 @@
 #include <QVBoxLayout>
 
 #include "catalog/BuscaCliente.h"
+#include "catalog/CampoCliente.h"
 #include "common/Configuracion.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
-#include "db/Modulos.h"
 #include "common/ZUMUtils.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Modulos.h"
 #include "invoicing/ConexionRemota32.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
 #include "invoicing/clavesFac.h"
 
 namespace {
-QLabel* etiquetaBlanca(const QString& nombre, QWidget* padre) {
-    auto* l = new QLabel(padre);
-    l->setObjectName(nombre);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    l->setPalette(p);
-    l->setFrameShape(QFrame::StyledPanel);
-    l->setMinimumHeight(22);
-    return l;
-}
 QPushButton* boton(const QString& nombre, const QString& texto, QWidget* padre) {
     auto* b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
@@ -89,22 +79,11 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
 
     auto* der = new QVBoxLayout;
     auto* datos = new QGridLayout;
-    datos->addWidget(new QLabel("No. de Cliente", this), 0, 0);
-    auto* fc = new QHBoxLayout;
-    txtnocliente = new QLineEdit(this);
-    txtnocliente->setObjectName("txtnocliente");
-    txtnocliente->setMaximumWidth(120);
-    fc->addWidget(txtnocliente);
-    BitBtn3 = boton("BitBtn3", "Buscar", this);
-    fc->addWidget(BitBtn3);
-    fc->addStretch();
-    datos->addLayout(fc, 0, 1);
-    datos->addWidget(new QLabel("Nombre", this), 1, 0);
-    lblnombre = etiquetaBlanca("lblnombre", this);
-    datos->addWidget(lblnombre, 1, 1);
-    datos->addWidget(new QLabel("Dirección", this), 2, 0);
-    lbldireccion = etiquetaBlanca("lbldireccion", this);
-    datos->addWidget(lbldireccion, 2, 1);
+    campo_ = new CampoCliente(this, datos, proposito::kClienteFactura, [this] { cargarCliente(); });
+    txtnocliente = campo_->txtnocliente;
+    BitBtn3 = campo_->BitBtn3;
+    lblnombre = campo_->lblnombre;
+    lbldireccion = campo_->lbldireccion;
     datos->addWidget(new QLabel("IVA", this), 3, 0);
     auto* fi = new QHBoxLayout;
     txtiva = new QLineEdit("16", this);
@@ -192,14 +171,13 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     BitBtn4->setVisible(sesion::TienePermiso(modulo::kCancelarFactura));
 
     ZUMUtils::colorearFoco({txtnocliente, txtiva, TxtCuenta, txtfactura});
-    for (QLineEdit* e : {txtnocliente, txtiva, txtfactura}) e->installEventFilter(this);
+    for (QLineEdit* e : {txtiva, txtfactura}) e->installEventFilter(this);
 
     auto enlazar = [this](QPushButton* b, void (TFrmFacturacion::*h)()) {
         connect(b, &QPushButton::clicked, this, [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
     };
     enlazar(BitBtn1, &TFrmFacturacion::BitBtn1Click);
     enlazar(BitBtn2, &TFrmFacturacion::BitBtn2Click);
-    enlazar(BitBtn3, &TFrmFacturacion::BitBtn3Click);
     enlazar(BitBtn4, &TFrmFacturacion::BitBtn4Click);
     enlazar(BitBtn5, &TFrmFacturacion::BitBtn5Click);
     enlazar(BitBtn6, &TFrmFacturacion::BitBtn6Click);
@@ -217,10 +195,6 @@ bool TFrmFacturacion::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            if (o == txtnocliente) {
-                ui::protegido([this] { txtnoclienteKeyDown(); }, this);
-                return true;
-            }
             if (o == txtiva || o == txtfactura) {
                 if (!BitBtn1->isHidden() && BitBtn1->isEnabled()) BitBtn1->click();
                 return true;
@@ -297,40 +271,24 @@ void TFrmFacturacion::cargarListas() {
 }
 
 void TFrmFacturacion::txtnoclienteKeyDown() {
-    if (txtnocliente->text().trimmed().isEmpty())
-        BitBtn3Click();
-    else
-        cargarCliente();
+    campo_->enter();
 }
 
 void TFrmFacturacion::BitBtn3Click() {
-    TFrmBuscaCliente* b = dialogos().BuscaCliente;
-    if (!b) return;
-    b->setProposito(proposito::kClienteFactura, this, [this](int id) {
-        txtnocliente->setText(QString::number(id));
-        ui::protegido([this] { cargarCliente(); }, this);
-        return true;
-    });
-    b->mostrar();
+    campo_->buscar();
 }
 
 void TFrmFacturacion::cargarCliente() {
-    bool ok = false;
-    const int id = formato::leerEntero(txtnocliente->text().trimmed(), &ok);
-    QVariantMap c;
-    if (ok) c = fila("select * from tblcat_Clientes where id = :id", {{"id", id}});
+    const QVariantMap c = campo_->leer();
     if (c.isEmpty()) {
         cliente_ = 0;
         datosCliente_.clear();
         lblnombre->clear();
         lbldireccion->clear();
-        ui::mensaje("El cliente no fue encontrado, gracias", this);
         return;
     }
-    cliente_ = id;
+    cliente_ = campo_->numero();
     datosCliente_ = c;
-    lblnombre->setText(de(c, "Nombre").toString());
-    lbldireccion->setText(de(c, "Direccion").toString());
 }
 
 QList<int> TFrmFacturacion::marcadas() const {

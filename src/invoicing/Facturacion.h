@@ -12,6 +12,7 @@ class QCheckBox;
 class QRadioButton;
 class QListWidget;
 class TFrmFormatoFactura;
+class CampoCliente;
 
 // "Facturación": turns recent sales into an invoice, stamped by the provider (electronic
 // mode) or printed on the store's forms (paper mode), and lists, reprints, cancels and
@@ -22,6 +23,7 @@ class TFrmFacturacion : public QWidget {
     explicit TFrmFacturacion(QWidget* parent = nullptr);
 
     QListWidget* ChkNotas;
+    CampoCliente* campo_;
     QLineEdit* txtnocliente;
     QPushButton* BitBtn3;
     QLabel* lblnombre;

@@ -9,6 +9,7 @@
 #include "db/Clock.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
+#include "printing/Rollo.h"
 
 namespace pos {
 
@@ -124,9 +125,8 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
     t.parametros["Fecha"] = formato::fechaHora(c.fecha);
 
     rpt::Layout& l = t.layout;
-    l.nombre = "RvTicket";
-    l.pagina = rpt::Pagina::ticket(5);
-    l.datos = ds;
+    double y = 0;
+    rpt::Banda& titulo = rpt::abrirRollo(l, "RvTicket", 5, ds, y);
     const double w = l.pagina.anchoUtil();
     // Code, quantity and the description wrapping over the rest of the line; the unit price
     // and the amount on the line under it, each wide enough for "$9,999,999.99".
@@ -136,9 +136,6 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
     rpt::Estilo derecha{7, false, rpt::Alinear::Derecha};
     rpt::Estilo negrita{8, true};
 
-    rpt::Banda& titulo = l.banda(rpt::TipoBanda::Titulo, 0);
-    double y = 0;
-    rpt::encabezadoTienda(titulo, w, y);
     y += 1;
     titulo.texto(0, y, w, 5, "Nota de Venta", {9, true, rpt::Alinear::Centro});
     y += 5;

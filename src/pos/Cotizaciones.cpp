@@ -31,8 +31,13 @@ int cantidadDe(const LineaTicket& l) {
 }  // namespace
 
 int guardarCotizacion(const QString& nombre, int cliente, Money total, const QList<LineaTicket>& lineas) {
+    return guardarCotizacion(nombre, cliente, total, lineas, reloj::ahora());
+}
+
+int guardarCotizacion(const QString& nombre, int cliente, Money total, const QList<LineaTicket>& lineas,
+                      const QDateTime& momento) {
     db::Transaccion t;
-    const QString ahora = dialecto::fecha(reloj::ahora());
+    const QString ahora = dialecto::fecha(momento);
     auto qsaldos = db::Edicion::nueva("tblctrl_saldoscotizaciones");
     qsaldos.set("Fecha", ahora);
     qsaldos.set("Cliente", cliente);

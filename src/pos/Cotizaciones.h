@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QDialog>
 #include <QList>
 
@@ -17,6 +18,9 @@ namespace pos {
 // Stores the ticket as a named quotation, optionally for a customer (0 for none), with its
 // lines in ticket order; returns the quotation's Id. One transaction.
 int guardarCotizacion(const QString& nombre, int cliente, Money total, const QList<LineaTicket>& lineas);
+// The same, dated at `momento` instead of the store's clock.
+int guardarCotizacion(const QString& nombre, int cliente, Money total, const QList<LineaTicket>& lineas,
+                      const QDateTime& momento);
 // QKardex2: the lines of a quotation as ticket lines, at their saved prices.
 QList<LineaTicket> lineasCotizacion(int cotizacion);
 void borrarCotizacion(int cotizacion);

@@ -1,5 +1,6 @@
 #include "pos/GuardarVenta.h"
 
+#include "common/Credito.h"
 #include "common/Formats.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
@@ -35,7 +36,11 @@ void borrarPendiente(const QString& estacion, const QSqlDatabase& db) {
 }  // namespace
 
 int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabase& db) {
-    const QDateTime ahora = reloj::ahora();
+    return guardarVenta(v, estacion, reloj::ahora(), db);
+}
+
+int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& ahora,
+                 const QSqlDatabase& db) {
     const QString fecha = dialecto::fecha(ahora);
     const Money total = Money::fromDouble(v.total);
 
@@ -48,9 +53,7 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabas
         c.bind("id", v.cliente);
         c.abrir();
         if (c.vacia()) throw db::SqlError(QString::fromUtf8("El cliente ya no existe, gracias"));
-        const Money adeudo = Money::fromVariant(db::valorUnico(
-            db, "select sum(Saldo) from tblctrl_credito where Saldo > 0 and Cliente = :cliente",
-            {{"cliente", v.cliente}}));
+        const Money adeudo = credito::adeudo(v.cliente, db);
         const QString rechazo = rechazoCredito(c.logico("Credito"), c.logico("Bloqueado"),
                                                c.dinero("LimiteCredito"), adeudo, v.total);
         if (!rechazo.isEmpty()) throw CreditoRechazado(rechazo);
@@ -66,16 +69,7 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabas
                   {"credito", v.credito ? 1 : 0}});
     guardarLineas("tblctrl_kardexventas", v.lineas, numero, fecha, db, true);
     if (v.credito) {
-        db::ejecutar(db,
-                     "insert into tblctrl_credito (Cliente, Cantidad, Saldo, Documento, Fecha, Pagado, "
-                     "FechaVencimiento, Status) values (:cliente, :cantidad, :saldo, :documento, :fecha, 0, "
-                     ":vence, 'Sin Pago')",
-                     {{"cliente", v.cliente},
-                      {"cantidad", total.toVariant()},
-                      {"saldo", total.toVariant()},
-                      {"documento", numero},
-                      {"fecha", fecha},
-                      {"vence", dialecto::fecha(ahora.addDays(v.diasCredito))}});
+        credito::registrarDeuda(v.cliente, numero, total, ahora, ahora.addDays(v.diasCredito), db);
     }
     borrarPendiente(estacion, db);
     t.confirmar();
@@ -84,7 +78,12 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabas
 
 int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,
                     const QSqlDatabase& db) {
-    const QString fecha = dialecto::fecha(reloj::ahora());
+    return guardarTraspaso(lineas, total, estacion, reloj::ahora(), db);
+}
+
+int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,
+                    const QDateTime& momento, const QSqlDatabase& db) {
+    const QString fecha = dialecto::fecha(momento);
     db::Transaccion t(db);
     auto e = db::Edicion::nueva("tblctrl_saldostraspasos", db);
     e.set("Fecha", fecha);

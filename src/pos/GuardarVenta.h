@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -34,6 +35,12 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabas
 // Returns the transfer's Id (given by the database).
 int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,
                     const QSqlDatabase& db = db::cnn());
+// The same, dated at `momento` instead of the store's clock (the demonstration store's
+// history is written through these).
+int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& momento,
+                 const QSqlDatabase& db = db::cnn());
+int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,
+                    const QDateTime& momento, const QSqlDatabase& db = db::cnn());
 
 // The credit acceptance: an empty text when the sale may go on credit, otherwise the
 // refusal message. Accepted when credit is allowed, the customer is not blocked and

@@ -4,6 +4,7 @@
 #include "common/Formats.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
+#include "printing/Rollo.h"
 #include "printing/Ticketera.h"
 
 namespace pos {
@@ -60,11 +61,9 @@ struct Columnas {
 };
 
 // Logo, store lines, the document caption and number, its date.
-Banda& titulo(rpt::Layout& L, const QString& caption, double& y) {
+Banda& titulo(rpt::Layout& L, const char* nombre, double pulgadas, const QString& caption, double& y) {
+    Banda& b = rpt::abrirRollo(L, nombre, pulgadas, "DSTicket", y);
     const double w = L.pagina.anchoUtil();
-    Banda& b = L.banda(TipoBanda::Titulo, 10);
-    y = 0;
-    rpt::encabezadoTienda(b, w, y);
     y += 1;
     b.texto(0, y, w * 0.45, 5, caption, kTitulo);
     b.texto(w * 0.45, y, w * 0.55, 5, numeroDe, kTitulo);
@@ -134,12 +133,9 @@ struct Pie {
 };
 Pie cuerpo(rpt::Layout& L, const char* nombre, double pulgadas, const QString& caption, bool descripcionAntes,
            bool conCliente = false) {
-    L.nombre = nombre;
-    L.pagina = rpt::Pagina::ticket(pulgadas);
-    L.datos = "DSTicket";
-    const Columnas k(L.pagina.anchoUtil());
     double y = 0;
-    Banda& t = titulo(L, caption, y);
+    Banda& t = titulo(L, nombre, pulgadas, caption, y);
+    const Columnas k(L.pagina.anchoUtil());
     if (conCliente) {
         t.texto(
             0, y, k.ancho, kRenglon,

@@ -3,6 +3,8 @@
 #include "common/Formats.h"
 #include "db/Dialect.h"
 #include "printing/Estilos.h"
+#include "printing/Rollo.h"
+#include "purchasing/Pagos.h"
 
 namespace compras {
 
@@ -179,17 +181,8 @@ int procesar(const DatosCompra& d, const QSqlDatabase& cn) {
     }
 
     if (d.credito) {
-        const QDateTime vence = d.fechaCredito.addDays(dias);
-        db::ejecutar(cn,
-                     "insert into tblctrl_cuentasxpagar (Proveedor, Cantidad, Documento, Fecha, Pagado, "
-                     "FechaVencimiento, Saldo, Status) values (:proveedor, :cantidad, :documento, :fecha, 0, "
-                     ":vence, :saldo, 'Nota sin pago')",
-                     {{"proveedor", d.proveedor},
-                      {"cantidad", total.toVariant()},
-                      {"documento", documento},
-                      {"fecha", dialecto::fecha(d.fechaCredito)},
-                      {"vence", dialecto::fecha(vence)},
-                      {"saldo", total.toVariant()}});
+        cuentasxpagar::registrarDeuda(d.proveedor, documento, total, d.fechaCredito,
+                                      d.fechaCredito.addDays(dias), cn);
     }
     borrarLineas(d.estacion, cn);
     if (!d.guardada.isEmpty()) borrarGuardada(d.guardada, cn);
@@ -218,14 +211,9 @@ double iva(const Contexto& c) {
 
 rpt::Layout layoutCompra() {
     rpt::Layout L;
-    L.nombre = "compra";
-    L.pagina = rpt::Pagina::ticket(6.5);
-    L.datos = "DSTicket";
-    const double w = L.pagina.anchoUtil();
-
-    Banda& t = L.banda(TipoBanda::Titulo, 10);
     double y = 0;
-    rpt::encabezadoTienda(t, w, y);
+    Banda& t = rpt::abrirRollo(L, "compra", 6.5, "DSTicket", y);
+    const double w = L.pagina.anchoUtil();
     y += 1;
     t.texto(0, y, w, 5, "Entrada de Mercancia", kTitulo);
     y += 5;

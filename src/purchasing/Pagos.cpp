@@ -4,6 +4,7 @@
 #include "db/Clock.h"
 #include "db/Dialect.h"
 #include "printing/Estilos.h"
+#include "printing/Rollo.h"
 
 namespace cuentasxpagar {
 
@@ -116,6 +117,20 @@ Money adeudo(int proveedor) {
         {{"p", proveedor}}));
 }
 
+qlonglong registrarDeuda(int proveedor, int documento, Money cantidad, const QDateTime& fecha,
+                         const QDateTime& vence, const QSqlDatabase& cn) {
+    auto e = db::Edicion::nueva("tblctrl_cuentasxpagar", cn);
+    e.set("Proveedor", proveedor);
+    e.set("Cantidad", cantidad.toVariant());
+    e.set("Saldo", cantidad.toVariant());
+    e.set("Documento", documento);
+    e.set("Fecha", dialecto::fecha(fecha));
+    e.set("FechaVencimiento", dialecto::fecha(vence));
+    e.set("Pagado", 0);
+    e.set("Status", "Nota sin pago");
+    return e.post();
+}
+
 // --- printed documents -----------------------------------------------------------------
 namespace {
 using rpt::Alinear;
@@ -148,14 +163,9 @@ rpt::Trabajo reciboDePago(qlonglong pago) {
     t.parametros["Fecha"] = formato::fechaCorta(reloj::hoy());
 
     rpt::Layout& l = t.layout;
-    l.nombre = "Tickepagocuentaxpagar";
-    l.pagina = rpt::Pagina::ticket(4.5);
-    l.datos = "DSComprobantepago";
-    const double w = l.pagina.anchoUtil();
-
-    Banda& titulo = l.banda(TipoBanda::Titulo, 10);
     double y = 0;
-    rpt::encabezadoTienda(titulo, w, y);
+    Banda& titulo = rpt::abrirRollo(l, "Tickepagocuentaxpagar", 4.5, "DSComprobantepago", y);
+    const double w = l.pagina.anchoUtil();
     y += 2;
     titulo.texto(0, y, w, 5, "Cuentas Por Pagar, Registro de Pago", Estilo{9, true, Alinear::Centro, true});
     y += 6;

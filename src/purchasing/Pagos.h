@@ -40,6 +40,11 @@ bool cancelarPago(qlonglong pago, const QSqlDatabase& db = db::cnn());
 // Sum of the balances of the supplier's unpaid debts; all suppliers' balances when 0.
 Money adeudo(int proveedor);
 
+// The debt a credit purchase leaves: the whole invoice unpaid ("Nota sin pago"), received
+// at `fecha` and due at `vence`. Runs inside the caller's transaction; returns its Id.
+qlonglong registrarDeuda(int proveedor, int documento, Money cantidad, const QDateTime& fecha,
+                         const QDateTime& vence, const QSqlDatabase& db = db::cnn());
+
 // --- printed documents -----------------------------------------------------------------
 rpt::Trabajo reciboDePago(qlonglong pago);  // report Tickepagocuentaxpagar
 rpt::Trabajo estadoDeCuenta();              // report EstadoCuentaXPagar: every unpaid debt

@@ -1,5 +1,8 @@
 // The cash closing of one day: the day's sales (credit first, then cash), the customer
 // payments taken that day and the returns, and what should be in the drawer.
+#include <QHash>
+
+#include "common/Credito.h"
 #include "common/Formats.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
@@ -44,14 +47,26 @@ rpt::Trabajo corteCaja(const QDate& dia) {
     rpt::DataSet cobranza = rpt::DataSet::desdeSql(
         "select A.Id as pago, A.Cantidad as cantidadpago, C.Nombre as nomcliente, K.Documento as documento, "
         "K.Cantidad as aplicado, coalesce(D.Status, K.Status) as Statuscred, "
-        "(select coalesce(sum(X.Saldo), 0) from tblctrl_credito X where X.Cliente = A.Cliente "
-        "and X.FechaVencimiento < :hoy) as AdeudoVencido, "
-        "(select coalesce(sum(X.Saldo), 0) from tblctrl_credito X where X.Cliente = A.Cliente "
-        "and X.FechaVencimiento >= :hoy) as AdeudoCorriente, A.Id as g1, '' as g2 "
+        "A.Cliente as clientepago, 0 as AdeudoVencido, 0 as AdeudoCorriente, A.Id as g1, '' as g2 "
         "from tblctrl_saldoscredito A join tblctrl_kardexcredito K on K.Saldo = A.Id "
         "left join tblctrl_credito D on D.Id = K.Credito left join tblcat_clientes C on C.Id = A.Cliente "
         "where A.Fecha between :fecha1 and :fecha2 order by A.Id, K.Id",
-        {{"fecha1", p["fecha1"]}, {"fecha2", p["fecha2"]}, {"hoy", dialecto::inicioDelDia(reloj::hoy())}});
+        p);
+    {
+        // The customer's debts due before the start of today are overdue, the rest current.
+        const QDateTime hoy(reloj::hoy(), QTime(0, 0));
+        const int cliente = cobranza.indice("clientepago"), vencido = cobranza.indice("AdeudoVencido"),
+                  corriente = cobranza.indice("AdeudoCorriente");
+        QHash<int, QPair<double, double>> saldos;
+        for (QVariantList& fila : cobranza.filas) {
+            const int c = fila[cliente].toInt();
+            if (!saldos.contains(c))
+                saldos[c] = {credito::adeudoVencido(c, hoy).toDouble(),
+                             credito::adeudoCorriente(c, hoy).toDouble()};
+            fila[vencido] = saldos[c].first;
+            fila[corriente] = saldos[c].second;
+        }
+    }
     // QCorteDevoluciones: the lines returned that day, by the sale they undo.
     rpt::DataSet devoluciones = rpt::DataSet::desdeSql(
         "select R.Id as iddev, R.Documento as Documento, R.Producto as producto, R.Cantidad as cantidaddev, "

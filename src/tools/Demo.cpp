@@ -20,17 +20,22 @@
 #include <utility>
 
 #include "common/Configuracion.h"
+#include "common/Credito.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
+#include "credit/Cobranza.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Password.h"
 #include "db/Sql.h"
+#include "invoicing/Factura.h"
+#include "pos/Cotizaciones.h"
+#include "pos/GuardarVenta.h"
+#include "pos/Precios.h"
 #include "purchasing/Compra.h"
 #include "purchasing/Pagos.h"
 #include "tools/Azar.h"
-#include "invoicing/Factura.h"
 #include "tools/DemoDatos.h"
 
 namespace demo {
@@ -116,14 +121,6 @@ qlonglong insertar(const QString& tabla, const QVariantMap& valores) {
     return e.post();
 }
 
-// Takes the program's own snapshot statement, dated at a past moment of the history.
-void registrarValorEn(const QDateTime& t) {
-    db::ejecutar(
-        "insert into tbl_hist_mercancias (familia, total, fecha) select familia, total, :fecha as fecha "
-        "from View_App_Mercancias",
-        {{"fecha", dialecto::fecha(t)}});
-}
-
 struct ModeloDb {
     int id;
     int marca;
@@ -177,7 +174,6 @@ class Constructor {
     QHash<QString, int> unidades_;
     QVector<int> proveedores_;
     QVector<int> clientes_;
-    QHash<qint64, int> descuentos_;  // (customer place << 32 | family Id) -> per cent
     QVector<Producto> productos_;
 
     QDateTime momento(int dia, int h, int m) const { return QDateTime(hoy_.addDays(dia), QTime(h, m)); }
@@ -277,13 +273,13 @@ class Constructor {
                                                  {"Credito", c.credito ? 1 : 0},
                                                  {"LimiteCredito", Money::fromDouble(c.limite).toVariant()},
                                                  {"DiasCredito", c.dias},
-                                                 {"Bloqueado", c.bloqueado ? 1 : 0}}));
+                                                 // Blocked later, once its debt is overdue.
+                                                 {"Bloqueado", 0}}));
             clientes_ << id;
             if (c.tipoDescuento != 3) continue;
             // One row per family, as the customer screen creates them.
             for (int f : std::as_const(familias_)) {
                 const int pct = kPorcentajes[azar_.entre(0, 5)];
-                descuentos_[(qint64(i) << 32) | f] = pct;
                 insertar("tblctrl_descuentos", {{"Cliente", id}, {"Familia", f}, {"Porcentaje", pct}});
             }
         }
@@ -402,18 +398,16 @@ class Constructor {
     // The unit price the sales screen gives the product for the customer's discount
     // scheme (no customer: the list price), in pesos.
     double precioPara(const Producto& p, int cliente) const {
-        double P = p.precio;
-        if (cliente >= 0) {
-            const Cliente& c = kClientes[cliente];
-            if (c.tipoDescuento == 1 && c.porcentaje > 0)
-                P = p.precio * (100 - c.porcentaje) / 100.0;
-            else if (c.tipoDescuento == 2)
-                P = p.costo * (c.porcentaje / 100.0 + 1);
-            else
-                P = p.precio * (100 - descuentos_.value((qint64(cliente) << 32) | p.familia, 0)) / 100.0;
-        }
-        if (p.dolares) P *= kTipoDeCambio;
-        return P;
+        pos::ProductoLista l;
+        l.id = p.id;
+        l.familia = p.familia;
+        l.precio1 = p.precio;
+        l.costo1 = p.costo;
+        l.moneda = p.dolares ? QString::fromUtf8("Dólares") : QString("Pesos");
+        pos::ReglasPrecio r;
+        r.clienteDescuento = cliente >= 0 ? clientes_[cliente] : 0;
+        r.tipoCambio = kTipoDeCambio;
+        return pos::precioUnitario(l, r).precio;
     }
 
     int cantidadTipica(const Producto& p) {
@@ -460,55 +454,36 @@ class Constructor {
                      {{"d", delta}, {"id", productos_[i].id}});
     }
 
-    Money adeudo(int cliente) const {
-        return Money::fromVariant(db::valorUnico(
-            "select coalesce(sum(Saldo), 0) from tblctrl_credito where Cliente = :c and Saldo > 0",
-            {{"c", clientes_[cliente]}}));
+    Money adeudo(int cliente) const { return credito::adeudo(clientes_[cliente]); }
+
+    // The ticket lines of the drawn lines, each having taken its stock as the sales screen
+    // takes it when the line is added.
+    QList<pos::LineaTicket> ticket(const QVector<Linea>& lineas) {
+        QList<pos::LineaTicket> r;
+        for (const Linea& l : lineas) {
+            pos::LineaTicket t;
+            t.clave = productos_[l.producto].id;
+            t.cantidad = QString::number(l.cantidad);
+            t.precio = l.precio.toDouble();
+            t.costo = productos_[l.producto].costo;
+            t.tomoExistencia = true;
+            r << t;
+            moverExistencia(l.producto, -l.cantidad);
+        }
+        return r;
     }
 
     // A sale as checkout stores it; `cliente` -1 is a cash sale, otherwise a credit sale
-    // with its debt.
+    // with its debt (refused as the counter refuses it).
     int venta(const QDateTime& t, int cliente, const QVector<Linea>& lineas) {
         if (lineas.isEmpty()) return 0;
-        const bool credito = cliente >= 0;
-        const Money total = totalDe(lineas);
-        if (credito) {
-            const Cliente& c = kClientes[cliente];
-            // The acceptance the counter applies (blocking came later for the one
-            // customer who is blocked now).
-            if (!c.credito || adeudo(cliente) + total >= Money::fromDouble(c.limite))
-                throw db::SqlError(QString("venta a crédito fuera de límite: %1").arg(c.nombre));
-        }
-        const QString f = dialecto::fecha(t);
-        const int n = db::siguienteConsecutivo("IdNotaVenta");
-        insertar("tblctrl_saldosventas", {{"Id", n},
-                                          {"Fecha", f},
-                                          {"Cliente", credito ? clientes_[cliente] : 0},
-                                          {"Total", total.toVariant()},
-                                          {"Usuario", 0},
-                                          {"Credito", credito ? 1 : 0}});
-        for (const Linea& l : lineas) {
-            const Producto& p = productos_[l.producto];
-            insertar("tblctrl_kardexventas", {{"Producto", p.id},
-                                              {"Cantidad", l.cantidad},
-                                              {"Precio", l.precio.toVariant()},
-                                              {"Costo", Money::fromDouble(p.costo).toVariant()},
-                                              {"Fecha", f},
-                                              {"Saldo", n}});
-            moverExistencia(l.producto, -l.cantidad);
-        }
-        if (credito) {
-            insertar("tblctrl_credito",
-                     {{"Cliente", clientes_[cliente]},
-                      {"Cantidad", total.toVariant()},
-                      {"Saldo", total.toVariant()},
-                      {"Documento", n},
-                      {"Fecha", f},
-                      {"Pagado", 0},
-                      {"FechaVencimiento", dialecto::fecha(t.addDays(kClientes[cliente].dias))},
-                      {"Status", "Sin Pago"}});
-        }
-        return n;
+        pos::DatosVenta v;
+        v.total = totalDe(lineas).toDouble();
+        v.credito = cliente >= 0;
+        v.cliente = v.credito ? clientes_[cliente] : 0;
+        v.diasCredito = v.credito ? kClientes[cliente].dias : 0;
+        v.lineas = ticket(lineas);
+        return pos::guardarVenta(v, kEstacion, t);
     }
 
     void ventaContado(const QDateTime& t) {
@@ -517,81 +492,27 @@ class Constructor {
 
     // A customer payment applied to the open debts, oldest first.
     void pago(const QDateTime& t, int cliente, Money monto) {
-        const QString f = dialecto::fecha(t);
-        const int cid = clientes_[cliente];
-        const qlonglong numero = insertar("tblctrl_saldoscredito",
-                                          {{"Fecha", f}, {"Cantidad", monto.toVariant()}, {"Cliente", cid}});
-        struct Deuda {
-            int id, documento;
-            Money saldo;
-        };
-        QVector<Deuda> deudas;
-        db::Consulta q(
-            "select Id, Documento, Saldo from tblctrl_credito where Cliente = :c and Saldo > 0 order by "
-            "Fecha, Id");
-        q.bind("c", cid);
-        q.abrir();
-        for (bool hay = q.primero(); hay; hay = q.siguiente())
-            deudas << Deuda{q.entero("Id"), q.entero("Documento"), q.dinero("Saldo")};
-        Money resto = monto;
-        for (const Deuda& d : deudas) {
-            if (resto.isZero()) break;
-            const Money aplicado = resto > d.saldo ? d.saldo : resto;
-            const Money queda = d.saldo - aplicado;
-            const QString status = queda.isZero()
-                                       ? QString("Nota Pagada")
-                                       : "Nota Parcialmente Pagada, Adeudo: " + formato::moneda(queda);
-            insertar("tblctrl_kardexcredito", {{"Credito", d.id},
-                                               {"Cantidad", aplicado.toVariant()},
-                                               {"Fecha", f},
-                                               {"Saldo", numero},
-                                               {"Documento", d.documento},
-                                               {"Status", status},
-                                               {"Cliente", cid}});
-            db::ejecutar(
-                "update tblctrl_credito set Saldo = :s, Pagado = :p, Status = :st where Id = :id",
-                {{"s", queda.toVariant()}, {"p", queda.isZero() ? 1 : 0}, {"st", status}, {"id", d.id}});
-            resto -= aplicado;
-        }
-        if (!resto.isZero()) throw db::SqlError("pago mayor al adeudo del cliente");
+        if (!cobranza::pagar(clientes_[cliente], monto, t).aplicado())
+            throw db::SqlError("pago mayor al adeudo del cliente");
     }
 
     void traspaso(const QDateTime& t) {
         const QVector<Linea> lineas = elegir(-1, 2);
-        const QString f = dialecto::fecha(t);
-        const qlonglong id =
-            insertar("tblctrl_saldostraspasos",
-                     {{"Fecha", f}, {"Cliente", 0}, {"Total", totalDe(lineas).toVariant()}, {"Usuario", 0}});
-        for (const Linea& l : lineas) {
-            const Producto& p = productos_[l.producto];
-            insertar("tblctrl_kardextraspasos", {{"Producto", p.id},
-                                                 {"Cantidad", l.cantidad},
-                                                 {"Precio", l.precio.toVariant()},
-                                                 {"Costo", Money::fromDouble(p.costo).toVariant()},
-                                                 {"Fecha", f},
-                                                 {"Saldo", id}});
-            moverExistencia(l.producto, -l.cantidad);
-        }
+        pos::guardarTraspaso(ticket(lineas), totalDe(lineas).toDouble(), kEstacion, t);
     }
 
     void cotizacion(const QDateTime& t, int cliente, const QString& nombre) {
         const QVector<Linea> lineas = elegir(cliente, 4);
-        const QString f = dialecto::fecha(t);
-        const qlonglong id =
-            insertar("tblctrl_saldoscotizaciones", {{"Fecha", f},
-                                                    {"Cliente", cliente >= 0 ? clientes_[cliente] : 0},
-                                                    {"Total", totalDe(lineas).toVariant()},
-                                                    {"Nombre", nombre}});
+        QList<pos::LineaTicket> r;
         for (const Linea& l : lineas) {
-            const Producto& p = productos_[l.producto];
-            insertar("tblctrl_kardexcotizaciones", {{"Producto", p.id},
-                                                    {"Cantidad", l.cantidad},
-                                                    {"Precio", l.precio.toVariant()},
-                                                    {"Costo", Money::fromDouble(p.costo).toVariant()},
-                                                    {"Fecha", f},
-                                                    {"Saldo", id},
-                                                    {"Tipo", "TW"}});
+            pos::LineaTicket x;
+            x.clave = productos_[l.producto].id;
+            x.cantidad = QString::number(l.cantidad);
+            x.precio = l.precio.toDouble();
+            x.costo = productos_[l.producto].costo;
+            r << x;
         }
+        pos::guardarCotizacion(nombre, cliente >= 0 ? clientes_[cliente] : 0, totalDe(lineas), r, t);
     }
 
     // Goods received from a supplier on credit, through the purchase screen's own rule:
@@ -710,11 +631,16 @@ class Constructor {
         // The history's own stock value snapshots: at the start, and each evening.
         QSet<QDate> dias;
         for (const Evento& e : std::as_const(ev)) dias.insert(e.t.date());
-        en(-45, 8, 30, registrarValorEn);
-        for (const QDate& d : std::as_const(dias)) en(int(hoy_.daysTo(d)), 20, 30, registrarValorEn);
+        auto foto = [](const QDateTime& t) { inventario::registrarValorMercancias(t); };
+        en(-45, 8, 30, foto);
+        for (const QDate& d : std::as_const(dias)) en(int(hoy_.daysTo(d)), 20, 30, foto);
 
         std::stable_sort(ev.begin(), ev.end(), [](const Evento& a, const Evento& b) { return a.t < b.t; });
         for (const Evento& e : std::as_const(ev)) e.hacer(e.t);
+        for (int i = 0; i < kNumClientes; ++i)
+            if (kClientes[i].bloqueado)
+                db::ejecutar("update tblcat_clientes set Bloqueado = 1 where Id = :id",
+                             {{"id", clientes_[i]}});
 
         // Today, shortly before now, so that same-day screens have something to show.
         const QDateTime inicio(hoy_, QTime(0, 0));
@@ -727,7 +653,7 @@ class Constructor {
         ventaContado(hace(15, 4));
         cotizacion(hace(5, 5), -1, "SR. PEDRO GOMEZ - TSURU 2010");
         compraGuardada(1, "PEDIDO SEMANAL", "5120", 4);
-        inventario::registrarValorMercancias();
+        inventario::registrarValorMercancias(ahora_);
     }
 
     // --- invoices -----------------------------------------------------------------------

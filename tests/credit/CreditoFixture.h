@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTest>
 
+#include "common/Credito.h"
 #include "credit/Cobranza.h"
 #include "db/Dialect.h"
 #include "db/Money.h"
@@ -17,16 +18,7 @@ inline Money m(double v) {
 // A debt of `total` for sale `documento`, sold at `fecha` and due at `vence`.
 inline qlonglong deuda(int cliente, int documento, double total, const QDateTime& fecha,
                        const QDateTime& vence) {
-    auto e = db::Edicion::nueva("tblctrl_credito");
-    e.set("Cliente", cliente);
-    e.set("Cantidad", m(total).toVariant());
-    e.set("Saldo", m(total).toVariant());
-    e.set("Documento", documento);
-    e.set("Fecha", dialecto::fecha(fecha));
-    e.set("FechaVencimiento", dialecto::fecha(vence));
-    e.set("Pagado", 0);
-    e.set("Status", "Sin Pago");
-    return e.post();
+    return credito::registrarDeuda(cliente, documento, m(total), fecha, vence);
 }
 
 struct Deuda {

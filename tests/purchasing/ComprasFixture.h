@@ -6,6 +6,7 @@
 #include "db/Dialect.h"
 #include "db/Money.h"
 #include "db/Sql.h"
+#include "purchasing/Pagos.h"
 
 namespace fixture {
 
@@ -39,16 +40,7 @@ inline int contar(const QString& sql, const QVariantMap& p = {}) {
 // A debt as a credit purchase leaves it.
 inline qlonglong deuda(int proveedor, int documento, double total, const QDateTime& fecha,
                        const QDateTime& vence) {
-    auto e = db::Edicion::nueva("tblctrl_cuentasxpagar");
-    e.set("Proveedor", proveedor);
-    e.set("Cantidad", m(total).toVariant());
-    e.set("Saldo", m(total).toVariant());
-    e.set("Documento", documento);
-    e.set("Fecha", dialecto::fecha(fecha));
-    e.set("FechaVencimiento", dialecto::fecha(vence));
-    e.set("Pagado", 0);
-    e.set("Status", "Nota sin pago");
-    return e.post();
+    return cuentasxpagar::registrarDeuda(proveedor, documento, m(total), fecha, vence);
 }
 
 }  // namespace fixture

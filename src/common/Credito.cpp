@@ -1,0 +1,72 @@
+#include "common/Credito.h"
+
+#include "common/Formats.h"
+#include "db/Dialect.h"
+
+namespace credito {
+
+QString statusSinPago() {
+    return "Sin Pago";
+}
+QString statusPagada() {
+    return "Nota Pagada";
+}
+QString statusParcial(Money adeudo) {
+    return "Nota Parcialmente Pagada, Adeudo: " + formato::moneda(adeudo);
+}
+QString status(Money saldo, bool conPagos) {
+    if (!conPagos) return statusSinPago();
+    return saldo.isZero() ? statusPagada() : statusParcial(saldo);
+}
+
+namespace {
+// The positive balances of a customer, restricted by `condicion` on the due date.
+Money suma(int cliente, const QString& condicion, const QVariantMap& extra, const QSqlDatabase& cn) {
+    db::Consulta q(
+        "select sum(Saldo) as total from tblctrl_credito where Cliente = :cliente and Saldo > 0" + condicion,
+        cn);
+    q.bind("cliente", cliente);
+    for (auto it = extra.begin(); it != extra.end(); ++it) q.bind(it.key(), it.value());
+    q.abrir();
+    const Money total = q.vacia() ? Money() : q.dinero("total");
+    q.cerrar();  // a pending statement would hold this connection's snapshot
+    return total;
+}
+}  // namespace
+
+Money adeudo(int cliente, const QSqlDatabase& cn) {
+    return suma(cliente, QString(), {}, cn);
+}
+
+Money adeudoVencido(int cliente, const QDateTime& fecha, const QSqlDatabase& cn) {
+    return suma(cliente, " and FechaVencimiento < :fecha", {{"fecha", dialecto::fecha(fecha)}}, cn);
+}
+
+Money adeudoCorriente(int cliente, const QDateTime& fecha, const QSqlDatabase& cn) {
+    return suma(cliente, " and FechaVencimiento >= :fecha", {{"fecha", dialecto::fecha(fecha)}}, cn);
+}
+
+qlonglong registrarDeuda(int cliente, int documento, Money cantidad, const QDateTime& fecha,
+                         const QDateTime& vence, const QSqlDatabase& cn) {
+    auto e = db::Edicion::nueva("tblctrl_credito", cn);
+    e.set("Cliente", cliente);
+    e.set("Cantidad", cantidad.toVariant());
+    e.set("Saldo", cantidad.toVariant());
+    e.set("Documento", documento);
+    e.set("Fecha", dialecto::fecha(fecha));
+    e.set("Pagado", 0);
+    e.set("FechaVencimiento", dialecto::fecha(vence));
+    e.set("Status", statusSinPago());
+    return e.post();
+}
+
+void guardarSaldo(qlonglong deuda, Money saldo, const QString& status, const QSqlDatabase& cn) {
+    db::ejecutar(
+        cn, "update tblctrl_credito set Saldo = :saldo, Pagado = :pagado, Status = :status where Id = :id",
+        {{"saldo", saldo.toVariant()},
+         {"pagado", saldo.isZero() ? 1 : 0},
+         {"status", status},
+         {"id", deuda}});
+}
+
+}  // namespace credito
