@@ -27,12 +27,9 @@ namespace {
 struct BaseDelProceso {
     QString nombre = QString("refa_p%1").arg(QCoreApplication::applicationPid());
     bool creada = false;
-    ~BaseDelProceso() {
-        if (!creada) return;
-        db::cerrarConexion();
-        for (const QString& c : QSqlDatabase::connectionNames()) QSqlDatabase::removeDatabase(c);
-        ejecutarEn("postgres", "drop database if exists " + nombre + " with (force)");
-    }
+    // Dropped while the application object still exists (its post routines), not from a
+    // static destructor, when Qt's database plugins are already gone.
+    static void borrar();
     static void ejecutarEn(const QString& base, const QString& sql) {
         {
             QSqlDatabase d = QSqlDatabase::addDatabase("QPSQL", "prueba_admin");
@@ -64,6 +61,15 @@ BaseDelProceso& baseDelProceso() {
     static BaseDelProceso b;
     return b;
 }
+
+void BaseDelProceso::borrar() {
+    BaseDelProceso& b = baseDelProceso();
+    if (!b.creada) return;
+    b.creada = false;
+    db::cerrarConexion();
+    for (const QString& c : QSqlDatabase::connectionNames()) QSqlDatabase::removeDatabase(c);
+    ejecutarEn("postgres", "drop database if exists " + b.nombre + " with (force)");
+}
 }  // namespace
 
 QString servidorVacio() {
@@ -73,6 +79,7 @@ QString servidorVacio() {
                                                    " with (force);create database " + b.nombre +
                                                    " encoding 'UTF8' template template0");
         b.creada = true;
+        qAddPostRoutine(&BaseDelProceso::borrar);
     }
     db::cerrarConexion();
     BaseDelProceso::ejecutarEn(b.nombre, "drop schema if exists public cascade;create schema public");
