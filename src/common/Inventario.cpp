@@ -6,11 +6,16 @@
 
 namespace inventario {
 void registrarValorMercancias() {
+    registrarValorMercancias(db::cnn());
+}
+
+void registrarValorMercancias(const QSqlDatabase& db) {
     // A family's row is appended only when its value differs from its latest row: a
     // reading "the latest row at or before a moment" gives the same figures, and the
     // history no longer grows by every family after every sale. The values are computed
     // once (materialized), not once for the comparison and again for the row.
     db::ejecutar(
+        db,
         "with V as materialized (select familia, total from View_App_Mercancias) "
         "insert into tbl_hist_mercancias (familia, total, fecha) select V.familia, V.total, :ahora as fecha "
         "from V where V.total is not (select H.total from tbl_hist_mercancias H "

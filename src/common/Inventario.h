@@ -1,12 +1,16 @@
 #pragma once
 #include <QDateTime>
 #include <QMap>
+#include <QSqlDatabase>
 #include <QVariant>
 
 // Appends the inventory value snapshot (the value of the stock of every family, with the
 // time) after every sale, transfer, cancellation, return, purchase and adjustment.
 namespace inventario {
+// Inside the operation's own transaction when there is one, so that the operation and its
+// snapshot are stored (and reach the disk) together.
 void registrarValorMercancias();  // throws db::SqlError
+void registrarValorMercancias(const QSqlDatabase& db);
 // The value of each family's merchandise as the snapshots tell it at a moment: the latest
 // snapshot of the family taken at or before it (null when there is none). Throws.
 QMap<int, QVariant> valorMercancias(const QDateTime& momento);

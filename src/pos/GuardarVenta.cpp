@@ -1,6 +1,7 @@
 #include "pos/GuardarVenta.h"
 
 #include "common/Formats.h"
+#include "common/Inventario.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
 
@@ -78,6 +79,7 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabas
                       {"vence", dialecto::fecha(ahora.addDays(v.diasCredito))}});
     }
     borrarPendiente(estacion, db);
+    inventario::registrarValorMercancias(db);
     t.confirmar();
     return numero;
 }
@@ -94,6 +96,7 @@ int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QStrin
     const int id = int(e.post());
     guardarLineas("tblctrl_kardextraspasos", lineas, id, fecha, db);
     borrarPendiente(estacion, db);
+    inventario::registrarValorMercancias(db);
     t.confirmar();
     return id;
 }
