@@ -105,10 +105,9 @@ QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVa
     }
     if (f.marca) {
         val["marca" + s] = f.marca;
-        // A brand alone, like a family alone, is found among the fitments by walking the
-        // products in name order (see marcaSola). With a model the model's index is the
-        // narrower one (a model is one of its brand's many).
-        c << (f.modelo || (v == "S" && marcaSola(f)) ? "+" : "") + v + ".Marca = :marca" + s;
+        // With a model, the model's index is the narrower one (a model is one of its
+        // brand's many). A brand alone is listed by clavesSemejantesDeMarca.
+        c << (f.modelo ? "+" : "") + v + ".Marca = :marca" + s;
     }
     if (f.modelo) {
         val["modelo" + s] = f.modelo;
@@ -124,11 +123,7 @@ QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVa
     }
     if (f.familia) {
         val["familia" + s] = f.familia;
-        // A family alone is common enough among the fitments that walking the products in
-        // name order finds a page sooner than sorting every fitment of the family ("+"
-        // keeps the engine off the family index there).
-        const bool sola = v == "S" && !f.marca && !f.modelo && f.ano.isEmpty() && f.parte.isEmpty();
-        c << (sola ? "+P.Familia = :familia" : "P.Familia = :familia") + s;
+        c << "P.Familia = :familia" + s;
     }
     return c;
 }
@@ -227,10 +222,9 @@ Pagina consultaPagina(const Filtro& f, const Fila* despuesDe, int filas) {
     QString k;
     if (deProducto(f)) {
         // The page's products (Q) first, in the list's order; then their own rows and
-        // their fitments, from the last row shown on. One walk of the products serves
-        // both kinds of row.
-        // From the last product shown on, which may have nothing more to show: one product
-        // more than a page.
+        // their fitments, after the last row shown. One walk of the products serves both
+        // kinds of row. The walk starts at the last product shown, which may have nothing
+        // more to show: one product more than a page.
         if (despuesDe) propias << desdeProducto(*despuesDe, "1", p.valores);
         QString propio, semejante;
         if (despuesDe) {
@@ -242,9 +236,8 @@ Pagina consultaPagina(const Filtro& f, const Fila* despuesDe, int filas) {
             claves("select P.Id as Id, P.Parte as Parte from tblcat_productos P", propias, "P.Parte, P.Id",
                    despuesDe ? filas + 1 : filas) +
             "), K as (select Q.Id as kid, 0 as ksem, Q.Parte as kparte from Q" + propio +
-            " union all select Q.Id as kid, S.Id as ksem, Q.Parte as kparte from Q join tblcat_semejantes S "
-            "on "
-            "S.Producto = Q.Id" +
+            " union all select Q.Id as kid, S.Id as ksem, Q.Parte as kparte from Q "
+            "join tblcat_semejantes S on S.Producto = Q.Id" +
             semejante + " order by kparte, kid, ksem" + dialecto::limite(filas) + ")";
     } else {
         // Each kind of row walks its rows in the list's order and stops after a page; the
