@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -27,7 +29,6 @@
 #include "app/Login.h"
 #include "app/Main.h"
 #include "catalog/ListaPartes.h"
-#include "common/Inventario.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
@@ -60,6 +61,22 @@ double p95(const QList<double>& v) {
     return percentil(v, 0.95);
 }
 
+// With --cpu the time the program's own thread spent on the processor is measured instead of
+// the wall clock: on a machine shared with other work it shows what the code costs, without
+// the waits for a turn on the processor (nor those for the disk).
+bool g_cpu = false;
+
+double ahoraMs() {
+    if (!g_cpu) {
+        static QElapsedTimer reloj;
+        if (!reloj.isValid()) reloj.start();
+        return reloj.nsecsElapsed() / 1e6;
+    }
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // Runs `f` once to warm the caches, then `n` timed times (ms); `antes` runs untimed
 // before each.
 QList<double> medir(int n, const std::function<void()>& f, const std::function<void()>& antes = {}) {
@@ -68,10 +85,9 @@ QList<double> medir(int n, const std::function<void()>& f, const std::function<v
     QList<double> r;
     for (int i = 0; i < n; ++i) {
         if (antes) antes();
-        QElapsedTimer t;
-        t.start();
+        const double inicio = ahoraMs();
         f();
-        r << t.nsecsElapsed() / 1e6;
+        r << ahoraMs() - inicio;
     }
     return r;
 }
@@ -98,6 +114,20 @@ qlonglong residenteMb() {
     return -1;
 }
 
+// The SQL of a list's first page with its values written in, to be read with the engine's
+// own tools (EXPLAIN QUERY PLAN, timers).
+QString conValores(const partes::Filtro& f) {
+    const partes::Pagina p = partes::consultaPagina(f, nullptr, partes::Lista::kPagina);
+    QString s = p.sql;
+    for (auto it = p.valores.begin(); it != p.valores.end(); ++it) {
+        const QVariant& v = it.value();
+        const QString literal =
+            v.typeId() == QMetaType::QString ? "'" + v.toString().replace("'", "''") + "'" : v.toString();
+        s.replace(QRegularExpression(":" + it.key() + "\\b"), literal);
+    }
+    return s;
+}
+
 const char* kVentasLiteral =
     " select *, (select Z.Bodega_Linea || '-' || Z.Bodega_Anaquel || '-' || Z.Bodega_Nivel as Ubicacion "
     "from tblcat_productos as Z where Z.id = A.Id) as Ubi from view_partes2 as A ";
@@ -118,8 +148,11 @@ int main(int argc, char** argv) {
     QCommandLineOption solo("solo", "Sólo las operaciones cuyo nombre contiene este texto.", "texto");
     QCommandLineOption captura("captura", "Guarda la pantalla de ventas con la lista abierta (PNG).",
                                "archivo");
-    op.addOptions({json, base, veces, vecesLiteral, solo, captura});
+    QCommandLineOption sql("sql", "Escribe la consulta de la primera página de cada lista, con sus valores.");
+    QCommandLineOption cpu("cpu", "Mide el tiempo de procesador del programa en lugar del reloj de pared.");
+    op.addOptions({json, base, veces, vecesLiteral, solo, captura, cpu, sql});
     op.process(app);
+    g_cpu = op.isSet(cpu);
     const int n = qMax(1, op.value(veces).toInt());
     const int nl = qMax(1, op.value(vecesLiteral).toInt());
 
@@ -151,6 +184,7 @@ int main(int argc, char** argv) {
         r.operacion = nombre;
         r.literal = medir(nl, [&] { r.filas = leerTodo(literal); });
         r.proyecto = medir(n, [&] { partes::leer(f, nullptr, partes::Lista::kPagina); });
+        if (op.isSet(sql)) std::printf("-- %s\n%s;\n", qPrintable(nombre), qPrintable(conValores(f)));
         resultados << r;
         std::fprintf(stderr, "%s\n", qPrintable(nombre));
     };
@@ -285,9 +319,11 @@ int main(int argc, char** argv) {
         }
         // The lines took their stock when they were put on the ticket.
         auto existencias = [&] {
+            db::Transaccion t;
             for (const pos::LineaTicket& l : venta.lineas)
                 db::ejecutar("update tblcat_productos set existencia = existencia - 1 where id = :id",
                              {{"id", l.clave}});
+            t.confirmar();
         };
         Resultado r;
         r.operacion = "store 10-line cash sale (commit and snapshot)";
@@ -298,19 +334,30 @@ int main(int argc, char** argv) {
             const QList<double> l = medir(
                 1,
                 [&] {
-                    pos::guardarVenta(venta, "BANCO");
+                    // The sale as the plain statements store it, its commit, then a row
+                    // for every family in a second commit.
+                    const QString f = dialecto::fecha(QDateTime::currentDateTime());
+                    db::Transaccion t;
+                    const int numero = db::siguienteConsecutivo("IdNotaVenta");
+                    db::ejecutar(
+                        "insert into tblctrl_saldosventas (Id, Fecha, Cliente, Total, Usuario, Credito) "
+                        "values (:id, :f, 0, :t, 0, 0)",
+                        {{"id", numero}, {"f", f}, {"t", venta.total}});
+                    for (const pos::LineaTicket& l : venta.lineas)
+                        db::ejecutar(
+                            "insert into tblctrl_kardexventas (Producto, Cantidad, Precio, Costo, "
+                            "Fecha, Saldo, TomoExistencia) values (:p, 1, :pr, :c, :f, :s, 1)",
+                            {{"p", l.clave}, {"pr", l.precio}, {"c", l.costo}, {"f", f}, {"s", numero}});
+                    db::ejecutar("delete from tbltmp_ticketpendiente where Estacion = 'BANCO'");
+                    t.confirmar();
                     db::ejecutar(
                         "insert into tbl_hist_mercancias (familia, total, fecha) select familia, total, :f "
                         "from View_App_Mercancias",
-                        {{"f", dialecto::fecha(QDateTime::currentDateTime())}});
+                        {{"f", f}});
                 },
                 existencias);
             const QList<double> p = medir(
-                1,
-                [&] {
-                    pos::guardarVenta(venta, "BANCO");
-                    inventario::registrarValorMercancias();
-                },
+                1, [&] { pos::guardarVenta(venta, "BANCO"); },  // the snapshot is part of it
                 existencias);
             if (i > 0) {  // the first turn warms up
                 literal << l;

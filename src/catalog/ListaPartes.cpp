@@ -1,7 +1,11 @@
 #include "catalog/ListaPartes.h"
 
+#include <QPointer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <map>
+#include <memory>
 
 #include "common/Seams.h"
 #include "db/Dialect.h"
@@ -11,10 +15,11 @@ namespace partes {
 
 namespace {
 
-// The columns of view_partes2, in the order leer() reads them, for the two halves of the
-// list: the product for its own vehicle, and the product once per further fitment. Each
-// half first chooses the keys of its page (K: product, fitment) and then reads their
-// columns, so that sorting a few thousand candidates moves keys, not whole rows.
+// The columns of view_partes2, in the order leer() reads them, for the two kinds of row of
+// the list: the product for its own vehicle (ksem 0), and the product once per further
+// fitment. The keys of the page (K: product, fitment, part name) are chosen first and
+// only then are the columns of those rows read, so that sorting a few thousand candidates
+// moves keys, not whole rows, and no column is read for a row the page does not show.
 const char* kColumnasPropias =
     "select P.Id as id, 0 as semejante, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, P.Ano as "
     "ano, "
@@ -22,27 +27,36 @@ const char* kColumnasPropias =
     "P.CodigoDeBarras as CodigoDeBarras, F.Familia as famnom, P.Bodega_Linea as bodega_linea, "
     "P.Bodega_Anaquel as bodega_anaquel, P.Bodega_Nivel as bodega_nivel, P.Precio1 as precio1, "
     "P.Costo1 as costo1, P.Existencia as existencia, P.Marca as marcaid, P.Modelo as modeloid, "
-    "P.Familia as familia from (%1) K join tblcat_productos P on P.Id = K.kid "
+    "P.Familia as familia from K join tblcat_productos P on P.Id = K.kid "
     "left join tblcat_marcas M on M.Id = P.Marca left join tblcat_modelos O on O.Id = P.Modelo "
-    "left join tblcat_familias F on F.Id = P.Familia";
+    "left join tblcat_familias F on F.Id = P.Familia where K.ksem = 0";
 const char* kColumnasSemejantes =
     "select P.Id as id, S.Id as semejante, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, "
     "S.Ano as ano, S.AnoDesplegado as anodesplegado, P.Moneda as moneda, P.CodigoParte as codigoparte, "
     "P.CodigoDeBarras as CodigoDeBarras, F.Familia as famnom, P.Bodega_Linea as bodega_linea, "
     "P.Bodega_Anaquel as bodega_anaquel, P.Bodega_Nivel as bodega_nivel, P.Precio1 as precio1, "
     "P.Costo1 as costo1, P.Existencia as existencia, S.Marca as marcaid, S.Modelo as modeloid, "
-    "P.Familia as familia from (%1) K join tblcat_semejantes S on S.Id = K.ksem "
+    "P.Familia as familia from K join tblcat_semejantes S on S.Id = K.ksem "
     "join tblcat_productos P on P.Id = K.kid "
     "left join tblcat_marcas M on M.Id = S.Marca left join tblcat_modelos O on O.Id = S.Modelo "
     "left join tblcat_familias F on F.Id = P.Familia";
-const char* kClavesPropias = "select P.Id as kid, 0 as ksem from tblcat_productos P";
+const char* kClavesPropias = "select P.Id as kid, 0 as ksem, P.Parte as kparte from tblcat_productos P";
 // With a model (or a brand and more) the engine starts from the fitments of that vehicle;
 // otherwise the fitments are reached from the products, walked in the list's order, so
 // that a page stops after its rows instead of sorting every fitment.
 const char* kClavesSemejantesPorVehiculo =
-    "select P.Id as kid, S.Id as ksem from tblcat_semejantes S join tblcat_productos P on P.Id = S.Producto";
+    "select P.Id as kid, S.Id as ksem, P.Parte as kparte from tblcat_semejantes S "
+    "join tblcat_productos P on P.Id = S.Producto";
 const char* kClavesSemejantesPorProducto =
-    "select P.Id as kid, S.Id as ksem from tblcat_productos P cross join tblcat_semejantes S";
+    "select P.Id as kid, S.Id as ksem, P.Parte as kparte from tblcat_productos P cross join "
+    "tblcat_semejantes S";
+
+// Every condition is on the product itself (a code, or no brand, model or year, which a
+// fitment has of its own): a product's fitments are listed exactly when the product is.
+bool deProducto(const Filtro& f) {
+    return !f.codigo.isEmpty() || !f.codigoParte.isEmpty() || f.porId ||
+           (!f.marca && !f.modelo && f.ano.isEmpty());
+}
 
 // A brand with no other condition: common enough among the fitments (one brand of a few
 // dozen) that a page is found by walking the products in name order.
@@ -91,9 +105,9 @@ QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVa
     }
     if (f.marca) {
         val["marca" + s] = f.marca;
-        // A brand alone, like a family alone, is found among the fitments by walking the
-        // products in name order (see marcaSola).
-        c << (v == "S" && marcaSola(f) ? "+" : "") + v + ".Marca = :marca" + s;
+        // With a model, the model's index is the narrower one (a model is one of its
+        // brand's many). A brand alone is listed by clavesSemejantesDeMarca.
+        c << (f.modelo ? "+" : "") + v + ".Marca = :marca" + s;
     }
     if (f.modelo) {
         val["modelo" + s] = f.modelo;
@@ -109,11 +123,7 @@ QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVa
     }
     if (f.familia) {
         val["familia" + s] = f.familia;
-        // A family alone is common enough among the fitments that walking the products in
-        // name order finds a page sooner than sorting every fitment of the family ("+"
-        // keeps the engine off the family index there).
-        const bool sola = v == "S" && !f.marca && !f.modelo && f.ano.isEmpty() && f.parte.isEmpty();
-        c << (sola ? "+P.Familia = :familia" : "P.Familia = :familia") + s;
+        c << "P.Familia = :familia" + s;
     }
     return c;
 }
@@ -133,10 +143,42 @@ QString despues(const Fila& k, bool semejantes, const QString& s, QVariantMap& v
     return "P.Parte >= :kparte" + s + " and (P.Parte > :kparte" + s + " or " + mismoNombre + ")";
 }
 
-QString claves(const char* desde, const QStringList& c, const QString& orden, int filas) {
-    return QString("%1%2 order by %3 limit %4")
-        .arg(desde, c.isEmpty() ? QString() : " where " + c.join(" and "), orden)
-        .arg(filas);
+// "From the last product shown on" (its own row or some of its fitments may be shown
+// already; the rows of the page are then cut after the last one).
+QString desdeProducto(const Fila& k, const QString& s, QVariantMap& val) {
+    val["kid" + s] = k.id;
+    if (k.parte.isNull()) return "(P.Parte is not null or P.Id >= :kid" + s + ")";
+    val["kparte" + s] = k.parte;
+    return "P.Parte >= :kparte" + s + " and (P.Parte > :kparte" + s + " or P.Id >= :kid" + s + ")";
+}
+
+QString claves(const QString& desde, const QStringList& c, const QString& orden, int filas) {
+    return QString("%1%2 order by %3%4")
+        .arg(desde, c.isEmpty() ? QString() : " where " + c.join(" and "), orden, dialecto::limite(filas));
+}
+
+// The fitments of a brand alone: the products that have one are chosen first, in name
+// order, checking the fitments from the index that holds product and brand; then the
+// fitments of just those products are sorted. Each chosen product brings at least one row,
+// so a page of products holds the page of fitments. `P` names the chosen products in the
+// outer select, so the "after the last row" condition reads the same as elsewhere.
+QString clavesSemejantesDeMarca(const Filtro& f, const Fila* despuesDe, int filas, QVariantMap& val) {
+    val["marca2"] = f.marca;
+    QStringList productos{
+        "exists (select 1 from tblcat_semejantes S where S.Producto = P.Id and +S.Marca = :marca2)"};
+    QStringList semejantes{"S.Producto = P.Id", "+S.Marca = :marca2"};
+    if (despuesDe) {
+        // The last product shown may have nothing more to show: one product more.
+        productos << desdeProducto(*despuesDe, "3", val);
+        semejantes << despues(*despuesDe, true, "2", val);
+    }
+    const QString elegidos = "(" +
+                             claves("select P.Id as Id, P.Parte as Parte from tblcat_productos P", productos,
+                                    "P.Parte, P.Id", despuesDe ? filas + 1 : filas) +
+                             ") P";
+    return claves("select P.Id as kid, S.Id as ksem, P.Parte as kparte from " + elegidos +
+                      " cross join tblcat_semejantes S",
+                  semejantes, "P.Parte, P.Id, S.Id", filas);
 }
 
 Fila leerFila(const QSqlQuery& q) {
@@ -177,38 +219,117 @@ bool Filtro::hayCondicion() const {
 Pagina consultaPagina(const Filtro& f, const Fila* despuesDe, int filas) {
     Pagina p;
     QStringList propias = condiciones(f, "P", "1", p.valores);
-    QStringList semejantes = condiciones(f, "S", "2", p.valores);
-    if (despuesDe) {
-        propias << despues(*despuesDe, false, "1", p.valores);
-        semejantes << despues(*despuesDe, true, "2", p.valores);
+    QString k;
+    if (deProducto(f)) {
+        // The page's products (Q) first, in the list's order; then their own rows and
+        // their fitments, after the last row shown. One walk of the products serves both
+        // kinds of row. The walk starts at the last product shown, which may have nothing
+        // more to show: one product more than a page.
+        if (despuesDe) propias << desdeProducto(*despuesDe, "1", p.valores);
+        QString propio, semejante;
+        if (despuesDe) {
+            p.valores["ksem1"] = despuesDe->semejante;
+            propio = " where Q.Id <> :kid1";
+            semejante = " where (Q.Id <> :kid1 or S.Id > :ksem1)";
+        }
+        k = "Q as (" +
+            claves("select P.Id as Id, P.Parte as Parte from tblcat_productos P", propias, "P.Parte, P.Id",
+                   despuesDe ? filas + 1 : filas) +
+            "), K as (select Q.Id as kid, 0 as ksem, Q.Parte as kparte from Q" + propio +
+            " union all select Q.Id as kid, S.Id as ksem, Q.Parte as kparte from Q "
+            "join tblcat_semejantes S on S.Producto = Q.Id" +
+            semejante + " order by kparte, kid, ksem" + dialecto::limite(filas) + ")";
+    } else {
+        // Each kind of row walks its rows in the list's order and stops after a page; the
+        // two are merged.
+        if (despuesDe) propias << despues(*despuesDe, false, "1", p.valores);
+        QString clavesSemejantes;
+        if (marcaSola(f) && f.codigo.isEmpty() && f.codigoParte.isEmpty() && !f.porId) {
+            clavesSemejantes = clavesSemejantesDeMarca(f, despuesDe, filas, p.valores);
+        } else {
+            QStringList semejantes = condiciones(f, "S", "2", p.valores);
+            if (despuesDe) semejantes << despues(*despuesDe, true, "2", p.valores);
+            const bool porVehiculo = (f.marca && !marcaSola(f)) || f.modelo;
+            if (!porVehiculo) semejantes.prepend("S.Producto = P.Id");
+            clavesSemejantes =
+                claves(porVehiculo ? kClavesSemejantesPorVehiculo : kClavesSemejantesPorProducto, semejantes,
+                       "P.Parte, P.Id, S.Id", filas);
+        }
+        k = "K as (select kid, ksem, kparte from (" +
+            claves(kClavesPropias, propias, "P.Parte, P.Id", filas) +
+            ") A union all select kid, ksem, kparte from (" + clavesSemejantes +
+            ") B order by kparte, kid, ksem" + dialecto::limite(filas) + ")";
     }
-    // Each half walks its rows in the list's order and stops after a page; the two are
-    // merged. The part name compares without regard to case, as the column is declared.
-    const bool porVehiculo = (f.marca && !marcaSola(f)) || f.modelo;
-    const char* clavesSemejantes = porVehiculo ? kClavesSemejantesPorVehiculo : kClavesSemejantesPorProducto;
-    if (!porVehiculo) semejantes.prepend("S.Producto = P.Id");
-    p.sql =
-        QString(kColumnasPropias).arg(claves(kClavesPropias, propias, "P.Parte, P.Id", filas)) +
-        " union all " +
-        QString(kColumnasSemejantes).arg(claves(clavesSemejantes, semejantes, "P.Parte, P.Id, S.Id", filas)) +
-        QString(" order by parte collate nocase, id, semejante limit %1").arg(filas);
+    // The part name compares without regard to case, as the column is declared.
+    p.sql = "with " + k + " " + kColumnasPropias + " union all " + kColumnasSemejantes +
+            " order by parte, id, semejante" + dialecto::limite(filas);
     return p;
 }
 
+namespace {
+
+// The page queries already prepared on the shared connection, by their text: a list asks
+// for the same few shapes of query at every keystroke and scroll, and preparing one costs
+// about as much as reading a short page. A query is kept only between reads (finished,
+// holding no read snapshot); all are dropped when the connection is another one.
+class Preparadas {
+  public:
+    QSqlQuery& consulta(const QString& sql) {
+        const QSqlDatabase db = db::cnn();
+        if (driver_ != db.driver()) {
+            consultas_.clear();
+            driver_ = db.driver();
+        }
+        auto it = consultas_.find(sql);
+        if (it != consultas_.end()) return *it->second;
+        if (consultas_.size() >= kMaximo) consultas_.clear();
+        auto q = std::make_unique<QSqlQuery>(db);
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) throw db::SqlError(mensaje(*q));
+        return *consultas_.emplace(sql, std::move(q)).first->second;
+    }
+    void olvidar(const QString& sql) { consultas_.erase(sql); }
+    static QString mensaje(const QSqlQuery& q) {
+        const QSqlError e = q.lastError();
+        return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    }
+
+  private:
+    static constexpr std::size_t kMaximo = 24;
+    QPointer<QSqlDriver> driver_;
+    std::map<QString, std::unique_ptr<QSqlQuery>> consultas_;
+};
+
+Preparadas& preparadas() {
+    // Never destroyed: at exit the engine's plugin may already be gone.
+    static auto* p = new Preparadas;
+    return *p;
+}
+
+bool ejecutar(QSqlQuery& q, const QVariantMap& valores) {
+    for (auto it = valores.begin(); it != valores.end(); ++it) q.bindValue(":" + it.key(), it.value());
+    return q.exec();
+}
+
+}  // namespace
+
 QList<Fila> leer(const Filtro& f, const Fila* despuesDe, int filas) {
     const Pagina p = consultaPagina(f, despuesDe, filas);
-    QSqlQuery q(db::cnn());
-    q.setForwardOnly(true);
-    if (!q.prepare(p.sql)) throw db::SqlError(q.lastError().databaseText());
-    for (auto it = p.valores.begin(); it != p.valores.end(); ++it) q.bindValue(":" + it.key(), it.value());
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        throw db::SqlError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    QSqlQuery* q = &preparadas().consulta(p.sql);
+    if (!ejecutar(*q, p.valores)) {
+        // A statement the connection let go of (closed and opened again) is prepared anew.
+        preparadas().olvidar(p.sql);
+        q = &preparadas().consulta(p.sql);
+        if (!ejecutar(*q, p.valores)) {
+            const QString e = Preparadas::mensaje(*q);
+            q->finish();
+            throw db::SqlError(e);
+        }
     }
     QList<Fila> r;
     r.reserve(filas);
-    while (q.next()) r << leerFila(q);
-    q.finish();
+    while (q->next()) r << leerFila(*q);
+    q->finish();
     return r;
 }
 

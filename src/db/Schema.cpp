@@ -29,6 +29,9 @@ const char* kIndicesHistAjustes[] = {
     "create index ix_hist_ajustes_fecha on tbl_hist_ajustes (Fecha)",
 };
 
+// The inventory value snapshots; Id orders two snapshots of the same second.
+const char* kColumnasHistMercancias = "Id auto, familia int, total cur, fecha fecha";
+
 // Logical column types, translated to the engine by tipo():
 //   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
 //   cur = currency (four decimals), dec0 = decimal(0), bool = yes/no, fecha = date/time
@@ -122,7 +125,7 @@ const Tabla kTablas[] = {
      "Id int, Producto int, Cantidad int, Precio cur, Costo cur, Fecha fecha, Cancelado bool, Saldo int, "
      "Factura t50, TipoTw t255"},
     {"tbltmp_etiquetas", "Codigo t255, Nombre t255"},
-    {"tbl_hist_mercancias", "familia int, total cur, fecha fecha"},
+    {"tbl_hist_mercancias", kColumnasHistMercancias},
     // The lines of a pending sales ticket, per station, so that a ticket whose stock has
     // already left the shelf figure survives a crash or a power cut.
     {"tbltmp_ticketpendiente",
@@ -203,6 +206,9 @@ const char* kIndices[] = {
     "create index ix_productos_marca on tblcat_productos (Marca)",
     "create index ix_productos_modelo on tblcat_productos (Modelo)",
     "create index ix_productos_familia on tblcat_productos (Familia)",
+    // A family's or a brand's first page of parts, in part order, from the index alone.
+    "create index ix_productos_familia_parte on tblcat_productos (Familia, Parte)",
+    "create index ix_productos_marca_parte on tblcat_productos (Marca, Parte)",
     "create index ix_productos_barras on tblcat_productos (CodigoDeBarras)",
     "create index ix_productos_parte on tblcat_productos (Parte)",
     "create index ix_semejantes_producto on tblcat_semejantes (Producto)",
@@ -479,6 +485,23 @@ void actualizar(QSqlDatabase& db, int desde) {
         if (!db.record("tbltmp_compras").contains("Estacion"))
             correr(q, "alter table tbltmp_compras add column Estacion " + tipo("t100"));
         correr(q, "create index if not exists ix_tmpcompras_estacion on tbltmp_compras (Estacion)");
+    }
+    if (desde == 9) {
+        // Snapshots get a key of their own (the order they were taken in), kept from the
+        // engine's row number of the file.
+        if (!db.record("tbl_hist_mercancias").contains("Id")) {
+            correr(q, "alter table tbl_hist_mercancias rename to tbl_hist_mercancias_anterior");
+            correr(q, crearTabla({"tbl_hist_mercancias", kColumnasHistMercancias}));
+            correr(q,
+                   "insert into tbl_hist_mercancias (Id, familia, total, fecha) "
+                   "select rowid, familia, total, fecha from tbl_hist_mercancias_anterior order by rowid");
+            correr(q, "drop table tbl_hist_mercancias_anterior");
+            correr(q,
+                   "create index if not exists ix_hist_mercancias on tbl_hist_mercancias (familia, fecha)");
+        }
+        correr(q,
+               "create index if not exists ix_productos_familia_parte on tblcat_productos (Familia, Parte)");
+        correr(q, "create index if not exists ix_productos_marca_parte on tblcat_productos (Marca, Parte)");
     }
     if (desde == 8) {
         // Backups and restores from the program: their settings and their permission,

@@ -2,6 +2,7 @@
 
 #include "common/Credito.h"
 #include "common/Formats.h"
+#include "common/Inventario.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
 
@@ -72,6 +73,7 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& 
         credito::registrarDeuda(v.cliente, numero, total, ahora, ahora.addDays(v.diasCredito), db);
     }
     borrarPendiente(estacion, db);
+    inventario::registrarValorMercancias(ahora, db);
     t.confirmar();
     return numero;
 }
@@ -93,6 +95,7 @@ int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QStrin
     const int id = int(e.post());
     guardarLineas("tblctrl_kardextraspasos", lineas, id, fecha, db);
     borrarPendiente(estacion, db);
+    inventario::registrarValorMercancias(momento, db);
     t.confirmar();
     return id;
 }

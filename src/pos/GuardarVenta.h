@@ -11,7 +11,8 @@
 // Storing what the sales ticket holds: a cash or credit sale, or a transfer. Each store
 // is one transaction (counter, header, lines, credit record and the removal of the
 // station's pending ticket lines): on failure nothing is stored and db::SqlError carries
-// the engine's message. Printing and the inventory snapshot come after, from the caller.
+// the engine's message. The inventory value snapshot is taken in the same transaction
+// (one commit reaches the disk, not two); printing comes after, from the caller.
 namespace pos {
 
 struct DatosVenta {

@@ -26,7 +26,6 @@
 #include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
-#include "common/Inventario.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/TipoDeCambio.h"
@@ -728,7 +727,8 @@ void TFrmVentas::BitBtn7Click() {  // "Efectivo"
 
 void TFrmVentas::BitBtn5Click() {  // "Crédito"
     if (!ticket_->hayTotal() || !dialogos().BuscaCliente) return;
-    dialogos().BuscaCliente->setProposito(proposito::kClienteCredito, this, [this](int id) { return aceptarCredito(id); });
+    dialogos().BuscaCliente->setProposito(proposito::kClienteCredito, this,
+                                          [this](int id) { return aceptarCredito(id); });
     dialogos().BuscaCliente->mostrar();
 }
 
@@ -803,7 +803,6 @@ bool TFrmVentas::GuardarVenta(bool credito) {
             .arg(numero));
     ui::protegido([&] { pos::imprimirNotaDeVenta(numero, datosTicket_, true); }, this);
     reiniciarPantalla(false);
-    ui::protegido([] { inventario::registrarValorMercancias(); }, this);
     return true;
 }
 
@@ -818,7 +817,6 @@ void TFrmVentas::BitBtn6Click() {  // "Traspaso"
     avisos::anunciar(QString("Traspaso No. %1 guardado").arg(id));
     ui::protegido([&] { pos::imprimirTraspaso(id); }, this);
     reiniciarPantalla(false);
-    ui::protegido([] { inventario::registrarValorMercancias(); }, this);
 }
 
 // --- other screens -----------------------------------------------------------------------

@@ -205,7 +205,7 @@ rpt::Trabajo balanceGeneral(const QDate& dia) {
         disponer(t, "BalanceGeneral", "DSMercancias",
                  rpt::DataSet::desdeSql(
                      "select F.Id, F.Familia as familia, (select H.total from tbl_hist_mercancias H "
-                     "where H.familia = F.Id and H.fecha <= :fecha order by H.fecha desc limit "
+                     "where H.familia = F.Id and H.fecha <= :fecha order by H.fecha desc, H.Id desc limit "
                      "1) as ValorM "
                      "from tblcat_familias F order by F.Familia, F.Id",
                      {{"fecha", dialecto::finDelDia(dia)}}));

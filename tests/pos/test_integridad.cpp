@@ -41,6 +41,7 @@ class TestIntegridad : public QObject {
     void anularDevuelveSoloLoQueSeTomo_data();
     void anularDevuelveSoloLoQueSeTomo();
     void creditoSeVuelveAComprobarAlGuardar();
+    void laFotoDelInventarioVaConLaVenta();
     void totalQueSeMuestraEnCeroNoSeVende();
     void cantidadPorPrecioQueNoCabeSeRechaza();
     void dolaresSinTipoDeCambioNoSeVenden();
@@ -103,6 +104,29 @@ void TestIntegridad::creditoSeVuelveAComprobarAlGuardar() {
     QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas").toInt(), 1);
     QCOMPARE(db::valorUnico("select count(*) from tblctrl_credito").toInt(), 1);
     QCOMPARE(db::valorUnico("select IdNotaVenta from tblctrl_consecutivos").toInt(), 1);
+}
+
+// The inventory value snapshot is stored with the sale, in its transaction: a stored sale
+// leaves the family's new value, a refused one leaves nothing of either.
+void TestIntegridad::laFotoDelInventarioVaConLaVenta() {
+    TiendaDePrueba t;
+    const int frenos = t.familia("FRENOS");
+    const int cliente = t.cliente("Taller Ramírez", true, 1000);
+    const int producto = t.producto("Balata", 800, 400, 10, 0, 0, frenos);
+    auto foto = [&] {
+        return db::valorUnico("select count(*) from tbl_hist_mercancias where familia = :f", {{"f", frenos}})
+            .toInt();
+    };
+    db::ejecutar("update tblcat_productos set Existencia = 9 where Id = :p", {{"p", producto}});
+    const pos::DatosVenta v{{linea(producto, "1", 800, false)}, 800, true, cliente, 30};
+    pos::guardarVenta(v, "CAJA1");
+    QCOMPARE(foto(), 1);
+    QCOMPARE(db::valorUnico("select total from tbl_hist_mercancias where familia = :f", {{"f", frenos}})
+                 .toDouble(),
+             9 * 400.0);
+    db::ejecutar("update tblcat_productos set Existencia = 8 where Id = :p", {{"p", producto}});
+    QVERIFY_THROWS_EXCEPTION(pos::CreditoRechazado, pos::guardarVenta(v, "CAJA1"));
+    QCOMPARE(foto(), 1);
 }
 
 void TestIntegridad::totalQueSeMuestraEnCeroNoSeVende() {
