@@ -567,7 +567,9 @@ Edicion Edicion::nueva(const QString& tabla, const QSqlDatabase& db) {
     Edicion e;
     e.db_ = db;
     e.tabla_ = tabla;
-    e.campos_ = db.record(tabla);
+    // Unquoted names are case-insensitive on both engines; the server's catalogue keeps them
+    // in lower case.
+    e.campos_ = db.record(tabla.toLower());
     if (e.campos_.isEmpty()) throw SqlError(QString("no such table: %1").arg(tabla));
     e.nueva_ = true;
     return e;

@@ -217,3 +217,27 @@ QMap<QString, QStringList> columnasDeTablas(const QSqlDatabase& db) {
     }
     return r;
 }
+
+void hacerFallar(const QString& nombre, const QString& momento, const QString& tabla,
+                 const QString& condicion, const QString& mensaje) {
+    if (pruebaServidor::enServidor()) {
+        db::ejecutar(QString("create or replace function %1_f() returns trigger language plpgsql as $$ begin "
+                             "if %2 then raise exception '%3'; end if; return coalesce(new, old); end $$")
+                         .arg(nombre, condicion.isEmpty() ? QString("true") : condicion, mensaje));
+        db::ejecutar(QString("create trigger %1 %2 on %3 for each row execute function %1_f()")
+                         .arg(nombre, momento, tabla));
+    } else {
+        db::ejecutar(
+            QString("create trigger %1 %2 on %3 %4 begin select raise(abort, '%5'); end")
+                .arg(nombre, momento, tabla, condicion.isEmpty() ? QString() : "when " + condicion, mensaje));
+    }
+}
+
+void dejarDeFallar(const QString& nombre, const QString& tabla) {
+    if (pruebaServidor::enServidor()) {
+        db::ejecutar(QString("drop trigger %1 on %2").arg(nombre, tabla));
+        db::ejecutar(QString("drop function %1_f()").arg(nombre));
+    } else {
+        db::ejecutar("drop trigger " + nombre);
+    }
+}

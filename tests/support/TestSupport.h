@@ -16,6 +16,14 @@ bool enServidor();
 QString servidorVacio();
 }  // namespace pruebaServidor
 
+// A write that fails on purpose (a full disk, a lock), on either engine: a trigger named
+// `nombre` that raises `mensaje` `momento` ("before insert", "before update of Precio1",
+// "before delete") on `tabla` for the rows where `condicion` holds (SQL over new./old.;
+// empty: every row). dejarDeFallar() removes it.
+void hacerFallar(const QString& nombre, const QString& momento, const QString& tabla,
+                 const QString& condicion, const QString& mensaje);
+void dejarDeFallar(const QString& nombre, const QString& tabla);
+
 // A fresh store for one test: its own data folder and database file made by the
 // program's schema code, the message seam scripted, printing captured, the
 // administrator logged in and the clock fixed.
