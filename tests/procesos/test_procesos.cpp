@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "VentaDePrueba.h"
 #include "common/Credito.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
@@ -193,7 +194,6 @@ Surtido surtir(TiendaDePrueba& t, double existencia) {
 class TestProcesos : public QObject {
     Q_OBJECT
   private slots:
-    void initTestCase();
     void otraEstacionAbreEscribeYCierra();
     void estacionesVendenALaVez_data();
     void estacionesVendenALaVez();
@@ -207,12 +207,6 @@ class TestProcesos : public QObject {
     void conexionCortadaAMitadDeLaVenta_data();
     void conexionCortadaAMitadDeLaVenta();
 };
-
-void TestProcesos::initTestCase() {
-    // Qt's list of connections is made before the test server's database of this process,
-    // so that it is still there when that database is dropped at exit.
-    QSqlDatabase::contains(QStringLiteral("ninguna"));
-}
 
 // Another process opens the store, writes and closes while this station runs: this
 // station keeps its lock on the database file, the -wal file stays, and each sees the
@@ -301,20 +295,7 @@ void TestProcesos::estacionesCobranALaVez() {
     QFETCH(int, estaciones);
     TiendaDePrueba t;
     const Surtido s = surtir(t, 0);
-    for (int i = 0; i < 10; ++i) {
-        pos::LineaTicket l;
-        l.clave = s.producto;
-        l.cantidad = "1";
-        l.parte = "Balata delantera";
-        l.precio = 100;
-        pos::DatosVenta v;
-        v.lineas = {l};
-        v.total = 100;
-        v.credito = true;
-        v.cliente = s.cliente;
-        v.diasCredito = 30;
-        pos::guardarVenta(v, "Caja");
-    }
+    for (int i = 0; i < 10; ++i) pos::guardarVenta(ventaACredito(s.producto, s.cliente, 1, 100), "Caja");
     QCOMPARE(credito::adeudo(s.cliente), Money::fromDouble(1000));
 
     Estaciones e = arrancar(t.carpeta(), estaciones);
