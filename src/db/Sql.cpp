@@ -34,8 +34,12 @@ QString mensajeDe(const QSqlError& e) {
 
 PGconn* conexionPg(const QSqlDatabase& db) {
     if (!db.isValid() || !db.driver()) return nullptr;
+    // The driver is asked what it is: the handle's type name is no guide, since Qt 6 gives
+    // it as the struct behind libpq's typedef ("pg_conn*", not "PGconn*"), and a test of the
+    // name made every server connection look like a file's, so a lost one was never noticed.
+    if (db.driver()->dbmsType() != QSqlDriver::PostgreSQL) return nullptr;
     QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0) return nullptr;
+    if (!h.isValid() || !h.data()) return nullptr;
     return *static_cast<PGconn* const*>(h.data());
 }
 
@@ -43,14 +47,18 @@ const char* kSinServidor =
     "Se perdió la conexión con el servidor de la base de datos; la operación no se guardó. "
     "Revise la red y vuelva a intentarlo.";
 
-// The error of a statement, as the user sees it. A server connection found broken (the
-// server restarted, a cable pulled) is marked, so the next action opens it again.
-SqlError falla(const QSqlDatabase& db, const QSqlError& e) {
+// True, and the connection marked, when it is a server connection found broken (the server
+// restarted, a cable pulled), so that the next action opens it again.
+bool perdida(const QSqlDatabase& db) {
     PGconn* c = conexionPg(db);
-    if (c && PQstatus(c) != CONNECTION_OK) {
-        g_perdidas.insert(db.connectionName());
-        return SqlError(QString::fromUtf8(kSinServidor) + "\n(" + mensajeDe(e) + ")");
-    }
+    if (!c || PQstatus(c) == CONNECTION_OK) return false;
+    g_perdidas.insert(db.connectionName());
+    return true;
+}
+
+// The error of a statement, as the user sees it.
+SqlError falla(const QSqlDatabase& db, const QSqlError& e) {
+    if (perdida(db)) return SqlError(QString::fromUtf8(kSinServidor) + "\n(" + mensajeDe(e) + ")");
     return SqlError(mensajeDe(e));
 }
 
@@ -129,6 +137,9 @@ QVariant paraEnlazar(const QVariant& v) {
 // transaction was open on it (that transaction is gone; the document fails as a whole).
 void asegurar(QSqlDatabase db) {
     const QString nombre = db.connectionName();
+    // Also a break noticed by a call that reports no error of its own (a table's columns
+    // read for a row edit, a grid's rows fetched).
+    perdida(db);
     if (!g_perdidas.contains(nombre)) return;
     if (g_profundidad.value(nombre) > 0) throw SqlError(QString::fromUtf8(kSinServidor));
     db.close();
@@ -570,6 +581,9 @@ Edicion Edicion::nueva(const QString& tabla, const QSqlDatabase& db) {
     // Unquoted names are case-insensitive on both engines; the server's catalogue keeps them
     // in lower case.
     e.campos_ = db.record(tabla.toLower());
+    // No columns from a connection that broke while reading them is a lost server, not a
+    // missing table.
+    if (e.campos_.isEmpty() && perdida(db)) throw SqlError(QString::fromUtf8(kSinServidor));
     if (e.campos_.isEmpty()) throw SqlError(QString("no such table: %1").arg(tabla));
     e.nueva_ = true;
     return e;
@@ -689,7 +703,8 @@ Transaccion::~Transaccion() {
     if (hecha_) return;
     if (externa_) {
         QSqlQuery q(db_);
-        q.exec("rollback");
+        // A lost server connection has no transaction left to roll back (the server dropped it).
+        if (db_.isOpen()) q.exec("rollback");
         g_soloDeshacer.remove(db_.connectionName());
     } else {
         g_soloDeshacer.insert(db_.connectionName());
@@ -703,6 +718,12 @@ void Transaccion::confirmar() {
             // Rolled back by the destructor; the caller learns that nothing was stored.
             throw SqlError(QString::fromUtf8("No se guardó nada: una parte de la operación falló."));
         }
+        // On a server a statement that failed inside the transaction (its error caught on
+        // the way) has already doomed it, and "commit" would answer with a silent rollback:
+        // a document reported stored that is not. It is refused here instead.
+        PGconn* c = conexionPg(db_);
+        if (c && PQtransactionStatus(c) == PQTRANS_INERROR)
+            throw SqlError(QString::fromUtf8("No se guardó nada: una parte de la operación falló."));
         ejecutar(db_, "commit");
     }
     hecha_ = true;

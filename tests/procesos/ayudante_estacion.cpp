@@ -1,10 +1,22 @@
 // A station in a process of its own, for the tests that need two counters (or a crash)
 // for real: it runs the program's own start-up path on a store's data folder and then
-// stores sales through the sales ticket, as the sales screen does.
+// stores documents through the program's own rules, as the screens do.
 //
-//   ayudante_estacion <carpeta> espera            start up, then obey stdin:
-//        "ventas" prints the number of stored sales, "vende <producto>" stores one sale
-//        of one unit and prints its number, "fin" ends.
+//   ayudante_estacion <carpeta> espera            start up, then obey stdin, one order a line:
+//        "ventas"                   prints the number of stored sales;
+//        "vende <producto>"         stores one sale of one unit, prints "venta <numero>";
+//        "linea <producto>"         adds one unit to the ticket (stock taken), prints "linea <n>";
+//        "guarda [cliente]"         stores the ticket as it is (on credit with a customer),
+//                                   prints "venta <numero>";
+//        "pid"                      prints the server process of this station's connection;
+//        "lote <n> <producto> [cliente]"  n sales as the order below, then "hecho";
+//        "paga <n> <cliente> <cantidad>"  n payments of the customer, each "pago <numero>" or
+//                                   "rechazado" (above the open debt), then "hecho";
+//        "productos <n>"            adds n products to the catalogue, each "producto <numero>",
+//                                   then "hecho";
+//        "fin"                      ends.
+//      A failed order prints "error <texto>" (on one line) and the station goes on, as the
+//      screens do after showing the message.
 //   ayudante_estacion <carpeta> vende <n> <producto> [cliente]
 //        stores n sales (0: until killed) of one unit each; with a customer every other
 //        sale goes on credit. Prints "venta <numero>" after each one is stored.
@@ -19,6 +31,7 @@
 #include "app/Arranque.h"
 #include "app/Main.h"
 #include "common/Sesion.h"
+#include "credit/Cobranza.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
 #include "pos/GuardarVenta.h"
@@ -31,20 +44,21 @@ void decir(const QString& linea) {
     std::fflush(stdout);
 }
 
-int vender(pos::Ticket& ticket, int producto, int cliente) {
-    if (ticket.lineas() == 0) {
-        const QVariant marca =
-            db::valorUnico("select Marca from tblcat_productos where Id = :id", {{"id", producto}});
-        pos::LineaTicket l;
-        l.clave = producto;
-        l.cantidad = "1";
-        l.parte = "Parte";
-        l.marca = marca.toInt() ? "Marca" : QString();
-        l.modelo = marca.toInt() ? "Modelo" : QString();
-        l.precio = db::valorUnico("select Precio1 from tblcat_productos where Id = :id", {{"id", producto}})
-                       .toDouble();
-        ticket.agregar(l);
-    }
+void agregarLinea(pos::Ticket& ticket, int producto) {
+    const QVariant marca =
+        db::valorUnico("select Marca from tblcat_productos where Id = :id", {{"id", producto}});
+    pos::LineaTicket l;
+    l.clave = producto;
+    l.cantidad = "1";
+    l.parte = "Parte";
+    l.marca = marca.toInt() ? "Marca" : QString();
+    l.modelo = marca.toInt() ? "Modelo" : QString();
+    l.precio =
+        db::valorUnico("select Precio1 from tblcat_productos where Id = :id", {{"id", producto}}).toDouble();
+    ticket.agregar(l);
+}
+
+int guardar(pos::Ticket& ticket, int cliente) {
     pos::DatosVenta v;
     v.lineas = ticket.todas();
     v.total = ticket.total();
@@ -54,6 +68,64 @@ int vender(pos::Ticket& ticket, int producto, int cliente) {
     const int numero = pos::guardarVenta(v, ticket.estacion());
     ticket.InicializarTicket();
     return numero;
+}
+
+int vender(pos::Ticket& ticket, int producto, int cliente) {
+    if (ticket.lineas() == 0) agregarLinea(ticket, producto);
+    return guardar(ticket, cliente);
+}
+
+// A new catalogue product as the products screen stores it: the number taken from the
+// counter first, then the row.
+int agregarProducto(int n) {
+    const int id = db::siguienteConsecutivo("IdProductos");
+    auto e = db::Edicion::nueva("tblcat_productos");
+    e.set("Id", id);
+    e.set("Parte", QString("Parte %1 de %2").arg(n).arg(sesion::estacion()));
+    e.set("Existencia", 0);
+    e.set("Costo1", 10);
+    e.set("Precio1", 20);
+    e.set("Moneda", "Pesos");
+    e.set("Ano", "00-05");
+    e.set("AnoDesplegado", "2000,2001,2002,2003,2004,2005");
+    e.post();
+    return id;
+}
+
+// One order of the "espera" mode; false for "fin".
+bool obedecer(const QStringList& w, pos::Ticket& ticket) {
+    const QString orden = w.value(0);
+    const auto entero = [&](int i) { return w.value(i).toInt(); };
+    if (orden == "fin") return false;
+    if (orden == "ventas") {
+        decir(db::valorUnico("select count(*) from tblctrl_saldosventas").toString());
+    } else if (orden == "vende") {
+        decir("venta " + QString::number(vender(ticket, entero(1), 0)));
+    } else if (orden == "linea") {
+        agregarLinea(ticket, entero(1));
+        decir("linea " + QString::number(ticket.lineas()));
+    } else if (orden == "guarda") {
+        decir("venta " + QString::number(guardar(ticket, entero(1))));
+    } else if (orden == "pid") {
+        decir("pid " + db::valorUnico("select pg_backend_pid()").toString());
+    } else if (orden == "lote") {
+        for (int i = 0; i < entero(1); ++i)
+            decir("venta " + QString::number(vender(ticket, entero(2), i % 2 ? entero(3) : 0)));
+        decir("hecho");
+    } else if (orden == "paga") {
+        const Money cantidad = Money::fromDouble(w.value(3).toDouble());
+        for (int i = 0; i < entero(1); ++i) {
+            const cobranza::Pago p = cobranza::pagar(entero(2), cantidad);
+            decir(p.aplicado() ? "pago " + QString::number(p.numero) : QString("rechazado"));
+        }
+        decir("hecho");
+    } else if (orden == "productos") {
+        for (int i = 0; i < entero(1); ++i) decir("producto " + QString::number(agregarProducto(i + 1)));
+        decir("hecho");
+    } else {
+        decir("error orden desconocida: " + w.join(' '));
+    }
+    return true;
 }
 
 }  // namespace
@@ -83,11 +155,11 @@ int main(int argc, char** argv) {
             while (std::getline(std::cin, linea)) {
                 const QStringList w = QString::fromStdString(linea).split(' ', Qt::SkipEmptyParts);
                 if (w.isEmpty()) continue;
-                if (w[0] == "fin") break;
-                if (w[0] == "ventas")
-                    decir(db::valorUnico("select count(*) from tblctrl_saldosventas").toString());
-                else if (w[0] == "vende" && w.size() > 1)
-                    decir("venta " + QString::number(vender(ticket, w[1].toInt(), 0)));
+                try {
+                    if (!obedecer(w, ticket)) break;
+                } catch (const db::SqlError& e) {
+                    decir("error " + QString(e.mensaje()).replace(QChar('\n'), QChar(' ')));
+                }
             }
         } else if (args[2] == "vende" && args.size() > 4) {
             const int n = args[3].toInt();
