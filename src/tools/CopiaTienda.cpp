@@ -56,7 +56,7 @@ QMap<QString, qlonglong> leerContadores(const QSqlDatabase& db, bool servidor) {
     QMap<QString, qlonglong> r;
     QSqlQuery q(db);
     if (!servidor) {
-        if (!db.tables(QSql::SystemTables).contains("sqlite_sequence", Qt::CaseInsensitive)) return r;
+        if (!db.tables(QSql::AllTables).contains("sqlite_sequence", Qt::CaseInsensitive)) return r;
         if (!q.exec("select name, seq from sqlite_sequence")) fallar(mensajeDe(q.lastError()));
         while (q.next()) r[q.value(0).toString().toLower()] = q.value(1).toLongLong();
         return r;
@@ -250,7 +250,7 @@ void exigirServidorVacio(const QString& conninfo) {
         if (!c.isOpen())
             problema = QString::fromUtf8("No se pudo conectar con el servidor de destino: ") +
                        mensajeDe(c.lastError());
-        else if (!c.tables(QSql::AllTables).isEmpty())
+        else if (!c.tables(QSql::Tables).isEmpty() || !c.tables(QSql::Views).isEmpty())
             problema = QString::fromUtf8(
                 "La base de datos de destino ya tiene tablas; la copia se hace solo en una base de datos "
                 "vacía. No se modificó nada.");

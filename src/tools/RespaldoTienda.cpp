@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "db/Clock.h"
 #include "db/DataFolder.h"
@@ -129,11 +130,18 @@ bool enServidor(const QSqlDatabase& db) {
 }
 
 // Other connections to the store's database on the server than this station's own.
+// A connection just closed may still be listed for a moment: it is given that moment.
 int otrasConexionesDelServidor() {
-    return db::valorUnico(
-               "select count(*) from pg_stat_activity where datname = current_database() "
-               "and pid <> pg_backend_pid() and backend_type = 'client backend'")
-        .toInt();
+    int n = 0;
+    for (int intento = 0; intento < 10; ++intento) {
+        if (intento > 0) QThread::msleep(200);
+        n = db::valorUnico(
+                "select count(*) from pg_stat_activity where datname = current_database() "
+                "and pid <> pg_backend_pid() and backend_type = 'client backend'")
+                .toInt();
+        if (n == 0) break;
+    }
+    return n;
 }
 
 // The description of an archive, read back from its manifest.

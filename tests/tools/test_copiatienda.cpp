@@ -62,6 +62,25 @@ void completarTienda() {
     for (const QString& s : filas) db::ejecutar(s);
 }
 
+// Table contents with every number to four decimals: amounts the file held as inexact
+// doubles (55013.229999999996) come back from the server's exact decimals as 55013.23.
+QMap<QString, QStringList> contenidoComparable(const QSqlDatabase& c) {
+    QMap<QString, QStringList> r = contenidoDeTablas(c, esquema::tablas() << "sqlite_sequence");
+    for (QStringList& filas : r) {
+        for (QString& fila : filas) {
+            QStringList campos = fila.split('|');
+            for (QString& campo : campos) {
+                bool ok = false;
+                const double v = campo.toDouble(&ok);
+                if (ok) campo = QString::number(v, 'f', 4);
+            }
+            fila = campos.join('|');
+        }
+        filas.sort();
+    }
+    return r;
+}
+
 qlonglong contadorDeMarcas() {
     return db::valorUnico("select seq from sqlite_sequence where name = 'tblcat_marcas'").toLongLong();
 }
@@ -70,6 +89,18 @@ qlonglong contadorDeMarcas() {
 class TestCopiaTienda : public QObject {
     Q_OBJECT
   private slots:
+    // The test server's own database is dropped at exit, by a connection made after the
+    // program's end: the engine's driver and its libraries are started before it.
+    void initTestCase() {
+        if (!pruebaServidor::enServidor()) return;
+        {
+            QSqlDatabase c = db::abrirConexionServidor(
+                qEnvironmentVariable("REFA_PRUEBAS_PG") + " dbname=postgres", "arranque_del_controlador");
+            QVERIFY(c.isOpen());
+            c.close();
+        }
+        QSqlDatabase::removeDatabase("arranque_del_controlador");
+    }
     void tiendaSubeAlServidorYRegresaIgual();
     void copiaQueNoQuedaIgualNoSeGuarda();
     void destinoOcupadoNoSeToca_data();
@@ -88,7 +119,7 @@ void TestCopiaTienda::tiendaSubeAlServidorYRegresaIgual() {
     for (const QString& t : esquema::tablas()) QVERIFY2(contar(t) > 0, qPrintable(t + " has no rows"));
     const qlonglong marcas = contadorDeMarcas();
     QVERIFY(marcas > db::valorUnico("select max(Id) from tblcat_marcas").toLongLong());
-    const auto original = contenidoDeTablas(db::cnn(), esquema::tablas() << "sqlite_sequence");
+    const auto original = contenidoComparable(db::cnn());
     db::cerrarConexion();
 
     const QString servidor = pruebaServidor::servidorVacio();
@@ -106,7 +137,7 @@ void TestCopiaTienda::tiendaSubeAlServidorYRegresaIgual() {
     r = copia::copiar(copia::Lugar::desdeTexto("servidor:" + servidor), copia::Lugar::desdeTexto(nuevo));
     QVERIFY2(r.ok, qPrintable(r.error));
     abrirArchivo(nuevo);
-    const auto vuelta = contenidoDeTablas(db::cnn(), esquema::tablas() << "sqlite_sequence");
+    const auto vuelta = contenidoComparable(db::cnn());
     for (auto it = original.begin(); it != original.end(); ++it) QCOMPARE(vuelta.value(it.key()), it.value());
     // The part codes' quick search of the file was filled again.
     QCOMPARE(db::valorUnico("select count(*) from tblcat_productos where Id in (" +
@@ -124,7 +155,7 @@ void TestCopiaTienda::tiendaSubeAlServidorYRegresaIgual() {
     m.set("Marca", "Nueva");
     QCOMPARE(m.post(), marcas + 1);
     QCOMPARE(db::siguienteConsecutivo("IdProductos"),
-             qMax(original["tblctrl_consecutivos"].first().section('|', 0, 0).toInt(), 90001) + 1);
+             qMax(original["tblctrl_consecutivos"].first().section('|', 0, 0).toDouble(), 90001.0) + 1);
     db::cerrarConexion();
 }
 
@@ -186,7 +217,7 @@ void TestCopiaTienda::destinoOcupadoNoSeToca() {
         copia::copiar(copia::Lugar::desdeTexto(origen), copia::Lugar::desdeTexto(destino));
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(servidor ? "ya tiene tablas" : "ya existe"), qPrintable(r.error));
-    QVERIFY(r.error.contains("no se modificó nada"));
+    QVERIFY(r.error.contains("no se modificó nada", Qt::CaseInsensitive));
     QVERIFY(!db::conectada());
 
     if (servidor)
