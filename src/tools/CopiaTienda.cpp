@@ -89,6 +89,14 @@ void fijarContador(const QString& tabla, const QString& clave, qlonglong valor) 
     if (valor > 0)
         db::ejecutar("insert into sqlite_sequence (name, seq) values (:t, :n)", {{"t", tabla}, {"n", valor}});
 }
+// Tables and views of the server database's working schema (a count, or -1 on failure).
+int tablasDelServidor(const QSqlDatabase& c) {
+    QSqlQuery q(c);
+    if (!q.exec("select count(*) from information_schema.tables where table_schema = current_schema()") ||
+        !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
 // --- end of the engine-specific pieces ---
 
 // A value as both engines give it back: numbers in fixed decimal text (an integer, a
@@ -250,7 +258,7 @@ void exigirServidorVacio(const QString& conninfo) {
         if (!c.isOpen())
             problema = QString::fromUtf8("No se pudo conectar con el servidor de destino: ") +
                        mensajeDe(c.lastError());
-        else if (!c.tables(QSql::Tables).isEmpty() || !c.tables(QSql::Views).isEmpty())
+        else if (tablasDelServidor(c) != 0)
             problema = QString::fromUtf8(
                 "La base de datos de destino ya tiene tablas; la copia se hace solo en una base de datos "
                 "vacía. No se modificó nada.");
@@ -450,7 +458,7 @@ int comando(int argc, char** argv) {
     }
     const Lugar origen = Lugar::desdeTexto(args[i + 1]);
     const Lugar destino = Lugar::desdeTexto(args[i + 2]);
-    out << QString::fromUtf8("Copiando la tienda de %1 a %2.\n")
+    out << QString::fromUtf8("Copiando la tienda desde %1 hacia %2.\n")
                .arg(origen.descripcion(), destino.descripcion());
     out.flush();
     const Resultado r = copiar(origen, destino, [&](const QString& l) {
