@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ServidorDePrueba.h"
 #include "TestSupport.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
@@ -89,18 +90,7 @@ qlonglong contadorDeMarcas() {
 class TestCopiaTienda : public QObject {
     Q_OBJECT
   private slots:
-    // The test server's own database is dropped at exit, by a connection made after the
-    // program's end: the engine's driver and its libraries are started before it.
-    void initTestCase() {
-        if (!pruebaServidor::enServidor()) return;
-        {
-            QSqlDatabase c = db::abrirConexionServidor(
-                qEnvironmentVariable("REFA_PRUEBAS_PG") + " dbname=postgres", "arranque_del_controlador");
-            QVERIFY(c.isOpen());
-            c.close();
-        }
-        QSqlDatabase::removeDatabase("arranque_del_controlador");
-    }
+    void initTestCase() { arrancarControladorDelServidor(); }
     void tiendaSubeAlServidorYRegresaIgual();
     void copiaQueNoQuedaIgualNoSeGuarda();
     void destinoOcupadoNoSeToca_data();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ServidorDePrueba.h"
 #include "TestSupport.h"
 #include "app/Respaldos.h"
 #include "common/Sesion.h"
@@ -67,19 +68,7 @@ int productos() {
 class TestRespaldos : public QObject {
     Q_OBJECT
   private slots:
-    // The test server's own database is dropped at exit, by a connection made after the
-    // program's end: the engine's driver and its libraries are started before it, so that
-    // they are still there then.
-    void initTestCase() {
-        if (!pruebaServidor::enServidor()) return;
-        {
-            QSqlDatabase c = db::abrirConexionServidor(
-                qEnvironmentVariable("REFA_PRUEBAS_PG") + " dbname=postgres", "arranque_del_controlador");
-            QVERIFY(c.isOpen());
-            c.close();
-        }
-        QSqlDatabase::removeDatabase("arranque_del_controlador");
-    }
+    void initTestCase() { arrancarControladorDelServidor(); }
     void respaldoYRestauracionDejanLaTiendaIgual();
     void restauracionEsperaAQueCierrenLasDemasEstaciones();
     void archivosQueNoSeRestauran_data();
