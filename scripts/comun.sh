@@ -16,6 +16,7 @@ PAQUETES=(build-essential cmake ninja-build pkg-config
   libqrencode-dev zbar-tools
   libpq-dev libqt6sql6-psql
   postgresql postgresql-common
+  postgresql-client
 )
 
 instalar() {

@@ -37,6 +37,7 @@
 #include "printing/Muestra.h"
 #include "purchasing/AbrirCompras.h"
 #include "purchasing/cancelacuentasxpagar.h"
+#include "tools/CopiaTienda.h"
 #include "tools/Demo.h"
 
 namespace app {
@@ -119,6 +120,10 @@ bool arrancar(TFrmMain* principal, QString* error) {
 }
 
 int ejecutar(int argc, char** argv) {
+    // Copying a store between a file and a server runs without a window (and without a
+    // display), before anything else starts.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--copiar-tienda") == 0) return copia::comando(argc, argv);
     ui::Aplicacion a(argc, argv);
     QApplication::setApplicationName("KAVO_Refaccionaria");
     // No application display name: the window system would append it to every title
@@ -153,6 +158,12 @@ int ejecutar(int argc, char** argv) {
     QCommandLineOption muestra("muestra-impresion",
                                "Imprime el documento de muestra (unidades de medida) y termina.");
     opciones.addOption(muestra);
+    QCommandLineOption copiar(
+        "copiar-tienda",
+        "--copiar-tienda ORIGEN DESTINO: copia la tienda entera de un archivo de base de datos a un "
+        "servidor vacío (servidor:<cadena de conexión>) o de un servidor a un archivo nuevo, revisa la "
+        "copia tabla por tabla y termina, sin abrir ventanas.");
+    opciones.addOption(copiar);
     opciones.process(a);
     if (opciones.isSet(carpeta)) datos::fijarCarpeta(opciones.value(carpeta));
     if (opciones.isSet(servidor)) datos::fijarServidor(opciones.value(servidor));

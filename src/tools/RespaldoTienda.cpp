@@ -4,12 +4,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "db/Clock.h"
 #include "db/DataFolder.h"
+#include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "tools/Archivador.h"
@@ -20,6 +25,8 @@ namespace respaldos {
 namespace {
 const char* kManifiesto = "respaldo.ini";
 const char* kBaseEnArchivo = "Db/KAVO_Autopartes_DB.sqlite";
+// A store on a database server: the server's own dump of the database (custom format).
+const char* kVolcadoEnArchivo = "Db/KAVO_Autopartes_DB.dump";
 const char* kSistema = "KAVO Refaccionaria";
 const char* kPrefijoDiario = "RespaldoDiario_";
 const char* kExtension = ".tar.gz";
@@ -32,7 +39,9 @@ bool esPlantilla(const QString& nombre) {
 
 // Names of the archive taken back by a restore.
 bool perteneceALaTienda(const QString& nombre) {
-    if (nombre == kManifiesto || nombre == kBaseEnArchivo || esPlantilla(nombre)) return true;
+    if (nombre == kManifiesto || nombre == kBaseEnArchivo || nombre == kVolcadoEnArchivo ||
+        esPlantilla(nombre))
+        return true;
     for (const QString& c : kCarpetas)
         if (nombre.startsWith(c + "/")) return true;
     return false;
@@ -43,6 +52,136 @@ QString configuracion(int id, const QString& predeterminado) {
     return v.isValid() && !v.isNull() ? v.toString().trimmed() : predeterminado;
 }
 
+// --- the server's own tools (pg_dump, pg_restore) ----------------------------------------
+// The connection string without its password, if it carries one: the password goes to
+// the tool's environment, never on its command line (where any user of the PC sees it).
+// Otherwise the tool finds it as every libpq program does (~/.pgpass, a service file).
+QString sinContrasena(const QString& conninfo, QString* contrasena) {
+    QStringList partes;
+    qsizetype i = 0;
+    const qsizetype n = conninfo.size();
+    while (i < n) {
+        while (i < n && conninfo[i].isSpace()) ++i;
+        if (i >= n) break;
+        const qsizetype inicio = i;
+        const qsizetype igual = conninfo.indexOf('=', i);
+        if (igual < 0) {
+            partes << conninfo.mid(i).trimmed();
+            break;
+        }
+        const QString clave = conninfo.mid(i, igual - i).trimmed();
+        i = igual + 1;
+        while (i < n && conninfo[i].isSpace()) ++i;
+        QString valor;
+        if (i < n && conninfo[i] == '\'') {
+            ++i;
+            while (i < n && conninfo[i] != '\'') {
+                if (conninfo[i] == '\\' && i + 1 < n) ++i;
+                valor += conninfo[i++];
+            }
+            ++i;
+        } else {
+            while (i < n && !conninfo[i].isSpace()) valor += conninfo[i++];
+        }
+        if (clave == "password")
+            *contrasena = valor;
+        else
+            partes << conninfo.mid(inicio, i - inicio).trimmed();
+    }
+    return partes.join(' ');
+}
+
+// Runs a tool of the server's client package on the store's server. False with the
+// reason (the tool's own message) on failure.
+bool correrHerramienta(const QString& programa, QStringList argumentos, const QString& conninfo,
+                       QString* error) {
+    const QString ruta = QStandardPaths::findExecutable(programa);
+    if (ruta.isEmpty()) {
+        if (error)
+            *error = QString(
+                         "No se encontró el programa %1 del servidor de base de datos; instale el paquete "
+                         "postgresql-client.")
+                         .arg(programa);
+        return false;
+    }
+    QString contrasena;
+    argumentos << "--no-password"
+               << "--dbname=" + sinContrasena(conninfo, &contrasena);
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    if (!contrasena.isEmpty()) entorno.insert("PGPASSWORD", contrasena);
+    QProcess p;
+    p.setProcessEnvironment(entorno);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(ruta, argumentos);
+    if (!p.waitForStarted(30000) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0) {
+        QString salida = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        if (salida.isEmpty()) salida = p.errorString();
+        if (error) *error = QString("%1 falló: %2").arg(programa, salida);
+        return false;
+    }
+    return true;
+}
+
+// The database of `db` is on a server (dumped and restored by the server's own tools).
+bool enServidor(const QSqlDatabase& db) {
+    return db.driverName() == "QPSQL";
+}
+
+// Other connections to the store's database on the server than this station's own.
+// A connection just closed may still be listed for a moment: it is given that moment.
+int otrasConexionesDelServidor() {
+    int n = 0;
+    for (int intento = 0; intento < 10; ++intento) {
+        if (intento > 0) QThread::msleep(200);
+        n = db::valorUnico(
+                "select count(*) from pg_stat_activity where datname = current_database() "
+                "and pid <> pg_backend_pid() and backend_type = 'client backend'")
+                .toInt();
+        if (n == 0) break;
+    }
+    return n;
+}
+
+// The description of an archive, read back from its manifest.
+QMap<QString, QString> leerManifiesto(const QString& ruta) {
+    QMap<QString, QString> r;
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return r;
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        const qsizetype igual = l.indexOf('=');
+        if (igual > 0)
+            r[QString::fromUtf8(l.left(igual)).trimmed()] = QString::fromUtf8(l.mid(igual + 1)).trimmed();
+    }
+    return r;
+}
+
+// The store's database, as the archive's file `ruta`: the engine's online copy of the
+// file, or the server's dump. Fills the facts the manifest tells of it.
+bool copiarBase(const QSqlDatabase& db, const QString& ruta, QString* manifiesto, QString* error) {
+    int version = 0;
+    {
+        QSqlQuery q(db);
+        if (q.exec("select max(Version) from tbl_app_esquema") && q.next()) version = q.value(0).toInt();
+    }
+    *manifiesto = QString("sistema=%1\n").arg(kSistema);
+    if (enServidor(db)) {
+        int productos = 0, ventas = 0;
+        QSqlQuery q(db);
+        if (q.exec("select count(*) from tblcat_productos") && q.next()) productos = q.value(0).toInt();
+        if (q.exec("select count(*) from tblctrl_saldosventas") && q.next()) ventas = q.value(0).toInt();
+        q.finish();
+        *manifiesto += QString("motor=postgresql\nproductos=%1\nventas=%2\n").arg(productos).arg(ventas);
+        if (!correrHerramienta("pg_dump", {"--format=custom", "--file=" + ruta}, db::servidorActual(), error))
+            return false;
+    } else if (!respaldo::respaldar(db, ruta, error)) {
+        return false;
+    }
+    *manifiesto += QString("esquema=%1\nfecha=%2\n").arg(version).arg(reloj::ahora().toString(Qt::ISODate));
+    return true;
+}
+
 // The archive of the store whose database is `db` and whose files are in the data folder.
 bool escribirArchivo(const QSqlDatabase& db, const QString& destino, const Avance& avance, QString* error) {
     if (avance) avance(0, "Copiando la base de datos");
@@ -51,27 +190,20 @@ bool escribirArchivo(const QSqlDatabase& db, const QString& destino, const Avanc
         if (error) *error = "No se pudo crear una carpeta temporal para el respaldo.";
         return false;
     }
-    const QString base = tmp.filePath("base.sqlite");
-    if (!respaldo::respaldar(db, base, error)) return false;
-
-    int version = 0;
-    {
-        QSqlQuery q(db);
-        if (q.exec("select max(Version) from tbl_app_esquema") && q.next()) version = q.value(0).toInt();
-    }
+    const bool servidor = enServidor(db);
+    const QString base = tmp.filePath(servidor ? "base.dump" : "base.sqlite");
+    QString manifiesto;
+    if (!copiarBase(db, base, &manifiesto, error)) return false;
     QFile m(tmp.filePath(kManifiesto));
     if (!m.open(QIODevice::WriteOnly | QIODevice::Text)) {
         if (error) *error = "No se pudo escribir la descripción del respaldo.";
         return false;
     }
-    m.write(QString("sistema=%1\nesquema=%2\nfecha=%3\n")
-                .arg(kSistema)
-                .arg(version)
-                .arg(reloj::ahora().toString(Qt::ISODate))
-                .toUtf8());
+    m.write(manifiesto.toUtf8());
     m.close();
 
-    QList<archivador::Entrada> entradas = {{kManifiesto, m.fileName()}, {kBaseEnArchivo, base}};
+    QList<archivador::Entrada> entradas = {{kManifiesto, m.fileName()},
+                                           {servidor ? kVolcadoEnArchivo : kBaseEnArchivo, base}};
     const QDir raiz(datos::carpeta());
     for (const QString& c : kCarpetas) {
         QDirIterator it(raiz.filePath(c), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -141,6 +273,56 @@ bool revisarBase(const QString& ruta, Info* info, QString* error) {
     return problema.isEmpty() || falla(problema);
 }
 
+// Checks the extracted server dump `ruta` described by the manifest `manifiesto`: the
+// server's restore tool reads its table of contents, and it is not newer than the program.
+bool revisarVolcado(const QString& ruta, const QString& manifiesto, Info* info, QString* error) {
+    auto falla = [error](const QString& e) {
+        if (error) *error = e;
+        return false;
+    };
+    const QMap<QString, QString> m = leerManifiesto(manifiesto);
+    if (m.value("sistema") != kSistema || m.value("motor") != "postgresql")
+        return falla("El archivo no es un respaldo de este sistema.");
+    Info i;
+    i.servidor = true;
+    i.version = m.value("esquema").toInt();
+    i.productos = m.value("productos").toInt();
+    i.ventas = m.value("ventas").toInt();
+    i.fecha = QDateTime::fromString(m.value("fecha"), Qt::ISODate);
+    if (info) *info = i;
+    if (i.version > esquema::kVersionActual)
+        return falla(
+            QString("El respaldo es de una versión más nueva del sistema (versión %1 de los datos; este "
+                    "programa maneja hasta la %2). Instale la versión más reciente del programa antes "
+                    "de restaurarlo.")
+                .arg(i.version)
+                .arg(esquema::kVersionActual));
+    const QString herramienta = QStandardPaths::findExecutable("pg_restore");
+    if (herramienta.isEmpty())
+        return falla(
+            "No se encontró el programa pg_restore del servidor de base de datos; instale el paquete "
+            "postgresql-client.");
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(herramienta, {"--list", ruta});
+    if (!p.waitForStarted(30000) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0)
+        return falla("La base de datos del respaldo está dañada: " +
+                     QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
+    return true;
+}
+
+// Why an archive of one engine does not go into a store on the other.
+QString motorDistinto(bool respaldoDeServidor) {
+    if (respaldoDeServidor)
+        return "Este respaldo es de una tienda en un servidor de base de datos y esta estación trabaja con "
+               "el "
+               "archivo de la carpeta de datos. Restáurelo desde una estación conectada al servidor.";
+    return "Este respaldo es de una tienda en un archivo de base de datos y esta estación trabaja en un "
+           "servidor. Para pasar esa tienda al servidor, extraiga su base de datos y cópiela con la opción "
+           "--copiar-tienda del programa en una base de datos vacía del servidor.";
+}
+
 QDateTime fechaDelManifiesto(const QString& ruta) {
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
@@ -175,6 +357,58 @@ bool cambiarArchivos(const QString& nueva, const QString& anterior, QString* err
 QString sello() {
     return reloj::ahora().toString("yyyy-MM-dd_HHmmss");
 }
+
+QString copiaAntesDeRestaurar() {
+    const QString carpeta = datos::carpeta() + "/Respaldos";
+    QDir().mkpath(carpeta);
+    return carpeta + "/AntesDeRestaurar_" + sello() + kExtension;
+}
+
+const char* kOtraEstacion =
+    "Hay otra estación conectada a la tienda. Cierre el programa en las demás estaciones y vuelva a "
+    "intentarlo.";
+
+// The restore of a store on a server: its dump (`volcado`) replaces the database in one
+// transaction of the server's restore tool, so that a failure changes nothing, and the
+// archive's files (extracted in `nueva`) replace the station's.
+void restaurarServidor(const QString& volcado, const QString& nueva, const QString& anterior,
+                       const Avance& avance, Restauracion* r) {
+    const QString conninfo = db::servidorActual();
+    try {
+        if (otrasConexionesDelServidor() > 0) {
+            r->otraEstacion = true;
+            r->error = kOtraEstacion;
+            return;
+        }
+    } catch (const db::SqlError& e) {
+        r->error = e.mensaje();
+        return;
+    }
+    if (avance) avance(35, "Guardando una copia de seguridad de la tienda actual");
+    r->copiaDeSeguridad = copiaAntesDeRestaurar();
+    if (!escribirArchivo(db::cnn(), r->copiaDeSeguridad, {}, &r->error)) {
+        r->copiaDeSeguridad.clear();
+        return;
+    }
+    if (avance) avance(80, "Restaurando la base de datos");
+    // Done on the tool's own connection, with this station's closed: the tables are dropped
+    // and made again from the dump.
+    db::cerrarConexion();
+    if (correrHerramienta(
+            "pg_restore",
+            {"--clean", "--if-exists", "--no-owner", "--single-transaction", "--exit-on-error", volcado},
+            conninfo, &r->error)) {
+        if (avance) avance(90, "Restaurando las imágenes y las facturas");
+        if (!cambiarArchivos(nueva, anterior, &r->error))
+            r->error += QString(" La tienda anterior está en %1.").arg(r->copiaDeSeguridad);
+    } else {
+        r->error = "No se pudo restaurar la base de datos; la tienda quedó como estaba. " + r->error;
+    }
+    const db::Apertura a = db::abrirServidor(conninfo);
+    if (!a.ok && r->error.isEmpty()) r->error = a.error;
+    r->ok = r->error.isEmpty();
+    if (r->ok && avance) avance(100, "Restauración terminada");
+}
 }  // namespace
 
 QString respaldar(const QString& carpeta, const Avance& avance, QString* error) {
@@ -189,13 +423,18 @@ QString respaldar(const QString& carpeta, const Avance& avance, QString* error) 
 bool revisar(const QString& archivo, Info* info, QString* error) {
     QStringList nombres;
     if (!archivador::listar(archivo, &nombres, error)) return false;
-    if (!nombres.contains(kManifiesto) || !nombres.contains(kBaseEnArchivo)) {
+    const bool volcado = nombres.contains(kVolcadoEnArchivo);
+    if (!nombres.contains(kManifiesto) || (!nombres.contains(kBaseEnArchivo) && !volcado)) {
         if (error) *error = "El archivo no es un respaldo de este sistema.";
         return false;
     }
     QTemporaryDir tmp;
-    auto esencial = [](const QString& n) { return n == kManifiesto || n == kBaseEnArchivo; };
+    auto esencial = [](const QString& n) {
+        return n == kManifiesto || n == kBaseEnArchivo || n == kVolcadoEnArchivo;
+    };
     if (!archivador::extraer(archivo, tmp.path(), esencial, {}, error)) return false;
+    if (volcado)
+        return revisarVolcado(tmp.filePath(kVolcadoEnArchivo), tmp.filePath(kManifiesto), info, error);
     if (!revisarBase(tmp.filePath(kBaseEnArchivo), info, error)) return false;
     if (info) info->fecha = fechaDelManifiesto(tmp.filePath(kManifiesto));
     return true;
@@ -216,7 +455,19 @@ Restauracion restaurar(const QString& archivo, const Avance& avance) {
     };
     Info info;
     if (!archivador::extraer(archivo, nueva, perteneceALaTienda, avanceExtraccion, &r.error)) return r;
-    if (!revisarBase(nueva + "/" + kBaseEnArchivo, &info, &r.error)) return r;
+    const QString volcado = nueva + "/" + kVolcadoEnArchivo;
+    const bool deServidor = QFileInfo::exists(volcado) && !QFileInfo::exists(nueva + "/" + kBaseEnArchivo);
+    if (deServidor ? !revisarVolcado(volcado, nueva + "/" + kManifiesto, &info, &r.error)
+                   : !revisarBase(nueva + "/" + kBaseEnArchivo, &info, &r.error))
+        return r;
+    if (deServidor != dialecto::enServidor()) {
+        r.error = motorDistinto(deServidor);
+        return r;
+    }
+    if (deServidor) {
+        restaurarServidor(volcado, nueva, tmp.filePath("anterior"), avance, &r);
+        return r;
+    }
 
     // Every station out: this connection is closed, and one that holds the database's
     // file lock alone (which fails while any other connection has it open) keeps others
@@ -245,16 +496,11 @@ Restauracion restaurar(const QString& archivo, const Avance& avance) {
         } else {
             r.error = "No se pudo abrir la base de datos de la tienda: " + c.lastError().text();
         }
-        if (r.otraEstacion)
-            r.error =
-                "Hay otra estación conectada a la tienda. Cierre el programa en las demás estaciones y "
-                "vuelva a intentarlo.";
+        if (r.otraEstacion) r.error = kOtraEstacion;
 
         if (r.error.isEmpty()) {
             if (avance) avance(35, "Guardando una copia de seguridad de la tienda actual");
-            const QString carpetaCopia = datos::carpeta() + "/Respaldos";
-            QDir().mkpath(carpetaCopia);
-            r.copiaDeSeguridad = carpetaCopia + "/AntesDeRestaurar_" + sello() + kExtension;
+            r.copiaDeSeguridad = copiaAntesDeRestaurar();
             if (!escribirArchivo(c, r.copiaDeSeguridad, {}, &r.error)) r.copiaDeSeguridad.clear();
         }
         if (r.error.isEmpty()) {

@@ -18,6 +18,7 @@ struct Info {
     QDateTime fecha;  // when it was made
     int productos = 0;
     int ventas = 0;
+    bool servidor = false;  // it holds the dump of a store on a database server
 };
 
 // Writes the store of the open connection into a new archive in `carpeta` and returns its
@@ -25,7 +26,9 @@ struct Info {
 QString respaldar(const QString& carpeta, const Avance& avance, QString* error);
 
 // Checks that `archivo` is a backup of this system the program can open: it reads, it
-// holds a database of this system, and that database is not newer than the program.
+// holds a database of this system, and that database is not newer than the program. A
+// store on a server is backed up as the server's own dump (pg_dump), which its restore
+// tool must be able to read.
 bool revisar(const QString& archivo, Info* info, QString* error);
 
 struct Restauracion {
@@ -36,7 +39,9 @@ struct Restauracion {
 };
 // Replaces the whole store by the archive's. The shared connection is closed for the
 // restore and open again afterwards (upgraded if the archive is older). Refuses, changing
-// nothing, while any other connection to the database is open.
+// nothing, while any other connection to the database is open. A store on a server takes
+// back only a server's archive (restored by pg_restore in one transaction), a store in a
+// file only a file's.
 Restauracion restaurar(const QString& archivo, const Avance& avance);
 
 // The daily automatic backup: at the first start of a day, when it is on, writes the day's

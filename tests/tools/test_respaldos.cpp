@@ -7,11 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ServidorDePrueba.h"
 #include "TestSupport.h"
 #include "app/Respaldos.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
+#include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "tools/Archivador.h"
@@ -66,12 +68,15 @@ int productos() {
 class TestRespaldos : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase() { arrancarControladorDelServidor(); }
     void respaldoYRestauracionDejanLaTiendaIgual();
     void restauracionEsperaAQueCierrenLasDemasEstaciones();
     void archivosQueNoSeRestauran_data();
     void archivosQueNoSeRestauran();
     void respaldoDiarioUnoPorDiaYSoloLosUltimos();
     void pantallaRespaldaEnLaCarpetaElegidaConPermiso();
+    void servidorRespaldaYRestauraConSusHerramientas();
+    void respaldoDeOtroMotorNoSeRestaura();
 };
 
 void TestRespaldos::respaldoYRestauracionDejanLaTiendaIgual() {
@@ -139,6 +144,8 @@ void TestRespaldos::respaldoYRestauracionDejanLaTiendaIgual() {
 }
 
 void TestRespaldos::restauracionEsperaAQueCierrenLasDemasEstaciones() {
+    if (pruebaServidor::enServidor())
+        QSKIP("the other station opens the store's file; on a server see below");
     TiendaDePrueba t;
     t.producto("Balata", 100);
     QTemporaryDir destino;
@@ -289,6 +296,101 @@ void TestRespaldos::pantallaRespaldaEnLaCarpetaElegidaConPermiso() {
     control<QPushButton>(&f, "btnRestaurar")->click();
     QCOMPARE(t.guion.mostrados, QStringList{"No tienes permiso para restaurar la tienda."});
     QVERIFY(t.guion.dialogosMostrados.isEmpty());
+}
+
+// A store on a server is backed up as the server's dump with the store's files, and
+// restored by the server's restore tool once no other station is connected.
+void TestRespaldos::servidorRespaldaYRestauraConSusHerramientas() {
+    if (!pruebaServidor::enServidor()) QSKIP("needs a PostgreSQL test server (REFA_PRUEBAS_PG)");
+    TiendaDePrueba t;
+    const int familia = t.familia("Frenos ñ");
+    t.producto("Balata 'delantera'", 100.25, 61.5, 3, 0, 0, familia);
+    t.cliente("Cliente Ñuñez");
+    escribe(datos::carpetaImagenes() + "/1.jpg", "foto");
+    const auto tablas = contenido();
+    const auto archivos = archivosDeLaTienda();
+
+    QTemporaryDir destino;
+    QString e;
+    const QString archivo = respaldos::respaldar(destino.path(), {}, &e);
+    QVERIFY2(!archivo.isEmpty(), qPrintable(e));
+    respaldos::Info info;
+    QVERIFY2(respaldos::revisar(archivo, &info, &e), qPrintable(e));
+    QVERIFY(info.servidor);
+    QCOMPARE(info.version, esquema::kVersionActual);
+    QCOMPARE(info.productos, 1);
+    QCOMPARE(info.fecha, QDateTime(QDate(2026, 1, 10), QTime(17, 5, 0)));
+
+    // The store changes after the backup.
+    t.producto("Filtro", 50);
+    db::ejecutar("delete from tblcat_clientes");
+    escribe(datos::carpetaImagenes() + "/1.jpg", "otra foto");
+    const int marcaAntes = t.marca("Posterior");
+
+    // While another station is connected, nothing is restored and this one goes on.
+    {
+        QSqlDatabase otra = db::abrirConexionServidor(db::servidorActual(), "otra_estacion");
+        QVERIFY(otra.isOpen());
+        respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+        QVERIFY(!r.ok);
+        QVERIFY(r.otraEstacion);
+        QVERIFY(r.error.contains("otra estación"));
+        QVERIFY(r.copiaDeSeguridad.isEmpty());
+        QVERIFY(db::conectada());
+        QCOMPARE(productos(), 2);
+        QCOMPARE(lee(datos::carpetaImagenes() + "/1.jpg"), QByteArray("otra foto"));
+        otra.close();
+    }
+    QSqlDatabase::removeDatabase("otra_estacion");
+
+    respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(db::conectada());
+    QCOMPARE(contenido(), tablas);
+    QCOMPARE(archivosDeLaTienda(), archivos);
+    // The numbering of the tables goes on from the backup's.
+    QVERIFY(t.marca("Nueva") < marcaAntes + 1);
+
+    // The store as it was before the restore is itself a server backup.
+    QVERIFY2(respaldos::revisar(r.copiaDeSeguridad, &info, &e), qPrintable(e));
+    QVERIFY(info.servidor);
+    QCOMPARE(info.productos, 2);
+}
+
+// A backup of a store in a file does not go into a store on a server, nor the reverse;
+// neither store is changed.
+void TestRespaldos::respaldoDeOtroMotorNoSeRestaura() {
+    if (!pruebaServidor::enServidor()) QSKIP("needs a PostgreSQL test server (REFA_PRUEBAS_PG)");
+    TiendaDePrueba t;
+    t.producto("En el servidor", 10);
+    QTemporaryDir carpeta, respaldosDir;
+    QString e;
+    const QString deServidor = respaldos::respaldar(respaldosDir.path(), {}, &e);
+    QVERIFY2(!deServidor.isEmpty(), qPrintable(e));
+
+    const QString servidor = db::servidorActual();
+    abrir(carpeta.path());
+    QVERIFY(!dialecto::enServidor());
+    reloj::fijar(QDateTime(QDate(2026, 1, 11), QTime(9, 0)));
+    const QString deArchivo = respaldos::respaldar(respaldosDir.path(), {}, &e);
+    QVERIFY2(!deArchivo.isEmpty(), qPrintable(e));
+    respaldos::Info info;
+    QVERIFY(respaldos::revisar(deArchivo, &info, &e));
+    QVERIFY(!info.servidor);
+
+    respaldos::Restauracion r = respaldos::restaurar(deServidor, {});
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains("Restáurelo desde una estación conectada al servidor"), qPrintable(r.error));
+    QVERIFY(db::conectada());
+    QCOMPARE(productos(), 0);
+
+    datos::fijarCarpeta(t.carpeta());
+    QVERIFY(db::abrirServidor(servidor).ok);
+    r = respaldos::restaurar(deArchivo, {});
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains("--copiar-tienda"), qPrintable(r.error));
+    QVERIFY(db::conectada());
+    QCOMPARE(productos(), 1);
 }
 
 REFA_TEST_MAIN(TestRespaldos)
