@@ -3,7 +3,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ServidorDePrueba.h"
 #include "TestSupport.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
@@ -90,7 +89,6 @@ qlonglong contadorDeMarcas() {
 class TestCopiaTienda : public QObject {
     Q_OBJECT
   private slots:
-    void initTestCase() { arrancarControladorDelServidor(); }
     void tiendaSubeAlServidorYRegresaIgual();
     void copiaQueNoQuedaIgualNoSeGuarda();
     void destinoOcupadoNoSeToca_data();

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ServidorDePrueba.h"
 #include "TestSupport.h"
 #include "app/Respaldos.h"
 #include "common/Sesion.h"
@@ -68,7 +67,6 @@ int productos() {
 class TestRespaldos : public QObject {
     Q_OBJECT
   private slots:
-    void initTestCase() { arrancarControladorDelServidor(); }
     void respaldoYRestauracionDejanLaTiendaIgual();
     void restauracionEsperaAQueCierrenLasDemasEstaciones();
     void archivosQueNoSeRestauran_data();
