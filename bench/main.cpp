@@ -33,6 +33,7 @@
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
 #include "db/Dialect.h"
+#include "db/Schema.h"
 #include "db/Sql.h"
 #include "pos/GuardarVenta.h"
 #include "pos/Ventas.h"
@@ -150,7 +151,12 @@ int main(int argc, char** argv) {
                                "archivo");
     QCommandLineOption sql("sql", "Escribe la consulta de la primera página de cada lista, con sus valores.");
     QCommandLineOption cpu("cpu", "Mide el tiempo de procesador del programa en lugar del reloj de pared.");
-    op.addOptions({json, base, veces, vecesLiteral, solo, captura, cpu, sql});
+    QCommandLineOption servidor(
+        "servidor",
+        "Mide sobre esta base de datos de un servidor PostgreSQL (cadena de conexión); "
+        "vacía, se genera la tienda en ella.",
+        "conexion");
+    op.addOptions({json, base, veces, vecesLiteral, solo, captura, cpu, sql, servidor});
     op.process(app);
     g_cpu = op.isSet(cpu);
     const int n = qMax(1, op.value(veces).toInt());
@@ -158,15 +164,28 @@ int main(int argc, char** argv) {
 
     QTemporaryDir tmp;
     const QString archivo = op.isSet(base) ? op.value(base) : tmp.filePath("tienda.sqlite");
-    const bool existia = QFileInfo::exists(archivo);
-    db::Apertura ap = db::abrirConexion(archivo);
+    const QString conninfo = op.value(servidor);
+    auto abrir = [&] {
+        return op.isSet(servidor) ? db::abrirServidor(conninfo) : db::abrirConexion(archivo);
+    };
+    const bool existia = !op.isSet(servidor) && QFileInfo::exists(archivo);
+    db::Apertura ap = abrir();
     if (!ap.ok) qFatal("%s", qPrintable(ap.error));
-    if (!existia) {
-        std::fprintf(stderr, "Generando la tienda en %s ...\n", qPrintable(archivo));
+    const bool vacia = db::valorUnico("select count(*) from tblcat_productos").toInt() == 0;
+    if (!existia && vacia) {
+        std::fprintf(stderr, "Generando la tienda en %s ...\n",
+                     qPrintable(op.isSet(servidor) ? db::descripcionServidor(conninfo) : archivo));
         QElapsedTimer t;
         t.start();
         QString e;
         if (!banco::generar(banco::Tamano(), &e)) qFatal("%s", qPrintable(e));
+        // The generator writes its own keys: the engine's counters go past them, and a server
+        // gathers the statistics its planner needs after a bulk load.
+        for (const QString& tabla : esquema::tablasAutonumeradas()) {
+            const QString ajuste = dialecto::ajustarAutonumero(tabla, tabla == "tbl_app_cfdis" ? "ID" : "Id");
+            if (!ajuste.isEmpty()) db::valorUnico(ajuste);
+        }
+        if (op.isSet(servidor)) db::ejecutar("analyze");
         std::fprintf(stderr, "Tienda generada en %.1f s\n", t.elapsed() / 1000.0);
     }
     sesion::setIdUsuario(1);
@@ -400,7 +419,7 @@ int main(int argc, char** argv) {
         r.filas = 0;
         r.proyecto = medir(n, [&] {
             auto* principal = new TFrmMain;
-            db::Apertura a = db::abrirConexion(archivo);
+            db::Apertura a = abrir();
             if (!a.ok) qFatal("%s", qPrintable(a.error));
             app::crearDialogos(principal);
             auto* login = new TFrmLogin;
