@@ -13,6 +13,7 @@
 #include <QTextStream>
 #include <algorithm>
 
+#include "db/Almacen.h"
 #include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
@@ -36,68 +37,10 @@ QString mensajeDe(const QSqlError& e) {
     throw db::SqlError(m);
 }
 
-// --- pieces that differ between engines, for a connection that is not the shared one ---
-// (the dialect layer answers for the shared connection's engine only)
-
-// A read of the whole source that sees one moment of the store, while its stations go on.
-QString iniciarLectura(bool servidor) {
-    if (servidor) return "begin transaction isolation level repeatable read, read only";
-    return "begin";
-}
-
 // The key column of a numbered table: its first column.
 QString claveDe(const QSqlDatabase& db, const QString& tabla) {
-    return db.record(tabla).fieldName(0);
+    return db.record(tabla.toLower()).fieldName(0);
 }
-
-// The highest key each numbered table has ever given, deleted rows included (lowercase
-// table name -> counter); tables that never gave one are missing.
-QMap<QString, qlonglong> leerContadores(const QSqlDatabase& db, bool servidor) {
-    QMap<QString, qlonglong> r;
-    QSqlQuery q(db);
-    if (!servidor) {
-        if (!db.tables(QSql::AllTables).contains("sqlite_sequence", Qt::CaseInsensitive)) return r;
-        if (!q.exec("select name, seq from sqlite_sequence")) fallar(mensajeDe(q.lastError()));
-        while (q.next()) r[q.value(0).toString().toLower()] = q.value(1).toLongLong();
-        return r;
-    }
-    for (const QString& t : esquema::tablasAutonumeradas()) {
-        q.prepare("select pg_get_serial_sequence(:t, :k)");
-        q.bindValue(":t", t.toLower());
-        q.bindValue(":k", claveDe(db, t).toLower());
-        if (!q.exec()) fallar(mensajeDe(q.lastError()));
-        if (!q.next() || q.value(0).isNull()) continue;
-        const QString secuencia = q.value(0).toString();  // a name the catalogue quoted
-        q.finish();
-        if (!q.exec("select last_value, is_called from " + secuencia)) fallar(mensajeDe(q.lastError()));
-        if (q.next() && q.value(1).toBool()) r[t.toLower()] = q.value(0).toLongLong();
-        q.finish();
-    }
-    return r;
-}
-
-// Sets the counter of a numbered table of the destination (the shared connection) to
-// `valor`, the highest key it has given; on the embedded engine the counters are rows of
-// its own table, written afresh for every numbered table.
-void fijarContador(const QString& tabla, const QString& clave, qlonglong valor) {
-    if (dialecto::enServidor()) {
-        db::valorUnico("select setval(pg_get_serial_sequence(:t, :k), :n)",
-                       {{"t", tabla.toLower()}, {"k", clave.toLower()}, {"n", valor}});
-        return;
-    }
-    db::ejecutar("delete from sqlite_sequence where name = :t", {{"t", tabla}});
-    if (valor > 0)
-        db::ejecutar("insert into sqlite_sequence (name, seq) values (:t, :n)", {{"t", tabla}, {"n", valor}});
-}
-// Tables and views of the server database's working schema (a count, or -1 on failure).
-int tablasDelServidor(const QSqlDatabase& c) {
-    QSqlQuery q(c);
-    if (!q.exec("select count(*) from information_schema.tables where table_schema = current_schema()") ||
-        !q.next())
-        return -1;
-    return q.value(0).toInt();
-}
-// --- end of the engine-specific pieces ---
 
 // A value as both engines give it back: numbers in fixed decimal text (an integer, a
 // double and a server's numeric of equal value read the same), NULL marked, text as is.
@@ -240,9 +183,7 @@ QSqlDatabase abrirOrigen(const Lugar& origen) {
         c.setDatabaseName(origen.ruta);
         c.setConnectOptions(opciones);
         if (c.open()) {
-            QSqlQuery q(c);
-            if (q.exec("select count(*) from sqlite_master") && q.next()) return c;
-            q.finish();
+            if (almacen::esBaseDeDatos(c)) return c;
             c.close();
         }
     }
@@ -258,7 +199,7 @@ void exigirServidorVacio(const QString& conninfo) {
         if (!c.isOpen())
             problema = QString::fromUtf8("No se pudo conectar con el servidor de destino: ") +
                        mensajeDe(c.lastError());
-        else if (tablasDelServidor(c) != 0)
+        else if (almacen::tablasDelServidor(c) != 0)
             problema = QString::fromUtf8(
                 "La base de datos de destino ya tiene tablas; la copia se hace solo en una base de datos "
                 "vacía. No se modificó nada.");
@@ -360,9 +301,9 @@ Resultado copiar(const Lugar& origen, const Lugar& destino, const Aviso& aviso) 
 
             // One moment of the source is read; one transaction writes the destination.
             QSqlQuery lectura(fuente);
-            if (!lectura.exec(iniciarLectura(origen.servidor)))
+            if (!lectura.exec(almacen::iniciarLectura(origen.servidor)))
                 fallar(QString::fromUtf8("No se pudo leer el origen: ") + mensajeDe(lectura.lastError()));
-            const QMap<QString, qlonglong> contadores = leerContadores(fuente, origen.servidor);
+            const QMap<QString, qlonglong> contadores = almacen::leerContadores(fuente, origen.servidor);
             {
                 db::Transaccion t;
                 QStringList inversas = esquema::tablas();
@@ -383,7 +324,8 @@ Resultado copiar(const Lugar& origen, const Lugar& destino, const Aviso& aviso) 
                     const qlonglong contador = std::max(mayor, contadores.value(tabla.toLower(), 0));
                     const QString ajuste = dialecto::ajustarAutonumero(tabla, clave);
                     if (!ajuste.isEmpty()) db::valorUnico(ajuste);
-                    if (contador > mayor || !dialecto::enServidor()) fijarContador(tabla, clave, contador);
+                    if (contador > mayor || !dialecto::enServidor())
+                        almacen::fijarContador(tabla, clave, contador);
                 }
                 decir(QString::fromUtf8("Contadores ajustados."));
 

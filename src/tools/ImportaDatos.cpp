@@ -17,7 +17,7 @@
 #include "db/DataFolder.h"
 #include "db/Sql.h"
 #include "tools/LectorCatalogo.h"
-#include "tools/Respaldo.h"
+#include "db/CopiaArchivo.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include <QUuid>
 #include <cmath>
 
+#include "db/Almacen.h"
+
 namespace importacion {
 
 namespace {
@@ -212,20 +214,16 @@ class LectorTienda : public LectorCatalogo {
     QString tipo() const override { return "tienda de este sistema"; }
 
     QStringList tablas() override {
-        QSqlQuery q(cnn());
+        QSqlQuery q;
         QStringList r;
-        if (!q.exec("select name from sqlite_master where type = 'table'")) throw danado(q);
-        while (q.next()) r << q.value(0).toString();
+        if (!almacen::tablasDelArchivo(cnn(), &r, &q)) throw danado(q);
         return r;
     }
 
     QStringList columnas(const QString& tabla) override {
-        QSqlQuery q(cnn());
-        q.prepare("select name from pragma_table_info(?)");
-        q.addBindValue(tabla);
+        QSqlQuery q;
         QStringList r;
-        if (!q.exec()) throw danado(q);
-        while (q.next()) r << q.value(0).toString();
+        if (!almacen::columnasDelArchivo(cnn(), tabla, &r, &q)) throw danado(q);
         return r;
     }
 

@@ -12,13 +12,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "db/Almacen.h"
 #include "db/Clock.h"
+#include "db/CopiaArchivo.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "tools/Archivador.h"
-#include "tools/Respaldo.h"
 
 namespace respaldos {
 
@@ -135,10 +136,7 @@ int otrasConexionesDelServidor() {
     int n = 0;
     for (int intento = 0; intento < 10; ++intento) {
         if (intento > 0) QThread::msleep(200);
-        n = db::valorUnico(
-                "select count(*) from pg_stat_activity where datname = current_database() "
-                "and pid <> pg_backend_pid() and backend_type = 'client backend'")
-                .toInt();
+        n = almacen::otrasConexionesDelServidor();
         if (n == 0) break;
     }
     return n;
@@ -244,7 +242,7 @@ bool revisarBase(const QString& ruta, Info* info, QString* error) {
             problema = "El respaldo no se puede abrir: " + c.lastError().text();
         } else {
             QSqlQuery q(c);
-            if (!q.exec("pragma quick_check") || !q.next() || q.value(0).toString() != "ok") {
+            if (!almacen::archivoIntegro(c)) {
                 problema = "La base de datos del respaldo está dañada.";
             } else if (!c.tables().contains("tbl_app_esquema", Qt::CaseInsensitive)) {
                 problema = "El archivo no es un respaldo de este sistema.";
@@ -482,10 +480,7 @@ Restauracion restaurar(const QString& archivo, const Avance& avance) {
         bool exclusiva = c.open();
         if (exclusiva) {
             QSqlQuery q(c);
-            exclusiva = q.exec("pragma locking_mode = exclusive") &&
-                        q.exec("select count(*) from sqlite_master") && q.next();
-            q.finish();
-            exclusiva = exclusiva && q.exec("begin exclusive") && q.exec("commit");
+            exclusiva = almacen::tomarEnExclusiva(q);
             if (!exclusiva) {
                 const QString codigo = q.lastError().nativeErrorCode();
                 if (codigo == "5" || codigo == "6" || q.lastError().text().contains("locked"))

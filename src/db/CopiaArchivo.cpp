@@ -1,4 +1,4 @@
-#include "tools/Respaldo.h"
+#include "db/CopiaArchivo.h"
 
 #include <sqlite3.h>
 
