@@ -4,6 +4,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -70,7 +71,12 @@ bool marcaSola(const Filtro& f) {
 QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVariantMap& val) {
     QStringList c;
     if (!f.codigo.isEmpty()) {
-        const QString numero = dialecto::numeroEntero(f.codigo);
+        // A typed number is also looked up as a product number, but only when it can be
+        // one: product numbers are 32-bit keys, and a longer number (a barcode) compared
+        // with them makes the server refuse the whole search.
+        QString numero = dialecto::numeroEntero(f.codigo);
+        const qlonglong n = numero.toLongLong();
+        if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) numero.clear();
         val["codigo" + s] = f.codigo;
         val["patron" + s] = dialecto::patronContiene(f.codigo);
         if (!numero.isEmpty()) val["numero" + s] = numero.toLongLong();

@@ -274,9 +274,7 @@ void TestCobranza::pagoFallidoNoDejaNada() {
     const qlonglong a = deuda(c, 7, 50, dias(-10), dias(20));
     const qlonglong b = deuda(c, 8, 80, dias(-5), dias(25));
     // The engine refuses the second application part-way through the payment.
-    db::ejecutar(
-        "create trigger falla before insert on tblctrl_kardexcredito when new.Documento = 8 "
-        "begin select raise(abort, 'disco lleno'); end");
+    hacerFallar("falla", "before insert", "tblctrl_kardexcredito", "new.Documento = 8", "disco lleno");
     QVERIFY_THROWS_EXCEPTION(db::SqlError, cobranza::pagar(c, m(100)));
     QCOMPARE(fixture::contar("tblctrl_saldoscredito"), 0);
     QCOMPARE(fixture::contar("tblctrl_kardexcredito"), 0);
@@ -294,9 +292,7 @@ void TestCobranza::cancelacionFallidaNoDejaNada() {
     const qlonglong a = deuda(c, 7, 50, dias(-10), dias(20));
     const qlonglong b = deuda(c, 8, 80, dias(-5), dias(25));
     const cobranza::Pago p = cobranza::pagar(c, m(100));
-    db::ejecutar(
-        "create trigger falla before delete on tblctrl_saldoscredito "
-        "begin select raise(abort, 'bloqueado'); end");
+    hacerFallar("falla", "before delete", "tblctrl_saldoscredito", {}, "bloqueado");
     QVERIFY_THROWS_EXCEPTION(db::SqlError, cobranza::cancelarPago(p.numero));
     QCOMPARE(leer(a).saldo, Money());
     QCOMPARE(leer(b).saldo, m(30));

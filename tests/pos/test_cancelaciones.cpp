@@ -218,20 +218,26 @@ void TestCancelaciones::elContadorNoRetrocede() {
 
 void TestCancelaciones::unFalloDejaTodoComoEstaba_data() {
     QTest::addColumn<QString>("boton");
-    QTest::addColumn<QString>("disparador");
+    QTest::addColumn<QString>("momento");
+    QTest::addColumn<QString>("tabla");
     QTest::newRow("toda la venta, al borrar la cabecera") << "BitBtn1"
-                                                          << "before delete on tblctrl_saldosventas";
+                                                          << "before delete"
+                                                          << "tblctrl_saldosventas";
     QTest::newRow("toda la venta, al borrar el crédito") << "BitBtn1"
-                                                         << "before delete on tblctrl_credito";
+                                                         << "before delete"
+                                                         << "tblctrl_credito";
     QTest::newRow("un producto, al borrar la línea") << "BitBtn2"
-                                                     << "before delete on tblctrl_kardexventas";
+                                                     << "before delete"
+                                                     << "tblctrl_kardexventas";
     QTest::newRow("al registrar el valor del inventario") << "BitBtn1"
-                                                          << "before insert on tbl_hist_mercancias";
+                                                          << "before insert"
+                                                          << "tbl_hist_mercancias";
 }
 
 void TestCancelaciones::unFalloDejaTodoComoEstaba() {
     QFETCH(QString, boton);
-    QFETCH(QString, disparador);
+    QFETCH(QString, momento);
+    QFETCH(QString, tabla);
     TiendaDePrueba t(true);
     const int f = t.familia("Frenos");
     const int a = t.producto("Balata", 100, 60, 7, 0, 0, f);
@@ -241,8 +247,7 @@ void TestCancelaciones::unFalloDejaTodoComoEstaba() {
     const int venta = ventaGuardada(kHoy, {{a, 3, 100}, {b, 1, 50}}, cliente);
     const RastroVenta antes = rastro(venta);
     const int fotos = fotografiasInventario();
-    db::ejecutar("create trigger impide " + disparador +
-                 " begin select raise(abort, 'operación impedida'); end");
+    hacerFallar("impide", momento, tabla, {}, "operación impedida");
 
     t.guion.respuestas = {true};
     enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmCancelacionesVentas* d) {
@@ -250,7 +255,9 @@ void TestCancelaciones::unFalloDejaTodoComoEstaba() {
         control<QPushButton>(d, boton)->click();
     });
 
-    QCOMPARE(t.guion.errores, QStringList{"operación impedida"});
+    // The engine's refusal reaches the user (the server adds its own prefix and context).
+    QCOMPARE(t.guion.errores.size(), 1);
+    QVERIFY2(t.guion.errores[0].contains("operación impedida"), qPrintable(t.guion.errores[0]));
     QCOMPARE(rastro(venta), antes);
     QCOMPARE(t.existencia(a), 7.0);
     QCOMPARE(t.existencia(b), 4.0);
@@ -260,7 +267,7 @@ void TestCancelaciones::unFalloDejaTodoComoEstaba() {
     QCOMPARE(fotografiasInventario(), fotos);
     QVERIFY(rpt::prueba::impresos().isEmpty());  // nothing printed for what did not happen
     // The connection is usable afterwards: the same cancellation goes through.
-    db::ejecutar("drop trigger impide");
+    dejarDeFallar("impide", tabla);
     QCOMPARE(pos::anularVenta(venta, pos::Anulacion::Cancelacion), QString());
     QCOMPARE(t.existencia(a), 10.0);
 }

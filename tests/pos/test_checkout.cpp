@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 
 #include "TestSupport.h"
@@ -85,13 +86,17 @@ struct Caja {
     }
     int cuenta(const QString& tabla) { return db::valorUnico("select count(*) from " + tabla).toInt(); }
     int consecutivo() { return db::valorUnico("select IdNotaVenta from tblctrl_consecutivos").toInt(); }
-    QVariantMap fila(const QString& sql) {
+    // The first row of a query, its columns found by name whatever the case the engine
+    // gives them.
+    struct Fila {
+        QSqlRecord r;
+        QVariant operator[](const QString& columna) const { return r.value(columna); }
+    };
+    Fila fila(const QString& sql) {
         QSqlQuery q(db::cnn());
         q.exec(sql);
-        QVariantMap m;
-        if (!q.next()) return m;
-        for (int i = 0; i < q.record().count(); ++i) m[q.record().fieldName(i)] = q.value(i);
-        return m;
+        if (!q.next()) return {};
+        return {q.record()};
     }
 };
 const char* kAhora = "2026-01-10 17:05:00";
@@ -115,7 +120,7 @@ void TestCheckout::ventaEnEfectivoGuardaYReinicia() {
     c.cobrar();
     QVERIFY(c.t.guion.errores.isEmpty());
     QCOMPARE(c.t.guion.dialogosMostrados, QStringList{"FrmPago"});
-    QVariantMap h = c.fila("select * from tblctrl_saldosventas");
+    auto h = c.fila("select * from tblctrl_saldosventas");
     QCOMPARE(h["Id"].toInt(), 1);
     QCOMPARE(h["Fecha"].toString(), QString(kAhora));
     QCOMPARE(h["Cliente"].toInt(), 0);
@@ -185,12 +190,12 @@ void TestCheckout::traspasoGuardaConSuPregunta() {
 
     c.t.guion.respuestas = {true};
     control<QPushButton>(c.v.get(), "BitBtn6")->click();
-    QVariantMap h = c.fila("select * from tblctrl_saldostraspasos");
+    auto h = c.fila("select * from tblctrl_saldostraspasos");
     QCOMPARE(h["Fecha"].toString(), QString(kAhora));
     QCOMPARE(h["Cliente"].toInt(), 0);
     QCOMPARE(Money::fromVariant(h["Total"]), Money::fromDouble(501));
     QCOMPARE(h["Usuario"].toInt(), 0);
-    QVariantMap l = c.fila("select * from tblctrl_kardextraspasos");
+    auto l = c.fila("select * from tblctrl_kardextraspasos");
     QCOMPARE(l["Producto"].toInt(), a);
     QCOMPARE(l["Cantidad"].toInt(), 2);
     QCOMPARE(Money::fromVariant(l["Precio"]), Money::fromDouble(250.5));
@@ -215,13 +220,13 @@ void TestCheckout::ventaACreditoConSuAdeudo() {
              QStringList{
                  QString::fromUtf8("¿Estas seguro de cargarle la cantidad de $300.00 al cliente: TALLER?")});
     QCOMPARE(c.resultadoBusqueda, int(QDialog::Accepted));
-    QVariantMap h = c.fila("select * from tblctrl_saldosventas");
+    auto h = c.fila("select * from tblctrl_saldosventas");
     QCOMPARE(h["Id"].toInt(), 1);
     QCOMPARE(h["Cliente"].toInt(), cliente);
     QCOMPARE(h["Credito"].toInt(), 1);
     QCOMPARE(Money::fromVariant(h["Total"]), Money::fromDouble(300));
     QCOMPARE(c.cuenta("tblctrl_kardexventas"), 1);
-    QVariantMap d = c.fila("select * from tblctrl_credito");
+    auto d = c.fila("select * from tblctrl_credito");
     QCOMPARE(d["Cliente"].toInt(), cliente);
     QCOMPARE(Money::fromVariant(d["Cantidad"]), Money::fromDouble(300));
     QCOMPARE(Money::fromVariant(d["Saldo"]), Money::fromDouble(300));
@@ -349,10 +354,9 @@ void TestCheckout::falloAlGuardarNoDejaNada() {
     c.agregar("PIEZA", "2");
     c.agregar("OTRA", "1");
     // The second line (or the record itself) cannot be written.
-    db::ejecutar(QString("create trigger falla before insert on %1 when (select count(*) from %1) >= %2 "
-                         "begin select raise(abort, 'disco lleno'); end")
-                     .arg(tabla)
-                     .arg(tabla.contains("kardex") ? 1 : 0));
+    hacerFallar("falla", "before insert", tabla,
+                QString("(select count(*) from %1) >= %2").arg(tabla).arg(tabla.contains("kardex") ? 1 : 0),
+                "disco lleno");
     auto hacer = [&] {
         if (camino == "efectivo") c.cobrar();
         if (camino == "credito") {
@@ -379,7 +383,7 @@ void TestCheckout::falloAlGuardarNoDejaNada() {
     QVERIFY(rpt::prueba::impresos().isEmpty());
 
     // Once the fault is gone the same ticket goes through.
-    db::ejecutar("drop trigger falla");
+    dejarDeFallar("falla", tabla);
     c.t.guion.limpiar();
     hacer();
     QVERIFY(c.t.guion.errores.isEmpty());

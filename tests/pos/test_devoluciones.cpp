@@ -146,13 +146,12 @@ void TestDevoluciones::unFalloDejaTodoComoEstaba() {
     const int b = t.producto("Disco", 80, 45, 3);
     const int venta =
         ventaGuardada(kSemanaPasada, {{a, 2, 120, 70}, {b, 1, 80, 45}}, t.cliente("Taller Ruiz"));
-    db::ejecutar(
-        "create trigger impide before delete on tblctrl_credito begin select raise(abort, 'operación "
-        "impedida'); "
-        "end");
+    hacerFallar("impide", "before delete", "tblctrl_credito", {}, "operación impedida");
     t.guion.respuestas = {true};
     enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) { d->BitBtn1Click(); });
-    QCOMPARE(t.guion.errores, QStringList{"operación impedida"});
+    // The engine's refusal reaches the user (the server adds its own prefix and context).
+    QCOMPARE(t.guion.errores.size(), 1);
+    QVERIFY2(t.guion.errores[0].contains("operación impedida"), qPrintable(t.guion.errores[0]));
     QCOMPARE(rastro(venta), (RastroVenta{1, 2, 1}));
     QCOMPARE(t.existencia(a), 5.0);
     QCOMPARE(t.existencia(b), 3.0);
