@@ -140,7 +140,9 @@ QString tipo(const QString& t) {
     if (t == "memo") return "text";
     if (t == "dbl") return "double precision";
     if (t == "cur") return "numeric(19,4)";
-    if (t == "dec0") return "numeric(18,0)";
+    // A percentage kept on each sale (its IVA rate): a rate typed with decimals, such as
+    // 16.5, is kept as typed, so that a reprint or a cancellation reads back the rate applied.
+    if (t == "dec0") return "numeric(18,4)";
     if (t == "bool") return "smallint default 0";
     if (t == "fecha") return "varchar(19)";
     if (t.startsWith('t')) return dialecto::texto(t.mid(1).toInt());

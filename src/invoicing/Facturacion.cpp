@@ -20,7 +20,6 @@
 #include <QRegularExpressionValidator>
 #include <QSqlRecord>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "catalog/BuscaCliente.h"
 #include "catalog/CampoCliente.h"
@@ -59,15 +58,6 @@ QVariant de(const QVariantMap& m, const QString& col) {
     for (auto it = m.begin(); it != m.end(); ++it)
         if (it.key().compare(col, Qt::CaseInsensitive) == 0) return it.value();
     return {};
-}
-// The rate is stored on each invoiced sale as a whole percent; reprints and cancellations
-// read it back from there, so a rate with decimals could not be undone or printed again as
-// it was applied.
-const QString kIvaEntero = "Por favor escribe el IVA como porcentaje entero, sin decimales, gracias";
-bool ivaConDecimales(const QString& texto) {
-    bool ok = false;
-    const double v = formato::leerDecimal(texto, &ok);
-    return ok && v != std::floor(v);
 }
 const QString kConexion = "Error de conexión con FEL, por favor intente de nuevo";
 const QString kConexionCorreo = "Error de conexión con FEL, por favor verifica tu conexión a internet!";
@@ -354,10 +344,6 @@ void TFrmFacturacion::generarElectronica() {
         ui::mensaje("Por favor escribe el IVA de la factura, gracias", this);
         return;
     }
-    if (ivaConDecimales(txtiva->text())) {
-        ui::mensaje(kIvaEntero, this);
-        return;
-    }
     const QStringList claves = fel::datosUsuario();
     const factura::Composicion c =
         factura::componer(marcadas(), txtiva->text().trimmed(), chkiva->isChecked());
@@ -615,10 +601,6 @@ void TFrmFacturacion::generarPapel() {
     if (!okNumero || numero <= 0 || !okCliente || !okTasa) {
         ui::mensaje("Por favor selecciona un cliente, el número de factura a imprimir y el IVA, gracias",
                     this);
-        return;
-    }
-    if (ivaConDecimales(txtiva->text())) {
-        ui::mensaje(kIvaEntero, this);
         return;
     }
     const factura::Composicion c =

@@ -225,6 +225,9 @@ class TestFacturacion : public QObject {
         QTest::newRow("un centavo de mas") << 100.01 << 1 << "16" << true << "|86.22|86.22|"
                                            << "13.80"
                                            << "100.02" << 100.01;
+        QTest::newRow("tasa con decimales") << 100.0 << 1 << "16.5" << false << "|100|100|"
+                                            << "16.50"
+                                            << "116.50" << 116.5;
     }
     void ivaYRedondeo() {
         QFETCH(double, precio);
@@ -752,37 +755,6 @@ class TestFacturacion : public QObject {
             c.t.guion.mostrados.last(),
             QString("Por favor selecciona un cliente, el número de factura a imprimir y el IVA, gracias"));
         QCOMPARE(facturaDe(a), 0);
-    }
-
-    // The rate is kept on each sale as a whole percent and read back by reprints and
-    // cancellations, so a rate with decimals is refused before anything is sent or printed.
-    void ivaConDecimalesSeRechaza_data() {
-        QTest::addColumn<bool>("papel");
-        QTest::newRow("electrónica") << false;
-        QTest::newRow("papel") << true;
-    }
-    void ivaConDecimalesSeRechaza() {
-        QFETCH(bool, papel);
-        Caso c(p_);
-        if (papel) config::escribir(config::TipoFactura, "1");
-        const int a = venta({{c.balata, 1, 100}}, true, c.cliente);
-        TFrmFacturacion f;
-        const int antes = int(p_.peticiones().size());
-        if (papel) {
-            f.txtnocliente->setText(QString::number(c.cliente));
-            f.txtfactura->setText("1500");
-        } else {
-            cargar(f, c.cliente);
-        }
-        marcar(f, {a});
-        f.txtiva->setText("16.5");
-        f.BitBtn1->click();
-        QCOMPARE(c.t.guion.mostrados.last(),
-                 QString("Por favor escribe el IVA como porcentaje entero, sin decimales, gracias"));
-        QCOMPARE(facturaDe(a), 0);
-        QCOMPARE(deuda(a), 100.0);
-        QCOMPARE(int(p_.peticiones().size()), antes);
-        QCOMPARE(rpt::prueba::impresos().size(), 0);
     }
 
     void totalesDePapel() {
