@@ -413,7 +413,11 @@ void TFrmClientes::cargarDescuentos(int cliente) {
                 familia->setData(kRolDescuento, Qdescuentofamilias.entero("Id"));
                 familia->setData(kRolFamilia, Qdescuentofamilias.entero("Familia"));
                 GridFamilias->setItem(r, 0, familia);
-                GridFamilias->setItem(r, 1, new QTableWidgetItem(Qdescuentofamilias.texto("Porcentaje")));
+                // A family without a percentage shows an empty cell (the server reads a
+                // missing number back as a typed null, whose text would be "0").
+                const QVariant porcentaje = Qdescuentofamilias.valor("Porcentaje");
+                GridFamilias->setItem(
+                    r, 1, new QTableWidgetItem(porcentaje.isNull() ? QString() : porcentaje.toString()));
             } while (Qdescuentofamilias.siguiente());
         }
     }

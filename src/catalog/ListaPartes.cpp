@@ -134,6 +134,18 @@ QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVa
     return c;
 }
 
+// Where the list's ascending order puts a product without a part name: before every name
+// (the embedded engine) or after the last one (the server).
+bool nulosAlPrincipio() {
+    return !dialecto::enServidor();
+}
+
+// A condition "after a named row" that must also keep the rows without a name when those
+// sort after every name.
+QString conNombresNulos(const QString& condicion) {
+    return nulosAlPrincipio() ? condicion : "(" + condicion + " or P.Parte is null)";
+}
+
 // "After the last row shown" in the list's order (part name without regard to case,
 // product, fitment). The first term lets the engine start its walk of the part-name index
 // at the last name shown instead of at the top.
@@ -144,18 +156,24 @@ QString despues(const Fila& k, bool semejantes, const QString& s, QVariantMap& v
         val["ksem" + s] = k.semejante;
         mismoNombre = "(" + mismoNombre + " or (P.Id = :kid" + s + " and S.Id > :ksem" + s + "))";
     }
-    if (k.parte.isNull()) return "(P.Parte is not null or " + mismoNombre + ")";
+    if (k.parte.isNull())
+        return nulosAlPrincipio() ? "(P.Parte is not null or " + mismoNombre + ")"
+                                  : "(P.Parte is null and " + mismoNombre + ")";
     val["kparte" + s] = k.parte;
-    return "P.Parte >= :kparte" + s + " and (P.Parte > :kparte" + s + " or " + mismoNombre + ")";
+    return conNombresNulos("P.Parte >= :kparte" + s + " and (P.Parte > :kparte" + s + " or " + mismoNombre +
+                           ")");
 }
 
 // "From the last product shown on" (its own row or some of its fitments may be shown
 // already; the rows of the page are then cut after the last one).
 QString desdeProducto(const Fila& k, const QString& s, QVariantMap& val) {
     val["kid" + s] = k.id;
-    if (k.parte.isNull()) return "(P.Parte is not null or P.Id >= :kid" + s + ")";
+    if (k.parte.isNull())
+        return nulosAlPrincipio() ? "(P.Parte is not null or P.Id >= :kid" + s + ")"
+                                  : "(P.Parte is null and P.Id >= :kid" + s + ")";
     val["kparte" + s] = k.parte;
-    return "P.Parte >= :kparte" + s + " and (P.Parte > :kparte" + s + " or P.Id >= :kid" + s + ")";
+    return conNombresNulos("P.Parte >= :kparte" + s + " and (P.Parte > :kparte" + s + " or P.Id >= :kid" + s +
+                           ")");
 }
 
 QString claves(const QString& desde, const QStringList& c, const QString& orden, int filas) {

@@ -54,7 +54,9 @@ class TestContencion : public QObject {
     static void devolver(const QString& tabla) { db::ejecutar("alter table apartada rename to " + tabla); }
     void vioElErrorDelMotor() {
         QVERIFY(!t->guion.errores.isEmpty());
-        for (const QString& e : t->guion.errores) QVERIFY2(e.contains("no such table"), qPrintable(e));
+        // SQLite says "no such table", the server "relation ... does not exist".
+        for (const QString& e : t->guion.errores)
+            QVERIFY2(e.contains("no such table") || e.contains("does not exist"), qPrintable(e));
         t->guion.limpiar();
     }
     TiendaDePrueba* t = nullptr;

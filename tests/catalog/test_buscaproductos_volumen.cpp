@@ -84,6 +84,8 @@ void TestBuscaProductosVolumen::planes_data() {
 
 void TestBuscaProductosVolumen::planes() {
     QFETCH(QString, filtro);
+    if (pruebaServidor::enServidor())
+        QSKIP("reads SQLite's query plans; the server plans by its own statistics");
     QSqlQuery q(db::cnn());
     QVERIFY(q.exec("explain query plan select * from view_partes2 where " + filtro + " order by parte"));
     QStringList plan;

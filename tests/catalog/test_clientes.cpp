@@ -27,7 +27,7 @@ int filasDescuento(int cliente) {
 int familiasRepetidas() {
     return contar(
         "select count(*) from (select Cliente, Familia from tblctrl_descuentos group by Cliente, Familia "
-        "having count(*) > 1)");
+        "having count(*) > 1) repetidos");
 }
 int filasSinCliente() {
     return contar("select count(*) from tblctrl_descuentos where Cliente is null or Cliente = 0");

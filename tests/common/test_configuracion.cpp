@@ -124,6 +124,8 @@ void TestConfiguracion::filaFaltanteSeLeeVaciaYSeRecrea() {
 }
 
 void TestConfiguracion::actualizacionAgregaLosDatosDeLaTienda() {
+    if (pruebaServidor::enServidor())
+        QSKIP("stores on the server start at the current schema; old files are SQLite's");
     TiendaDePrueba t;
     // A store's file as the previous release left it.
     db::ejecutar("delete from tbl_app_configuracion where Id between 75 and 87 and Id <> 80");

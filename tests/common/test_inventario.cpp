@@ -27,7 +27,7 @@ QMap<int, QVariant> cifrasCompletas(const QDateTime& momento) {
     while (q.next()) {
         const int familia = q.value(0).toInt();
         r[familia] = db::valorUnico(
-            "select total from completo where rowid = (select max(rowid) from completo where familia = :f "
+            "select total from completo where n = (select max(n) from completo where familia = :f "
             "and "
             "fecha <= :m)",
             {{"f", familia}, {"m", dialecto::fecha(momento)}});
@@ -52,7 +52,8 @@ void TestInventario::cifrasIgualesConMenosRenglones() {
     const int disco = t.producto("DISCO", 500, 300, 4, 0, 0, frenos);
     const int bomba = t.producto("BOMBA", 900, 610.5, 3, 0, 0, motor);
     t.producto("SENSOR", 40, 25, 6, 0, 0, importados, QString::fromUtf8("Dólares"));
-    db::ejecutar("create table completo (familia int, total numeric(19,4), fecha varchar(19))");
+    db::ejecutar("create table completo (n " + dialecto::autonumero() +
+                 ", familia int, total numeric(19,4), fecha varchar(19))");
 
     const QDateTime inicio(QDate(2026, 3, 2), QTime(9, 0, 0));
     struct Paso {

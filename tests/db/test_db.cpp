@@ -7,11 +7,20 @@
 #include <limits>
 
 #include "TestSupport.h"
+#include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Money.h"
 #include "db/Password.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
+
+namespace {
+// Opens the test store again, on the engine it lives on.
+db::Apertura reabrir(const TiendaDePrueba& t) {
+    return pruebaServidor::enServidor() ? db::abrirServidor(datos::servidor())
+                                        : db::abrirConexion(t.archivo());
+}
+}  // namespace
 
 class TestDb : public QObject {
     Q_OBJECT
@@ -127,6 +136,7 @@ void TestDb::semillasDeUnaBaseNueva() {
     QCOMPARE(db::valorUnico("select Padre from tblctrl_modulos where id = 40").toInt(), 0);
     QCOMPARE(db::valorUnico("select Usuario from tblcat_usuarios where id = 1").toString(), QString("admin"));
     // Several stations share the file: write-ahead log and a busy timeout.
+    if (pruebaServidor::enServidor()) return;
     QCOMPARE(db::valorUnico("pragma journal_mode").toString(), QString("wal"));
     QVERIFY(db::valorUnico("pragma busy_timeout").toInt() >= 5000);
 }
@@ -247,6 +257,8 @@ void TestDb::fallaInternaAtrapadaNoConfirmaAMedias() {
 }
 
 void TestDb::actualizaBaseVersionUno() {
+    if (pruebaServidor::enServidor())
+        QSKIP("stores on the server start at the current schema; old files are SQLite's");
     TiendaDePrueba t;
     // What a version 1 file lacks: the store settings rows, the store data permission,
     // the adjustments history and the station of purchase working lines.
@@ -273,11 +285,14 @@ void TestDb::rechazaBaseDeVersionMasNueva() {
     TiendaDePrueba t;
     db::ejecutar("update tbl_app_esquema set Version = :v", {{"v", esquema::kVersionActual + 1}});
     db::cerrarConexion();
-    const db::Apertura a = db::abrirConexion(t.archivo());
+    const db::Apertura a = reabrir(t);
     QVERIFY(!a.ok);
     QVERIFY2(a.error.contains(QString::fromUtf8("versión más nueva")), qPrintable(a.error));
     db::cerrarConexion();
-    QSqlDatabase otra = db::abrirConexionAdicional(t.archivo(), "revision");
+    // The store is closed: a connection of its own to where it lives.
+    QSqlDatabase otra = pruebaServidor::enServidor()
+                            ? db::abrirConexionServidor(datos::servidor(), "revision")
+                            : db::abrirConexionAdicional(t.archivo(), "revision");
     {
         QSqlQuery q(otra);
         QVERIFY(q.exec("select Version from tbl_app_esquema") && q.next());
@@ -412,6 +427,8 @@ void TestDb::sinRenglonDeConsecutivosHayMensajeClaro() {
 }
 
 void TestDb::versionAnteriorGanaLaColumnaDeExistencia() {
+    if (pruebaServidor::enServidor())
+        QSKIP("stores on the server start at the current schema; old files are SQLite's");
     TiendaDePrueba t;
     // The previous version's file: no TomoExistencia column, a sale line already stored.
     db::ejecutar("alter table tblctrl_kardexventas drop column TomoExistencia");
@@ -425,6 +442,7 @@ void TestDb::versionAnteriorGanaLaColumnaDeExistencia() {
 }
 
 void TestDb::tiendaNuevaSoloParaSuUsuario() {
+    if (pruebaServidor::enServidor()) QSKIP("the permissions of the store's SQLite file");
     TiendaDePrueba t;
     const auto soloDueno = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const auto otros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
@@ -498,13 +516,20 @@ void TestDb::likeComodinesYEscape() {
     QFETCH(bool, escape);
     QFETCH(bool, coincide);
     TiendaDePrueba t;
-    const QString sql = escape ? "select :t like :p escape '\\'" : "select :t like :p";
+    // The server's case-insensitive match is the dialect's own (SQLite's is the store's like).
+    const QString sql =
+        pruebaServidor::enServidor()
+            ? "select case when " + dialecto::como("cast(:t as text)", ":p") + " then 1 else 0 end"
+        : escape ? "select :t like :p escape '\\'"
+                 : "select :t like :p";
     QCOMPARE(db::valorUnico(sql, {{"t", texto}, {"p", patron}}).toInt(), coincide ? 1 : 0);
 }
 
 // A store's file of the version before the part-code index gets it, filled from the
 // products already there, and kept up to date from then on.
 void TestDb::actualizaUnaBaseDeLaVersionAnterior() {
+    if (pruebaServidor::enServidor())
+        QSKIP("stores on the server start at the current schema; old files are SQLite's");
     TiendaDePrueba t;
     const int a = t.producto("BALATA", 100);
     db::ejecutar("update tblcat_productos set CodigoParte = 'FR-4455' where Id = :id", {{"id", a}});

@@ -354,7 +354,9 @@ void TestMotorReportes::datosDeUnaConsultaAbierta() {
     QVERIFY(q.irA(2));
     DataSet d = DataSet::desdeConsulta(q);
     QCOMPARE(d.size(), 6);
-    QCOMPARE(d.columnas, QStringList({"Id", "Unidad", "Abreviatura"}));
+    // Named as the query names them (the server gives unquoted names in lower case);
+    // fields are found whatever the case.
+    QCOMPARE(d.columnas.join(',').toLower(), QString("id,unidad,abreviatura"));
     QCOMPARE(d.indice("UNIDAD"), 1);
     QCOMPARE(d.indice("otra"), -1);
     QCOMPARE(d.valor(0, "abreviatura").toString(), QString("PAR"));
