@@ -134,16 +134,10 @@ QStringList condiciones(const Filtro& f, const QString& v, const QString& s, QVa
     return c;
 }
 
-// Where the list's ascending order puts a product without a part name: before every name
-// (the embedded engine) or after the last one (the server).
-bool nulosAlPrincipio() {
-    return !dialecto::enServidor();
-}
-
 // A condition "after a named row" that must also keep the rows without a name when those
 // sort after every name.
 QString conNombresNulos(const QString& condicion) {
-    return nulosAlPrincipio() ? condicion : "(" + condicion + " or P.Parte is null)";
+    return dialecto::nulosAlPrincipio() ? condicion : "(" + condicion + " or P.Parte is null)";
 }
 
 // "After the last row shown" in the list's order (part name without regard to case,
@@ -157,8 +151,8 @@ QString despues(const Fila& k, bool semejantes, const QString& s, QVariantMap& v
         mismoNombre = "(" + mismoNombre + " or (P.Id = :kid" + s + " and S.Id > :ksem" + s + "))";
     }
     if (k.parte.isNull())
-        return nulosAlPrincipio() ? "(P.Parte is not null or " + mismoNombre + ")"
-                                  : "(P.Parte is null and " + mismoNombre + ")";
+        return dialecto::nulosAlPrincipio() ? "(P.Parte is not null or " + mismoNombre + ")"
+                                            : "(P.Parte is null and " + mismoNombre + ")";
     val["kparte" + s] = k.parte;
     return conNombresNulos("P.Parte >= :kparte" + s + " and (P.Parte > :kparte" + s + " or " + mismoNombre +
                            ")");
@@ -169,8 +163,8 @@ QString despues(const Fila& k, bool semejantes, const QString& s, QVariantMap& v
 QString desdeProducto(const Fila& k, const QString& s, QVariantMap& val) {
     val["kid" + s] = k.id;
     if (k.parte.isNull())
-        return nulosAlPrincipio() ? "(P.Parte is not null or P.Id >= :kid" + s + ")"
-                                  : "(P.Parte is null and P.Id >= :kid" + s + ")";
+        return dialecto::nulosAlPrincipio() ? "(P.Parte is not null or P.Id >= :kid" + s + ")"
+                                            : "(P.Parte is null and P.Id >= :kid" + s + ")";
     val["kparte" + s] = k.parte;
     return conNombresNulos("P.Parte >= :kparte" + s + " and (P.Parte > :kparte" + s + " or P.Id >= :kid" + s +
                            ")");

@@ -75,6 +75,10 @@ QString igualSinMayusculas(const QString& columna, const QString& parametro) {
     return QString("%1 = %2 collate nocase").arg(columna, parametro);
 }
 
+bool nulosAlPrincipio() {
+    return !enServidor();
+}
+
 QString ordenSinMayusculas(const QString& expresion) {
     if (enServidor()) return QString("lower(cast(%1 as text))").arg(expresion);
     return expresion + " collate nocase";

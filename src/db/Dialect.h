@@ -43,6 +43,9 @@ QString patronContiene(const QString& texto);
 QString igualSinMayusculas(const QString& columna, const QString& parametro);
 // An "order by" term sorting a text expression without regard to case.
 QString ordenSinMayusculas(const QString& expresion);
+// Where an ascending order puts NULL: before every value (the embedded engine) or after
+// the last one (the server).
+bool nulosAlPrincipio();
 
 // Part codes containing a text, through the trigram index of the part codes: a select of
 // the product numbers it offers (a superset of the matches; confirm them with como()).

@@ -29,6 +29,13 @@ QString g_servidor;                              // conninfo of the shared conne
 QString mensajeDe(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty()) t = e.text().trimmed();
+    // The server's report is "ERROR:  <message>" followed by lines of context for a
+    // developer; the user sees the message.
+    if (t.startsWith("ERROR:")) {
+        t = t.mid(6).trimmed();
+        const qsizetype fin = t.indexOf('\n');
+        if (fin > 0) t = t.left(fin).trimmed();
+    }
     return t;
 }
 

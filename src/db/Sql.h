@@ -84,7 +84,12 @@ class Consulta {
 
     QVariant valor(const QString& columna) const;
     bool esNulo(const QString& columna) const { return valor(columna).isNull(); }
-    QString texto(const QString& columna) const { return valor(columna).toString(); }
+    // A missing value reads as empty text (a server gives a missing number a type whose
+    // plain text would be "0").
+    QString texto(const QString& columna) const {
+        const QVariant v = valor(columna);
+        return v.isNull() ? QString() : v.toString();
+    }
     int entero(const QString& columna) const { return valor(columna).toInt(); }
     qlonglong largo(const QString& columna) const { return valor(columna).toLongLong(); }
     double real(const QString& columna) const { return valor(columna).toDouble(); }
