@@ -476,8 +476,8 @@ void actualizar(QSqlDatabase& db, int desde) {
         }
     }
     if (desde == 4) {
-        for (const char* b : kBusquedaRapidaArchivo) correr(q, b);
-        correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
+        for (const QString& b : busquedaRapida()) correr(q, b);
+        if (!dialecto::enServidor()) correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
     }
     if (desde == 5) {
         // Purchase working lines become per station; the lines of an upgraded store have
@@ -491,6 +491,7 @@ void actualizar(QSqlDatabase& db, int desde) {
     if (desde == 9) {
         // Snapshots get a key of their own (the order they were taken in), kept from the
         // engine's row number of the file.
+        // (A server's table has had its key from the start: this is a file's own row number.)
         if (!db.record("tbl_hist_mercancias").contains("Id")) {
             correr(q, "alter table tbl_hist_mercancias rename to tbl_hist_mercancias_anterior");
             correr(q, crearTabla({"tbl_hist_mercancias", kColumnasHistMercancias}));
