@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Formats.h"
+#include "db/Dialect.h"
 #include "db/Sql.h"
 
 namespace {
@@ -22,7 +23,7 @@ const char* kDesde =
 // own place. Empty names sort first, as they would as blanks, and text is compared
 // without regard to capitals, as the store reads its names.
 QStringList claves(ListaAjustes::Orden o) {
-    const QString texto = "coalesce(%1, '') collate nocase";
+    const QString texto = dialecto::ordenSinMayusculas("coalesce(%1, '')");
     switch (o) {
         case ListaAjustes::Orden::Numero:
             return {"c.id"};
