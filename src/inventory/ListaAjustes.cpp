@@ -65,6 +65,8 @@ QList<ListaAjustes::Fila> ListaAjustes::leerPagina(const QVariantList* despues, 
     const int llaves = int(claves(orden_).size());
     db::Consulta q;
     if (numero_ != 0) {
+        // Product numbers are 32-bit integers: a longer number is no product's.
+        if (numero_ != qlonglong(int(numero_))) return {};
         q.setSql(seleccion(claves(orden_)) + " where c.id = :numero");
         q.bind("numero", numero_);
     } else {

@@ -286,7 +286,7 @@ void TestPantallaReportes::codigoInexistenteYCantidadNoEntera() {
     auto* e1 = control<QLineEdit>(&f, "Edit1");
     auto* e2 = control<QLineEdit>(&f, "Edit2");
     auto* grid = control<QTableWidget>(&f, "GridEtiquetas");
-    for (const QString& malo : {QString("99999"), QString("ABC")}) {
+    for (const QString& malo : {QString("99999"), QString("ABC"), QString("99999999999")}) {
         t.guion.limpiar();
         e1->setText(malo);
         f.Edit1Exit();
