@@ -74,9 +74,11 @@ void TFrmAjustesRapidos::Limpiar() {
 }
 
 bool TFrmAjustesRapidos::Edit1Exit() {
-    const QString numero = dialecto::numeroEntero(Edit1->text().trimmed());
+    // Product numbers are 32-bit integers: anything else is no product's number.
+    bool entero = false;
+    const int numero = dialecto::numeroEntero(Edit1->text().trimmed()).toInt(&entero);
     db::Consulta q("select * from view_productos where id = :id");
-    q.bind("id", numero.isEmpty() ? QVariant(-1) : QVariant(numero.toLongLong()));
+    q.bind("id", entero ? numero : -1);
     q.abrir();
     comprobado_.clear();
     if (q.vacia()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Formats.h"
+#include "db/Dialect.h"
 #include "db/Sql.h"
 
 namespace {
@@ -22,7 +23,7 @@ const char* kDesde =
 // own place. Empty names sort first, as they would as blanks, and text is compared
 // without regard to capitals, as the store reads its names.
 QStringList claves(ListaAjustes::Orden o) {
-    const QString texto = "coalesce(%1, '') collate nocase";
+    const QString texto = dialecto::ordenSinMayusculas("coalesce(%1, '')");
     switch (o) {
         case ListaAjustes::Orden::Numero:
             return {"c.id"};
@@ -64,6 +65,8 @@ QList<ListaAjustes::Fila> ListaAjustes::leerPagina(const QVariantList* despues, 
     const int llaves = int(claves(orden_).size());
     db::Consulta q;
     if (numero_ != 0) {
+        // Product numbers are 32-bit integers: a longer number is no product's.
+        if (numero_ != qlonglong(int(numero_))) return {};
         q.setSql(seleccion(claves(orden_)) + " where c.id = :numero");
         q.bind("numero", numero_);
     } else {

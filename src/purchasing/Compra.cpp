@@ -15,14 +15,14 @@ QString Producto::descripcion() const {
 std::optional<Producto> buscarProducto(const QString& texto) {
     const QString t = texto.trimmed();
     if (t.isEmpty()) return std::nullopt;
-    // A text that is not a whole number looks for a number no product has.
+    // Only a whole number that fits a product number is looked up as one.
     bool entero = false;
-    qlonglong numero = t.toLongLong(&entero);
-    if (!entero) numero = 9999999999LL;
+    const int numero = t.toInt(&entero);
     db::Consulta q("select * from view_partes2 where CodigoDeBarras = :barras or " +
-                   dialecto::igualSinMayusculas("CodigoParte", ":parte") + " or id = :numero" +
-                   dialecto::limite(1));
-    q.bind("barras", t).bind("parte", t).bind("numero", numero);
+                   dialecto::igualSinMayusculas("CodigoParte", ":parte") +
+                   (entero ? " or id = :numero" : "") + dialecto::limite(1));
+    q.bind("barras", t).bind("parte", t);
+    if (entero) q.bind("numero", numero);
     q.abrir();
     if (q.vacia()) return std::nullopt;
     Producto p;

@@ -316,7 +316,7 @@ void TFrmReportes::Edit1Exit() {
     const QString texto = Edit1->text().trimmed();
     if (texto.isEmpty()) return;
     bool ok = false;
-    qlonglong id = texto.toLongLong(&ok);
+    const int id = texto.toInt(&ok);  // product numbers are 32-bit integers
     db::Consulta q("select * from view_partes  where id = :codigo");
     if (ok) {
         q.bind("codigo", id);

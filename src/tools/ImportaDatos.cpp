@@ -15,9 +15,10 @@
 #include "common/Seams.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
+#include "db/Dialect.h"
 #include "db/Sql.h"
 #include "tools/LectorCatalogo.h"
-#include "db/CopiaArchivo.h"
+#include "tools/RespaldoTienda.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ void TFrmImporta::importar() {
     }
 
     QString error;
-    if (!respaldo::respaldar(db::cnn(), respaldo::archivoDelDia(db::cnn(), reloj::hoy()), &error)) {
+    if (!respaldos::copiarBaseDeDatos(respaldos::copiaDelDia(reloj::hoy()), &error)) {
         fallo(error);
         return;
     }
@@ -138,6 +139,8 @@ void TFrmImporta::importar() {
             QCoreApplication::processEvents();
             QSqlQuery q(db::cnn());
             if (!q.prepare(sqlGuardar(t))) throw db::SqlError(q.lastError().text());
+            // The rows keep their old numbers: the store's next numbers follow them.
+            const QString autonumero = dialecto::ajustarAutonumero(t.tabla);
             int i = 0;
             while (i < t.filas.size()) {
                 QElapsedTimer lote;
@@ -149,6 +152,7 @@ void TFrmImporta::importar() {
                     if (!q.exec()) throw db::SqlError(q.lastError().text());
                     ++i;
                 } while (i < t.filas.size() && (i % 512 != 0 || lote.elapsed() < 40));
+                if (!autonumero.isEmpty()) db::ejecutar(autonumero);
                 tr.confirmar();
                 Pb1->setValue(hechos + i);
                 QCoreApplication::processEvents();

@@ -553,4 +553,36 @@ QString respaldoDiario(QString* error) {
     return dir.filePath(nombre);
 }
 
+// --- the copy of the database taken before an import -----------------------------------
+
+QString copiaDelDia(const QDate& dia) {
+    const QSqlDatabase& db = db::cnn();
+    if (!enServidor(db)) return respaldo::archivoDelDia(db, dia);
+    return datos::carpeta() + "/Db/" + db.databaseName() + "Resp" + dia.toString("ddMMyyyy") + ".dump";
+}
+
+bool copiarBaseDeDatos(const QString& destino, QString* error) {
+    const QSqlDatabase& db = db::cnn();
+    if (!enServidor(db)) return respaldo::respaldar(db, destino, error);
+    const QString carpeta = QFileInfo(destino).absolutePath();
+    if (!QDir().mkpath(carpeta)) {
+        if (error) *error = QString("No se pudo crear la carpeta %1.").arg(carpeta);
+        return false;
+    }
+    const QString temporal = destino + ".tmp";
+    QFile::remove(temporal);
+    if (!correrHerramienta("pg_dump", {"--format=custom", "--file=" + temporal}, db::servidorActual(),
+                           error)) {
+        QFile::remove(temporal);
+        return false;
+    }
+    QFile::remove(destino);
+    if (!QFile::rename(temporal, destino)) {
+        QFile::remove(temporal);
+        if (error) *error = QString("No se pudo guardar el respaldo %1.").arg(destino);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace respaldos

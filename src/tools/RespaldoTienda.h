@@ -52,4 +52,12 @@ bool respaldoDiarioActivo();
 void activarRespaldoDiario(bool activo);
 QString carpetaRespaldosDiarios();
 
+// The store's database alone, before a change that rewrites much of it (an import): the
+// engine's online copy of the file, or the server's dump, written to `destino` and put in
+// place only once complete (a failed copy never destroys an earlier one of that name).
+bool copiarBaseDeDatos(const QString& destino, QString* error);
+// Where the day's copy of the database goes: beside the file (<name>Resp<ddmmyyyy>.sqlite)
+// or, for a store on a server, in the data folder's Db folder as <database>Resp<ddmmyyyy>.dump.
+QString copiaDelDia(const QDate& dia);
+
 }  // namespace respaldos

@@ -74,6 +74,7 @@ void TestAjustes::filtroPorNumero_data() {
     QTest::addColumn<bool>("error");
     QTest::newRow("12 alone, not 112 or 120") << "12" << QList<int>{12} << false;
     QTest::newRow("a number no product has") << "999" << QList<int>{} << false;
+    QTest::newRow("longer than any product number") << "99999999999" << QList<int>{} << false;
     QTest::newRow("letters") << "12a" << QList<int>{} << true;
 }
 

@@ -124,9 +124,8 @@ void TestAjustesPrecios::respuestaNo() {
 void TestAjustesPrecios::fallaAMitadNoDejaNada() {
     // The second product of the family cannot be written: the first one, already
     // changed, and every record go back.
-    db::ejecutar(QString("create trigger falla before update of Precio1 on tblcat_productos when new.Id = %1 "
-                         "begin select raise(abort, 'disco bloqueado'); end")
-                     .arg(b));
+    hacerFallar("falla", "before update of Precio1", "tblcat_productos", QString("new.Id = %1").arg(b),
+                "disco bloqueado");
     TFrmAjustesPrecios f;
     t->guion.respuestas = {true};
     aplicar(f, "Frenos", 0, "10");

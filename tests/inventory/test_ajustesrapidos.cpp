@@ -86,6 +86,7 @@ void TestAjustesRapidos::codigoQueNoExiste_data() {
     QTest::addColumn<QString>("codigo");
     QTest::newRow("empty") << "";
     QTest::newRow("no such product") << "999";
+    QTest::newRow("longer than any product number") << "99999999999";
     QTest::newRow("letters") << "abc";
 }
 

@@ -230,10 +230,7 @@ void TestCompra::fallaAMitadNoDejaNada() {
     const int prov = fixture::proveedor("NORTE");
     const int balata = t.producto("BALATA", 80, 50, 10);
     compras::agregarLinea("CAJA1", balata, 3, m(60), m(90));
-    db::ejecutar(
-        "create trigger falla before insert on tblctrl_cuentasxpagar begin select raise(abort, 'disco "
-        "lleno'); "
-        "end");
+    hacerFallar("falla", "before insert", "tblctrl_cuentasxpagar", "", "disco lleno");
     auto d = datos(prov, "15");
     d.credito = true;
     QVERIFY_THROWS_EXCEPTION(db::SqlError, compras::procesar(d));
@@ -301,8 +298,9 @@ void TestCompra::dosProcesosRecibenElMismoProducto() {
     env.insert("REFA_ESTACION_HIJA", "1");
     hija.setProcessEnvironment(env);
     hija.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    hija.start(QCoreApplication::applicationFilePath(), {t.archivo(), "CAJA2", QString::number(balata),
-                                                         QString::number(prov), QString::number(veces)});
+    const QString base = pruebaServidor::enServidor() ? db::servidorActual() : t.archivo();
+    hija.start(QCoreApplication::applicationFilePath(),
+               {base, "CAJA2", QString::number(balata), QString::number(prov), QString::number(veces)});
     QVERIFY(hija.waitForStarted());
     for (int i = 0; i < veces; ++i) {
         compras::agregarLinea("CAJA1", balata, 1, m(50), m(80));
@@ -405,6 +403,8 @@ void TestCompra::procesarUnaCompraAbiertaLaBorraDeLasGuardadas() {
 }
 
 void TestCompra::actualizacionDeUnaBaseAnterior() {
+    if (pruebaServidor::enServidor())
+        QSKIP("stores from before per-station lines were files of the embedded engine");
     TiendaDePrueba t;
     // A store's file from before the working lines had a station, with a line in capture.
     {
@@ -429,7 +429,8 @@ void TestCompra::actualizacionDeUnaBaseAnterior() {
 int estacionHija(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    const db::Apertura ap = db::abrirConexion(a.value(1));
+    const db::Apertura ap =
+        pruebaServidor::enServidor() ? db::abrirServidor(a.value(1)) : db::abrirConexion(a.value(1));
     if (!ap.ok) return 2;
     try {
         for (int i = 0; i < a.value(5).toInt(); ++i) {

@@ -286,7 +286,7 @@ void TestPantallaReportes::codigoInexistenteYCantidadNoEntera() {
     auto* e1 = control<QLineEdit>(&f, "Edit1");
     auto* e2 = control<QLineEdit>(&f, "Edit2");
     auto* grid = control<QTableWidget>(&f, "GridEtiquetas");
-    for (const QString& malo : {QString("99999"), QString("ABC")}) {
+    for (const QString& malo : {QString("99999"), QString("ABC"), QString("99999999999")}) {
         t.guion.limpiar();
         e1->setText(malo);
         f.Edit1Exit();
@@ -348,11 +348,15 @@ void TestPantallaReportes::eliminarTodoPregunta() {
 void TestPantallaReportes::hojaDeEtiquetasConBarrasLegibles() {
     TiendaDePrueba t;
     const int p = t.producto("BALATA", 10);
+    // A number wider than the label's ten digits keeps its last ten; a server's product
+    // numbers are 32-bit integers, so there the widest one is shown whole.
+    const bool servidor = pruebaServidor::enServidor();
+    const qlonglong largo = servidor ? 2123456789LL : 123456789012LL;
     auto e = db::Edicion::nueva("tblcat_productos");
-    e.set("Id", 123456789012LL);
+    e.set("Id", largo);
     e.set("Parte", "FARO");
     e.post();
-    reportes::etiquetas::llenarCola({{p, 31}, {123456789012LL, 1}});
+    reportes::etiquetas::llenarCola({{p, 31}, {largo, 1}});
     const rpt::Documento doc = rpt::componer(reportes::etiquetas::hoja());
     QCOMPARE(doc.paginas.size(), 2);
     // Every label holds its bars; read the first of each code back from the page.
@@ -364,7 +368,7 @@ void TestPantallaReportes::hojaDeEtiquetasConBarrasLegibles() {
                     QCOMPARE(leerCodigo39(pg, i.rect), "*" + i.texto + "*");
                     leidos << i.texto;
                 }
-    QCOMPARE(leidos, (QStringList{"0000000001", "3456789012"}));
+    QCOMPARE(leidos, (QStringList{"0000000001", servidor ? "2123456789" : "3456789012"}));
 }
 
 void TestPantallaReportes::exportaDesdeLaVistaPreliminar() {

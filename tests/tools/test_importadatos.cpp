@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlError>
@@ -19,6 +20,7 @@
 #include "app/Main.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
+#include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "tools/ImportaDatos.h"
@@ -70,8 +72,31 @@ struct Importacion {
     QString estado() { return control<QLabel>(&w, "Label1")->text(); }
 };
 
+// The day's copy of the database: the file's copy beside it, or the server's dump.
 QString respaldoDelDia() {
-    return datos::carpeta() + "/Db/KAVO_Autopartes_DBResp" + reloj::hoy().toString("ddMMyyyy") + ".sqlite";
+    const QString dia = reloj::hoy().toString("ddMMyyyy");
+    if (pruebaServidor::enServidor())
+        return datos::carpeta() + "/Db/" + db::cnn().databaseName() + "Resp" + dia + ".dump";
+    return datos::carpeta() + "/Db/KAVO_Autopartes_DBResp" + dia + ".sqlite";
+}
+
+// The brands held by the server's dump `archivo`, read back by the server's restore tool.
+QStringList marcasDelVolcado(const QString& archivo) {
+    QProcess p;
+    p.start("pg_restore", {"--data-only", "--table=tblcat_marcas", "--file=-", archivo});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {"pg_restore falló"};
+    QStringList marcas;
+    bool enDatos = false;
+    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        if (l.startsWith("COPY ")) {
+            enDatos = true;
+        } else if (l == "\\.") {
+            enDatos = false;
+        } else if (enDatos) {
+            marcas << l.section('\t', 1, 1);
+        }
+    }
+    return marcas;
 }
 
 // A store file of this system (another branch) made by the program's schema code, with
@@ -79,6 +104,9 @@ QString respaldoDelDia() {
 QString tiendaExterna(const QString& carpeta, const std::function<void(QSqlDatabase&)>& llenar) {
     const QString archivo = carpeta + "/sucursal-" + QUuid::createUuid().toString(QUuid::Id128) + ".sqlite";
     const QString nombre = "sucursal";
+    // The branch's file is an embedded database whatever engine this store runs on.
+    const dialecto::Motor motor = dialecto::motor();
+    dialecto::fijarMotor(dialecto::Motor::SQLite);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nombre);
         db.setDatabaseName(archivo);
@@ -89,6 +117,7 @@ QString tiendaExterna(const QString& carpeta, const std::function<void(QSqlDatab
         llenar(db);
         db.close();
     }
+    dialecto::fijarMotor(motor);
     QSqlDatabase::removeDatabase(nombre);
     return archivo;
 }
@@ -275,6 +304,12 @@ void TestImportaDatos::respaldoPrimeroYReemplazaElDelDia() {
     imp.con(kDatos + "/legacy_small.mdb");
     QCOMPARE(t.guion.mostrados, QStringList{kTerminada});
     QVERIFY(!QFile::exists(respaldoDelDia() + ".tmp"));
+    if (pruebaServidor::enServidor()) {
+        // The server's dump holds the store as it was before the import.
+        QCOMPARE(marcasDelVolcado(respaldoDelDia()), QStringList{"DE LA TIENDA"});
+        QVERIFY(t.marca("DESPUÉS") > 1003);
+        return;
+    }
     // The copy opens as a database and holds the store as it was before the import.
     {
         QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "respaldo");
@@ -298,9 +333,7 @@ void TestImportaDatos::respaldoPrimeroYReemplazaElDelDia() {
 void TestImportaDatos::fallaAMitadGuardaLoHechoYSeRetoma() {
     TiendaDePrueba t;
     // The store refuses one of the old products (as a full disk or a locked row would).
-    db::ejecutar(
-        "create trigger rechazo before insert on tblcat_productos when new.Id = 1001 "
-        "begin select raise(abort, 'rechazado'); end");
+    hacerFallar("rechazo", "before insert", "tblcat_productos", "new.Id = 1001", "rechazado");
     Importacion imp(t);
     imp.con(kDatos + "/legacy_small.mdb");
     QCOMPARE(t.guion.mostrados, QStringList{kFalla});
@@ -312,7 +345,7 @@ void TestImportaDatos::fallaAMitadGuardaLoHechoYSeRetoma() {
     QVERIFY(uno("select count(*) from tblcat_productos").toInt() < 80);
     QCOMPARE(uno("select count(*) from tblcat_semejantes").toInt(), 0);
 
-    db::ejecutar("drop trigger rechazo");
+    dejarDeFallar("rechazo", "tblcat_productos");
     imp.con(kDatos + "/legacy_small.mdb");
     QCOMPARE(t.guion.mostrados, QStringList{kTerminada});
     QCOMPARE(uno("select count(*) from tblcat_productos").toInt(), 80);
@@ -395,6 +428,7 @@ void TestImportaDatos::archivoInservibleNoEscribeNada() {
 }
 
 void TestImportaDatos::rechazaLaBaseDeDatosEnUso() {
+    if (pruebaServidor::enServidor()) QSKIP("a store on a server has no database file to pick by mistake");
     TiendaDePrueba t;
     t.marca("PROPIA");
     const QByteArray antes = huella();
