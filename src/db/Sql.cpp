@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <limits>
 
+#include "db/Conninfo.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Schema.h"
@@ -71,30 +72,13 @@ SqlError falla(const QSqlDatabase& db, const QSqlError& e) {
 
 // Parses a libpq connection string ("host=... port=... dbname=... user=... sslmode=...")
 // into the connection's settings; the options Qt has no field for go through as they are.
-void aplicarConninfo(QSqlDatabase& db, const QString& conninfo) {
+void aplicarConninfo(QSqlDatabase& db, const QString& texto) {
     QStringList opciones;
     bool hayEspera = false;
-    qsizetype i = 0;
-    const qsizetype n = conninfo.size();
-    while (i < n) {
-        while (i < n && conninfo[i].isSpace()) ++i;
-        if (i >= n) break;
-        const qsizetype igual = conninfo.indexOf('=', i);
-        if (igual < 0) break;
-        const QString clave = conninfo.mid(i, igual - i).trimmed();
-        i = igual + 1;
-        while (i < n && conninfo[i].isSpace()) ++i;
-        QString valor;
-        if (i < n && conninfo[i] == '\'') {
-            ++i;
-            while (i < n && conninfo[i] != '\'') {
-                if (conninfo[i] == '\\' && i + 1 < n) ++i;
-                valor += conninfo[i++];
-            }
-            ++i;
-        } else {
-            while (i < n && !conninfo[i].isSpace()) valor += conninfo[i++];
-        }
+    for (const conninfo::Ajuste& a : conninfo::leer(texto)) {
+        if (a.clave.isEmpty()) break;  // no "=": the rest is not a setting
+        const QString& clave = a.clave;
+        const QString& valor = a.valor;
         if (clave == "host" || clave == "hostaddr")
             db.setHostName(valor);
         else if (clave == "port")

@@ -14,6 +14,7 @@
 
 #include "db/Almacen.h"
 #include "db/Clock.h"
+#include "db/Conninfo.h"
 #include "db/CopiaArchivo.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
@@ -57,37 +58,13 @@ QString configuracion(int id, const QString& predeterminado) {
 // The connection string without its password, if it carries one: the password goes to
 // the tool's environment, never on its command line (where any user of the PC sees it).
 // Otherwise the tool finds it as every libpq program does (~/.pgpass, a service file).
-QString sinContrasena(const QString& conninfo, QString* contrasena) {
+QString sinContrasena(const QString& texto, QString* contrasena) {
     QStringList partes;
-    qsizetype i = 0;
-    const qsizetype n = conninfo.size();
-    while (i < n) {
-        while (i < n && conninfo[i].isSpace()) ++i;
-        if (i >= n) break;
-        const qsizetype inicio = i;
-        const qsizetype igual = conninfo.indexOf('=', i);
-        if (igual < 0) {
-            partes << conninfo.mid(i).trimmed();
-            break;
-        }
-        const QString clave = conninfo.mid(i, igual - i).trimmed();
-        i = igual + 1;
-        while (i < n && conninfo[i].isSpace()) ++i;
-        QString valor;
-        if (i < n && conninfo[i] == '\'') {
-            ++i;
-            while (i < n && conninfo[i] != '\'') {
-                if (conninfo[i] == '\\' && i + 1 < n) ++i;
-                valor += conninfo[i++];
-            }
-            ++i;
-        } else {
-            while (i < n && !conninfo[i].isSpace()) valor += conninfo[i++];
-        }
-        if (clave == "password")
-            *contrasena = valor;
+    for (const conninfo::Ajuste& a : conninfo::leer(texto)) {
+        if (a.clave == "password")
+            *contrasena = a.valor;
         else
-            partes << conninfo.mid(inicio, i - inicio).trimmed();
+            partes << a.texto;
     }
     return partes.join(' ');
 }
