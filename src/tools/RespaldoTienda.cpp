@@ -132,6 +132,31 @@ QMap<QString, QString> leerManifiesto(const QString& ruta) {
     return r;
 }
 
+// A copy of the store's database at `destino`: the engine's own backup of a file, or the
+// server's dump, written under a temporary name and put in place once complete.
+bool copiarBaseA(const QSqlDatabase& db, const QString& destino, QString* error) {
+    if (!enServidor(db)) return respaldo::respaldar(db, destino, error);
+    const QString carpeta = QFileInfo(destino).absolutePath();
+    if (!QDir().mkpath(carpeta)) {
+        if (error) *error = QString("No se pudo crear la carpeta %1.").arg(carpeta);
+        return false;
+    }
+    const QString temporal = destino + ".tmp";
+    QFile::remove(temporal);
+    if (!correrHerramienta("pg_dump", {"--format=custom", "--file=" + temporal}, db::servidorActual(),
+                           error)) {
+        QFile::remove(temporal);
+        return false;
+    }
+    QFile::remove(destino);
+    if (!QFile::rename(temporal, destino)) {
+        QFile::remove(temporal);
+        if (error) *error = QString("No se pudo guardar el respaldo %1.").arg(destino);
+        return false;
+    }
+    return true;
+}
+
 // The store's database, as the archive's file `ruta`: the engine's online copy of the
 // file, or the server's dump. Fills the facts the manifest tells of it.
 bool copiarBase(const QSqlDatabase& db, const QString& ruta, QString* manifiesto, QString* error) {
@@ -148,11 +173,8 @@ bool copiarBase(const QSqlDatabase& db, const QString& ruta, QString* manifiesto
         if (q.exec("select count(*) from tblctrl_saldosventas") && q.next()) ventas = q.value(0).toInt();
         q.finish();
         *manifiesto += QString("motor=postgresql\nproductos=%1\nventas=%2\n").arg(productos).arg(ventas);
-        if (!correrHerramienta("pg_dump", {"--format=custom", "--file=" + ruta}, db::servidorActual(), error))
-            return false;
-    } else if (!respaldo::respaldar(db, ruta, error)) {
-        return false;
     }
+    if (!copiarBaseA(db, ruta, error)) return false;
     *manifiesto += QString("esquema=%1\nfecha=%2\n").arg(version).arg(reloj::ahora().toString(Qt::ISODate));
     return true;
 }
@@ -539,27 +561,7 @@ QString copiaDelDia(const QDate& dia) {
 }
 
 bool copiarBaseDeDatos(const QString& destino, QString* error) {
-    const QSqlDatabase& db = db::cnn();
-    if (!enServidor(db)) return respaldo::respaldar(db, destino, error);
-    const QString carpeta = QFileInfo(destino).absolutePath();
-    if (!QDir().mkpath(carpeta)) {
-        if (error) *error = QString("No se pudo crear la carpeta %1.").arg(carpeta);
-        return false;
-    }
-    const QString temporal = destino + ".tmp";
-    QFile::remove(temporal);
-    if (!correrHerramienta("pg_dump", {"--format=custom", "--file=" + temporal}, db::servidorActual(),
-                           error)) {
-        QFile::remove(temporal);
-        return false;
-    }
-    QFile::remove(destino);
-    if (!QFile::rename(temporal, destino)) {
-        QFile::remove(temporal);
-        if (error) *error = QString("No se pudo guardar el respaldo %1.").arg(destino);
-        return false;
-    }
-    return true;
+    return copiarBaseA(db::cnn(), destino, error);
 }
 
 }  // namespace respaldos
