@@ -14,6 +14,7 @@ PAQUETES=(build-essential cmake ninja-build pkg-config
   libqt6svg6
   libarchive-dev dpkg-dev file
   libqrencode-dev zbar-tools
+  libxml2-utils xsltproc
   libpq-dev libqt6sql6-psql
   postgresql postgresql-common
   postgresql-client

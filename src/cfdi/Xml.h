@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include "cfdi/Comprobante.h"
+
+namespace cfdi {
+
+inline const QString kNamespaceCfdi = QStringLiteral("http://www.sat.gob.mx/cfd/4");
+inline const QString kEsquemaCfdi = QStringLiteral("http://www.sat.gob.mx/sitio_internet/cfd/4/cfdv40.xsd");
+
+// The cfdi:Comprobante 4.0 of a calculated document, UTF-8 with its declaration. Optional
+// attributes are written only when they have a value; text is written with its runs of
+// white space collapsed, as the original chain reads it. Sello, NoCertificado and
+// Certificado are written as the document holds them (empty before sealing).
+QByteArray escribirXml(const Comprobante& c);
+
+// The original chain of the document: "||" + every value in the SAT's order, each preceded
+// by "|", + "||". It is what the seal signs; it does not include Sello or Certificado.
+QString cadenaOriginal(const Comprobante& c);
+
+// A value as the original chain reads it: runs of spaces, tabs and line ends collapsed to one
+// space, none at either end.
+QString colapsarEspacios(const QString& s);
+
+}  // namespace cfdi

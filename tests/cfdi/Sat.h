@@ -1,0 +1,64 @@
+#pragma once
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+// What the CFDI tests share: the SAT's files as the authority, and the command-line tools
+// that apply them (xmllint, xsltproc, openssl).
+namespace sat {
+
+inline QString ruta(const QString& relativa) {
+    return QDir(QStringLiteral(REFA_RAIZ)).absoluteFilePath("../shared/fixtures/sat/" + relativa);
+}
+
+struct Salida {
+    int codigo = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline Salida ejecutar(const QString& programa, const QStringList& argumentos, const QByteArray& entrada = {}) {
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForStarted(10000)) return {-1, {}, ("no arranca " + programa).toUtf8()};
+    if (!entrada.isEmpty()) p.write(entrada);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+inline QString guardar(const QTemporaryDir& dir, const QString& nombre, const QByteArray& datos) {
+    const QString f = dir.filePath(nombre);
+    QFile a(f);
+    if (!a.open(QIODevice::WriteOnly)) return {};
+    a.write(datos);
+    return f;
+}
+
+// Empty when the file validates against the schema; otherwise xmllint's complaint.
+inline QString erroresDeEsquema(const QString& archivo, const QString& esquema = "cfd/4/cfdv40.xsd") {
+    const Salida s = ejecutar("xmllint", {"--noout", "--nonet", "--schema", ruta(esquema), archivo});
+    return s.codigo == 0 ? QString() : QString::fromUtf8(s.err);
+}
+
+// The original chain as the SAT's transform gives it (its XSLT 2.0 warnings go to stderr).
+inline QByteArray cadenaDelSat(const QString& archivo,
+                               const QString& transformacion = "cfd/4/cadenaoriginal_4_0/cadenaoriginal_4_0.xslt") {
+    const Salida s = ejecutar("xsltproc", {"--nonet", ruta(transformacion), archivo});
+    if (s.codigo != 0) qWarning("xsltproc: %s", s.err.constData());
+    return s.out;
+}
+
+inline bool herramientas() {
+    return !QStandardPaths::findExecutable("xmllint").isEmpty() &&
+           !QStandardPaths::findExecutable("xsltproc").isEmpty() && QFile::exists(ruta("cfd/4/cfdv40.xsd"));
+}
+
+}  // namespace sat
