@@ -3,7 +3,9 @@
 #include <QtTest>
 #include <functional>
 
+#include "CsdDePrueba.h"
 #include "Sat.h"
+#include "cfdi/Csd.h"
 #include "cfdi/Catalogos.h"
 #include "cfdi/Comprobante.h"
 #include "cfdi/Xml.h"
@@ -53,8 +55,11 @@ Comprobante base() {
 class TestComprobante : public QObject {
     Q_OBJECT
 
+    QTemporaryDir dir_;
+    std::optional<Csd> csd_;
+
   private slots:
-    void initTestCase() { QVERIFY2(sat::herramientas(), "faltan xmllint, xsltproc o los archivos del SAT"); }
+    void initTestCase();
 
     void montos_data();
     void montos();
@@ -64,6 +69,15 @@ class TestComprobante : public QObject {
     void documentos_data();
     void documentos();
 };
+
+void TestComprobante::initTestCase() {
+    QVERIFY2(sat::herramientas(), "faltan xmllint, xsltproc o los archivos del SAT");
+    QString error;
+    const prueba::CsdDePrueba p =
+        prueba::crearCsd(dir_, "tienda", "EKU9003173C9 / XIQB891116QE4", 365, "30001000000500003416", "clave", &error);
+    QVERIFY2(!p.cer.isEmpty(), qPrintable(error));
+    csd_ = Csd::cargar(p.cer, p.key, "clave", "EKU9003173C9");
+}
 
 void TestComprobante::montos_data() {
     QTest::addColumn<QList<Concepto>>("lineas");
@@ -271,16 +285,24 @@ void TestComprobante::documentos() {
     QFETCH(Comprobante, doc);
     calcular(doc);
     exigirValido(doc);
-    // Stand-ins until the document is sealed: the schema wants them present and well formed.
-    doc.noCertificado = "30001000000500003416";
-    doc.sello = "c2VsbG8=";
-    doc.certificado = "Y2VydGlmaWNhZG8=";
+    csd_->sellar(doc);
 
     QTemporaryDir dir;
     const QString archivo = sat::guardar(dir, "factura.xml", escribirXml(doc));
     const QString errores = sat::erroresDeEsquema(archivo);
     QVERIFY2(errores.isEmpty(), qPrintable(errores + QString::fromUtf8(escribirXml(doc))));
-    QCOMPARE(cadenaOriginal(doc).toUtf8(), sat::cadenaDelSat(archivo));
+    const QByteArray cadena = sat::cadenaDelSat(archivo);
+    QCOMPARE(cadenaOriginal(doc).toUtf8(), cadena);
+
+    // The seal verifies with openssl against the certificate written in the document.
+    const QString cer = sat::guardar(dir, "doc.cer", QByteArray::fromBase64(doc.certificado.toLatin1()));
+    const sat::Salida pub = sat::ejecutar("openssl", {"x509", "-inform", "DER", "-in", cer, "-pubkey", "-noout"});
+    QCOMPARE(pub.codigo, 0);
+    const sat::Salida v = sat::ejecutar(
+        "openssl", {"dgst", "-sha256", "-verify", sat::guardar(dir, "doc.pub", pub.out), "-signature",
+                    sat::guardar(dir, "sello.bin", QByteArray::fromBase64(doc.sello.toLatin1())),
+                    sat::guardar(dir, "cadena.txt", cadena)});
+    QVERIFY2(v.codigo == 0, v.out + v.err);
 }
 
 QTEST_GUILESS_MAIN(TestComprobante)
