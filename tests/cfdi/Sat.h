@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 // What the CFDI tests share: the SAT's files as the authority, and the command-line tools
 // that apply them (xmllint, xsltproc, openssl).
@@ -45,6 +46,23 @@ inline QString guardar(const QTemporaryDir& dir, const QString& nombre, const QB
 // Empty when the file validates against the schema; otherwise xmllint's complaint.
 inline QString erroresDeEsquema(const QString& archivo, const QString& esquema = "cfd/4/cfdv40.xsd") {
     const Salida s = ejecutar("xmllint", {"--noout", "--nonet", "--schema", ruta(esquema), archivo});
+    return s.codigo == 0 ? QString() : QString::fromUtf8(s.err);
+}
+
+// A stamped invoice: the invoice's schema takes its complement strictly, so the stamp's
+// schema joins it.
+inline QString erroresDeEsquemaTimbrada(const QTemporaryDir& dir, const QString& archivo) {
+    const QByteArray ambos =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+        "<xs:import namespace=\"http://www.sat.gob.mx/cfd/4\" schemaLocation=\"" +
+        QUrl::fromLocalFile(ruta("cfd/4/cfdv40.xsd")).toEncoded() +
+        "\"/>\n"
+        "<xs:import namespace=\"http://www.sat.gob.mx/TimbreFiscalDigital\" schemaLocation=\"" +
+        QUrl::fromLocalFile(ruta("cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd")).toEncoded() +
+        "\"/>\n</xs:schema>\n";
+    const QString esquema = guardar(dir, "cfdi_y_timbre.xsd", ambos);
+    const Salida s = ejecutar("xmllint", {"--noout", "--nonet", "--schema", esquema, archivo});
     return s.codigo == 0 ? QString() : QString::fromUtf8(s.err);
 }
 
