@@ -14,7 +14,7 @@ PAQUETES=(build-essential cmake ninja-build pkg-config
   libqt6svg6
   libarchive-dev dpkg-dev file
   libqrencode-dev zbar-tools
-  libxml2-utils xsltproc
+  libxml2-utils xsltproc python3-lxml python3-cryptography
   libpq-dev libqt6sql6-psql
   postgresql postgresql-common
   postgresql-client

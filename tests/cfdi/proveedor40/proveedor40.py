@@ -1,0 +1,402 @@
+#!/usr/bin/python3
+"""A stand-in for a stamping provider of CFDI 4.0, for tests and for trying invoicing
+without an account at a provider: sealed XML in, stamped XML out.
+
+It checks what a provider and the SAT check before stamping: the document validates
+against the CFDI 4.0 schema, its original chain (by the SAT's own transform) verifies
+against the seal with the certificate written in the document, the certificate's number
+is the one the document states, it belongs to the issuer's RFC and was valid on the
+document's date, the RFC/regime pairs fit, and the amounts add up. Then it adds a
+TimbreFiscalDigital 1.1 sealed with a test key of its own (its certificate is published
+in the state file so that tests can verify SelloSAT). A refusal answers HTTP 422 with
+JSON {"codigo": ..., "mensaje": ...} in the SAT's manner.
+
+HTTP on the loopback interface:
+  POST /timbrar      body: the sealed XML; Basic authentication, the user name is the mode
+  GET  /consultar?uuid=...      {"uuid", "estado": "Vigente" | "Cancelado"} or 404
+  POST /cancelar?uuid=...       marks the stamp cancelled
+  GET  /peticiones   every request received, as JSON
+
+The user name chooses how the provider answers a stamping request:
+  rechazo   refuses every document
+  lento     stamps, then answers later than any sensible time limit
+  corte     stamps, then drops the connection without answering
+anything else: the normal answers. In every mode a document already stamped (the same
+seal) is answered with its first stamp, as real providers do for a repeated document.
+
+Usage:
+  proveedor40.py --estado DIR            serve until stopped (Ctrl+C)
+  proveedor40.py --estado DIR --iniciar  start in the background, return when ready
+  proveedor40.py --estado DIR --detener  stop the one started there
+DIR/estado.json then holds the address, the stamping certificate and its number.
+"""
+
+import argparse
+import base64
+import binascii
+import json
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+import uuid
+from datetime import datetime, timezone
+from decimal import Decimal
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlparse
+
+from cryptography import x509
+from cryptography.exceptions import InvalidSignature
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import padding
+from lxml import etree
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+SAT = os.path.normpath(os.path.join(AQUI, "..", "..", "..", "..", "shared", "fixtures", "sat"))
+CFDI = "http://www.sat.gob.mx/cfd/4"
+TFD = "http://www.sat.gob.mx/TimbreFiscalDigital"
+XSI = "http://www.w3.org/2001/XMLSchema-instance"
+RFC_PROVEEDOR = "SPR190613I52"
+NUMERO_SAT = "30001000000500003456"
+SEGUNDOS_LENTO = float(os.environ.get("PROVEEDOR40_SEGUNDOS_LENTO", "8"))
+
+# Regimes a company (M) or a person (F) may have; the generic RFCs take only 616.
+REGIMENES = {
+    "601": "M", "603": "M", "605": "F", "606": "F", "607": "F", "608": "F", "610": "FM", "611": "F",
+    "612": "F", "614": "F", "615": "F", "616": "F", "620": "M", "621": "F", "622": "M", "623": "M",
+    "624": "M", "625": "F", "626": "FM",
+}
+GENERICOS = ("XAXX010101000", "XEXX010101000")
+
+
+class Rechazo(Exception):
+    def __init__(self, codigo, mensaje):
+        super().__init__(mensaje)
+        self.codigo = codigo
+        self.mensaje = mensaje
+
+
+class Proveedor:
+    def __init__(self, carpeta, sat=SAT):
+        self.esquema = etree.XMLSchema(etree.parse(os.path.join(sat, "cfd", "4", "cfdv40.xsd")))
+        self.cadena = etree.XSLT(etree.parse(
+            os.path.join(sat, "cfd", "4", "cadenaoriginal_4_0", "cadenaoriginal_4_0.xslt")))
+        self.cadena_tfd = etree.XSLT(etree.parse(
+            os.path.join(sat, "cfd", "TimbreFiscalDigital", "cadenaoriginal_TFD_1_1.xslt")))
+        self.certificado, self.llave = certificado_propio(carpeta)
+        self.timbres = {}  # seal of the document -> stamped XML (bytes), uuid
+        self.estados = {}  # uuid -> "Vigente" | "Cancelado"
+        self.candado = threading.Lock()
+
+    # --- checks -----------------------------------------------------------------
+    def revisar(self, xml):
+        try:
+            doc = etree.fromstring(xml, etree.XMLParser(resolve_entities=False, no_network=True))
+        except etree.XMLSyntaxError as e:
+            raise Rechazo("301", "XML mal formado: %s" % e)
+        if doc.find(".//{%s}TimbreFiscalDigital" % TFD) is not None:
+            raise Rechazo("307", "El CFDI contiene un timbre previo.")
+        if not self.esquema.validate(doc):
+            raise Rechazo("301", "XML mal formado: %s" % self.esquema.error_log.last_error.message)
+        c = doc.attrib
+        try:
+            cer = x509.load_der_x509_certificate(base64.b64decode(c["Certificado"], validate=True))
+            sello = base64.b64decode(c["Sello"], validate=True)
+        except (ValueError, binascii.Error):
+            raise Rechazo("302", "Sello mal formado o inválido.")
+        cadena = str(self.cadena(etree.ElementTree(doc))).encode("utf-8")
+        try:
+            cer.public_key().verify(sello, cadena, padding.PKCS1v15(), hashes.SHA256())
+        except InvalidSignature:
+            raise Rechazo("302", "Sello mal formado o inválido.")
+        numero = numero_de_certificado(cer)
+        if numero != c["NoCertificado"]:
+            raise Rechazo("CFDI40102", "El número de certificado no corresponde al certificado del comprobante.")
+        emisor = doc.find("{%s}Emisor" % CFDI).attrib
+        if rfc_del_certificado(cer) != emisor["Rfc"]:
+            raise Rechazo("303", "Sello no corresponde a emisor.")
+        # The document's date is local time where it was issued (here: this machine's);
+        # the certificate's validity is in UTC.
+        fecha = datetime.strptime(c["Fecha"], "%Y-%m-%dT%H:%M:%S").astimezone(timezone.utc).replace(tzinfo=None)
+        if not (cer.not_valid_before <= fecha <= cer.not_valid_after):
+            raise Rechazo("305", "La fecha de emisión no está dentro de la vigencia del CSD del Emisor.")
+        if not admite(emisor["RegimenFiscal"], emisor["Rfc"]):
+            raise Rechazo("CFDI40144", "El campo RegimenFiscal no corresponde al tipo de persona del emisor.")
+        receptor = doc.find("{%s}Receptor" % CFDI).attrib
+        if not admite(receptor["RegimenFiscalReceptor"], receptor["Rfc"]):
+            raise Rechazo("CFDI40158", "La clave del campo RegimenFiscalR debe corresponder con el tipo de "
+                                       "persona (física o moral) del RFC del receptor.")
+        self.revisar_importes(doc)
+        return doc
+
+    def revisar_importes(self, doc):
+        c = doc.attrib
+        conceptos = doc.findall("{%s}Conceptos/{%s}Concepto" % (CFDI, CFDI))
+        subtotal = sum((Decimal(k.get("Importe")) for k in conceptos), Decimal(0))
+        if subtotal != Decimal(c["SubTotal"]):
+            raise Rechazo("CFDI40108", "El valor del campo SubTotal no es igual a la suma de los importes de "
+                                       "los conceptos.")
+        descuento = sum((Decimal(k.get("Descuento", "0")) for k in conceptos), Decimal(0))
+        if descuento != Decimal(c.get("Descuento", "0")):
+            raise Rechazo("CFDI40110", "El valor del campo Descuento no es igual a la suma de los descuentos "
+                                       "de los conceptos.")
+        por_tasa = {}
+        for k in conceptos:
+            for t in k.findall("{%s}Impuestos/{%s}Traslados/{%s}Traslado" % (CFDI, CFDI, CFDI)):
+                base, tasa, imp = Decimal(t.get("Base")), Decimal(t.get("TasaOCuota", "0")), Decimal(t.get("Importe", "0"))
+                if abs(imp - base * tasa) > (Decimal("0.005") * tasa + Decimal("0.01")):
+                    raise Rechazo("CFDI40167", "El valor del campo Importe del traslado no corresponde a la base "
+                                               "por la tasa.")
+                clave = (t.get("Impuesto"), t.get("TipoFactor"), t.get("TasaOCuota"))
+                b, i = por_tasa.get(clave, (Decimal(0), Decimal(0)))
+                por_tasa[clave] = (b + base, i + imp)
+        impuestos = doc.find("{%s}Impuestos" % CFDI)
+        trasladados = Decimal(0)
+        if impuestos is not None:
+            resumen = impuestos.findall("{%s}Traslados/{%s}Traslado" % (CFDI, CFDI))
+            for t in resumen:
+                clave = (t.get("Impuesto"), t.get("TipoFactor"), t.get("TasaOCuota"))
+                b, i = por_tasa.pop(clave, (None, None))
+                if b is None or Decimal(t.get("Base")) != b or Decimal(t.get("Importe", "0")) != i:
+                    raise Rechazo("CFDI40195", "El valor del campo Importe de los impuestos trasladados no es "
+                                               "igual a la suma de los importes de los conceptos.")
+                trasladados += i
+            if Decimal(impuestos.get("TotalImpuestosTrasladados", "0")) != trasladados:
+                raise Rechazo("CFDI40184", "El campo TotalImpuestosTrasladados no es igual a la suma de los "
+                                           "importes de los traslados.")
+        if por_tasa:
+            raise Rechazo("CFDI40195", "Faltan traslados en el resumen de impuestos del comprobante.")
+        if Decimal(c["Total"]) != subtotal - descuento + trasladados:
+            raise Rechazo("CFDI40119", "El campo Total no corresponde con la suma del subtotal, menos los "
+                                       "descuentos aplicables, más las contribuciones recibidas.")
+
+    # --- stamping ---------------------------------------------------------------
+    def timbrar(self, xml, modo):
+        if modo == "rechazo":
+            raise Rechazo("CFDI40999", "Rechazo de prueba: esta cuenta no timbra.")
+        doc = self.revisar(xml)
+        sello = doc.get("Sello")
+        with self.candado:
+            if sello in self.timbres:
+                return self.timbres[sello][0], False
+            tfd = etree.Element("{%s}TimbreFiscalDigital" % TFD, nsmap={"tfd": TFD, "xsi": XSI})
+            tfd.set("{%s}schemaLocation" % XSI, TFD + " http://www.sat.gob.mx/sitio_internet/cfd/"
+                    "TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd")
+            tfd.set("Version", "1.1")
+            tfd.set("UUID", str(uuid.uuid4()).upper())
+            tfd.set("FechaTimbrado", datetime.now().strftime("%Y-%m-%dT%H:%M:%S"))
+            tfd.set("RfcProvCertif", RFC_PROVEEDOR)
+            tfd.set("SelloCFD", sello)
+            tfd.set("NoCertificadoSAT", NUMERO_SAT)
+            cadena = str(self.cadena_tfd(etree.ElementTree(tfd))).encode("utf-8")
+            firma = self.llave.sign(cadena, padding.PKCS1v15(), hashes.SHA256())
+            tfd.set("SelloSAT", base64.b64encode(firma).decode("ascii"))
+            complemento = doc.find("{%s}Complemento" % CFDI)
+            if complemento is None:
+                complemento = etree.SubElement(doc, "{%s}Complemento" % CFDI)
+            complemento.append(tfd)
+            timbrado = etree.tostring(doc, xml_declaration=True, encoding="UTF-8")
+            self.timbres[sello] = (timbrado, tfd.get("UUID"))
+            self.estados[tfd.get("UUID")] = "Vigente"
+            return timbrado, True
+
+
+def numero_de_certificado(cer):
+    texto = "%x" % cer.serial_number
+    try:
+        return binascii.unhexlify(texto if len(texto) % 2 == 0 else "0" + texto).decode("ascii")
+    except (binascii.Error, UnicodeDecodeError):
+        return ""
+
+
+def rfc_del_certificado(cer):
+    ids = cer.subject.get_attributes_for_oid(x509.ObjectIdentifier("2.5.4.45"))
+    return ids[0].value.split("/")[0].strip().upper() if ids else ""
+
+
+def admite(regimen, rfc):
+    if rfc in GENERICOS:
+        return regimen == "616"
+    return ("M" if len(rfc) == 12 else "F") in REGIMENES.get(regimen, "")
+
+
+def certificado_propio(carpeta):
+    """The provider's own stamping key and certificate, with a 20-digit number like the SAT's."""
+    llave, cer = os.path.join(carpeta, "timbrado.key"), os.path.join(carpeta, "timbrado.pem")
+    if not os.path.exists(cer):
+        serie = "0x" + binascii.hexlify(NUMERO_SAT.encode()).decode()
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", llave, "-out", cer,
+                        "-days", "30", "-set_serial", serie, "-subj",
+                        "/CN=Timbrado de pruebas/x500UniqueIdentifier=" + RFC_PROVEEDOR],
+                       check=True, capture_output=True)
+        os.chmod(llave, 0o600)
+    with open(llave, "rb") as f:
+        privada = serialization.load_pem_private_key(f.read(), password=None)
+    with open(cer, "rb") as f:
+        return x509.load_pem_x509_certificate(f.read()), privada
+
+
+# --- HTTP -----------------------------------------------------------------------
+_peticiones = []
+
+
+class Manejador(BaseHTTPRequestHandler):
+    proveedor = None
+    protocol_version = "HTTP/1.1"
+
+    def responder(self, codigo, cuerpo, tipo="application/json; charset=utf-8"):
+        if isinstance(cuerpo, (dict, list)):
+            cuerpo = json.dumps(cuerpo, ensure_ascii=False).encode("utf-8")
+        self.send_response(codigo)
+        self.send_header("Content-Type", tipo)
+        self.send_header("Content-Length", str(len(cuerpo)))
+        self.end_headers()
+        self.wfile.write(cuerpo)
+
+    def modo(self):
+        auth = self.headers.get("Authorization", "")
+        if not auth.startswith("Basic "):
+            return None
+        try:
+            return base64.b64decode(auth[6:]).decode("utf-8").split(":", 1)[0]
+        except (ValueError, UnicodeDecodeError):
+            return None
+
+    def do_GET(self):
+        url = urlparse(self.path)
+        if url.path == "/peticiones":
+            return self.responder(200, _peticiones)
+        if url.path == "/consultar":
+            u = parse_qs(url.query).get("uuid", [""])[0]
+            if u not in self.proveedor.estados:
+                return self.responder(404, {"codigo": "602", "mensaje": "Comprobante no encontrado."})
+            return self.responder(200, {"uuid": u, "estado": self.proveedor.estados[u]})
+        self.responder(404, {"codigo": "404", "mensaje": "No existe."})
+
+    def do_POST(self):
+        url = urlparse(self.path)
+        cuerpo = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        modo = self.modo()
+        _peticiones.append({"ruta": url.path, "modo": modo, "bytes": len(cuerpo)})
+        if modo is None:
+            return self.responder(401, {"codigo": "401", "mensaje": "Usuario o contraseña incorrectos."})
+        if url.path == "/cancelar":
+            u = parse_qs(url.query).get("uuid", [""])[0]
+            if u not in self.proveedor.estados:
+                return self.responder(404, {"codigo": "602", "mensaje": "Comprobante no encontrado."})
+            self.proveedor.estados[u] = "Cancelado"
+            return self.responder(200, {"uuid": u, "estado": "Cancelado"})
+        if url.path != "/timbrar":
+            return self.responder(404, {"codigo": "404", "mensaje": "No existe."})
+        try:
+            timbrado, nuevo = self.proveedor.timbrar(cuerpo, modo)
+        except Rechazo as r:
+            return self.responder(422, {"codigo": r.codigo, "mensaje": r.mensaje})
+        if nuevo and modo == "corte":
+            # Stamped and recorded, but the answer never leaves: the store cannot know.
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        if nuevo and modo == "lento":
+            time.sleep(SEGUNDOS_LENTO)
+        self.responder(200, timbrado, "application/xml; charset=utf-8")
+
+    def log_message(self, formato, *args):
+        sys.stderr.write("%s %s\n" % (self.address_string(), formato % args))
+
+
+def servir(args):
+    os.makedirs(args.estado, mode=0o700, exist_ok=True)
+    estado = os.path.join(args.estado, "estado.json")
+    if os.path.exists(estado):
+        os.remove(estado)
+    Manejador.proveedor = Proveedor(args.estado, args.sat)
+    servidor = ThreadingHTTPServer(("127.0.0.1", args.puerto), Manejador)
+    servidor.daemon_threads = True
+    threading.Thread(target=servidor.serve_forever, daemon=True).start()
+    datos = {
+        "pid": os.getpid(),
+        "url": "http://127.0.0.1:%d" % servidor.server_address[1],
+        "certificado_timbrado": os.path.join(args.estado, "timbrado.pem"),
+        "no_certificado_sat": NUMERO_SAT,
+        "rfc_proveedor": RFC_PROVEEDOR,
+    }
+    temporal = estado + ".tmp"
+    with open(temporal, "w") as f:
+        json.dump(datos, f, indent=2)
+    os.replace(temporal, estado)  # readers never see half a file
+    print("Proveedor CFDI 4.0 de pruebas listo en %s" % datos["url"], flush=True)
+    terminar = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *a: terminar.set())
+    try:
+        terminar.wait()
+    except KeyboardInterrupt:
+        pass
+    servidor.shutdown()
+    servidor.server_close()
+
+
+def iniciar(args):
+    os.makedirs(args.estado, mode=0o700, exist_ok=True)
+    estado = os.path.join(args.estado, "estado.json")
+    if os.path.exists(estado):
+        detener(args)
+    registro = open(os.path.join(args.estado, "registro.log"), "w")
+    orden = [sys.executable, os.path.abspath(__file__), "--estado", args.estado, "--sat", args.sat]
+    proceso = subprocess.Popen(orden, stdin=subprocess.DEVNULL, stdout=registro, stderr=registro,
+                               start_new_session=True)
+    limite = time.time() + 30
+    while time.time() < limite:
+        if os.path.exists(estado):
+            print(open(estado).read())
+            return 0
+        if proceso.poll() is not None:
+            break
+        time.sleep(0.05)
+    sys.stderr.write("El proveedor de pruebas no arrancó; ver %s\n" % registro.name)
+    return 1
+
+
+def detener(args):
+    estado = os.path.join(args.estado, "estado.json")
+    try:
+        pid = json.load(open(estado))["pid"]
+    except (OSError, ValueError, KeyError):
+        return 0
+    try:
+        os.kill(pid, signal.SIGTERM)
+        for _ in range(100):
+            os.kill(pid, 0)
+            time.sleep(0.05)
+    except ProcessLookupError:
+        pass
+    try:
+        os.remove(estado)
+    except OSError:
+        pass
+    return 0
+
+
+def main():
+    p = argparse.ArgumentParser(description="Proveedor de timbrado CFDI 4.0 de pruebas")
+    p.add_argument("--estado", required=True, help="carpeta de estado (certificado, puerto, registro)")
+    p.add_argument("--sat", default=SAT, help="carpeta con los archivos técnicos del SAT")
+    p.add_argument("--puerto", type=int, default=0, help="puerto HTTP (0: uno libre)")
+    g = p.add_mutually_exclusive_group()
+    g.add_argument("--iniciar", action="store_true", help="arrancar en segundo plano")
+    g.add_argument("--detener", action="store_true", help="detener el arrancado con --iniciar")
+    args = p.parse_args()
+    args.estado = os.path.abspath(args.estado)
+    args.sat = os.path.abspath(args.sat)
+    if args.iniciar:
+        return iniciar(args)
+    if args.detener:
+        return detener(args)
+    servir(args)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

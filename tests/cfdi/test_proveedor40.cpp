@@ -1,0 +1,249 @@
+// The stamping provider's stand-in for CFDI 4.0, fed with documents this library builds and
+// seals: it stamps what is right, refuses what a provider and the SAT refuse, and behaves as
+// real providers do when an answer is lost (a repeated document gets its first stamp).
+#include <QtTest>
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
+
+#include "CsdDePrueba.h"
+#include "cfdi/Catalogos.h"
+#include "cfdi/Csd.h"
+#include "cfdi/Timbre.h"
+#include "cfdi/Xml.h"
+
+using namespace cfdi;
+
+namespace {
+
+struct Respuesta {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int estado = 0;
+    QByteArray cuerpo;
+};
+
+// One request on a connection of its own, so that nothing is reused or resent.
+Respuesta pedir(const QString& url, const QByteArray& cuerpo, const QString& cuenta, bool post = true,
+                int limiteMs = 20000) {
+    QNetworkAccessManager red;
+    QNetworkRequest req{QUrl(url)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/xml; charset=utf-8");
+    req.setRawHeader("Authorization", "Basic " + (cuenta + ":clave").toUtf8().toBase64());
+    req.setTransferTimeout(limiteMs);
+    QNetworkReply* r = post ? red.post(req, cuerpo) : red.get(req);
+    QEventLoop espera;
+    QObject::connect(r, &QNetworkReply::finished, &espera, &QEventLoop::quit);
+    espera.exec();
+    Respuesta a{r->error(), r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                r->isOpen() ? r->readAll() : QByteArray()};
+    r->deleteLater();
+    return a;
+}
+
+// One POST on a plain socket: sent once, never resent by a transport, as a request that may
+// issue a tax document must be. No answer at all reads as RemoteHostClosedError.
+Respuesta enviarUnaVez(const QString& url, const QByteArray& cuerpo, const QString& cuenta) {
+    const QUrl u(url);
+    QTcpSocket s;
+    s.connectToHost(u.host(), quint16(u.port()));
+    if (!s.waitForConnected(5000)) return {QNetworkReply::ConnectionRefusedError, 0, {}};
+    s.write("POST " + u.path().toUtf8() + " HTTP/1.1\r\nHost: " + u.host().toUtf8() +
+            "\r\nConnection: close\r\nContent-Type: application/xml\r\nAuthorization: Basic " +
+            (cuenta + ":clave").toUtf8().toBase64() + "\r\nContent-Length: " + QByteArray::number(cuerpo.size()) +
+            "\r\n\r\n" + cuerpo);
+    QByteArray todo;
+    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(20000)) todo += s.readAll();
+    todo += s.readAll();
+    if (todo.isEmpty()) return {QNetworkReply::RemoteHostClosedError, 0, {}};
+    const qsizetype fin = todo.indexOf("\r\n\r\n");
+    return {QNetworkReply::NoError, todo.mid(9, 3).toInt(), fin < 0 ? QByteArray() : todo.mid(fin + 4)};
+}
+
+}  // namespace
+
+class TestProveedor40 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    prueba::CsdDePrueba archivos_;
+    std::optional<Csd> csd_;
+    QString url_;
+    QString certificadoSat_;  // base64 DER of the stand-in's stamping certificate
+    int folio_ = 100;
+
+    // A valid invoice, a new folio each time so that each is a new document.
+    Comprobante factura() {
+        Comprobante c;
+        c.serie = "P";
+        c.folio = QString::number(++folio_);
+        // Now, to the second: the test certificate became valid when this test started.
+        c.fecha = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        c.lugarExpedicion = "44100";
+        c.emisor = {"EKU9003173C9", "REFACCIONARIA DE PRUEBA", "601"};
+        c.receptor = {"XOJI740919U48", QString::fromUtf8("INGRID XODAR JIMÉNEZ"), "76000", "612", "G01", {}, {}};
+        asignarPago(c, true, "01");
+        Concepto k;
+        k.claveProdServ = "25174800";
+        k.cantidad = Decimal::entero(2);
+        k.claveUnidad = "H87";
+        k.descripcion = "Amortiguador trasero";
+        k.valorUnitario = sinImpuesto(Money::fromUnits(6500000), kIva16);
+        Concepto cero = k;
+        cero.tasaIva = kIva0;
+        cero.descuento = Money::fromUnits(100000);
+        c.conceptos = {k, cero};
+        calcular(c);
+        return c;
+    }
+
+    QByteArray sellado(Comprobante c) {
+        csd_->sellar(c);
+        return escribirXml(c);
+    }
+
+  private slots:
+    void initTestCase();
+    void timbraYSeRepite();
+    void rechazos_data();
+    void rechazos();
+    void corteDespuesDeTimbrar();
+    void respuestaTardia();
+};
+
+void TestProveedor40::initTestCase() {
+    QVERIFY2(sat::herramientas(), "faltan xmllint, xsltproc o los archivos del SAT");
+    QFile estado(qEnvironmentVariable("REFA_PROVEEDOR40"));
+    QVERIFY2(estado.open(QIODevice::ReadOnly), "el proveedor de pruebas 4.0 no está corriendo");
+    const QJsonObject e = QJsonDocument::fromJson(estado.readAll()).object();
+    url_ = e["url"].toString();
+    const sat::Salida der = sat::ejecutar(
+        "openssl", {"x509", "-in", e["certificado_timbrado"].toString(), "-outform", "DER"});
+    QCOMPARE(der.codigo, 0);
+    certificadoSat_ = QString::fromLatin1(der.out.toBase64());
+
+    QString error;
+    archivos_ = prueba::crearCsd(dir_, "tienda", "EKU9003173C9 / XIQB891116QE4", 365, "30001000000500003416",
+                                 "clave", &error);
+    QVERIFY2(!archivos_.cer.isEmpty(), qPrintable(error));
+    csd_ = Csd::cargar(archivos_.cer, archivos_.key, "clave", "EKU9003173C9");
+}
+
+void TestProveedor40::timbraYSeRepite() {
+    const Comprobante c = factura();
+    const QByteArray xml = sellado(c);
+    const Respuesta r = pedir(url_ + "/timbrar", xml, "normal");
+    QVERIFY2(r.estado == 200, r.cuerpo);
+
+    const FacturaTimbrada f = leerFacturaTimbrada(r.cuerpo);
+    QCOMPARE(f.rfcEmisor, QString("EKU9003173C9"));
+    QCOMPARE(f.timbre.rfcProvCertif, QString("SPR190613I52"));
+    QVERIFY(verificarSello(cadenaOriginalTimbre(f.timbre), f.timbre.selloSat, certificadoSat_));
+    QTemporaryDir d;
+    const QString archivo = sat::guardar(d, "timbrada.xml", r.cuerpo);
+    const QString err = sat::erroresDeEsquemaTimbrada(d, archivo);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    // The stamp leaves the invoice's chain, and so its seal, as the store made them.
+    Comprobante sellada = c;
+    csd_->sellar(sellada);
+    QCOMPARE(sat::cadenaDelSat(archivo), cadenaOriginal(sellada).toUtf8());
+
+    // The same document again: the first stamp, not a second tax document.
+    const Respuesta otra = pedir(url_ + "/timbrar", xml, "normal");
+    QCOMPARE(otra.estado, 200);
+    QCOMPARE(leerFacturaTimbrada(otra.cuerpo).timbre.uuid, f.timbre.uuid);
+
+    const Respuesta consulta = pedir(url_ + "/consultar?uuid=" + f.timbre.uuid, {}, "normal", false);
+    QCOMPARE(QJsonDocument::fromJson(consulta.cuerpo).object()["estado"].toString(), QString("Vigente"));
+}
+
+Q_DECLARE_METATYPE(std::function<QByteArray(cfdi::Comprobante&)>)
+
+void TestProveedor40::rechazos_data() {
+    using Hacer = std::function<QByteArray(Comprobante&)>;
+    QTest::addColumn<Hacer>("hacer");
+    QTest::addColumn<QString>("cuenta");
+    QTest::addColumn<QString>("codigo");
+
+    QTest::newRow("regimen de persona fisica a una moral") << Hacer([this](Comprobante& c) {
+        c.receptor.rfc = "TAL850101AB1";
+        return sellado(c);
+    }) << "normal" << "CFDI40158";
+    QTest::newRow("total que no suma") << Hacer([this](Comprobante& c) {
+        c.total += Money::fromUnits(100);
+        return sellado(c);
+    }) << "normal" << "CFDI40119";
+    QTest::newRow("IVA del resumen que no suma") << Hacer([this](Comprobante& c) {
+        c.traslados[0].importe += Money::fromUnits(100);
+        c.totalImpuestosTrasladados += Money::fromUnits(100);
+        c.total += Money::fromUnits(100);
+        return sellado(c);
+    }) << "normal" << "CFDI40195";
+    QTest::newRow("documento alterado despues de sellar") << Hacer([this](Comprobante& c) {
+        QByteArray x = sellado(c);
+        return x.replace("Amortiguador trasero", "Amortiguador delantero");
+    }) << "normal" << "302";
+    QTest::newRow("certificado de otro RFC") << Hacer([this](Comprobante& c) {
+        c.emisor.rfc = "TAL850101AB1";
+        return sellado(c);
+    }) << "normal" << "303";
+    QTest::newRow("certificado vencido a la fecha del documento") << Hacer([this](Comprobante& c) {
+        c.fecha = QDateTime::fromSecsSinceEpoch(csd_->validoHasta().toSecsSinceEpoch() + 86400 * 3);
+        return sellado(c);
+    }) << "normal" << "305";
+    QTest::newRow("cuenta que rechaza") << Hacer([this](Comprobante& c) { return sellado(c); }) << "rechazo"
+                                        << "CFDI40999";
+    QTest::newRow("no es XML") << Hacer([](Comprobante&) { return QByteArray("<cfdi:Comprobante"); }) << "normal"
+                               << "301";
+}
+
+void TestProveedor40::rechazos() {
+    using Hacer = std::function<QByteArray(Comprobante&)>;
+    QFETCH(Hacer, hacer);
+    QFETCH(QString, cuenta);
+    QFETCH(QString, codigo);
+    Comprobante c = factura();
+    const Respuesta r = pedir(url_ + "/timbrar", hacer(c), cuenta);
+    QCOMPARE(r.estado, 422);
+    const QJsonObject o = QJsonDocument::fromJson(r.cuerpo).object();
+    QVERIFY2(o["codigo"].toString() == codigo, r.cuerpo);
+    QVERIFY(!o["mensaje"].toString().isEmpty());
+}
+
+// The provider stamps and the connection drops before the answer: the store cannot know. Asking
+// again with the same document gets the stamp that was made, not a second one. (Qt's HTTP
+// layer would resend this POST on its own after the cut; a plain socket sends it once.)
+void TestProveedor40::corteDespuesDeTimbrar() {
+    const QByteArray xml = sellado(factura());
+    const Respuesta cortada = enviarUnaVez(url_ + "/timbrar", xml, "corte");
+    QVERIFY(cortada.error != QNetworkReply::NoError);
+    QVERIFY(cortada.cuerpo.isEmpty());
+
+    const Respuesta otra = pedir(url_ + "/timbrar", xml, "normal");
+    QCOMPARE(otra.estado, 200);
+    const FacturaTimbrada f = leerFacturaTimbrada(otra.cuerpo);
+    // Stamped once: that stamp was made during the cut request, and it is the one returned.
+    const Respuesta peticiones = pedir(url_ + "/peticiones", {}, "normal", false);
+    QVERIFY(peticiones.cuerpo.contains("\"corte\""));
+    const Respuesta consulta = pedir(url_ + "/consultar?uuid=" + f.timbre.uuid, {}, "normal", false);
+    QCOMPARE(consulta.estado, 200);
+    const Respuesta tercera = enviarUnaVez(url_ + "/timbrar", xml, "corte");
+    QCOMPARE(tercera.estado, 200);  // a repeated document is answered even on that account
+    QCOMPARE(leerFacturaTimbrada(tercera.cuerpo).timbre.uuid, f.timbre.uuid);
+}
+
+// The answer comes later than the store waits; the stamp exists all the same.
+void TestProveedor40::respuestaTardia() {
+    const QByteArray xml = sellado(factura());
+    const Respuesta tarde = pedir(url_ + "/timbrar", xml, "lento", true, 1500);
+    QVERIFY(tarde.error != QNetworkReply::NoError);
+    const Respuesta otra = pedir(url_ + "/timbrar", xml, "normal");
+    QCOMPARE(otra.estado, 200);
+    QVERIFY(!leerFacturaTimbrada(otra.cuerpo).timbre.uuid.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestProveedor40)
+#include "test_proveedor40.moc"
