@@ -39,7 +39,8 @@ Atributos deComprobante(const Comprobante& c) {
     requerido(a, "SubTotal", importe(c.subTotal));
     if (!c.descuento.isZero()) requerido(a, "Descuento", importe(c.descuento));
     requerido(a, "Moneda", c.moneda);
-    if (c.moneda != "MXN" || !c.tipoCambio.isZero()) requerido(a, "TipoCambio", c.tipoCambio.texto(2));
+    // Pesos carry no exchange rate (the SAT accepts only "1" there, or nothing).
+    if (c.moneda != "MXN") requerido(a, "TipoCambio", c.tipoCambio.texto(2));
     requerido(a, "Total", importe(c.total));
     requerido(a, "TipoDeComprobante", c.tipoDeComprobante);
     requerido(a, "Exportacion", c.exportacion);
