@@ -6,6 +6,7 @@
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include "cfdi/Xml.h"
 #include "db/Clock.h"
@@ -128,6 +129,13 @@ Csd Csd::cargar(const QByteArray& cer, const QByteArray& key, const QByteArray& 
         throw Rechazo(QString::fromUtf8("El certificado es del RFC %1 y no del RFC de la tienda (%2).")
                           .arg(csd.rfc_.isEmpty() ? QString::fromUtf8("(sin RFC)") : csd.rfc_, rfcTienda));
     csd.titular_ = textoDelSujeto(x.get(), NID_commonName);
+    // The SAT issues two kinds of certificate to the same RFC: the e.firma, whose key may also
+    // encipher, and the seal certificate, which only signs. Invoices are sealed with the latter.
+    if ((X509_get_extension_flags(x.get()) & EXFLAG_KUSAGE) &&
+        (X509_get_key_usage(x.get()) & (KU_KEY_ENCIPHERMENT | KU_DATA_ENCIPHERMENT | KU_KEY_AGREEMENT)))
+        throw Rechazo(QString::fromUtf8(
+            "Este certificado es de e.firma (FIEL), no de sello digital. Las facturas se sellan con el "
+            "certificado de sello digital (CSD) que el SAT emite para facturar."));
 
     BIO* bio = BIO_new_mem_buf(key.constData(), int(key.size()));
     QByteArray pw = contrasena;

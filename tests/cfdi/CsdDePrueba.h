@@ -28,11 +28,23 @@ inline QByteArray leer(const QString& f) {
     return a.open(QIODevice::ReadOnly) ? a.readAll() : QByteArray();
 }
 
+// The key usage extension, when the certificate carries one ("digitalSignature,nonRepudiation"
+// as a CSD, with "keyEncipherment,dataEncipherment,keyAgreement" too as an e.firma).
+inline QStringList extension(const QTemporaryDir& dir, const QString& nombre, const QString& usoDeLlave) {
+    if (usoDeLlave.isEmpty()) return {};
+    const QString f = dir.filePath(nombre + ".ext");
+    QFile a(f);
+    if (!a.open(QIODevice::WriteOnly)) return {};
+    a.write(("keyUsage=critical," + usoDeLlave + "\n").toUtf8());
+    return {"-extfile", f};
+}
+
 // `identificador` is the subject's x500UniqueIdentifier ("RFC" or "RFC / RFC del representante").
 // `numero` is the 20-digit certificate number, or any hex serial prefixed with "0x".
 inline CsdDePrueba crearCsd(const QTemporaryDir& dir, const QString& nombre, const QString& identificador,
                             int dias = 365, const QString& numero = "30001000000500003416",
-                            const QString& contrasena = "12345678a", QString* error = nullptr) {
+                            const QString& contrasena = "12345678a", QString* error = nullptr,
+                            const QString& usoDeLlave = {}) {
     const QString ca = dir.filePath("ca.pem"), caKey = dir.filePath("ca.key");
     if (!QFile::exists(ca) &&
         !openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out", ca, "-subj",
@@ -46,8 +58,9 @@ inline CsdDePrueba crearCsd(const QTemporaryDir& dir, const QString& nombre, con
     if (!openssl({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", base + ".pem", "-out", base + ".csr",
                   "-utf8", "-subj", sujeto},
                  error) ||
-        !openssl({"x509", "-req", "-in", base + ".csr", "-CA", ca, "-CAkey", caKey, "-set_serial", serie, "-days",
-                  QString::number(dias), "-outform", "DER", "-out", base + ".cer"},
+        !openssl(QStringList{"x509", "-req", "-in", base + ".csr", "-CA", ca, "-CAkey", caKey, "-set_serial", serie,
+                             "-days", QString::number(dias), "-outform", "DER", "-out", base + ".cer"} +
+                     extension(dir, nombre, usoDeLlave),
                  error) ||
         !openssl({"pkcs8", "-topk8", "-in", base + ".pem", "-outform", "DER", "-out", base + ".key", "-v2", "des3",
                   "-passout", "pass:" + contrasena},

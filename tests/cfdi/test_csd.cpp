@@ -43,6 +43,10 @@ void TestCsd::cargaYDatos() {
     // A person's certificate carries the RFC alone.
     const prueba::CsdDePrueba fisica = prueba::crearCsd(dir_, "fisica", "XOJI740919U48", 30, "00001000000412345678");
     const Csd f = Csd::cargar(fisica.cer, fisica.key, "12345678a", "XOJI740919U48");
+    // With the key usage a seal certificate carries.
+    const prueba::CsdDePrueba conUso = prueba::crearCsd(dir_, "conuso", "XOJI740919U48", 30, "00001000000412340000",
+                                                        "12345678a", nullptr, "digitalSignature,nonRepudiation");
+    QCOMPARE(Csd::cargar(conUso.cer, conUso.key, "12345678a", "XOJI740919U48").rfc(), QString("XOJI740919U48"));
     QCOMPARE(f.noCertificado(), QString("00001000000412345678"));
 }
 
@@ -98,10 +102,13 @@ void TestCsd::rechazos_data() {
     QTest::addColumn<QDateTime>("ahora");
     QTest::addColumn<QString>("motivo");
 
-    const QDateTime hoy = QDateTime::currentDateTimeUtc();
     const prueba::CsdDePrueba otro = prueba::crearCsd(dir_, "otro", "EKU9003173C9", 365, "30001000000500009999");
     const prueba::CsdDePrueba breve = prueba::crearCsd(dir_, "breve", "EKU9003173C9", 1, "30001000000500001111");
     const prueba::CsdDePrueba comun = prueba::crearCsd(dir_, "comun", "EKU9003173C9", 365, "0x1A2B3C");
+    const prueba::CsdDePrueba fiel =
+        prueba::crearCsd(dir_, "fiel", "EKU9003173C9", 365, "30001000000500002222", "12345678a", nullptr,
+                         "digitalSignature,nonRepudiation,keyEncipherment,dataEncipherment,keyAgreement");
+    const QDateTime hoy = QDateTime::currentDateTimeUtc();  // after every certificate began
 
     QTest::newRow("vencido") << breve.cer << breve.key << QByteArray("12345678a") << "EKU9003173C9"
                              << hoy.addDays(3) << QString::fromUtf8("El certificado venció el");
@@ -115,6 +122,8 @@ void TestCsd::rechazos_data() {
                                            << hoy << QString::fromUtf8("La contraseña de la llave privada no es correcta");
     QTest::newRow("contrasena vacia") << moral_.cer << moral_.key << QByteArray() << "EKU9003173C9" << hoy
                                       << QString::fromUtf8("La contraseña de la llave privada no es correcta");
+    QTest::newRow("e.firma en lugar del CSD") << fiel.cer << fiel.key << QByteArray("12345678a") << "EKU9003173C9"
+                                              << hoy << QString::fromUtf8("es de e.firma (FIEL)");
     QTest::newRow("serie que no es del SAT") << comun.cer << comun.key << QByteArray("12345678a") << "EKU9003173C9"
                                              << hoy << QString::fromUtf8("20 dígitos");
     QTest::newRow("archivo que no es certificado") << moral_.key << moral_.key << QByteArray("12345678a")
