@@ -9,6 +9,7 @@
 #include "cfdi/Catalogos.h"
 #include "cfdi/Comprobante.h"
 #include "cfdi/Xml.h"
+#include "db/Sql.h"
 
 using namespace cfdi;
 
@@ -64,6 +65,7 @@ class TestComprobante : public QObject {
     void montos_data();
     void montos();
     void precioConIvaIncluido();
+    void fueraDeRango();
     void rechazos_data();
     void rechazos();
     void documentos_data();
@@ -162,6 +164,19 @@ void TestComprobante::precioConIvaIncluido() {
     QCOMPARE(importeMinimo(sinImpuesto(m("100"), kIva16)), QString("86.2069"));
 }
 
+// An amount beyond what Money holds is the conversion error, never a wrapped number.
+void TestComprobante::fueraDeRango() {
+    Comprobante c = base();
+    c.conceptos = {linea(1, Money::fromUnits(int64_t(Money::kMaximo) * 10000))};
+    c.conceptos[0].cantidad = Decimal::entero(1000000);
+    QVERIFY_THROWS_EXCEPTION(db::SqlError, calcular(c));
+    Decimal enorme;
+    QVERIFY(Decimal::leer("999999999999.999999", &enorme));
+    QVERIFY(!Decimal::leer("1.1234567", &enorme));
+    QVERIFY(!Decimal::leer("-3", &enorme));
+    QVERIFY_THROWS_EXCEPTION(db::SqlError, multiplicar(Money::fromUnits(int64_t(Money::kMaximo) * 10000), enorme));
+}
+
 Q_DECLARE_METATYPE(std::function<void(Comprobante&)>)
 
 void TestComprobante::rechazos_data() {
@@ -243,7 +258,16 @@ void TestComprobante::documentos_data() {
         c.moneda = "USD";
         Decimal::leer("17.2345", &c.tipoCambio);
         c.conceptos = {linea(1, m("45.99"))};
-        QTest::newRow("linea en dolares con tipo de cambio") << c;
+        QTest::newRow("factura en dolares con tipo de cambio") << c;
+    }
+    {
+        // A dollar-priced product on a peso invoice: its price in pesos at the day's rate.
+        Comprobante c = base();
+        Decimal tipo;
+        Decimal::leer("17.2345", &tipo);
+        c.conceptos = {linea(3, multiplicar(m("45.99"), tipo)), linea(1, m("120"))};
+        QCOMPARE(importeMinimo(c.conceptos[0].valorUnitario), QString("792.6147"));
+        QTest::newRow("linea en dolares en una factura en pesos") << c;
     }
     {
         Comprobante c = base();
