@@ -87,6 +87,19 @@ Receptor extranjero(const QString& nombre, const QString& lugarExpedicion, const
     return r;
 }
 
+Concepto conceptoDeVenta(int64_t cantidad, Money precio, bool incluyeImpuesto, Decimal tasa) {
+    Concepto k;
+    k.cantidad = Decimal::entero(cantidad);
+    k.tasaIva = tasa;
+    if (incluyeImpuesto) {
+        k.valorUnitario = sinImpuesto(precio, tasa);
+        k.pagadoConImpuesto = precio * cantidad;
+    } else {
+        k.valorUnitario = precio;
+    }
+    return k;
+}
+
 void asignarPago(Comprobante& c, bool pagada, const QString& formaPago) {
     c.metodoPago = pagada ? kPagoEnUnaExhibicion : kPagoEnParcialidades;
     c.formaPago = pagada ? formaPago : kFormaPorDefinir;
@@ -110,6 +123,11 @@ void calcular(Comprobante& c) {
         t.base = k.importe - k.descuento;
         t.tasa = k.tasaIva;
         t.importe = alCentavo(multiplicar(t.base, t.tasa));
+        if (!k.pagadoConImpuesto.isZero()) {
+            Traslado exacto = t;
+            exacto.importe = k.pagadoConImpuesto - t.base;
+            if (exacto.importe >= Money() && impuestoEnLimites(exacto)) t = exacto;
+        }
         k.traslado = t;
         auto resumen = std::find_if(c.traslados.begin(), c.traslados.end(), [&](const Traslado& r) {
             return r.impuesto == t.impuesto && r.tipoFactor == t.tipoFactor && r.tasa == t.tasa;

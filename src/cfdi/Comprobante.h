@@ -79,11 +79,20 @@ struct Concepto {
     Money descuento;      // zero: none
     QString objetoImp = kObjetoConImpuesto;
     Decimal tasaIva = kIva16;
+    // What the customer paid for the line with its tax, when the price included it (zero: not
+    // known). The line's tax then makes up that amount whenever the SAT's limits allow it.
+    Money pagadoConImpuesto;
 
     // Filled by calcular().
     Money importe;                     // cantidad × valorUnitario, to the cent
     std::optional<Traslado> traslado;  // the line's IVA when objetoImp is 02
 };
+
+// A line of a stored sale: `cantidad` at `precio` as the ticket charged it. Counter prices
+// include the tax: the unit value is then the price without it, and the line keeps what was
+// paid so that the invoice's total is the sale's whenever the SAT's rounding limits allow.
+// The SAT keys, code and description are the caller's.
+Concepto conceptoDeVenta(int64_t cantidad, Money precio, bool incluyeImpuesto, Decimal tasa = kIva16);
 
 struct Comprobante {
     QString serie;
@@ -123,7 +132,9 @@ void asignarPago(Comprobante& c, bool pagada, const QString& formaPago);
 // Derives every amount from the lines. The SAT's rules: a line's amount is quantity × unit
 // value; its tax base is amount − discount and its tax is base × rate, both to the cent
 // (within the line's allowed limits); the summary per tax and rate adds the lines' bases and
-// taxes; subtotal = Σ amounts, total = subtotal − discount + taxes, all to the cent.
+// taxes; subtotal = Σ amounts, total = subtotal − discount + taxes, all to the cent. A line
+// that knows what was paid with tax takes the tax that makes that amount when it lies within
+// the line's limits.
 void calcular(Comprobante& c);
 
 // The reasons the SAT would refuse the document, in Spanish; empty when it may be issued.

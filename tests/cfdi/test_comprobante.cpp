@@ -145,23 +145,41 @@ void TestComprobante::montos() {
     QVERIFY2(validar(c).isEmpty(), qPrintable(validar(c).join('\n')));
 }
 
-// A counter price includes IVA; the invoice states it without, and the customer still pays
-// the price, line by line.
+// A counter price includes IVA; the invoice states it without, and the customer's total is
+// the price paid: the line's tax takes the cent the rounding moved, within the SAT's limits.
 void TestComprobante::precioConIvaIncluido() {
-    const QList<QPair<int, const char*>> precios = {{1, "100"}, {3, "100"}, {1, "0.99"}, {7, "1234.56"},
-                                                    {2, "58"},  {5, "19.9"}};
+    const QList<QPair<int, const char*>> precios = {{1, "100"},    {3, "100"},  {1, "0.99"}, {7, "1234.56"},
+                                                    {2, "58"},     {5, "19.9"}, {1, "100.01"}, {12, "3.33"},
+                                                    {1, "0.01"},   {40, "7.77"}};
     for (const auto& [cantidad, precio] : precios) {
         Comprobante c = base();
-        c.conceptos = {linea(cantidad, sinImpuesto(m(precio), kIva16))};
+        Concepto k = linea(cantidad, {});
+        const Concepto venta = conceptoDeVenta(cantidad, m(precio), true);
+        k.valorUnitario = venta.valorUnitario;
+        k.pagadoConImpuesto = venta.pagadoConImpuesto;
+        c.conceptos = {k};
         calcular(c);
-        const Money pagado = m(precio) * cantidad;
-        const int64_t diferencia = (c.total - pagado).units();
-        // Within a cent of what was paid: the unit value carries four decimals.
-        QVERIFY2(diferencia >= -100 && diferencia <= 100,
+        QVERIFY2(c.total == m(precio) * cantidad,
                  qPrintable(QString("%1 x %2: total %3").arg(cantidad).arg(precio).arg(importe(c.total))));
-        QVERIFY(validar(c).isEmpty());
+        QVERIFY2(validar(c).isEmpty(), qPrintable(validar(c).join('\n')));
     }
-    QCOMPARE(importeMinimo(sinImpuesto(m("100"), kIva16)), QString("86.2069"));
+    // 100.01 with IVA: the unit value 86.2155 makes 86.22, whose rounded tax (13.80) would
+    // charge 100.02; 13.79 is within the line's limits and makes the price.
+    Comprobante c = base();
+    c.conceptos = {conceptoDeVenta(1, m("100.01"), true)};
+    c.conceptos[0].claveProdServ = "25174800";
+    c.conceptos[0].claveUnidad = "H87";
+    c.conceptos[0].descripcion = "Filtro";
+    calcular(c);
+    QCOMPARE(importeMinimo(c.conceptos[0].valorUnitario), QString("86.2155"));
+    QCOMPARE(importe(c.totalImpuestosTrasladados), QString("13.79"));
+    // Without the tax in the price, the price is the unit value and the tax is added.
+    c.conceptos = {conceptoDeVenta(2, m("116"), false)};
+    c.conceptos[0].claveProdServ = "25174800";
+    c.conceptos[0].claveUnidad = "H87";
+    c.conceptos[0].descripcion = "Filtro";
+    calcular(c);
+    QCOMPARE(importe(c.total), QString("269.12"));
 }
 
 // An amount beyond what Money holds is the conversion error, never a wrapped number.
@@ -247,6 +265,18 @@ void TestComprobante::documentos_data() {
         c.conceptos = {linea(1, m("350")), linea(2, sinImpuesto(m("99.9"), kIva16)), linea(6, m("12.3456")),
                        linea(1, m("0.01"))};
         QTest::newRow("varias ventas") << c;
+    }
+    {
+        // Counter prices with IVA, each line's tax making up what was paid.
+        Comprobante c = base();
+        for (const char* precio : {"100.01", "0.99", "19.9", "1234.56"}) {
+            Concepto k = linea(3, {});
+            const Concepto v = conceptoDeVenta(3, m(precio), true);
+            k.valorUnitario = v.valorUnitario;
+            k.pagadoConImpuesto = v.pagadoConImpuesto;
+            c.conceptos << k;
+        }
+        QTest::newRow("precios de mostrador con IVA incluido") << c;
     }
     {
         Comprobante c = base();

@@ -86,12 +86,11 @@ class TestProveedor40 : public QObject {
         c.emisor = {"EKU9003173C9", "REFACCIONARIA DE PRUEBA", "601"};
         c.receptor = {"XOJI740919U48", QString::fromUtf8("INGRID XODAR JIMÉNEZ"), "76000", "612", "G01", {}, {}};
         asignarPago(c, true, "01");
-        Concepto k;
+        // A counter price with IVA (650.01 each): the line's tax makes up the price paid.
+        Concepto k = conceptoDeVenta(2, Money::fromUnits(6500100), true);
         k.claveProdServ = "25174800";
-        k.cantidad = Decimal::entero(2);
         k.claveUnidad = "H87";
         k.descripcion = "Amortiguador trasero";
-        k.valorUnitario = sinImpuesto(Money::fromUnits(6500000), kIva16);
         Concepto cero = k;
         cero.tasaIva = kIva0;
         cero.descuento = Money::fromUnits(100000);
