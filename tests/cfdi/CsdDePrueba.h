@@ -1,4 +1,6 @@
 #pragma once
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -39,12 +41,38 @@ inline QStringList extension(const QTemporaryDir& dir, const QString& nombre, co
     return {"-extfile", f};
 }
 
+// A certificate valid between two chosen moments (one that expired, one not yet valid):
+// the authority signs it with `openssl ca`, which takes the dates.
+inline bool firmarConVigencia(const QTemporaryDir& dir, const QString& nombre, const QString& serie,
+                              const QDateTime& desde, const QDateTime& hasta, QString* error) {
+    const QString base = dir.filePath(nombre), bd = dir.filePath(nombre + "-ac");
+    QDir().mkpath(bd);
+    QFile indice(bd + "/index.txt"), numero(bd + "/serial"), conf(bd + "/ca.cnf");
+    if (!indice.open(QIODevice::WriteOnly) || !numero.open(QIODevice::WriteOnly) || !conf.open(QIODevice::WriteOnly))
+        return false;
+    numero.write(serie.mid(2).toLatin1() + "\n");
+    conf.write(("[ca]\ndefault_ca = ac\n[ac]\ndatabase = " + bd + "/index.txt\nserial = " + bd +
+                "/serial\nnew_certs_dir = " + bd + "\ndefault_md = sha256\npolicy = cualquiera\n"
+                "unique_subject = no\n[cualquiera]\ncommonName = optional\n")
+                   .toUtf8());
+    indice.close();
+    numero.close();
+    conf.close();
+    const auto fecha = [](const QDateTime& f) { return f.toUTC().toString("yyyyMMddHHmmss") + "Z"; };
+    return openssl({"ca", "-batch", "-config", bd + "/ca.cnf", "-cert", dir.filePath("ca.pem"), "-keyfile",
+                    dir.filePath("ca.key"), "-in", base + ".csr", "-out", base + ".crt.pem", "-notext", "-startdate",
+                    fecha(desde), "-enddate", fecha(hasta), "-preserveDN", "-utf8"},
+                   error) &&
+           openssl({"x509", "-in", base + ".crt.pem", "-outform", "DER", "-out", base + ".cer"}, error);
+}
+
 // `identificador` is the subject's x500UniqueIdentifier ("RFC" or "RFC / RFC del representante").
 // `numero` is the 20-digit certificate number, or any hex serial prefixed with "0x".
 inline CsdDePrueba crearCsd(const QTemporaryDir& dir, const QString& nombre, const QString& identificador,
                             int dias = 365, const QString& numero = "30001000000500003416",
                             const QString& contrasena = "12345678a", QString* error = nullptr,
-                            const QString& usoDeLlave = {}) {
+                            const QString& usoDeLlave = {}, const QDateTime& desde = {},
+                            const QDateTime& hasta = {}) {
     const QString ca = dir.filePath("ca.pem"), caKey = dir.filePath("ca.key");
     if (!QFile::exists(ca) &&
         !openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out", ca, "-subj",
@@ -58,10 +86,12 @@ inline CsdDePrueba crearCsd(const QTemporaryDir& dir, const QString& nombre, con
     if (!openssl({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", base + ".pem", "-out", base + ".csr",
                   "-utf8", "-subj", sujeto},
                  error) ||
-        !openssl(QStringList{"x509", "-req", "-in", base + ".csr", "-CA", ca, "-CAkey", caKey, "-set_serial", serie,
-                             "-days", QString::number(dias), "-outform", "DER", "-out", base + ".cer"} +
-                     extension(dir, nombre, usoDeLlave),
-                 error) ||
+        !(desde.isValid() ? firmarConVigencia(dir, nombre, serie, desde, hasta, error)
+                          : openssl(QStringList{"x509", "-req", "-in", base + ".csr", "-CA", ca, "-CAkey", caKey,
+                                                "-set_serial", serie, "-days", QString::number(dias), "-outform",
+                                                "DER", "-out", base + ".cer"} +
+                                        extension(dir, nombre, usoDeLlave),
+                                    error)) ||
         !openssl({"pkcs8", "-topk8", "-in", base + ".pem", "-outform", "DER", "-out", base + ".key", "-v2", "des3",
                   "-passout", "pass:" + contrasena},
                  error) ||

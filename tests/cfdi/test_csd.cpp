@@ -109,8 +109,13 @@ void TestCsd::rechazos_data() {
         prueba::crearCsd(dir_, "fiel", "EKU9003173C9", 365, "30001000000500002222", "12345678a", nullptr,
                          "digitalSignature,nonRepudiation,keyEncipherment,dataEncipherment,keyAgreement");
     const QDateTime hoy = QDateTime::currentDateTimeUtc();  // after every certificate began
+    const prueba::CsdDePrueba vencido =
+        prueba::crearCsd(dir_, "vencido", "EKU9003173C9", 0, "30001000000500003333", "12345678a", nullptr, {},
+                         hoy.addDays(-400), hoy.addDays(-2));
 
-    QTest::newRow("vencido") << breve.cer << breve.key << QByteArray("12345678a") << "EKU9003173C9"
+    QTest::newRow("vencido hace dos dias") << vencido.cer << vencido.key << QByteArray("12345678a") << "EKU9003173C9"
+                                           << hoy << QString::fromUtf8("El certificado venció el");
+    QTest::newRow("vencido a la fecha dada") << breve.cer << breve.key << QByteArray("12345678a") << "EKU9003173C9"
                              << hoy.addDays(3) << QString::fromUtf8("El certificado venció el");
     QTest::newRow("todavia no vigente") << moral_.cer << moral_.key << QByteArray("12345678a") << "EKU9003173C9"
                                         << hoy.addDays(-3) << QString::fromUtf8("todavía no está vigente");

@@ -189,10 +189,23 @@ void TestProveedor40::rechazos_data() {
         c.emisor.rfc = "TAL850101AB1";
         return sellado(c);
     }) << "normal" << "303";
-    QTest::newRow("certificado vencido a la fecha del documento") << Hacer([this](Comprobante& c) {
-        c.fecha = QDateTime::fromSecsSinceEpoch(csd_->validoHasta().toSecsSinceEpoch() + 86400 * 3);
+    QTest::newRow("certificado aun no vigente a la fecha del documento") << Hacer([this](Comprobante& c) {
+        c.fecha = c.fecha.addSecs(-3600);
         return sellado(c);
     }) << "normal" << "305";
+    QTest::newRow("certificado vencido") << Hacer([this](Comprobante& c) {
+        const QDateTime hoy = QDateTime::currentDateTimeUtc();
+        const prueba::CsdDePrueba v = prueba::crearCsd(dir_, "vencido", "EKU9003173C9", 0, "30001000000500007777",
+                                                       "clave", nullptr, {}, hoy.addDays(-300), hoy.addDays(-1));
+        // Loaded as it was while valid; the document is of today.
+        const Csd viejo = Csd::cargar(v.cer, v.key, "clave", "EKU9003173C9", hoy.addDays(-2));
+        viejo.sellar(c);
+        return escribirXml(c);
+    }) << "normal" << "305";
+    QTest::newRow("emitido hace mas de 72 horas") << Hacer([this](Comprobante& c) {
+        c.fecha = c.fecha.addDays(-4);
+        return sellado(c);
+    }) << "normal" << "401";
     QTest::newRow("cuenta que rechaza") << Hacer([this](Comprobante& c) { return sellado(c); }) << "rechazo"
                                         << "CFDI40999";
     QTest::newRow("no es XML") << Hacer([](Comprobante&) { return QByteArray("<cfdi:Comprobante"); }) << "normal"

@@ -6,7 +6,7 @@ It checks what a provider and the SAT check before stamping: the document valida
 against the CFDI 4.0 schema, its original chain (by the SAT's own transform) verifies
 against the seal with the certificate written in the document, the certificate's number
 is the one the document states, it belongs to the issuer's RFC and was valid on the
-document's date, the RFC/regime pairs fit, and the amounts add up. Then it adds a
+document's date, that date is within the 72 hours before stamping, the RFC/regime pairs fit, and the amounts add up. Then it adds a
 TimbreFiscalDigital 1.1 sealed with a test key of its own (its certificate is published
 in the state file so that tests can verify SelloSAT). A refusal answers HTTP 422 with
 JSON {"codigo": ..., "mensaje": ...} in the SAT's manner.
@@ -42,7 +42,7 @@ import sys
 import threading
 import time
 import uuid
-from datetime import datetime, timezone
+from datetime import datetime, timedelta, timezone
 from decimal import Decimal
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
@@ -120,6 +120,10 @@ class Proveedor:
         # The document's date is local time where it was issued (here: this machine's);
         # the certificate's validity is in UTC.
         fecha = datetime.strptime(c["Fecha"], "%Y-%m-%dT%H:%M:%S").astimezone(timezone.utc).replace(tzinfo=None)
+        ahora = datetime.now(timezone.utc).replace(tzinfo=None)
+        if fecha > ahora + timedelta(minutes=5) or fecha < ahora - timedelta(hours=72):
+            raise Rechazo("401", "Fecha y hora de generación fuera de rango: el comprobante se timbra dentro de "
+                                 "las 72 horas siguientes a su emisión.")
         if not (cer.not_valid_before <= fecha <= cer.not_valid_after):
             raise Rechazo("305", "La fecha de emisión no está dentro de la vigencia del CSD del Emisor.")
         if not admite(emisor["RegimenFiscal"], emisor["Rfc"]):
