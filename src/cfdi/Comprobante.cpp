@@ -105,30 +105,22 @@ void asignarPago(Comprobante& c, bool pagada, const QString& formaPago) {
     c.formaPago = pagada ? formaPago : kFormaPorDefinir;
 }
 
-void calcular(Comprobante& c) {
+namespace {
+
+// The document's totals from its lines as they stand: the summary per tax and rate adds
+// the lines' bases and taxes, in order of first appearance.
+void sumar(Comprobante& c) {
     c.subTotal = Money();
     c.descuento = Money();
     c.traslados.clear();
     c.totalImpuestosTrasladados = Money();
     c.hayImpuestos = false;
-    for (Concepto& k : c.conceptos) {
-        k.importe = productoAlCentavo(k.cantidad, k.valorUnitario);
-        k.descuento = alCentavo(k.descuento);
-        k.traslado.reset();
+    for (const Concepto& k : c.conceptos) {
         c.subTotal += k.importe;
         c.descuento += k.descuento;
-        if (k.objetoImp != kObjetoConImpuesto) continue;
-        c.hayImpuestos = true;
-        Traslado t;
-        t.base = k.importe - k.descuento;
-        t.tasa = k.tasaIva;
-        t.importe = alCentavo(multiplicar(t.base, t.tasa));
-        if (!k.pagadoConImpuesto.isZero()) {
-            Traslado exacto = t;
-            exacto.importe = k.pagadoConImpuesto - t.base;
-            if (exacto.importe >= Money() && impuestoEnLimites(exacto)) t = exacto;
-        }
-        k.traslado = t;
+        if (k.objetoImp == kObjetoConImpuesto) c.hayImpuestos = true;
+        if (!k.traslado) continue;
+        const Traslado& t = *k.traslado;
         auto resumen = std::find_if(c.traslados.begin(), c.traslados.end(), [&](const Traslado& r) {
             return r.impuesto == t.impuesto && r.tipoFactor == t.tipoFactor && r.tasa == t.tasa;
         });
@@ -141,6 +133,28 @@ void calcular(Comprobante& c) {
         c.totalImpuestosTrasladados += t.importe;
     }
     c.total = c.subTotal - c.descuento + c.totalImpuestosTrasladados;
+}
+
+}  // namespace
+
+void calcular(Comprobante& c) {
+    for (Concepto& k : c.conceptos) {
+        k.importe = productoAlCentavo(k.cantidad, k.valorUnitario);
+        k.descuento = alCentavo(k.descuento);
+        k.traslado.reset();
+        if (k.objetoImp != kObjetoConImpuesto) continue;
+        Traslado t;
+        t.base = k.importe - k.descuento;
+        t.tasa = k.tasaIva;
+        t.importe = alCentavo(multiplicar(t.base, t.tasa));
+        if (!k.pagadoConImpuesto.isZero()) {
+            Traslado exacto = t;
+            exacto.importe = k.pagadoConImpuesto - t.base;
+            if (exacto.importe >= Money() && impuestoEnLimites(exacto)) t = exacto;
+        }
+        k.traslado = t;
+    }
+    sumar(c);
 }
 
 QStringList validar(const Comprobante& c) {
@@ -203,8 +217,10 @@ QStringList validar(const Comprobante& c) {
         falta(QString::fromUtf8("el método de pago (PUE o PPD)"));
 
     // Lines and amounts.
+    // Lines against their own quantities and values; totals against the lines as written (a
+    // line's tax may be any within its limits, as the SAT allows).
     Comprobante calculado = c;
-    calcular(calculado);
+    sumar(calculado);
     for (qsizetype i = 0; i < c.conceptos.size(); ++i) {
         const Concepto& k = c.conceptos[i];
         const QString n = QString::number(i + 1);
@@ -221,7 +237,7 @@ QStringList validar(const Comprobante& c) {
             r << QString::fromUtf8("Concepto %1: el descuento es mayor que el importe.").arg(n);
         // The SAT allows half a unit of the last written decimal; the store's own document
         // is exactly what calcular() gives.
-        if (!importeEnLimites(k) || k.importe != calculado.conceptos[i].importe)
+        if (!importeEnLimites(k) || k.importe != productoAlCentavo(k.cantidad, k.valorUnitario))
             r << QString::fromUtf8("Concepto %1: el importe no es la cantidad por el valor unitario.").arg(n);
         if (k.objetoImp == kObjetoConImpuesto) {
             if (!k.traslado || !impuestoEnLimites(*k.traslado) || k.traslado->base != k.importe - k.descuento)

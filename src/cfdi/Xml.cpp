@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace cfdi {
@@ -209,6 +210,137 @@ QString cadenaOriginal(const Comprobante& c) {
         agregar(s, deImpuestos(c));
     }
     return s + "||";
+}
+
+namespace {
+
+struct Lector {
+    const QXmlStreamAttributes& a;
+
+    QString texto(const char* nombre) const { return a.value(QLatin1String(nombre)).toString(); }
+
+    Decimal decimal(const char* nombre) const {
+        Decimal d;
+        const QString t = texto(nombre);
+        if (!t.isEmpty() && !Decimal::leer(t, &d))
+            throw Rechazo(QString::fromUtf8("El valor %1=\"%2\" de la factura no es un número.").arg(nombre, t));
+        return d;
+    }
+
+    Money dinero(const char* nombre) const {
+        const Decimal d = decimal(nombre);
+        if (d.millonesimas() % 100 != 0)
+            throw Rechazo(QString::fromUtf8("El importe %1=\"%2\" de la factura tiene más de cuatro decimales.")
+                              .arg(nombre, texto(nombre)));
+        return Money::fromUnits(d.millonesimas() / 100);
+    }
+
+    Traslado traslado() const {
+        Traslado t;
+        t.base = dinero("Base");
+        t.impuesto = texto("Impuesto");
+        t.tipoFactor = texto("TipoFactor");
+        t.tasa = decimal("TasaOCuota");
+        t.importe = dinero("Importe");
+        return t;
+    }
+};
+
+}  // namespace
+
+Comprobante leerComprobante(const QByteArray& xml) {
+    Comprobante c;
+    bool hayComprobante = false;
+    int complemento = 0;  // depth inside cfdi:Complemento / cfdi:Addenda, skipped
+    bool enConcepto = false;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        const auto tipo = r.readNext();
+        if (tipo == QXmlStreamReader::EndElement) {
+            if (complemento > 0) --complemento;
+            else if (r.namespaceUri() == kNamespaceCfdi && r.name() == u"Concepto") enConcepto = false;
+            continue;
+        }
+        if (tipo != QXmlStreamReader::StartElement) continue;
+        if (complemento > 0 || (r.namespaceUri() == kNamespaceCfdi &&
+                                (r.name() == u"Complemento" || r.name() == u"Addenda"))) {
+            ++complemento;
+            continue;
+        }
+        if (r.namespaceUri() != kNamespaceCfdi) continue;
+        const QXmlStreamAttributes atributos = r.attributes();
+        const Lector a{atributos};
+        const auto nombre = r.name();
+        if (nombre == u"Comprobante") {
+            hayComprobante = true;
+            if (a.texto("Version") != kVersion)
+                throw Rechazo(QString::fromUtf8("El documento no es un CFDI 4.0."));
+            c.serie = a.texto("Serie");
+            c.folio = a.texto("Folio");
+            c.fecha = QDateTime::fromString(a.texto("Fecha"), "yyyy-MM-ddTHH:mm:ss");
+            c.sello = a.texto("Sello");
+            c.formaPago = a.texto("FormaPago");
+            c.noCertificado = a.texto("NoCertificado");
+            c.certificado = a.texto("Certificado");
+            c.condicionesDePago = a.texto("CondicionesDePago");
+            c.subTotal = a.dinero("SubTotal");
+            c.descuento = a.dinero("Descuento");
+            c.moneda = a.texto("Moneda");
+            c.tipoCambio = a.decimal("TipoCambio");
+            c.total = a.dinero("Total");
+            c.tipoDeComprobante = a.texto("TipoDeComprobante");
+            c.exportacion = a.texto("Exportacion");
+            c.metodoPago = a.texto("MetodoPago");
+            c.lugarExpedicion = a.texto("LugarExpedicion");
+        } else if (nombre == u"InformacionGlobal") {
+            c.informacionGlobal = InformacionGlobal{a.texto("Periodicidad"), a.texto("Meses"),
+                                                    atributos.value(QString::fromUtf8("Año")).toString()};
+        } else if (nombre == u"Emisor") {
+            c.emisor = {a.texto("Rfc"), a.texto("Nombre"), a.texto("RegimenFiscal")};
+        } else if (nombre == u"Receptor") {
+            c.receptor = {a.texto("Rfc"),
+                          a.texto("Nombre"),
+                          a.texto("DomicilioFiscalReceptor"),
+                          a.texto("RegimenFiscalReceptor"),
+                          a.texto("UsoCFDI"),
+                          a.texto("ResidenciaFiscal"),
+                          a.texto("NumRegIdTrib")};
+        } else if (nombre == u"Concepto") {
+            enConcepto = true;
+            Concepto k;
+            k.claveProdServ = a.texto("ClaveProdServ");
+            k.noIdentificacion = a.texto("NoIdentificacion");
+            k.cantidad = a.decimal("Cantidad");
+            k.claveUnidad = a.texto("ClaveUnidad");
+            k.unidad = a.texto("Unidad");
+            k.descripcion = a.texto("Descripcion");
+            k.valorUnitario = a.dinero("ValorUnitario");
+            k.importe = a.dinero("Importe");
+            k.descuento = a.dinero("Descuento");
+            k.objetoImp = a.texto("ObjetoImp");
+            c.conceptos.append(k);
+        } else if (nombre == u"Traslado") {
+            const Traslado t = a.traslado();
+            if (enConcepto) {
+                if (c.conceptos.last().traslado)
+                    throw Rechazo(QString::fromUtf8("Un concepto de la factura trae más de un traslado."));
+                c.conceptos.last().traslado = t;
+                c.conceptos.last().tasaIva = t.tasa;
+            } else {
+                c.traslados.append(t);
+            }
+        } else if (nombre == u"Impuestos" && !enConcepto) {
+            c.hayImpuestos = true;
+            c.totalImpuestosTrasladados = a.dinero("TotalImpuestosTrasladados");
+        } else if (nombre == u"Retencion" || nombre == u"CfdiRelacionado") {
+            throw Rechazo(QString::fromUtf8("La factura trae retenciones o documentos relacionados, que el "
+                                            "programa no emite."));
+        }
+    }
+    if (r.hasError())
+        throw Rechazo(QString::fromUtf8("La factura no es un XML legible: %1").arg(r.errorString()));
+    if (!hayComprobante) throw Rechazo(QString::fromUtf8("El documento no es un CFDI 4.0."));
+    return c;
 }
 
 }  // namespace cfdi

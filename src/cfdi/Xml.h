@@ -19,6 +19,12 @@ QByteArray escribirXml(const Comprobante& c);
 // by "|", + "||". It is what the seal signs; it does not include Sello or Certificado.
 QString cadenaOriginal(const Comprobante& c);
 
+// Reads a CFDI 4.0 back into the model: the stored legal document is what reprints, e-mails
+// and checks read. Every amount keeps the value written (Money holds four decimals; a value
+// with more is refused); complements are skipped. Throws Rechazo when it is not a 4.0
+// document or a value cannot be read.
+Comprobante leerComprobante(const QByteArray& xml);
+
 // A value as the original chain reads it: runs of spaces, tabs and line ends collapsed to one
 // space, none at either end.
 QString colapsarEspacios(const QString& s);

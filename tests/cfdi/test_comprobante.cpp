@@ -341,6 +341,12 @@ void TestComprobante::documentos() {
     exigirValido(doc);
     csd_->sellar(doc);
 
+    // The stored document reads back into the same document.
+    const Comprobante leido = leerComprobante(escribirXml(doc));
+    QCOMPARE(escribirXml(leido), escribirXml(doc));
+    QCOMPARE(cadenaOriginal(leido), cadenaOriginal(doc));
+    QVERIFY2(validar(leido).isEmpty(), qPrintable(validar(leido).join('\n')));
+
     QTemporaryDir dir;
     const QString archivo = sat::guardar(dir, "factura.xml", escribirXml(doc));
     const QString errores = sat::erroresDeEsquema(archivo);

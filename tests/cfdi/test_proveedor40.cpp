@@ -149,6 +149,10 @@ void TestProveedor40::timbraYSeRepite() {
     Comprobante sellada = c;
     csd_->sellar(sellada);
     QCOMPARE(sat::cadenaDelSat(archivo), cadenaOriginal(sellada).toUtf8());
+    // The stamped document, as it will be stored, reads back to what the store sent.
+    const Comprobante leida = leerComprobante(r.cuerpo);
+    QCOMPARE(escribirXml(leida), xml);
+    QVERIFY(validar(leida).isEmpty());
 
     // The same document again: the first stamp, not a second tax document.
     const Respuesta otra = pedir(url_ + "/timbrar", xml, "normal");
