@@ -187,7 +187,8 @@ QStringList validar(const Comprobante& c) {
         r << QString::fromUtf8("El código postal fiscal del cliente debe tener 5 dígitos.");
     if (esRfcGenerico(re.rfc)) {
         if (re.usoCfdi != kUsoSinEfectosFiscales)
-            r << QString::fromUtf8("Con el RFC genérico el uso del CFDI debe ser S01 (Sin efectos fiscales).");
+            r << QString::fromUtf8(
+                "Con el RFC genérico el uso del CFDI debe ser S01 (Sin efectos fiscales).");
         if (re.domicilioFiscal != c.lugarExpedicion)
             r << QString::fromUtf8(
                 "Con el RFC genérico el código postal del cliente debe ser el del lugar de expedición.");
@@ -225,14 +226,18 @@ QStringList validar(const Comprobante& c) {
         const Concepto& k = c.conceptos[i];
         const QString n = QString::number(i + 1);
         if (!soloDigitos(k.claveProdServ, 8))
-            r << QString::fromUtf8("Concepto %1: la clave de producto o servicio debe tener 8 dígitos.").arg(n);
+            r << QString::fromUtf8("Concepto %1: la clave de producto o servicio debe tener 8 dígitos.")
+                     .arg(n);
         static const QRegularExpression unidad("^[A-Z0-9]{1,3}$");
         if (!unidad.match(k.claveUnidad).hasMatch())
             r << QString::fromUtf8("Concepto %1: falta la clave de unidad del SAT.").arg(n);
-        if (k.descripcion.trimmed().isEmpty()) r << QString::fromUtf8("Concepto %1: falta la descripción.").arg(n);
-        if (k.cantidad <= Decimal()) r << QString::fromUtf8("Concepto %1: la cantidad debe ser mayor que cero.").arg(n);
+        if (k.descripcion.trimmed().isEmpty())
+            r << QString::fromUtf8("Concepto %1: falta la descripción.").arg(n);
+        if (k.cantidad <= Decimal())
+            r << QString::fromUtf8("Concepto %1: la cantidad debe ser mayor que cero.").arg(n);
         if (k.valorUnitario < Money() || k.descuento < Money())
-            r << QString::fromUtf8("Concepto %1: el valor unitario y el descuento no pueden ser negativos.").arg(n);
+            r << QString::fromUtf8("Concepto %1: el valor unitario y el descuento no pueden ser negativos.")
+                     .arg(n);
         if (k.descuento > k.importe)
             r << QString::fromUtf8("Concepto %1: el descuento es mayor que el importe.").arg(n);
         // The SAT allows half a unit of the last written decimal; the store's own document
@@ -243,7 +248,8 @@ QStringList validar(const Comprobante& c) {
             if (!k.traslado || !impuestoEnLimites(*k.traslado) || k.traslado->base != k.importe - k.descuento)
                 r << QString::fromUtf8("Concepto %1: el IVA no corresponde a la base y la tasa.").arg(n);
         } else if (k.objetoImp == kObjetoSinImpuesto) {
-            if (k.traslado) r << QString::fromUtf8("Concepto %1: no es objeto de impuesto y lleva IVA.").arg(n);
+            if (k.traslado)
+                r << QString::fromUtf8("Concepto %1: no es objeto de impuesto y lleva IVA.").arg(n);
         } else {
             r << QString::fromUtf8("Concepto %1: el objeto de impuesto debe ser 01 o 02.").arg(n);
         }
@@ -255,9 +261,9 @@ QStringList validar(const Comprobante& c) {
     bool resumenIgual = calculado.traslados.size() == c.traslados.size();
     for (qsizetype i = 0; resumenIgual && i < c.traslados.size(); ++i)
         resumenIgual = mismoTraslado(calculado.traslados[i], c.traslados[i]);
-    if (calculado.subTotal != c.subTotal || calculado.descuento != c.descuento || calculado.total != c.total ||
-        calculado.totalImpuestosTrasladados != c.totalImpuestosTrasladados || !resumenIgual ||
-        calculado.hayImpuestos != c.hayImpuestos)
+    if (calculado.subTotal != c.subTotal || calculado.descuento != c.descuento ||
+        calculado.total != c.total || calculado.totalImpuestosTrasladados != c.totalImpuestosTrasladados ||
+        !resumenIgual || calculado.hayImpuestos != c.hayImpuestos)
         r << QString::fromUtf8("Los totales de la factura no coinciden con sus conceptos.");
     if (c.total < Money()) r << QString::fromUtf8("El total de la factura no puede ser negativo.");
     return r;

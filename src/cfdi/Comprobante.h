@@ -113,7 +113,7 @@ struct Comprobante {
 
     // Filled by calcular().
     Money subTotal;
-    Money descuento;  // sum of the lines' discounts; zero: attribute omitted
+    Money descuento;            // sum of the lines' discounts; zero: attribute omitted
     QList<Traslado> traslados;  // one per tax and rate, in order of first appearance
     Money totalImpuestosTrasladados;
     Money total;

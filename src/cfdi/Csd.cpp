@@ -34,8 +34,8 @@ X509Ptr leerCertificado(const QByteArray& der) {
 QDateTime fechaAsn1(const ASN1_TIME* t) {
     struct tm tm {};
     if (!ASN1_TIME_to_tm(t, &tm)) return {};
-    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), QTime(tm.tm_hour, tm.tm_min, tm.tm_sec),
-                     Qt::UTC);
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+                     QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
 }
 
 // The SAT writes the 20-digit certificate number as the ASCII codes of its digits in the
@@ -177,11 +177,13 @@ QString Csd::firmar(const QString& cadena) const {
     if (ok) {
         firma.resize(qsizetype(largo));
         ok = EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(firma.data()), &largo,
-                            reinterpret_cast<const unsigned char*>(datos.constData()), size_t(datos.size())) == 1;
+                            reinterpret_cast<const unsigned char*>(datos.constData()),
+                            size_t(datos.size())) == 1;
         firma.resize(qsizetype(largo));
     }
     EVP_MD_CTX_free(ctx);
-    if (!ok) throw Rechazo(QString::fromUtf8("No se pudo sellar la factura con el certificado de la tienda."));
+    if (!ok)
+        throw Rechazo(QString::fromUtf8("No se pudo sellar la factura con el certificado de la tienda."));
     return QString::fromLatin1(firma.toBase64());
 }
 
@@ -202,9 +204,9 @@ bool verificarSello(const QString& cadena, const QString& selloBase64, const QSt
     const QByteArray datos = cadena.toUtf8();
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     const bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, publica) == 1 &&
-                    EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(firma.constData()),
-                                     size_t(firma.size()), reinterpret_cast<const unsigned char*>(datos.constData()),
-                                     size_t(datos.size())) == 1;
+                    EVP_DigestVerify(
+                        ctx, reinterpret_cast<const unsigned char*>(firma.constData()), size_t(firma.size()),
+                        reinterpret_cast<const unsigned char*>(datos.constData()), size_t(datos.size())) == 1;
     EVP_MD_CTX_free(ctx);
     return ok;
 }

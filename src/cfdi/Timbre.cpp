@@ -39,12 +39,14 @@ void revisar(const Timbre& t) {
         throw Rechazo(QString::fromUtf8("El timbre del proveedor no es válido: %1.").arg(que));
     };
     if (t.version != "1.1") mal(QString::fromUtf8("su versión no es 1.1"));
-    if (!uuid.match(t.uuid).hasMatch()) mal(QString::fromUtf8("el folio fiscal (UUID) no tiene la forma del SAT"));
+    if (!uuid.match(t.uuid).hasMatch())
+        mal(QString::fromUtf8("el folio fiscal (UUID) no tiene la forma del SAT"));
     if (!fecha.match(t.fechaTimbrado).hasMatch()) mal(QString::fromUtf8("la fecha de timbrado no es válida"));
     if (!rfcPm.match(t.rfcProvCertif).hasMatch()) mal(QString::fromUtf8("el RFC del proveedor no es válido"));
     if (!veinte.match(t.noCertificadoSat).hasMatch())
         mal(QString::fromUtf8("el número de certificado del SAT no es de 20 dígitos"));
-    if (!esBase64(t.selloCfd) || !esBase64(t.selloSat)) mal(QString::fromUtf8("falta un sello o no está en base 64"));
+    if (!esBase64(t.selloCfd) || !esBase64(t.selloSat))
+        mal(QString::fromUtf8("falta un sello o no está en base 64"));
 }
 
 }  // namespace
@@ -78,8 +80,10 @@ FacturaTimbrada leerFacturaTimbrada(const QByteArray& xml) {
         }
     }
     if (r.hasError())
-        throw Rechazo(QString::fromUtf8("La respuesta del proveedor no es un XML legible: %1").arg(r.errorString()));
-    if (!hayTimbre) throw Rechazo(QString::fromUtf8("La respuesta del proveedor no trae el timbre fiscal digital."));
+        throw Rechazo(
+            QString::fromUtf8("La respuesta del proveedor no es un XML legible: %1").arg(r.errorString()));
+    if (!hayTimbre)
+        throw Rechazo(QString::fromUtf8("La respuesta del proveedor no trae el timbre fiscal digital."));
     revisar(f.timbre);
     if (hayComprobante) {
         if (f.version != kVersion) throw Rechazo(QString::fromUtf8("La factura timbrada no es un CFDI 4.0."));
@@ -101,8 +105,8 @@ QString cadenaOriginalTimbre(const Timbre& t) {
     return s + "||";
 }
 
-QString textoQr(const QString& uuid, const QString& rfcEmisor, const QString& rfcReceptor, const QString& total,
-                const QString& sello) {
+QString textoQr(const QString& uuid, const QString& rfcEmisor, const QString& rfcReceptor,
+                const QString& total, const QString& sello) {
     // The total without non-significant zeros, keeping one decimal: "0001160.500" is "1160.5",
     // "116.00" is "116.0".
     QString entero = total.section('.', 0, 0), decimales = total.section('.', 1);
@@ -112,8 +116,8 @@ QString textoQr(const QString& uuid, const QString& rfcEmisor, const QString& rf
     if (decimales.isEmpty()) decimales = "0";
     // An RFC with "&" writes it as "&amp;", so that it does not end the parameter.
     const auto rfc = [](QString r) { return r.replace("&", "&amp;"); };
-    return kDireccionVerificacion + "?id=" + uuid + "&re=" + rfc(rfcEmisor) + "&rr=" + rfc(rfcReceptor) + "&tt=" + entero +
-           '.' + decimales + "&fe=" + sello.right(8);
+    return kDireccionVerificacion + "?id=" + uuid + "&re=" + rfc(rfcEmisor) + "&rr=" + rfc(rfcReceptor) +
+           "&tt=" + entero + '.' + decimales + "&fe=" + sello.right(8);
 }
 
 QString textoQr(const FacturaTimbrada& f) {

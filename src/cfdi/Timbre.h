@@ -50,8 +50,8 @@ QString cadenaOriginalTimbre(const Timbre& t);
 // The text of the printed invoice's QR code: the SAT's verification address with the UUID,
 // both RFCs ("&" written "&amp;"), the total without non-significant zeros and the last 8
 // characters of the seal.
-QString textoQr(const QString& uuid, const QString& rfcEmisor, const QString& rfcReceptor, const QString& total,
-                const QString& sello);
+QString textoQr(const QString& uuid, const QString& rfcEmisor, const QString& rfcReceptor,
+                const QString& total, const QString& sello);
 QString textoQr(const FacturaTimbrada& f);
 
 }  // namespace cfdi

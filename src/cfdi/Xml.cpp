@@ -223,15 +223,17 @@ struct Lector {
         Decimal d;
         const QString t = texto(nombre);
         if (!t.isEmpty() && !Decimal::leer(t, &d))
-            throw Rechazo(QString::fromUtf8("El valor %1=\"%2\" de la factura no es un número.").arg(nombre, t));
+            throw Rechazo(
+                QString::fromUtf8("El valor %1=\"%2\" de la factura no es un número.").arg(nombre, t));
         return d;
     }
 
     Money dinero(const char* nombre) const {
         const Decimal d = decimal(nombre);
         if (d.millonesimas() % 100 != 0)
-            throw Rechazo(QString::fromUtf8("El importe %1=\"%2\" de la factura tiene más de cuatro decimales.")
-                              .arg(nombre, texto(nombre)));
+            throw Rechazo(
+                QString::fromUtf8("El importe %1=\"%2\" de la factura tiene más de cuatro decimales.")
+                    .arg(nombre, texto(nombre)));
         return Money::fromUnits(d.millonesimas() / 100);
     }
 
@@ -257,13 +259,15 @@ Comprobante leerComprobante(const QByteArray& xml) {
     while (!r.atEnd()) {
         const auto tipo = r.readNext();
         if (tipo == QXmlStreamReader::EndElement) {
-            if (complemento > 0) --complemento;
-            else if (r.namespaceUri() == kNamespaceCfdi && r.name() == u"Concepto") enConcepto = false;
+            if (complemento > 0)
+                --complemento;
+            else if (r.namespaceUri() == kNamespaceCfdi && r.name() == u"Concepto")
+                enConcepto = false;
             continue;
         }
         if (tipo != QXmlStreamReader::StartElement) continue;
-        if (complemento > 0 || (r.namespaceUri() == kNamespaceCfdi &&
-                                (r.name() == u"Complemento" || r.name() == u"Addenda"))) {
+        if (complemento > 0 ||
+            (r.namespaceUri() == kNamespaceCfdi && (r.name() == u"Complemento" || r.name() == u"Addenda"))) {
             ++complemento;
             continue;
         }
@@ -333,8 +337,9 @@ Comprobante leerComprobante(const QByteArray& xml) {
             c.hayImpuestos = true;
             c.totalImpuestosTrasladados = a.dinero("TotalImpuestosTrasladados");
         } else if (nombre == u"Retencion" || nombre == u"CfdiRelacionado") {
-            throw Rechazo(QString::fromUtf8("La factura trae retenciones o documentos relacionados, que el "
-                                            "programa no emite."));
+            throw Rechazo(
+                QString::fromUtf8("La factura trae retenciones o documentos relacionados, que el "
+                                  "programa no emite."));
         }
     }
     if (r.hasError())

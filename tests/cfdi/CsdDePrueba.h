@@ -48,11 +48,13 @@ inline bool firmarConVigencia(const QTemporaryDir& dir, const QString& nombre, c
     const QString base = dir.filePath(nombre), bd = dir.filePath(nombre + "-ac");
     QDir().mkpath(bd);
     QFile indice(bd + "/index.txt"), numero(bd + "/serial"), conf(bd + "/ca.cnf");
-    if (!indice.open(QIODevice::WriteOnly) || !numero.open(QIODevice::WriteOnly) || !conf.open(QIODevice::WriteOnly))
+    if (!indice.open(QIODevice::WriteOnly) || !numero.open(QIODevice::WriteOnly) ||
+        !conf.open(QIODevice::WriteOnly))
         return false;
     numero.write(serie.mid(2).toLatin1() + "\n");
     conf.write(("[ca]\ndefault_ca = ac\n[ac]\ndatabase = " + bd + "/index.txt\nserial = " + bd +
-                "/serial\nnew_certs_dir = " + bd + "\ndefault_md = sha256\npolicy = cualquiera\n"
+                "/serial\nnew_certs_dir = " + bd +
+                "\ndefault_md = sha256\npolicy = cualquiera\n"
                 "unique_subject = no\n[cualquiera]\ncommonName = optional\n")
                    .toUtf8());
     indice.close();
@@ -60,8 +62,8 @@ inline bool firmarConVigencia(const QTemporaryDir& dir, const QString& nombre, c
     conf.close();
     const auto fecha = [](const QDateTime& f) { return f.toUTC().toString("yyyyMMddHHmmss") + "Z"; };
     return openssl({"ca", "-batch", "-config", bd + "/ca.cnf", "-cert", dir.filePath("ca.pem"), "-keyfile",
-                    dir.filePath("ca.key"), "-in", base + ".csr", "-out", base + ".crt.pem", "-notext", "-startdate",
-                    fecha(desde), "-enddate", fecha(hasta), "-preserveDN", "-utf8"},
+                    dir.filePath("ca.key"), "-in", base + ".csr", "-out", base + ".crt.pem", "-notext",
+                    "-startdate", fecha(desde), "-enddate", fecha(hasta), "-preserveDN", "-utf8"},
                    error) &&
            openssl({"x509", "-in", base + ".crt.pem", "-outform", "DER", "-out", base + ".cer"}, error);
 }
@@ -83,21 +85,22 @@ inline CsdDePrueba crearCsd(const QTemporaryDir& dir, const QString& nombre, con
     QString serie = numero.startsWith("0x") ? numero : "0x" + QString::fromLatin1(numero.toLatin1().toHex());
     QString sujeto = "/CN=REFACCIONARIA DE PRUEBA/O=REFACCIONARIA DE PRUEBA/x500UniqueIdentifier=" +
                      QString(identificador).replace("/", "\\/") + "/OU=Matriz";
-    if (!openssl({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", base + ".pem", "-out", base + ".csr",
-                  "-utf8", "-subj", sujeto},
+    if (!openssl({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", base + ".pem", "-out",
+                  base + ".csr", "-utf8", "-subj", sujeto},
                  error) ||
         !(desde.isValid() ? firmarConVigencia(dir, nombre, serie, desde, hasta, error)
-                          : openssl(QStringList{"x509", "-req", "-in", base + ".csr", "-CA", ca, "-CAkey", caKey,
-                                                "-set_serial", serie, "-days", QString::number(dias), "-outform",
-                                                "DER", "-out", base + ".cer"} +
+                          : openssl(QStringList{"x509", "-req", "-in", base + ".csr", "-CA", ca, "-CAkey",
+                                                caKey, "-set_serial", serie, "-days", QString::number(dias),
+                                                "-outform", "DER", "-out", base + ".cer"} +
                                         extension(dir, nombre, usoDeLlave),
                                     error)) ||
-        !openssl({"pkcs8", "-topk8", "-in", base + ".pem", "-outform", "DER", "-out", base + ".key", "-v2", "des3",
-                  "-passout", "pass:" + contrasena},
+        !openssl({"pkcs8", "-topk8", "-in", base + ".pem", "-outform", "DER", "-out", base + ".key", "-v2",
+                  "des3", "-passout", "pass:" + contrasena},
                  error) ||
         false)
         return {};
-    const sat::Salida publica = sat::ejecutar("openssl", {"x509", "-inform", "DER", "-in", base + ".cer", "-pubkey", "-noout"});
+    const sat::Salida publica =
+        sat::ejecutar("openssl", {"x509", "-inform", "DER", "-in", base + ".cer", "-pubkey", "-noout"});
     QFile pub(base + ".pub");
     if (publica.codigo != 0 || !pub.open(QIODevice::WriteOnly)) return {};
     pub.write(publica.out);

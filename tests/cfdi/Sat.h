@@ -24,7 +24,8 @@ struct Salida {
     QByteArray err;
 };
 
-inline Salida ejecutar(const QString& programa, const QStringList& argumentos, const QByteArray& entrada = {}) {
+inline Salida ejecutar(const QString& programa, const QStringList& argumentos,
+                       const QByteArray& entrada = {}) {
     QProcess p;
     p.start(programa, argumentos);
     if (!p.waitForStarted(10000)) return {-1, {}, ("no arranca " + programa).toUtf8()};
@@ -67,8 +68,9 @@ inline QString erroresDeEsquemaTimbrada(const QTemporaryDir& dir, const QString&
 }
 
 // The original chain as the SAT's transform gives it (its XSLT 2.0 warnings go to stderr).
-inline QByteArray cadenaDelSat(const QString& archivo,
-                               const QString& transformacion = "cfd/4/cadenaoriginal_4_0/cadenaoriginal_4_0.xslt") {
+inline QByteArray cadenaDelSat(
+    const QString& archivo,
+    const QString& transformacion = "cfd/4/cadenaoriginal_4_0/cadenaoriginal_4_0.xslt") {
     const Salida s = ejecutar("xsltproc", {"--nonet", ruta(transformacion), archivo});
     if (s.codigo != 0) qWarning("xsltproc: %s", s.err.constData());
     return s.out;

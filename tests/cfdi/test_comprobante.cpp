@@ -5,9 +5,9 @@
 
 #include "CsdDePrueba.h"
 #include "Sat.h"
-#include "cfdi/Csd.h"
 #include "cfdi/Catalogos.h"
 #include "cfdi/Comprobante.h"
+#include "cfdi/Csd.h"
 #include "cfdi/Xml.h"
 #include "db/Sql.h"
 
@@ -75,8 +75,8 @@ class TestComprobante : public QObject {
 void TestComprobante::initTestCase() {
     QVERIFY2(sat::herramientas(), "faltan xmllint, xsltproc o los archivos del SAT");
     QString error;
-    const prueba::CsdDePrueba p =
-        prueba::crearCsd(dir_, "tienda", "EKU9003173C9 / XIQB891116QE4", 365, "30001000000500003416", "clave", &error);
+    const prueba::CsdDePrueba p = prueba::crearCsd(dir_, "tienda", "EKU9003173C9 / XIQB891116QE4", 365,
+                                                   "30001000000500003416", "clave", &error);
     QVERIFY2(!p.cer.isEmpty(), qPrintable(error));
     csd_ = Csd::cargar(p.cer, p.key, "clave", "EKU9003173C9");
 }
@@ -148,9 +148,9 @@ void TestComprobante::montos() {
 // A counter price includes IVA; the invoice states it without, and the customer's total is
 // the price paid: the line's tax takes the cent the rounding moved, within the SAT's limits.
 void TestComprobante::precioConIvaIncluido() {
-    const QList<QPair<int, const char*>> precios = {{1, "100"},    {3, "100"},  {1, "0.99"}, {7, "1234.56"},
-                                                    {2, "58"},     {5, "19.9"}, {1, "100.01"}, {12, "3.33"},
-                                                    {1, "0.01"},   {40, "7.77"}};
+    const QList<QPair<int, const char*>> precios = {{1, "100"},  {3, "100"},  {1, "0.99"},   {7, "1234.56"},
+                                                    {2, "58"},   {5, "19.9"}, {1, "100.01"}, {12, "3.33"},
+                                                    {1, "0.01"}, {40, "7.77"}};
     for (const auto& [cantidad, precio] : precios) {
         Comprobante c = base();
         Concepto k = linea(cantidad, {});
@@ -192,7 +192,8 @@ void TestComprobante::fueraDeRango() {
     QVERIFY(Decimal::leer("999999999999.999999", &enorme));
     QVERIFY(!Decimal::leer("1.1234567", &enorme));
     QVERIFY(!Decimal::leer("-3", &enorme));
-    QVERIFY_THROWS_EXCEPTION(db::SqlError, multiplicar(Money::fromUnits(int64_t(Money::kMaximo) * 10000), enorme));
+    QVERIFY_THROWS_EXCEPTION(db::SqlError,
+                             multiplicar(Money::fromUnits(int64_t(Money::kMaximo) * 10000), enorme));
 }
 
 Q_DECLARE_METATYPE(std::function<void(Comprobante&)>)
@@ -202,11 +203,12 @@ void TestComprobante::rechazos_data() {
     QTest::addColumn<Cambio>("cambio");
     QTest::addColumn<QString>("motivo");
 
-    QTest::newRow("PPD con forma de pago") << Cambio([](Comprobante& c) { c.metodoPago = "PPD"; })
-                                            << "forma de pago 99";
+    QTest::newRow("PPD con forma de pago")
+        << Cambio([](Comprobante& c) { c.metodoPago = "PPD"; }) << "forma de pago 99";
     QTest::newRow("PUE por definir") << Cambio([](Comprobante& c) { c.formaPago = "99"; }) << "(PUE)";
     QTest::newRow("regimen de persona fisica a una moral")
-        << Cambio([](Comprobante& c) { c.receptor.rfc = "TAL850101AB1"; }) << QString::fromUtf8("régimen fiscal 612");
+        << Cambio([](Comprobante& c) { c.receptor.rfc = "TAL850101AB1"; })
+        << QString::fromUtf8("régimen fiscal 612");
     QTest::newRow("RFC con fecha imposible")
         << Cambio([](Comprobante& c) { c.receptor.rfc = "XOJI741319U48"; }) << "RFC del cliente";
     QTest::newRow("RFC generico con uso G03") << Cambio([](Comprobante& c) {
@@ -216,15 +218,16 @@ void TestComprobante::rechazos_data() {
     }) << "S01";
     QTest::newRow("publico en general sin periodicidad")
         << Cambio([](Comprobante& c) { c.receptor = publicoEnGeneral(c.lugarExpedicion); }) << "periodicidad";
-    QTest::newRow("dolares sin tipo de cambio") << Cambio([](Comprobante& c) { c.moneda = "USD"; })
-                                                << "tipo de cambio";
-    QTest::newRow("subtotal alterado") << Cambio([](Comprobante& c) { c.subTotal += Money::fromUnits(100); })
-                                       << "totales";
-    QTest::newRow("IVA de linea fuera del limite") << Cambio([](Comprobante& c) {
-        c.conceptos[0].traslado->importe += Money::fromUnits(200);
-    }) << "IVA no corresponde";
+    QTest::newRow("dolares sin tipo de cambio")
+        << Cambio([](Comprobante& c) { c.moneda = "USD"; }) << "tipo de cambio";
+    QTest::newRow("subtotal alterado")
+        << Cambio([](Comprobante& c) { c.subTotal += Money::fromUnits(100); }) << "totales";
+    QTest::newRow("IVA de linea fuera del limite")
+        << Cambio([](Comprobante& c) { c.conceptos[0].traslado->importe += Money::fromUnits(200); })
+        << "IVA no corresponde";
     QTest::newRow("importe que no es cantidad por valor")
-        << Cambio([](Comprobante& c) { c.conceptos[0].importe += Money::fromUnits(10000); }) << "importe no es";
+        << Cambio([](Comprobante& c) { c.conceptos[0].importe += Money::fromUnits(10000); })
+        << "importe no es";
     QTest::newRow("clave de producto de siete digitos")
         << Cambio([](Comprobante& c) { c.conceptos[0].claveProdServ = "2517480"; }) << "8 dígitos";
     QTest::newRow("codigo postal del cliente incompleto")
@@ -356,7 +359,8 @@ void TestComprobante::documentos() {
 
     // The seal verifies with openssl against the certificate written in the document.
     const QString cer = sat::guardar(dir, "doc.cer", QByteArray::fromBase64(doc.certificado.toLatin1()));
-    const sat::Salida pub = sat::ejecutar("openssl", {"x509", "-inform", "DER", "-in", cer, "-pubkey", "-noout"});
+    const sat::Salida pub =
+        sat::ejecutar("openssl", {"x509", "-inform", "DER", "-in", cer, "-pubkey", "-noout"});
     QCOMPARE(pub.codigo, 0);
     const sat::Salida v = sat::ejecutar(
         "openssl", {"dgst", "-sha256", "-verify", sat::guardar(dir, "doc.pub", pub.out), "-signature",

@@ -41,12 +41,15 @@ void TestCsd::cargaYDatos() {
     QCOMPARE(QByteArray::fromBase64(csd.certificadoBase64().toLatin1()), moral_.cer);
 
     // A person's certificate carries the RFC alone.
-    const prueba::CsdDePrueba fisica = prueba::crearCsd(dir_, "fisica", "XOJI740919U48", 30, "00001000000412345678");
+    const prueba::CsdDePrueba fisica =
+        prueba::crearCsd(dir_, "fisica", "XOJI740919U48", 30, "00001000000412345678");
     const Csd f = Csd::cargar(fisica.cer, fisica.key, "12345678a", "XOJI740919U48");
     // With the key usage a seal certificate carries.
-    const prueba::CsdDePrueba conUso = prueba::crearCsd(dir_, "conuso", "XOJI740919U48", 30, "00001000000412340000",
-                                                        "12345678a", nullptr, "digitalSignature,nonRepudiation");
-    QCOMPARE(Csd::cargar(conUso.cer, conUso.key, "12345678a", "XOJI740919U48").rfc(), QString("XOJI740919U48"));
+    const prueba::CsdDePrueba conUso =
+        prueba::crearCsd(dir_, "conuso", "XOJI740919U48", 30, "00001000000412340000", "12345678a", nullptr,
+                         "digitalSignature,nonRepudiation");
+    QCOMPARE(Csd::cargar(conUso.cer, conUso.key, "12345678a", "XOJI740919U48").rfc(),
+             QString("XOJI740919U48"));
     QCOMPARE(f.noCertificado(), QString("00001000000412345678"));
 }
 
@@ -78,11 +81,13 @@ void TestCsd::sellaLoQueOpensslVerifica() {
     const QByteArray cadena = sat::cadenaDelSat(xml);
     QCOMPARE(cadenaOriginal(c).toUtf8(), cadena);
     const QString cer = sat::guardar(t, "doc.cer", QByteArray::fromBase64(c.certificado.toLatin1()));
-    const sat::Salida pub = sat::ejecutar("openssl", {"x509", "-inform", "DER", "-in", cer, "-pubkey", "-noout"});
+    const sat::Salida pub =
+        sat::ejecutar("openssl", {"x509", "-inform", "DER", "-in", cer, "-pubkey", "-noout"});
     const QString archivoPub = sat::guardar(t, "doc.pub", pub.out);
     const QString firma = sat::guardar(t, "sello.bin", QByteArray::fromBase64(c.sello.toLatin1()));
     const QString datos = sat::guardar(t, "cadena.txt", cadena);
-    const sat::Salida v = sat::ejecutar("openssl", {"dgst", "-sha256", "-verify", archivoPub, "-signature", firma, datos});
+    const sat::Salida v =
+        sat::ejecutar("openssl", {"dgst", "-sha256", "-verify", archivoPub, "-signature", firma, datos});
     QVERIFY2(v.codigo == 0, v.out + v.err);
     QVERIFY(verificarSello(cadenaOriginal(c), c.sello, c.certificado));
 
@@ -90,9 +95,9 @@ void TestCsd::sellaLoQueOpensslVerifica() {
     c.conceptos[0].descripcion += "X";
     QVERIFY(!verificarSello(cadenaOriginal(c), c.sello, c.certificado));
     const QString otra = sat::guardar(t, "cadena2.txt", cadenaOriginal(c).toUtf8());
-    QVERIFY(sat::ejecutar("openssl", {"dgst", "-sha256", "-verify", archivoPub, "-signature", firma, otra}).codigo != 0);
+    QVERIFY(sat::ejecutar("openssl", {"dgst", "-sha256", "-verify", archivoPub, "-signature", firma, otra})
+                .codigo != 0);
 }
-
 
 void TestCsd::rechazos_data() {
     QTest::addColumn<QByteArray>("cer");
@@ -102,8 +107,10 @@ void TestCsd::rechazos_data() {
     QTest::addColumn<QDateTime>("ahora");
     QTest::addColumn<QString>("motivo");
 
-    const prueba::CsdDePrueba otro = prueba::crearCsd(dir_, "otro", "EKU9003173C9", 365, "30001000000500009999");
-    const prueba::CsdDePrueba breve = prueba::crearCsd(dir_, "breve", "EKU9003173C9", 1, "30001000000500001111");
+    const prueba::CsdDePrueba otro =
+        prueba::crearCsd(dir_, "otro", "EKU9003173C9", 365, "30001000000500009999");
+    const prueba::CsdDePrueba breve =
+        prueba::crearCsd(dir_, "breve", "EKU9003173C9", 1, "30001000000500001111");
     const prueba::CsdDePrueba comun = prueba::crearCsd(dir_, "comun", "EKU9003173C9", 365, "0x1A2B3C");
     const prueba::CsdDePrueba fiel =
         prueba::crearCsd(dir_, "fiel", "EKU9003173C9", 365, "30001000000500002222", "12345678a", nullptr,
@@ -113,27 +120,35 @@ void TestCsd::rechazos_data() {
         prueba::crearCsd(dir_, "vencido", "EKU9003173C9", 0, "30001000000500003333", "12345678a", nullptr, {},
                          hoy.addDays(-400), hoy.addDays(-2));
 
-    QTest::newRow("vencido hace dos dias") << vencido.cer << vencido.key << QByteArray("12345678a") << "EKU9003173C9"
-                                           << hoy << QString::fromUtf8("El certificado venció el");
-    QTest::newRow("vencido a la fecha dada") << breve.cer << breve.key << QByteArray("12345678a") << "EKU9003173C9"
-                             << hoy.addDays(3) << QString::fromUtf8("El certificado venció el");
-    QTest::newRow("todavia no vigente") << moral_.cer << moral_.key << QByteArray("12345678a") << "EKU9003173C9"
-                                        << hoy.addDays(-3) << QString::fromUtf8("todavía no está vigente");
-    QTest::newRow("RFC de otra tienda") << moral_.cer << moral_.key << QByteArray("12345678a") << "TAL850101AB1"
-                                        << hoy << QString::fromUtf8("es del RFC EKU9003173C9 y no del RFC de la tienda");
-    QTest::newRow("llave de otro certificado") << moral_.cer << otro.key << QByteArray("12345678a") << "EKU9003173C9"
-                                               << hoy << QString::fromUtf8("no corresponde al certificado");
-    QTest::newRow("contrasena equivocada") << moral_.cer << moral_.key << QByteArray("12345678b") << "EKU9003173C9"
-                                           << hoy << QString::fromUtf8("La contraseña de la llave privada no es correcta");
-    QTest::newRow("contrasena vacia") << moral_.cer << moral_.key << QByteArray() << "EKU9003173C9" << hoy
-                                      << QString::fromUtf8("La contraseña de la llave privada no es correcta");
-    QTest::newRow("e.firma en lugar del CSD") << fiel.cer << fiel.key << QByteArray("12345678a") << "EKU9003173C9"
-                                              << hoy << QString::fromUtf8("es de e.firma (FIEL)");
-    QTest::newRow("serie que no es del SAT") << comun.cer << comun.key << QByteArray("12345678a") << "EKU9003173C9"
-                                             << hoy << QString::fromUtf8("20 dígitos");
-    QTest::newRow("archivo que no es certificado") << moral_.key << moral_.key << QByteArray("12345678a")
-                                                   << "EKU9003173C9" << hoy
-                                                   << QString::fromUtf8("no es un certificado válido");
+    QTest::newRow("vencido hace dos dias")
+        << vencido.cer << vencido.key << QByteArray("12345678a") << "EKU9003173C9" << hoy
+        << QString::fromUtf8("El certificado venció el");
+    QTest::newRow("vencido a la fecha dada")
+        << breve.cer << breve.key << QByteArray("12345678a") << "EKU9003173C9" << hoy.addDays(3)
+        << QString::fromUtf8("El certificado venció el");
+    QTest::newRow("todavia no vigente")
+        << moral_.cer << moral_.key << QByteArray("12345678a") << "EKU9003173C9" << hoy.addDays(-3)
+        << QString::fromUtf8("todavía no está vigente");
+    QTest::newRow("RFC de otra tienda")
+        << moral_.cer << moral_.key << QByteArray("12345678a") << "TAL850101AB1" << hoy
+        << QString::fromUtf8("es del RFC EKU9003173C9 y no del RFC de la tienda");
+    QTest::newRow("llave de otro certificado")
+        << moral_.cer << otro.key << QByteArray("12345678a") << "EKU9003173C9" << hoy
+        << QString::fromUtf8("no corresponde al certificado");
+    QTest::newRow("contrasena equivocada")
+        << moral_.cer << moral_.key << QByteArray("12345678b") << "EKU9003173C9" << hoy
+        << QString::fromUtf8("La contraseña de la llave privada no es correcta");
+    QTest::newRow("contrasena vacia")
+        << moral_.cer << moral_.key << QByteArray() << "EKU9003173C9" << hoy
+        << QString::fromUtf8("La contraseña de la llave privada no es correcta");
+    QTest::newRow("e.firma en lugar del CSD")
+        << fiel.cer << fiel.key << QByteArray("12345678a") << "EKU9003173C9" << hoy
+        << QString::fromUtf8("es de e.firma (FIEL)");
+    QTest::newRow("serie que no es del SAT") << comun.cer << comun.key << QByteArray("12345678a")
+                                             << "EKU9003173C9" << hoy << QString::fromUtf8("20 dígitos");
+    QTest::newRow("archivo que no es certificado")
+        << moral_.key << moral_.key << QByteArray("12345678a") << "EKU9003173C9" << hoy
+        << QString::fromUtf8("no es un certificado válido");
 }
 
 void TestCsd::rechazos() {

@@ -20,8 +20,8 @@ class TestHerramienta : public QObject {
   private slots:
     void initTestCase() {
         QString error;
-        archivos_ = prueba::crearCsd(dir_, "tienda", "EKU9003173C9 / XIQB891116QE4", 365, "30001000000500003416",
-                                     "secreta", &error);
+        archivos_ = prueba::crearCsd(dir_, "tienda", "EKU9003173C9 / XIQB891116QE4", 365,
+                                     "30001000000500003416", "secreta", &error);
         QVERIFY2(!archivos_.cer.isEmpty(), qPrintable(error));
     }
 

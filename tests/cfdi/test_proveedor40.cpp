@@ -53,8 +53,8 @@ Respuesta enviarUnaVez(const QString& url, const QByteArray& cuerpo, const QStri
     if (!s.waitForConnected(5000)) return {QNetworkReply::ConnectionRefusedError, 0, {}};
     s.write("POST " + u.path().toUtf8() + " HTTP/1.1\r\nHost: " + u.host().toUtf8() +
             "\r\nConnection: close\r\nContent-Type: application/xml\r\nAuthorization: Basic " +
-            (cuenta + ":clave").toUtf8().toBase64() + "\r\nContent-Length: " + QByteArray::number(cuerpo.size()) +
-            "\r\n\r\n" + cuerpo);
+            (cuenta + ":clave").toUtf8().toBase64() +
+            "\r\nContent-Length: " + QByteArray::number(cuerpo.size()) + "\r\n\r\n" + cuerpo);
     QByteArray todo;
     while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(20000)) todo += s.readAll();
     todo += s.readAll();
@@ -84,7 +84,8 @@ class TestProveedor40 : public QObject {
         c.fecha = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
         c.lugarExpedicion = "44100";
         c.emisor = {"EKU9003173C9", "REFACCIONARIA DE PRUEBA", "601"};
-        c.receptor = {"XOJI740919U48", QString::fromUtf8("INGRID XODAR JIMÉNEZ"), "76000", "612", "G01", {}, {}};
+        c.receptor = {
+            "XOJI740919U48", QString::fromUtf8("INGRID XODAR JIMÉNEZ"), "76000", "612", "G01", {}, {}};
         asignarPago(c, true, "01");
         // A counter price with IVA (650.01 each): the line's tax makes up the price paid.
         Concepto k = conceptoDeVenta(2, Money::fromUnits(6500100), true);
@@ -119,8 +120,8 @@ void TestProveedor40::initTestCase() {
     QVERIFY2(estado.open(QIODevice::ReadOnly), "el proveedor de pruebas 4.0 no está corriendo");
     const QJsonObject e = QJsonDocument::fromJson(estado.readAll()).object();
     url_ = e["url"].toString();
-    const sat::Salida der = sat::ejecutar(
-        "openssl", {"x509", "-in", e["certificado_timbrado"].toString(), "-outform", "DER"});
+    const sat::Salida der =
+        sat::ejecutar("openssl", {"x509", "-in", e["certificado_timbrado"].toString(), "-outform", "DER"});
     QCOMPARE(der.codigo, 0);
     certificadoSat_ = QString::fromLatin1(der.out.toBase64());
 
@@ -174,45 +175,55 @@ void TestProveedor40::rechazos_data() {
     QTest::newRow("regimen de persona fisica a una moral") << Hacer([this](Comprobante& c) {
         c.receptor.rfc = "TAL850101AB1";
         return sellado(c);
-    }) << "normal" << "CFDI40158";
+    }) << "normal"
+                                                           << "CFDI40158";
     QTest::newRow("total que no suma") << Hacer([this](Comprobante& c) {
         c.total += Money::fromUnits(100);
         return sellado(c);
-    }) << "normal" << "CFDI40119";
+    }) << "normal"
+                                       << "CFDI40119";
     QTest::newRow("IVA del resumen que no suma") << Hacer([this](Comprobante& c) {
         c.traslados[0].importe += Money::fromUnits(100);
         c.totalImpuestosTrasladados += Money::fromUnits(100);
         c.total += Money::fromUnits(100);
         return sellado(c);
-    }) << "normal" << "CFDI40195";
+    }) << "normal"
+                                                 << "CFDI40195";
     QTest::newRow("documento alterado despues de sellar") << Hacer([this](Comprobante& c) {
         QByteArray x = sellado(c);
         return x.replace("Amortiguador trasero", "Amortiguador delantero");
-    }) << "normal" << "302";
+    }) << "normal"
+                                                          << "302";
     QTest::newRow("certificado de otro RFC") << Hacer([this](Comprobante& c) {
         c.emisor.rfc = "TAL850101AB1";
         return sellado(c);
-    }) << "normal" << "303";
+    }) << "normal"
+                                             << "303";
     QTest::newRow("certificado aun no vigente a la fecha del documento") << Hacer([this](Comprobante& c) {
         c.fecha = c.fecha.addSecs(-3600);
         return sellado(c);
-    }) << "normal" << "305";
+    }) << "normal"
+                                                                         << "305";
     QTest::newRow("certificado vencido") << Hacer([this](Comprobante& c) {
         const QDateTime hoy = QDateTime::currentDateTimeUtc();
-        const prueba::CsdDePrueba v = prueba::crearCsd(dir_, "vencido", "EKU9003173C9", 0, "30001000000500007777",
-                                                       "clave", nullptr, {}, hoy.addDays(-300), hoy.addDays(-1));
+        const prueba::CsdDePrueba v =
+            prueba::crearCsd(dir_, "vencido", "EKU9003173C9", 0, "30001000000500007777", "clave", nullptr, {},
+                             hoy.addDays(-300), hoy.addDays(-1));
         // Loaded as it was while valid; the document is of today.
         const Csd viejo = Csd::cargar(v.cer, v.key, "clave", "EKU9003173C9", hoy.addDays(-2));
         viejo.sellar(c);
         return escribirXml(c);
-    }) << "normal" << "305";
+    }) << "normal"
+                                         << "305";
     QTest::newRow("emitido hace mas de 72 horas") << Hacer([this](Comprobante& c) {
         c.fecha = c.fecha.addDays(-4);
         return sellado(c);
-    }) << "normal" << "401";
+    }) << "normal"
+                                                  << "401";
     QTest::newRow("cuenta que rechaza") << Hacer([this](Comprobante& c) { return sellado(c); }) << "rechazo"
                                         << "CFDI40999";
-    QTest::newRow("no es XML") << Hacer([](Comprobante&) { return QByteArray("<cfdi:Comprobante"); }) << "normal"
+    QTest::newRow("no es XML") << Hacer([](Comprobante&) { return QByteArray("<cfdi:Comprobante"); })
+                               << "normal"
                                << "301";
 }
 

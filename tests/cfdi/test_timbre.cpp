@@ -31,7 +31,8 @@ QString elementoTimbre(const Timbre& t, bool declaraNamespace = true) {
 
 QByteArray conComplemento(const QByteArray& xml, const QString& complemento) {
     QByteArray r = xml;
-    r.replace("</cfdi:Comprobante>", ("<cfdi:Complemento>" + complemento + "</cfdi:Complemento>\n</cfdi:Comprobante>").toUtf8());
+    r.replace("</cfdi:Comprobante>",
+              ("<cfdi:Complemento>" + complemento + "</cfdi:Complemento>\n</cfdi:Comprobante>").toUtf8());
     return r;
 }
 
@@ -47,7 +48,8 @@ class TestTimbre : public QObject {
     QByteArray sellado_;
 
     Timbre timbrar(const QString& leyenda = {}) const {
-        Timbre t{"1.1", kUuid, "2026-03-14T10:31:40", "SPR190613I52", leyenda, doc_.sello, sat_->noCertificado(), {}};
+        Timbre t{"1.1",   kUuid,      "2026-03-14T10:31:40", "SPR190613I52",
+                 leyenda, doc_.sello, sat_->noCertificado(), {}};
         t.selloSat = sat_->firmar(cadenaOriginalTimbre(t));
         return t;
     }
@@ -66,8 +68,8 @@ class TestTimbre : public QObject {
 void TestTimbre::initTestCase() {
     QVERIFY2(sat::herramientas(), "faltan xmllint, xsltproc o los archivos del SAT");
     QString error;
-    const auto t = prueba::crearCsd(dir_, "tienda", "EKU9003173C9 / XIQB891116QE4", 365, "30001000000500003416",
-                                    "a", &error);
+    const auto t = prueba::crearCsd(dir_, "tienda", "EKU9003173C9 / XIQB891116QE4", 365,
+                                    "30001000000500003416", "a", &error);
     const auto s = prueba::crearCsd(dir_, "sat", "SAT970701NN3", 365, "30001000000500003456", "b", &error);
     QVERIFY2(!t.cer.isEmpty() && !s.cer.isEmpty(), qPrintable(error));
     tienda_ = Csd::cargar(t.cer, t.key, "a", "EKU9003173C9");
@@ -78,7 +80,8 @@ void TestTimbre::initTestCase() {
     doc_.fecha = QDateTime(QDate(2026, 3, 14), QTime(10, 30, 0));
     doc_.lugarExpedicion = "44100";
     doc_.emisor = {"EKU9003173C9", "REFACCIONARIA DE PRUEBA", "601"};
-    doc_.receptor = {"XOJI740919U48", QString::fromUtf8("INGRID XODAR JIMÉNEZ"), "76000", "612", "G01", {}, {}};
+    doc_.receptor = {
+        "XOJI740919U48", QString::fromUtf8("INGRID XODAR JIMÉNEZ"), "76000", "612", "G01", {}, {}};
     asignarPago(doc_, false, {});
     Concepto k;
     k.claveProdServ = "25174800";
@@ -108,7 +111,8 @@ void TestTimbre::timbreYSuCadena() {
     const QString err = sat::erroresDeEsquemaTimbrada(d, factura);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     // The stamp alone, as the SAT's stamp schema and transform take it.
-    const QString solo = sat::guardar(d, "tfd.xml", ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + elementoTimbre(t)).toUtf8());
+    const QString solo = sat::guardar(
+        d, "tfd.xml", ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + elementoTimbre(t)).toUtf8());
     const QString errTfd = sat::erroresDeEsquema(solo, "cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd");
     QVERIFY2(errTfd.isEmpty(), qPrintable(errTfd));
 
@@ -138,15 +142,16 @@ void TestTimbre::timbresRechazados_data() {
     QTest::addColumn<Cambio>("cambio");
     QTest::addColumn<QString>("motivo");
     QTest::newRow("UUID sin guiones") << Cambio([](Timbre& t) { t.uuid.remove('-'); }) << "UUID";
-    QTest::newRow("UUID que arma una ruta") << Cambio([](Timbre& t) { t.uuid = "../../5803EB8D-81CD-4557-8719"; })
-                                            << "UUID";
-    QTest::newRow("version 1.0") << Cambio([](Timbre& t) { t.version = "1.0"; }) << QString::fromUtf8("versión");
+    QTest::newRow("UUID que arma una ruta")
+        << Cambio([](Timbre& t) { t.uuid = "../../5803EB8D-81CD-4557-8719"; }) << "UUID";
+    QTest::newRow("version 1.0") << Cambio([](Timbre& t) { t.version = "1.0"; })
+                                 << QString::fromUtf8("versión");
     QTest::newRow("fecha sin hora") << Cambio([](Timbre& t) { t.fechaTimbrado = "2026-03-14"; }) << "fecha";
     QTest::newRow("certificado del SAT de 19 digitos")
         << Cambio([](Timbre& t) { t.noCertificadoSat.chop(1); }) << "20 dígitos";
     QTest::newRow("sello del SAT vacio") << Cambio([](Timbre& t) { t.selloSat.clear(); }) << "base 64";
-    QTest::newRow("timbre de otra factura") << Cambio([](Timbre& t) { t.selloCfd = "b3RybyBzZWxsbw=="; })
-                                            << "no corresponde al sello";
+    QTest::newRow("timbre de otra factura")
+        << Cambio([](Timbre& t) { t.selloCfd = "b3RybyBzZWxsbw=="; }) << "no corresponde al sello";
 }
 
 void TestTimbre::timbresRechazados() {
