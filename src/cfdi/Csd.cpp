@@ -2,6 +2,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
@@ -22,9 +23,16 @@ struct LiberaLlave {
     void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
 };
 using X509Ptr = std::unique_ptr<X509, LiberaX509>;
+
+// OpenSSL keeps the reasons of a failed decode in the thread's error queue; a refused file
+// must not leave them behind for the next user of the library in the program (TLS).
+struct LimpiaErrores {
+    ~LimpiaErrores() { ERR_clear_error(); }
+};
 using LlavePtr = std::unique_ptr<EVP_PKEY, LiberaLlave>;
 
 X509Ptr leerCertificado(const QByteArray& der) {
+    LimpiaErrores limpia;
     const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
     X509Ptr x(d2i_X509(nullptr, &p, der.size()));
     if (!x) throw Rechazo(QString::fromUtf8("El archivo .cer no es un certificado válido del SAT."));
@@ -107,6 +115,7 @@ Csd Csd::cargar(const QByteArray& cer, const QByteArray& key, const QByteArray& 
 
 Csd Csd::cargar(const QByteArray& cer, const QByteArray& key, const QByteArray& contrasena,
                 const QString& rfcTienda, const QDateTime& ahora) {
+    LimpiaErrores limpia;
     X509Ptr x = leerCertificado(cer);
     Csd csd;
     csd.noCertificado_ = numeroDeSerie(x.get());
@@ -194,6 +203,7 @@ void Csd::sellar(Comprobante& c) const {
 }
 
 bool verificarSello(const QString& cadena, const QString& selloBase64, const QString& certificadoBase64) {
+    LimpiaErrores limpia;
     const QByteArray der = QByteArray::fromBase64(certificadoBase64.toLatin1());
     const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
     X509Ptr x(d2i_X509(nullptr, &p, der.size()));
