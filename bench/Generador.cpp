@@ -269,10 +269,15 @@ Muestras muestras() {
     m.modelo = db::valorUnico("select Modelo from tblcat_productos where Id = 1").toInt();
     m.marca = db::valorUnico("select Marca from tblcat_modelos where Id = :m", {{"m", m.modelo}}).toInt();
     m.familia = 7;
+    // The same products of a store of 50,000 (25000 and 31337), at the same place in others.
+    const qlonglong n = db::valorUnico("select max(Id) from tblcat_productos").toLongLong();
     m.codigoBarras =
-        db::valorUnico("select CodigoDeBarras from tblcat_productos where Id = 25000").toString();
+        db::valorUnico("select CodigoDeBarras from tblcat_productos where Id = :id", {{"id", n / 2}})
+            .toString();
     m.trozoCodigo =
-        db::valorUnico("select CodigoParte from tblcat_productos where Id = 31337").toString().mid(3, 6);
+        db::valorUnico("select CodigoParte from tblcat_productos where Id = :id", {{"id", n * 31337 / 50000}})
+            .toString()
+            .mid(3, 6);
     m.numero = 4321;
     m.clienteCredito = 1;
     return m;

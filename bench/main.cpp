@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,24 +20,34 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "Generador.h"
 #include "app/Arranque.h"
 #include "app/Login.h"
 #include "app/Main.h"
+#include "app/Respaldos.h"
+#include "catalog/BuscaProductos.h"
 #include "catalog/ListaPartes.h"
+#include "common/ConsultasLineas.h"
+#include "common/Dialogos.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
 #include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
+#include "inventory/Ajustes.h"
+#include "inventory/ListaAjustes.h"
 #include "pos/GuardarVenta.h"
 #include "pos/Ventas.h"
+#include "printing/Report.h"
+#include "tools/RespaldoTienda.h"
 
 namespace {
 
@@ -156,310 +167,569 @@ int main(int argc, char** argv) {
         "Mide sobre esta base de datos de un servidor PostgreSQL (cadena de conexión); "
         "vacía, se genera la tienda en ella.",
         "conexion");
-    op.addOptions({json, base, veces, vecesLiteral, solo, captura, cpu, sql, servidor});
+    QCommandLineOption tamanos(
+        "tamanos",
+        "Mide en tiendas de estos números de productos (p. ej. 10000,50000,200000) e imprime cómo crece "
+        "cada operación; con --base, la tienda de cada tamaño se guarda en ARCHIVO-<productos>.",
+        "lista");
+    op.addOptions({json, base, veces, vecesLiteral, solo, captura, cpu, sql, servidor, tamanos});
     op.process(app);
     g_cpu = op.isSet(cpu);
     const int n = qMax(1, op.value(veces).toInt());
     const int nl = qMax(1, op.value(vecesLiteral).toInt());
 
+    QList<int> productos;
+    for (const QString& t : op.value(tamanos).split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        productos << t.trimmed().toInt(&ok);
+        if (!ok || productos.last() < 1000)
+            qFatal("--tamanos: %s no es un número de productos", qPrintable(t));
+    }
+    if (!productos.isEmpty() && op.isSet(servidor))
+        qFatal("--tamanos genera una tienda por tamaño: sólo con la base de datos en archivo");
+
     QTemporaryDir tmp;
-    const QString archivo = op.isSet(base) ? op.value(base) : tmp.filePath("tienda.sqlite");
+    QString archivo = op.isSet(base) ? op.value(base) : tmp.filePath("tienda.sqlite");
     const QString conninfo = op.value(servidor);
     auto abrir = [&] {
         return op.isSet(servidor) ? db::abrirServidor(conninfo) : db::abrirConexion(archivo);
     };
-    const bool existia = !op.isSet(servidor) && QFileInfo::exists(archivo);
-    db::Apertura ap = abrir();
-    if (!ap.ok) qFatal("%s", qPrintable(ap.error));
-    const bool vacia = db::valorUnico("select count(*) from tblcat_productos").toInt() == 0;
-    if (!existia && vacia) {
-        std::fprintf(stderr, "Generando la tienda en %s ...\n",
-                     qPrintable(op.isSet(servidor) ? db::descripcionServidor(conninfo) : archivo));
-        QElapsedTimer t;
-        t.start();
-        QString e;
-        if (!banco::generar(banco::Tamano(), &e)) qFatal("%s", qPrintable(e));
-        // The generator writes its own keys: the engine's counters go past them, and a server
-        // gathers the statistics its planner needs after a bulk load.
-        for (const QString& tabla : esquema::tablasAutonumeradas()) {
-            const QString ajuste = dialecto::ajustarAutonumero(tabla, tabla == "tbl_app_cfdis" ? "ID" : "Id");
-            if (!ajuste.isEmpty()) db::valorUnico(ajuste);
+    // Opens the store, generating it with `tam` when it does not exist yet.
+    auto preparar = [&](const banco::Tamano& tam) {
+        const bool existia = !op.isSet(servidor) && QFileInfo::exists(archivo);
+        db::Apertura ap = abrir();
+        if (!ap.ok) qFatal("%s", qPrintable(ap.error));
+        const bool vacia = db::valorUnico("select count(*) from tblcat_productos").toInt() == 0;
+        if (!existia && vacia) {
+            std::fprintf(stderr, "Generando la tienda en %s ...\n",
+                         qPrintable(op.isSet(servidor) ? db::descripcionServidor(conninfo) : archivo));
+            QElapsedTimer t;
+            t.start();
+            QString e;
+            if (!banco::generar(tam, &e)) qFatal("%s", qPrintable(e));
+            // The generator writes its own keys: the engine's counters go past them, and a server
+            // gathers the statistics its planner needs after a bulk load.
+            for (const QString& tabla : esquema::tablasAutonumeradas()) {
+                const QString ajuste =
+                    dialecto::ajustarAutonumero(tabla, tabla == "tbl_app_cfdis" ? "ID" : "Id");
+                if (!ajuste.isEmpty()) db::valorUnico(ajuste);
+            }
+            if (op.isSet(servidor)) db::ejecutar("analyze");
+            std::fprintf(stderr, "Tienda generada en %.1f s\n", t.elapsed() / 1000.0);
         }
-        if (op.isSet(servidor)) db::ejecutar("analyze");
-        std::fprintf(stderr, "Tienda generada en %.1f s\n", t.elapsed() / 1000.0);
-    }
+    };
     sesion::setIdUsuario(1);
     ui::Guion guion;  // questions answered Yes, messages recorded instead of shown
     ui::usarGuion(&guion);
-    const banco::Muestras m = banco::muestras();
+    QTemporaryDir pdfs;  // the printer path ends in PDF files here
+    rpt::salidaDesatendida(pdfs.path());
 
-    QList<Resultado> resultados;
-    auto medirAhora = [&](const QString& nombre) {
-        return !op.isSet(solo) || nombre.contains(op.value(solo), Qt::CaseInsensitive);
-    };
-    auto lista = [&](const QString& nombre, const QString& literal, const partes::Filtro& f) {
-        if (!medirAhora(nombre)) return;
-        Resultado r;
-        r.operacion = nombre;
-        r.literal = medir(nl, [&] { r.filas = leerTodo(literal); });
-        r.proyecto = medir(n, [&] { partes::leer(f, nullptr, partes::Lista::kPagina); });
-        if (op.isSet(sql)) std::printf("-- %s\n%s;\n", qPrintable(nombre), qPrintable(conValores(f)));
-        resultados << r;
-        std::fprintf(stderr, "%s\n", qPrintable(nombre));
-    };
-    const QString modelo = QString::number(m.modelo), familia = QString::number(m.familia);
-
-    // The sales screen's product list.
-    {
-        const QString w = QString(kVentasLiteral) + " where 1=1 ";
-        partes::Filtro f;
-        f.modelo = m.modelo;
-        f.ano = "2005";
-        lista("sales list, model and year, first screenful",
-              w + " and (modeloid = " + modelo + ") and (anodesplegado like '%2005%') order by parte ", f);
-        f.ano.clear();
-        lista("sales list, model, first screenful", w + " and (modeloid = " + modelo + ") order by parte ",
-              f);
-        f = {};
-        f.parte = "B";
-        lista("sales list, description B, first screenful", w + " and parte like '%B%' order by parte ", f);
-        f.parte = "BAL";
-        lista("sales list, description BAL, first screenful", w + " and parte like '%BAL%' order by parte ",
-              f);
-        f = {};
-        f.ano = "2005";
-        lista("sales list, year alone, first screenful",
-              w + " and (anodesplegado like '%2005%') order by parte ", f);
-        f.parte = "B";
-        lista("sales list, year and description B, first screenful",
-              w + " and (anodesplegado like '%2005%') and parte like '%B%' order by parte ", f);
-        f = {};
-        f.familia = m.familia;
-        lista("sales list, family, first screenful", w + " and familia = " + familia + " order by parte ", f);
-    }
-    // The product search.
-    {
-        const QString w = " select * from view_partes2  where 1=1 ";
-        partes::Filtro f;
-        f.marca = m.marca;
-        lista("product search, brand, first screenful",
-              w + " and (marcaid = " + QString::number(m.marca) + ") order by parte ", f);
-        f.modelo = m.modelo;
-        lista("product search, brand and model, first screenful",
-              w + " and (marcaid = " + QString::number(m.marca) + ") and (modeloid = " + modelo +
-                  ") order by parte ",
-              f);
-        f = {};
-        f.ano = "98";
-        lista("product search, year 98, first screenful",
-              w + " and (anodesplegado like '%98%') order by parte ", f);
-        f = {};
-        f.parte = "BAL";
-        lista("product search, part BAL, first screenful", w + " and (parte like '%BAL%') order by parte ",
-              f);
-        f = {};
-        f.familia = m.familia;
-        lista("product search, family, first screenful",
-              w + " and (familia = " + familia + ") order by parte ", f);
-        f = {};
-        f.codigoParte = m.trozoCodigo;
-        lista("product search, part code",
-              " select * from view_partes2 where codigoparte like '%" + m.trozoCodigo + "%'", f);
-        f = {};
-        f.porId = true;
-        f.id = m.numero;
-        lista("product search, internal code",
-              " select * from view_partes2 where id = " + QString::number(m.numero), f);
-    }
-    // The sales screen's code search, three ways.
-    auto codigo = [&](const QString& nombre, const QString& c) {
-        const QString numero = dialecto::numeroEntero(c).isEmpty() ? "99999999999" : c;
-        partes::Filtro f;
-        f.codigo = c;
-        lista(nombre,
-              QString(kVentasLiteral) + " where CodigoDeBarras = '" + c + "' or CodigoParte like '%" + c +
-                  "%' or id = " + numero,
-              f);
-    };
-    codigo("code search, bar code", m.codigoBarras);
-    codigo("code search, part code", m.trozoCodigo);
-    codigo("code search, number", QString::number(m.numero));
-
-    // The real sales screen, offscreen.
-    qlonglong memoria = -1;
-    if (medirAhora("sales screen")) {
-        TFrmVentas v;
-        v.resize(1024, 768);
-        v.show();
-        if (!QTest::qWaitForWindowExposed(&v)) qWarning("sales screen not exposed");
-        auto* d = v.findChild<QLineEdit*>("TxtDescripcion");
-        auto* grid = v.findChild<QTableView*>("prodsgrid");
-        Resultado r;
-        r.operacion = "sales screen, keystroke B to first rows shown";
-        r.proyecto = medir(
-            n,
-            [&] {
-                QTest::keyClick(d, 'B');
-                QApplication::processEvents();
-            },
-            [&] { d->clear(); });
-        r.filas = grid->model()->rowCount();
-        resultados << r;
-        memoria = residenteMb();
-        if (op.isSet(captura)) v.grab().save(op.value(captura));
-
-        Resultado a;
-        a.operacion = "sales screen, add a line (list of description B open)";
-        int i = 0;
-        a.proyecto = medir(n, [&] {
-            grid->setCurrentIndex(grid->model()->index(i++ % 40, 0));
-            QTest::keyClick(grid, Qt::Key_Return);
-            QApplication::processEvents();
-        });
-        a.filas = v.ticket().lineas();
-        resultados << a;
-        v.ticket().quitarTodas();
-        d->clear();
-        std::fprintf(stderr, "sales screen\n");
-    }
-
-    // Storing a 10-line cash sale with its commit and the inventory value snapshot.
-    if (medirAhora("store 10-line cash sale")) {
-        pos::DatosVenta venta;
-        for (int i = 0; i < 10; ++i) {
-            pos::LineaTicket l;
-            l.clave = 1000 + i * 37;
-            l.cantidad = "1";
-            l.parte = "PARTE";
-            l.precio = 100;
-            l.costo = 70;
-            venta.lineas << l;
-            venta.total += 100;
-        }
-        // The lines took their stock when they were put on the ticket.
-        auto existencias = [&] {
-            db::Transaccion t;
-            for (const pos::LineaTicket& l : venta.lineas)
-                db::ejecutar("update tblcat_productos set existencia = existencia - 1 where id = :id",
-                             {{"id", l.clave}});
-            t.confirmar();
+    qlonglong memoria = -1;  // resident memory with the "B" list open
+    // Every operation on the open store.
+    auto correr = [&]() -> QList<Resultado> {
+        const banco::Muestras m = banco::muestras();
+        QList<Resultado> resultados;
+        auto medirAhora = [&](const QString& nombre) {
+            return !op.isSet(solo) || nombre.contains(op.value(solo), Qt::CaseInsensitive);
         };
-        Resultado r;
-        r.operacion = "store 10-line cash sale (commit and snapshot)";
-        r.filas = 10;
-        // Taken in turns, so that both see the same growth of the history and the log.
-        QList<double> literal, proyecto;
-        for (int i = 0; i <= n; ++i) {
-            const QList<double> l = medir(
-                1,
+        auto lista = [&](const QString& nombre, const QString& literal, const partes::Filtro& f) {
+            if (!medirAhora(nombre)) return;
+            Resultado r;
+            r.operacion = nombre;
+            r.literal = medir(nl, [&] { r.filas = leerTodo(literal); });
+            r.proyecto = medir(n, [&] { partes::leer(f, nullptr, partes::Lista::kPagina); });
+            if (op.isSet(sql)) std::printf("-- %s\n%s;\n", qPrintable(nombre), qPrintable(conValores(f)));
+            resultados << r;
+            std::fprintf(stderr, "%s\n", qPrintable(nombre));
+        };
+        const QString modelo = QString::number(m.modelo), familia = QString::number(m.familia);
+
+        // The sales screen's product list.
+        {
+            const QString w = QString(kVentasLiteral) + " where 1=1 ";
+            partes::Filtro f;
+            f.modelo = m.modelo;
+            f.ano = "2005";
+            lista("sales list, model and year, first screenful",
+                  w + " and (modeloid = " + modelo + ") and (anodesplegado like '%2005%') order by parte ",
+                  f);
+            f.ano.clear();
+            lista("sales list, model, first screenful",
+                  w + " and (modeloid = " + modelo + ") order by parte ", f);
+            f = {};
+            f.parte = "B";
+            lista("sales list, description B, first screenful", w + " and parte like '%B%' order by parte ",
+                  f);
+            f.parte = "BAL";
+            lista("sales list, description BAL, first screenful",
+                  w + " and parte like '%BAL%' order by parte ", f);
+            f = {};
+            f.ano = "2005";
+            lista("sales list, year alone, first screenful",
+                  w + " and (anodesplegado like '%2005%') order by parte ", f);
+            f.parte = "B";
+            lista("sales list, year and description B, first screenful",
+                  w + " and (anodesplegado like '%2005%') and parte like '%B%' order by parte ", f);
+            f = {};
+            f.familia = m.familia;
+            lista("sales list, family, first screenful", w + " and familia = " + familia + " order by parte ",
+                  f);
+        }
+        // The product search.
+        {
+            const QString w = " select * from view_partes2  where 1=1 ";
+            partes::Filtro f;
+            f.marca = m.marca;
+            lista("product search, brand, first screenful",
+                  w + " and (marcaid = " + QString::number(m.marca) + ") order by parte ", f);
+            f.modelo = m.modelo;
+            lista("product search, brand and model, first screenful",
+                  w + " and (marcaid = " + QString::number(m.marca) + ") and (modeloid = " + modelo +
+                      ") order by parte ",
+                  f);
+            f = {};
+            f.ano = "98";
+            lista("product search, year 98, first screenful",
+                  w + " and (anodesplegado like '%98%') order by parte ", f);
+            f = {};
+            f.parte = "BAL";
+            lista("product search, part BAL, first screenful",
+                  w + " and (parte like '%BAL%') order by parte ", f);
+            f = {};
+            f.familia = m.familia;
+            lista("product search, family, first screenful",
+                  w + " and (familia = " + familia + ") order by parte ", f);
+            f = {};
+            f.codigoParte = m.trozoCodigo;
+            lista("product search, part code",
+                  " select * from view_partes2 where codigoparte like '%" + m.trozoCodigo + "%'", f);
+            f = {};
+            f.porId = true;
+            f.id = m.numero;
+            lista("product search, internal code",
+                  " select * from view_partes2 where id = " + QString::number(m.numero), f);
+        }
+        // The sales screen's code search, three ways.
+        auto codigo = [&](const QString& nombre, const QString& c) {
+            const QString numero = dialecto::numeroEntero(c).isEmpty() ? "99999999999" : c;
+            partes::Filtro f;
+            f.codigo = c;
+            lista(nombre,
+                  QString(kVentasLiteral) + " where CodigoDeBarras = '" + c + "' or CodigoParte like '%" + c +
+                      "%' or id = " + numero,
+                  f);
+        };
+        codigo("code search, bar code", m.codigoBarras);
+        codigo("code search, part code", m.trozoCodigo);
+        codigo("code search, number", QString::number(m.numero));
+
+        // The real sales screen, offscreen.
+        memoria = -1;
+        if (medirAhora("sales screen")) {
+            TFrmVentas v;
+            v.resize(1024, 768);
+            v.show();
+            if (!QTest::qWaitForWindowExposed(&v)) qWarning("sales screen not exposed");
+            auto* d = v.findChild<QLineEdit*>("TxtDescripcion");
+            auto* grid = v.findChild<QTableView*>("prodsgrid");
+            Resultado r;
+            r.operacion = "sales screen, keystroke B to first rows shown";
+            r.proyecto = medir(
+                n,
                 [&] {
-                    // The sale as the plain statements store it, its commit, then a row
-                    // for every family in a second commit.
-                    const QString f = dialecto::fecha(QDateTime::currentDateTime());
-                    db::Transaccion t;
-                    const int numero = db::siguienteConsecutivo("IdNotaVenta");
-                    db::ejecutar(
-                        "insert into tblctrl_saldosventas (Id, Fecha, Cliente, Total, Usuario, Credito) "
-                        "values (:id, :f, 0, :t, 0, 0)",
-                        {{"id", numero}, {"f", f}, {"t", venta.total}});
-                    for (const pos::LineaTicket& l : venta.lineas)
-                        db::ejecutar(
-                            "insert into tblctrl_kardexventas (Producto, Cantidad, Precio, Costo, "
-                            "Fecha, Saldo, TomoExistencia) values (:p, 1, :pr, :c, :f, :s, 1)",
-                            {{"p", l.clave}, {"pr", l.precio}, {"c", l.costo}, {"f", f}, {"s", numero}});
-                    db::ejecutar("delete from tbltmp_ticketpendiente where Estacion = 'BANCO'");
-                    t.confirmar();
-                    db::ejecutar(
-                        "insert into tbl_hist_mercancias (familia, total, fecha) select familia, total, :f "
-                        "from View_App_Mercancias",
-                        {{"f", f}});
+                    QTest::keyClick(d, 'B');
+                    QApplication::processEvents();
                 },
-                existencias);
-            const QList<double> p = medir(
-                1, [&] { pos::guardarVenta(venta, "BANCO"); },  // the snapshot is part of it
-                existencias);
-            if (i > 0) {  // the first turn warms up
-                literal << l;
-                proyecto << p;
+                [&] { d->clear(); });
+            r.filas = grid->model()->rowCount();
+            resultados << r;
+            memoria = residenteMb();
+            if (op.isSet(captura)) v.grab().save(op.value(captura));
+
+            Resultado a;
+            a.operacion = "sales screen, add a line (list of description B open)";
+            int i = 0;
+            a.proyecto = medir(n, [&] {
+                grid->setCurrentIndex(grid->model()->index(i++ % 40, 0));
+                QTest::keyClick(grid, Qt::Key_Return);
+                QApplication::processEvents();
+            });
+            a.filas = v.ticket().lineas();
+            resultados << a;
+            v.ticket().quitarTodas();
+            d->clear();
+            std::fprintf(stderr, "sales screen\n");
+        }
+
+        // Storing a 10-line cash sale with its commit and the inventory value snapshot.
+        if (medirAhora("store 10-line cash sale")) {
+            pos::DatosVenta venta;
+            for (int i = 0; i < 10; ++i) {
+                pos::LineaTicket l;
+                l.clave = 1000 + i * 37;
+                l.cantidad = "1";
+                l.parte = "PARTE";
+                l.precio = 100;
+                l.costo = 70;
+                venta.lineas << l;
+                venta.total += 100;
             }
+            // The lines took their stock when they were put on the ticket.
+            auto existencias = [&] {
+                db::Transaccion t;
+                for (const pos::LineaTicket& l : venta.lineas)
+                    db::ejecutar("update tblcat_productos set existencia = existencia - 1 where id = :id",
+                                 {{"id", l.clave}});
+                t.confirmar();
+            };
+            Resultado r;
+            r.operacion = "store 10-line cash sale (commit and snapshot)";
+            r.filas = 10;
+            // Taken in turns, so that both see the same growth of the history and the log.
+            QList<double> literal, proyecto;
+            for (int i = 0; i <= n; ++i) {
+                const QList<double> l = medir(
+                    1,
+                    [&] {
+                        // The sale as the plain statements store it, its commit, then a row
+                        // for every family in a second commit.
+                        const QString f = dialecto::fecha(QDateTime::currentDateTime());
+                        db::Transaccion t;
+                        const int numero = db::siguienteConsecutivo("IdNotaVenta");
+                        db::ejecutar(
+                            "insert into tblctrl_saldosventas (Id, Fecha, Cliente, Total, Usuario, Credito) "
+                            "values (:id, :f, 0, :t, 0, 0)",
+                            {{"id", numero}, {"f", f}, {"t", venta.total}});
+                        for (const pos::LineaTicket& l : venta.lineas)
+                            db::ejecutar(
+                                "insert into tblctrl_kardexventas (Producto, Cantidad, Precio, Costo, "
+                                "Fecha, Saldo, TomoExistencia) values (:p, 1, :pr, :c, :f, :s, 1)",
+                                {{"p", l.clave}, {"pr", l.precio}, {"c", l.costo}, {"f", f}, {"s", numero}});
+                        db::ejecutar("delete from tbltmp_ticketpendiente where Estacion = 'BANCO'");
+                        t.confirmar();
+                        db::ejecutar(
+                            "insert into tbl_hist_mercancias (familia, total, fecha) select familia, total, "
+                            ":f "
+                            "from View_App_Mercancias",
+                            {{"f", f}});
+                    },
+                    existencias);
+                const QList<double> p = medir(
+                    1, [&] { pos::guardarVenta(venta, "BANCO"); },  // the snapshot is part of it
+                    existencias);
+                if (i > 0) {  // the first turn warms up
+                    literal << l;
+                    proyecto << p;
+                }
+            }
+            r.literal = literal;
+            r.proyecto = proyecto;
+            resultados << r;
         }
-        r.literal = literal;
-        r.proyecto = proyecto;
-        resultados << r;
-    }
 
-    // A payment that settles 10 debts.
-    if (medirAhora("payment over 10 debts")) {
-        const int cliente = m.clienteCredito;
-        auto deudas = [&] {
-            db::Transaccion t;
-            for (int i = 0; i < 10; ++i)
-                db::ejecutar(
-                    "insert into tblctrl_credito (Cliente, Cantidad, Documento, Fecha, Pagado, "
-                    "FechaVencimiento, "
-                    "Saldo, Status) values (:c, 100, 0, :f, 0, :v, 100, 'Sin Pago')",
-                    {{"c", cliente},
-                     {"f", QString("2026-11-%1 10:00:00").arg(10 + i)},
-                     {"v", QString("2026-12-%1 10:00:00").arg(10 + i)}});
-            t.confirmar();
-        };
-        Resultado r;
-        r.operacion = "payment over 10 debts";
-        r.filas = 10;
-        r.proyecto = medir(
-            n, [&] { cobranza::pagar(cliente, Money::fromDouble(1000)); }, deudas);
-        resultados << r;
-    }
+        // A payment that settles 10 debts.
+        if (medirAhora("payment over 10 debts")) {
+            const int cliente = m.clienteCredito;
+            auto deudas = [&] {
+                db::Transaccion t;
+                for (int i = 0; i < 10; ++i)
+                    db::ejecutar(
+                        "insert into tblctrl_credito (Cliente, Cantidad, Documento, Fecha, Pagado, "
+                        "FechaVencimiento, "
+                        "Saldo, Status) values (:c, 100, 0, :f, 0, :v, 100, 'Sin Pago')",
+                        {{"c", cliente},
+                         {"f", QString("2026-11-%1 10:00:00").arg(10 + i)},
+                         {"v", QString("2026-12-%1 10:00:00").arg(10 + i)}});
+                t.confirmar();
+            };
+            Resultado r;
+            r.operacion = "payment over 10 debts";
+            r.filas = 10;
+            r.proyecto = medir(
+                n, [&] { cobranza::pagar(cliente, Money::fromDouble(1000)); }, deudas);
+            resultados << r;
+        }
 
-    // Start-up: connection, main window, dialogs, login window on screen.
-    if (medirAhora("start-up to the login window")) {
-        db::cerrarConexion();
-        Resultado r;
-        r.operacion = "start-up to the login window";
-        r.filas = 0;
-        r.proyecto = medir(n, [&] {
-            auto* principal = new TFrmMain;
-            db::Apertura a = abrir();
-            if (!a.ok) qFatal("%s", qPrintable(a.error));
-            app::crearDialogos(principal);
-            auto* login = new TFrmLogin;
-            login->show();
-            if (!QTest::qWaitForWindowExposed(login)) qWarning("login window not exposed");
-            delete login;
+        // The product search's dialog on the real screen: each keystroke of a part, a year and
+        // a code to the rows shown (it used to be timed inside a test).
+        if (medirAhora("product search screen")) {
+            TFrmMain principal;
+            app::crearDialogos(&principal);
+            TFrmBuscaProductos* b = dialogos().BuscaProductos;
+            b->setProposito(2, nullptr, [](int) {});
+            guion.dialogo = [&](QDialog*) {
+                auto* parte = b->findChild<QLineEdit*>("txtparte");
+                auto* ano = b->findChild<QLineEdit*>("TxtAno");
+                auto* grid = b->findChild<QTableView*>("prodsgrid");
+                auto tecla = [&](const QString& nombre, QLineEdit* campo, const QString& antes, char c) {
+                    Resultado r;
+                    r.operacion = nombre;
+                    r.proyecto = medir(
+                        n,
+                        [&] {
+                            QTest::keyClick(campo, c);
+                            QApplication::processEvents();
+                        },
+                        [&] {
+                            campo->setText(antes);
+                            QApplication::processEvents();
+                        });
+                    r.filas = grid->model()->rowCount();
+                    campo->clear();
+                    resultados << r;
+                };
+                tecla("product search screen, keystroke L after BA (part)", parte, "BA", 'L');
+                tecla("product search screen, keystroke 8 after 9 (year)", ano, "9", '8');
+                return int(QDialog::Rejected);
+            };
+            b->mostrar();
+            guion.dialogo = {};
             app::destruirDialogos();
-            delete principal;
-            db::cerrarConexion();
-        });
-        resultados << r;
-    }
-
-    // The table.
-    std::printf("%-58s %7s %12s %12s %12s %12s %8s\n", "operation", "rows", "lit. median", "lit. p95",
-                "proj. median", "proj. p95", "ratio");
-    QJsonArray salida;
-    for (const Resultado& r : resultados) {
-        const double pm = mediana(r.proyecto), pp = p95(r.proyecto);
-        QJsonObject o{{"operation", r.operacion},
-                      {"rows", r.filas},
-                      {"project_median_ms", pm},
-                      {"project_p95_ms", pp},
-                      {"literal_median_ms", QJsonValue::Null},
-                      {"literal_p95_ms", QJsonValue::Null}};
-        if (r.literal) {
-            const double lm = mediana(*r.literal), lp = p95(*r.literal);
-            o["literal_median_ms"] = lm;
-            o["literal_p95_ms"] = lp;
-            std::printf("%-58s %7lld %12.2f %12.2f %12.2f %12.2f %7.1fx\n", qPrintable(r.operacion), r.filas,
-                        lm, lp, pm, pp, pm > 0 ? lm / pm : 0.0);
-        } else {
-            std::printf("%-58s %7lld %12s %12s %12.2f %12.2f %8s\n", qPrintable(r.operacion), r.filas, "-",
-                        "-", pm, pp, "-");
+            std::fprintf(stderr, "product search screen\n");
         }
-        salida << o;
+
+        // The adjustments screen opened, ordered by a column title and its second page read (it
+        // used to be timed inside a test).
+        if (medirAhora("adjustments screen")) {
+            for (const auto& [columna, titulo] :
+                 {std::pair{int(ListaAjustes::cParte), "part"}, std::pair{int(ListaAjustes::cMarca), "brand"},
+                  std::pair{int(ListaAjustes::cAno), "year"}}) {
+                Resultado r;
+                r.operacion = QString("adjustments screen, open ordered by %1 and two pages").arg(titulo);
+                r.proyecto = medir(n, [&] {
+                    TFrmAjustes f;
+                    f.resize(1024, 700);
+                    f.show();
+                    f.DBGrid1TitleClick(columna);
+                    f.lista()->fetchMore(QModelIndex());
+                    r.filas = f.lista()->rowCount();
+                });
+                resultados << r;
+            }
+            std::fprintf(stderr, "adjustments screen\n");
+        }
+
+        // Finishing a 10-line cash sale on the real screen: "Efectivo", the payment accepted, to
+        // the screen ready for the next customer, the ticket composed and written as a PDF (the
+        // printer path). In the same turns, alternating which goes first, the ticket's lines of
+        // the sale just stored read whole by the plain statement over the product view (literal)
+        // and by the program's statement. A second run finishes sales while the day's backup
+        // copies the store in the background, as it does after start-up.
+        auto finalizarVentas = [&](const QString& nombre, bool conRespaldo) {
+            if (!medirAhora(nombre)) return;
+            TFrmMain principal;
+            app::crearDialogos(&principal);
+            {
+                TFrmVentas v;
+                v.resize(1024, 768);
+                v.show();
+                if (!QTest::qWaitForWindowExposed(&v)) qWarning("sales screen not exposed");
+                auto* d = v.findChild<QLineEdit*>("TxtDescripcion");
+                auto* grid = v.findChild<QTableView*>("prodsgrid");
+                auto* efectivo = v.findChild<QPushButton*>("BitBtn7");
+                guion.dialogo = [](QDialog* dlg) {
+                    if (auto* b = dlg->findChild<QPushButton*>("BitBtn1")) b->click();
+                    return dlg->result();
+                };
+                auto llenar = [&] {
+                    d->clear();
+                    QTest::keyClick(d, 'B');
+                    QApplication::processEvents();
+                    for (int i = 0; i < 10; ++i) {
+                        grid->setCurrentIndex(grid->model()->index(i * 3, 0));
+                        QTest::keyClick(grid, Qt::Key_Return);
+                        QApplication::processEvents();
+                    }
+                };
+                const QString literal =
+                    "select (a.cantidad * a.precio) as subtotal, a.id, a.producto, a.cantidad, a.precio, "
+                    "a.costo, "
+                    "a.fecha, a.cancelado, a.saldo, b.* from tblCtrl_kardexventas A left join view_productos "
+                    "B on "
+                    "A.producto = B.id where a.saldo = %1 order by a.id";
+                std::atomic<bool> respaldando{conRespaldo};
+                std::atomic<int> copiasHechas{0};
+                std::thread hilo;
+                QTemporaryDir copias;
+                if (conRespaldo) {
+                    const QString origen = archivo;
+                    hilo = std::thread([&, origen] {
+                        {
+                            QSqlDatabase c = db::abrirConexionAdicional(origen, "RespaldoDelBanco");
+                            while (respaldando) {
+                                respaldos::Diario dia;
+                                dia.archivo = copias.filePath("RespaldoDiario_banco.tar.gz");
+                                dia.conservar = 1;
+                                QString e;
+                                if (!respaldos::escribirRespaldoDiario(dia, c, app::pasosDelRespaldoDelDia(),
+                                                                       &e))
+                                    qWarning("%s", qPrintable(e));
+                                ++copiasHechas;
+                            }
+                        }
+                        QSqlDatabase::removeDatabase("RespaldoDelBanco");
+                    });
+                }
+                Resultado clic, ticket;
+                clic.operacion = nombre;
+                ticket.operacion = "ticket's lines of a 10-line sale (QTicket), read whole";
+                QList<double> clics, literales, proyectos;
+                for (int i = 0; i <= n; ++i) {
+                    llenar();
+                    clic.filas = v.ticket().lineas();
+                    const double inicio = ahoraMs();
+                    efectivo->click();
+                    QApplication::processEvents();
+                    const double t = ahoraMs() - inicio;
+                    if (v.ticket().lineas() != 0)
+                        qFatal("the sale was not finished: %s", qPrintable(guion.mostrados.join(" / ")));
+                    const QString saldo =
+                        db::valorUnico("select max(Id) from tblctrl_saldosventas").toString();
+                    double tl = 0, tp = 0;
+                    auto lit = [&] {
+                        const double a = ahoraMs();
+                        ticket.filas = leerTodo(literal.arg(saldo));
+                        tl = ahoraMs() - a;
+                    };
+                    auto pro = [&] {
+                        const double a = ahoraMs();
+                        leerTodo(QString(consultas::QTicket(false)).replace(":saldo", saldo));
+                        tp = ahoraMs() - a;
+                    };
+                    if (i % 2) {
+                        lit();
+                        pro();
+                    } else {
+                        pro();
+                        lit();
+                    }
+                    if (i > 0) {  // the first turn warms up
+                        clics << t;
+                        literales << tl;
+                        proyectos << tp;
+                    }
+                }
+                respaldando = false;
+                if (hilo.joinable()) hilo.join();
+                clic.proyecto = clics;
+                resultados << clic;
+                if (!conRespaldo) {
+                    ticket.literal = literales;
+                    ticket.proyecto = proyectos;
+                    resultados << ticket;
+                } else {
+                    std::fprintf(stderr, "%d backups of the store during the sales\n", int(copiasHechas));
+                }
+                guion.dialogo = {};
+            }
+            app::destruirDialogos();
+            std::fprintf(stderr, "%s\n", qPrintable(nombre));
+        };
+        finalizarVentas("finish 10-line cash sale on the screen (Efectivo to ready, ticket to PDF)", false);
+        finalizarVentas("finish 10-line cash sale while the day's backup runs", true);
+
+        // Start-up: connection, main window, dialogs, login window on screen.
+        if (medirAhora("start-up to the login window")) {
+            db::cerrarConexion();
+            Resultado r;
+            r.operacion = "start-up to the login window";
+            r.filas = 0;
+            r.proyecto = medir(n, [&] {
+                auto* principal = new TFrmMain;
+                db::Apertura a = abrir();
+                if (!a.ok) qFatal("%s", qPrintable(a.error));
+                app::crearDialogos(principal);
+                auto* login = new TFrmLogin;
+                login->show();
+                if (!QTest::qWaitForWindowExposed(login)) qWarning("login window not exposed");
+                delete login;
+                app::destruirDialogos();
+                delete principal;
+                db::cerrarConexion();
+            });
+            resultados << r;
+        }
+        return resultados;
+    };
+
+    // The table of one store.
+    QJsonArray salida;
+    auto tabla = [&](const QList<Resultado>& resultados, int tamano) {
+        std::printf("%-66s %7s %12s %12s %12s %12s %8s\n", "operation", "rows", "lit. median", "lit. p95",
+                    "proj. median", "proj. p95", "ratio");
+        for (const Resultado& r : resultados) {
+            const double pm = mediana(r.proyecto), pp = p95(r.proyecto);
+            QJsonObject o{{"operation", r.operacion},
+                          {"rows", r.filas},
+                          {"project_median_ms", pm},
+                          {"project_p95_ms", pp},
+                          {"literal_median_ms", QJsonValue::Null},
+                          {"literal_p95_ms", QJsonValue::Null}};
+            if (tamano > 0) o["products"] = tamano;
+            if (r.literal) {
+                const double lm = mediana(*r.literal), lp = p95(*r.literal);
+                o["literal_median_ms"] = lm;
+                o["literal_p95_ms"] = lp;
+                std::printf("%-66s %7lld %12.2f %12.2f %12.2f %12.2f %7.1fx\n", qPrintable(r.operacion),
+                            r.filas, lm, lp, pm, pp, pm > 0 ? lm / pm : 0.0);
+            } else {
+                std::printf("%-66s %7lld %12s %12s %12.2f %12.2f %8s\n", qPrintable(r.operacion), r.filas,
+                            "-", "-", pm, pp, "-");
+            }
+            salida << o;
+        }
+        if (memoria >= 0)
+            std::printf("resident memory with the description B list open on the sales screen: %lld MB\n",
+                        memoria);
+        std::fflush(stdout);
+    };
+
+    if (productos.isEmpty()) {
+        preparar(banco::Tamano());
+        tabla(correr(), 0);
+    } else {
+        // One store per size, the same rows otherwise: its catalogue and fitments grow, the
+        // customers and the year of sales stay.
+        QList<QList<Resultado>> porTamano;
+        for (int p : productos) {
+            db::cerrarConexion();
+            archivo = op.isSet(base) ? QString("%1-%2").arg(op.value(base)).arg(p)
+                                     : tmp.filePath(QString("tienda-%1.sqlite").arg(p));
+            banco::Tamano t;
+            t.productos = p;
+            t.semejantes = 3 * p;
+            preparar(t);
+            std::printf("\n%d products\n", p);
+            porTamano << correr();
+            tabla(porTamano.last(), p);
+        }
+        // The growth table: each operation's project median / p95 (and literal median) per size,
+        // and the last size's median over the first's.
+        std::printf("\ngrowth (ms, project median / p95; literal median in brackets)\n%-66s", "operation");
+        for (int p : productos) std::printf(" %22d", p);
+        std::printf(" %8s\n", "growth");
+        for (const Resultado& r : porTamano.first()) {
+            std::printf("%-66s", qPrintable(r.operacion));
+            double primero = 0, ultimo = 0;
+            for (int i = 0; i < porTamano.size(); ++i) {
+                const Resultado* e = nullptr;
+                for (const Resultado& x : porTamano[i])
+                    if (x.operacion == r.operacion) e = &x;
+                if (!e) {
+                    std::printf(" %22s", "-");
+                    continue;
+                }
+                const double pm = mediana(e->proyecto);
+                if (i == 0) primero = pm;
+                ultimo = pm;
+                const QString celda =
+                    QString("%1 / %2").arg(pm, 0, 'f', 2).arg(p95(e->proyecto), 0, 'f', 2) +
+                    (e->literal ? QString(" [%1]").arg(mediana(*e->literal), 0, 'f', 1) : "");
+                std::printf(" %22s", qPrintable(celda));
+            }
+            std::printf(" %7.2fx\n", primero > 0 ? ultimo / primero : 0.0);
+        }
     }
-    if (memoria >= 0)
-        std::printf("resident memory with the description B list open on the sales screen: %lld MB\n",
-                    memoria);
     if (op.isSet(json)) {
         QFile f(op.value(json));
         if (!f.open(QIODevice::WriteOnly)) qFatal("No se puede escribir %s", qPrintable(op.value(json)));

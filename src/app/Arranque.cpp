@@ -184,8 +184,6 @@ int ejecutar(int argc, char** argv) {
         QMessageBox::critical(nullptr, "KAVO Refaccionaria", error);
         return 1;
     }
-    // The day's automatic copy of the store, at the first start of the day.
-    respaldoDelDia(&principal);
     if (opciones.isSet(muestra)) {
         bool ok = rpt::imprimirMuestra(&principal);
         destruirDialogos();
@@ -200,7 +198,11 @@ int ejecutar(int argc, char** argv) {
             // The user's buttons only, before the window is ever seen.
             principal.aplicarPermisos();
             principal.show();
+            // The day's automatic copy of the store, at the first start of the day, in the
+            // background once the window is up.
+            respaldoDelDia(&principal);
             r = a.exec();
+            terminarRespaldoDelDia();
         }
     }
     destruirDialogos();

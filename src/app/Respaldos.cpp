@@ -6,17 +6,23 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlError>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVBoxLayout>
+#include <atomic>
 
 #include "app/Main.h"
 #include "app/TicketeraEstacion.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
+#include "db/DataFolder.h"
 #include "db/Schema.h"
+#include "db/Sql.h"
 #include "tools/RespaldoTienda.h"
 
 namespace {
@@ -173,14 +179,57 @@ void TFrmRespaldos::chkRespaldoDiarioClick(bool activo) {
 }
 
 namespace app {
+namespace {
+std::atomic<bool> g_seguir{true};
+QThread* g_hilo = nullptr;
+
+void avisarFalla(QWidget* padre, const QString& error) {
+    ui::error("No se pudo hacer el respaldo automático del día: " + error, padre);
+}
+}  // namespace
+
+respaldo::Pasos pasosDelRespaldoDelDia() {
+    // 256 pages (1 MB) a step and 20 ms between steps: a sale's few pages find the disk free.
+    return respaldo::Pasos{256, 20, [] { return g_seguir.load(); }};
+}
+
 void respaldoDelDia(QWidget* padre) {
-    ui::protegido(
-        [padre] {
-            QString error;
-            const QString hecho = respaldos::respaldoDiario(&error);
-            if (hecho.isEmpty() && !error.isEmpty())
-                ui::error("No se pudo hacer el respaldo automático del día: " + error, padre);
-        },
-        padre);
+    if (g_hilo) return;
+    respaldos::Diario d;
+    QString error;
+    ui::protegido([&] { d = respaldos::respaldoDiarioPendiente(&error); }, padre);
+    if (d.archivo.isEmpty()) {
+        if (!error.isEmpty()) avisarFalla(padre, error);
+        return;
+    }
+    const QString archivo = datos::archivoBaseDatos();
+    QPointer<QWidget> aviso(padre);
+    g_seguir = true;
+    g_hilo = QThread::create([d, archivo, aviso] {
+        const QString nombre = "RespaldoDelDia";
+        QString e;
+        bool ok = false;
+        {
+            QSqlDatabase c = db::abrirConexionAdicional(archivo, nombre);
+            if (c.isOpen())
+                ok = respaldos::escribirRespaldoDiario(d, c, pasosDelRespaldoDelDia(), &e);
+            else
+                e = c.lastError().text();
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(nombre);
+        if (!ok && g_seguir)
+            QMetaObject::invokeMethod(
+                qApp, [aviso, e] { avisarFalla(aviso, e); }, Qt::QueuedConnection);
+    });
+    g_hilo->start(QThread::LowPriority);
+}
+
+void terminarRespaldoDelDia() {
+    if (!g_hilo) return;
+    g_seguir = false;
+    g_hilo->wait();
+    delete g_hilo;
+    g_hilo = nullptr;
 }
 }  // namespace app

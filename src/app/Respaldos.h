@@ -29,8 +29,17 @@ class TFrmRespaldos : public QWidget {
     QProgressBar* pbAvance;
 };
 
+#include "db/CopiaArchivo.h"
+
 namespace app {
-// The day's automatic backup at start-up, with its progress shown; a failure is told but
-// does not stop the program.
+// The day's automatic backup, started once the main window is shown: it runs in the
+// background on a connection of its own, copying the database a little at a time with
+// pauses between steps, so that neither the start nor a sale waits for it. A failure is
+// told but does not stop the program.
 void respaldoDelDia(QWidget* padre);
+// Before the program ends: stops a daily backup still copying the database (the next start
+// makes it again) and waits for the background work to end.
+void terminarRespaldoDelDia();
+// The pace of the background copy: pages per step and the pause between steps.
+respaldo::Pasos pasosDelRespaldoDelDia();
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "credit/Cobranza.h"
 
 #include "common/ATexto.h"
+#include "common/ConsultasLineas.h"
 #include "common/Formats.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
@@ -350,14 +351,7 @@ rpt::Trabajo estadoDeCuenta(int cliente) {
         rpt::DataSet::desdeSql("select * from tblcat_clientes where id = :id", {{"id", cliente}});
     // QEstadoDeCuenta: every unpaid debt with the lines of its sale; a debt whose sale has
     // no lines does not appear.
-    t.datos["RSEstadoCuenta"] = rpt::DataSet::desdeSql(
-        "select c.id, c.documento, c.fecha, c.status, c.saldo, c.cantidad, c.fechavencimiento, "
-        "k.producto as productoid, p.parte, p.marca, p.modelo, p.ano "
-        "from tblctrl_credito c inner join tblctrl_kardexventas k on k.saldo = c.documento "
-        "left join view_productos p on p.id = k.producto "
-        "where c.cliente = :cliente and c.pagado = " +
-            dialecto::falso() + " order by c.fecha, c.documento, k.id",
-        {{"cliente", cliente}});
+    t.datos["RSEstadoCuenta"] = rpt::DataSet::desdeSql(consultas::QEstadoDeCuenta(), {{"cliente", cliente}});
     t.datos["DSVencido"] = unTotal(adeudoVencido(cliente, ahora));
     t.datos["DSCorriente"] = unTotal(adeudoCorriente(cliente, ahora));
     t.datos["DSAdeudoTotal"] = unTotal(adeudo(cliente));

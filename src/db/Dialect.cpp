@@ -157,4 +157,8 @@ QString numeroDecimal(double v) {
     return QString::number(v, 'g', 15);
 }
 
+QString explicarPlan() {
+    return enServidor() ? "explain " : "explain query plan ";
+}
+
 }  // namespace dialecto

@@ -75,4 +75,8 @@ QString ajustarAutonumero(const QString& tabla, const QString& clave = "Id");
 QString numeroEntero(const QString& texto);
 QString numeroDecimal(double v);  // plain decimal text, "." separator, shortest form
 
+// The words that, put before a select, make the engine return its plan instead of rows:
+// one step per row, the text of the step in the last column.
+QString explicarPlan();
+
 }  // namespace dialecto

@@ -14,6 +14,7 @@
 
 #include "common/ATexto.h"
 #include "common/Configuracion.h"
+#include "common/ConsultasLineas.h"
 #include "common/Credito.h"
 #include "common/Formats.h"
 #include "db/Clock.h"
@@ -70,9 +71,7 @@ Composicion componer(const QList<int>& notas, const QString& tasaTexto, bool inc
     c.tasa = formato::leerDecimal(tasaTexto, &ok);
     if (!ok) c.tasa = 0;
     c.incluyeIva = incluyeIva;
-    db::Consulta QInfoNotas(
-        "select * from tblctrl_kardexventas A left join view_productos B on A.producto = b.id where saldo = "
-        ":saldo order by A.id");
+    db::Consulta QInfoNotas(consultas::QInfoNotas());
     db::Consulta Qinfosaldos("select * from tblctrl_saldosventas where id = :saldo");
     for (int id : notas) {
         Nota n;

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "common/Avisos.h"
+#include "common/ConsultasLineas.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Seams.h"
@@ -111,12 +112,7 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
     t.copias = 2;
     const QString ds = devolucion ? "DSDEVOLUCION" : "DSRECIBOCANCELACION";
     // QImpresion: the sale's lines with their product data.
-    t.datos[ds] = rpt::DataSet::desdeSql(
-        "select a.Id, a.Producto, a.Cantidad, a.Precio, a.Fecha, a.Saldo, (a.Cantidad * a.Precio) as "
-        "Importe, "
-        "b.parte, b.marca, b.modelo, b.ano from tblctrl_kardexventas a left join view_productos b "
-        "on b.id = a.Producto where a.Saldo = :saldo order by a.Id",
-        {{"saldo", venta}});
+    t.datos[ds] = rpt::DataSet::desdeSql(consultas::QImpresion(), {{"saldo", venta}});
     const Cabecera c = leerCabecera(venta);
     t.parametros["Saldo"] = QString::number(venta);
     t.guardado = (devolucion ? QString::fromUtf8("La devolución de la venta No. %1 quedó guardada.")

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/Conexiones.h"
+#include "common/ConsultasLineas.h"
 #include "common/Seams.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
@@ -19,10 +20,7 @@ TFrmCancelacionesVentas::TFrmCancelacionesVentas(QWidget* parent)
       QSaldos(
           "select * from tblctrl_saldosventas where Fecha between :desde and :hasta "
           "order by Fecha desc, Id desc"),
-      QKardex(
-          "select a.Id, a.Producto, a.Cantidad, a.Precio, a.Saldo, b.parte, b.marca, b.modelo, b.ano "
-          "from tblctrl_kardexventas a left join view_productos b on b.id = a.producto "
-          "where a.saldo = :saldo order by a.Id") {
+      QKardex(consultas::lineasCancelaciones()) {
     setObjectName("FrmCancelacionesVentas");
     setWindowTitle("Cancelaciones Ventas");
     resize(600, 460);

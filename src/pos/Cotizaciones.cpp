@@ -11,6 +11,7 @@
 
 #include "catalog/BuscaCliente.h"
 #include "common/Conexiones.h"
+#include "common/ConsultasLineas.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -112,11 +113,7 @@ rpt::Trabajo trabajoCotizacion(const QList<LineaTicket>& lineas) {
             e.post();
         }
         // Qticket2
-        t.datos["DSTicket2"] = rpt::DataSet::desdeSql(
-            "select (a.cantidad * a.precio) as subtotal, a.cantidad, a.producto, a.precio, a.fecha, "
-            "a.tipotw, "
-            "b.parte, b.marca, b.modelo, b.ano from tbltmp_ticket A left join view_productos B "
-            "on a.producto = b.id order by a.Id");
+        t.datos["DSTicket2"] = rpt::DataSet::desdeSql(consultas::Qticket2());
         tr.confirmar();
     }
 

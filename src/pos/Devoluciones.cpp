@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "common/Conexiones.h"
+#include "common/ConsultasLineas.h"
 #include "common/Seams.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
@@ -18,11 +19,7 @@ TFrmDevoluciones::TFrmDevoluciones(QWidget* parent)
       QSaldos(
           "select * from tblctrl_saldosventas where not (Fecha between :desde and :hasta) "
           "order by Fecha desc, Id desc"),
-      QKardex(
-          "select a.Id, a.Producto, a.Cantidad, a.Precio, a.Saldo, b.id as Clave, b.parte, b.marca, "
-          "b.modelo, "
-          "b.ano from tblctrl_kardexventas a left join view_productos b on b.id = a.producto "
-          "where a.saldo = :saldo order by a.Id") {
+      QKardex(consultas::lineasDevoluciones()) {
     setObjectName("FrmDevoluciones");
     setWindowTitle("Devoluciones");
     resize(720, 480);

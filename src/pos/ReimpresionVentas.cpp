@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/Conexiones.h"
+#include "common/ConsultasLineas.h"
 #include "common/Seams.h"
 #include "pos/TablaConsulta.h"
 #include "pos/TicketsVenta.h"
@@ -17,11 +18,7 @@ TFrmReimpresionVentas::TFrmReimpresionVentas(QWidget* parent)
       ADOQuery1(
           "select *, (select nombre from tblcat_clientes where id = cliente) as Nomcliente "
           "from tblctrl_saldosventas order by fecha desc, Id desc"),
-      ADOQuery2(
-          "select a.Id, a.Producto, a.Cantidad, a.Precio, a.Saldo, b.id as Codigo, b.parte, b.marca, "
-          "b.modelo, "
-          "b.ano from tblctrl_kardexventas a left join view_productos b on a.producto = b.id "
-          "where a.saldo = :saldo order by a.Id") {
+      ADOQuery2(consultas::lineasReimpresionVentas()) {
     setObjectName("FrmReimpresionVentas");
     setWindowTitle("Reimprimir Nota de Venta");
     resize(640, 480);

@@ -1,6 +1,7 @@
 #include "pos/TicketsVenta.h"
 
 #include "common/ATexto.h"
+#include "common/ConsultasLineas.h"
 #include "common/Formats.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
@@ -26,14 +27,7 @@ const double kRenglon = 4;
 
 // QTicket: the lines of one stored sale (or transfer) with their products.
 rpt::DataSet QTicket(int saldo, bool traspaso) {
-    const QString kardex = traspaso ? "tblCtrl_kardextraspasos" : "tblCtrl_kardexventas";
-    return rpt::DataSet::desdeSql(
-        "select (a.cantidad * a.precio) as subtotal, a.id, a.producto, a.cantidad, a.precio, a.costo, "
-        "a.fecha, "
-        "a.cancelado, a.saldo, b.* from " +
-            kardex +
-            " A left join view_productos B on A.producto = B.id where a.saldo = :saldo order by a.id",
-        {{"saldo", saldo}});
+    return rpt::DataSet::desdeSql(consultas::QTicket(traspaso), {{"saldo", saldo}});
 }
 
 QString descripcion(const Contexto& c) {

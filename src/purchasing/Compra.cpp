@@ -1,5 +1,6 @@
 #include "purchasing/Compra.h"
 
+#include "common/ConsultasLineas.h"
 #include "common/Formats.h"
 #include "db/Dialect.h"
 #include "printing/Estilos.h"
@@ -92,9 +93,7 @@ int contarLineas(const QString& estacion) {
 }
 
 QString sqlLineas() {
-    return "select A.*, (A.cantidad * A.costo) as SubTotal, B.parte, B.marca, B.modelo, B.ano, B.moneda "
-           "from tbltmp_compras A left join view_productos B on A.producto = B.id "
-           "where A.Estacion = :estacion order by A.id desc";
+    return consultas::lineasCompra();
 }
 
 // --- processing ----------------------------------------------------------------------------
@@ -301,10 +300,7 @@ rpt::Trabajo ticketCompra(int compra, double ivaPorcentaje) {
             "Factura) select Id, Producto, Cantidad, Precio, Costo, Fecha, Cancelado, Saldo, Factura "
             "from tblctrl_kardexcompras where saldo = :saldo",
             {{"saldo", compra}});
-        t.datos["DSTicket"] = rpt::DataSet::desdeSql(
-            "select T.*, P.id as idproducto, P.parte, P.marca, P.modelo, P.ano, P.moneda from tbltmp_ticket "
-            "T "
-            "left join view_productos P on T.producto = P.id order by T.id");
+        t.datos["DSTicket"] = rpt::DataSet::desdeSql(consultas::QTicketCompra());
         tr.confirmar();
     }
     t.datos["DSProveedores"] =

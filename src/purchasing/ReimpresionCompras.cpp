@@ -7,6 +7,7 @@
 
 #include "common/Activacion.h"
 #include "common/Conexiones.h"
+#include "common/ConsultasLineas.h"
 #include "common/Seams.h"
 #include "common/Ventanas.h"
 #include "pos/TablaConsulta.h"
@@ -18,9 +19,7 @@ TFrmReimpresionCompras::TFrmReimpresionCompras(QWidget* parent)
       ADOQuery1(
           "select *, (select nombre from tblcat_Proveedores where id = cliente) as NomProv "
           "from tblctrl_saldoscompras order by fecha desc, Id desc"),
-      ADOQuery2(
-          "select A.*, B.id as Codigo, B.parte, B.marca, B.modelo, B.ano from tblctrl_kardexcompras A "
-          "left join view_productos B on A.producto = B.id where saldo = :saldo order by A.Id") {
+      ADOQuery2(consultas::lineasReimpresionCompras()) {
     setObjectName("FrmReimpresionCompras");
     setWindowTitle("Consulta de Compras");
     const auto derecha = Qt::AlignRight | Qt::AlignVCenter;

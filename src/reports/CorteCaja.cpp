@@ -2,6 +2,7 @@
 // payments taken that day and the returns, and what should be in the drawer.
 #include <QHash>
 
+#include "common/ConsultasLineas.h"
 #include "common/Credito.h"
 #include "common/Formats.h"
 #include "db/Clock.h"
@@ -16,32 +17,16 @@ using namespace piezas;
 
 namespace {
 enum Seccion { kVentas = 1, kCobranza = 2, kDevoluciones = 3 };
-
-// Invoiced sales whose tax is added on top (TipoIVA 2) count with it.
-const char* const kFactorIva =
-    "(case when S.Factura > 0 and S.TipoIVA = 2 then 1 + coalesce(S.Iva, 0) / 100.0 else 1 end)";
 }  // namespace
 
 rpt::Trabajo corteCaja(const QDate& dia) {
     const QVariantMap p{{"fecha1", dialecto::inicioDelDia(dia)}, {"fecha2", dialecto::finDelDia(dia)}};
     // QCorteCaja: one row per line of the day's sales; credit sales first.
-    rpt::DataSet ventas = rpt::DataSet::desdeSql(
-        QString(
-            "select S.Id as nota, C.Nombre as nomcliente, S.Total as total, S.Credito as credito, "
-            "case when S.Factura > 0 then 'Factura: ' || S.Factura else '' end as Facturado, S.Iva as iva, "
-            "S.Total * %1 as total2, "
-            "case when S.Credito <> 0 then :credito else :contado end as nomcred, "
-            "K.Producto as noparte, %2 as productos, K.Precio * %1 as precioiva, "
-            "K.Precio * K.Cantidad * %1 as subtotaliva, K.Cantidad as cantidad, "
-            "case when S.Credito <> 0 then :credito else :contado end as g1, S.Id as g2 "
-            "from tblctrl_saldosventas S join tblctrl_kardexventas K on K.Saldo = S.Id "
-            "left join tblcat_clientes C on C.Id = S.Cliente left join view_partes P on P.id = K.Producto "
-            "where S.Fecha between :fecha1 and :fecha2 order by S.Credito desc, S.Id, K.Id")
-            .arg(kFactorIva, descripcionSql("P")),
-        {{"fecha1", p["fecha1"]},
-         {"fecha2", p["fecha2"]},
-         {"credito", QString::fromUtf8("Crédito")},
-         {"contado", "Contado"}});
+    rpt::DataSet ventas =
+        rpt::DataSet::desdeSql(consultas::QCorteCaja(), {{"fecha1", p["fecha1"]},
+                                                         {"fecha2", p["fecha2"]},
+                                                         {"credito", QString::fromUtf8("Crédito")},
+                                                         {"contado", "Contado"}});
     // QCorteCobranza: each application of each payment of the day, with the customer's
     // overdue and current balances as of today.
     rpt::DataSet cobranza = rpt::DataSet::desdeSql(
@@ -68,13 +53,7 @@ rpt::Trabajo corteCaja(const QDate& dia) {
         }
     }
     // QCorteDevoluciones: the lines returned that day, by the sale they undo.
-    rpt::DataSet devoluciones = rpt::DataSet::desdeSql(
-        "select R.Id as iddev, R.Documento as Documento, R.Producto as producto, R.Cantidad as cantidaddev, "
-        "R.Precio as Precio, R.Precio * R.Cantidad as importe, P.parte, P.marca, P.modelo, P.ano, "
-        "R.Documento as g1, '' as g2 "
-        "from tblctrl_kardexdevoluciones R left join view_productos P on P.id = R.Producto "
-        "where R.Fecha between :fecha1 and :fecha2 order by R.Documento, R.Id",
-        p);
+    rpt::DataSet devoluciones = rpt::DataSet::desdeSql(consultas::QCorteDevoluciones(), p);
 
     rpt::Trabajo t;
     t.datos["DSCorte"] = secciones({ventas, cobranza, devoluciones});

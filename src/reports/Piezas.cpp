@@ -169,16 +169,6 @@ void graficaColumnas(rpt::Banda& b, double y, double ancho, double alto, const Q
     if (b.alto < base + 8) b.alto = base + 8;
 }
 
-}  // namespace reportes::piezas
-
-#include "db/Dialect.h"
-
-namespace reportes::piezas {
-QString descripcionSql(const QString& a) {
-    auto c = [&a](const char* col) { return QString("coalesce(%1.%2, '')").arg(a, col); };
-    return dialecto::concatenar({c("parte"), "' '", c("marca"), "' '", c("modelo"), "' '", c("ano")});
-}
-
 rpt::Expr descripcion() {
     return [](const rpt::Contexto& c) {
         return c.texto("parte") + " " + c.texto("marca") + " " + c.texto("modelo") + " " + c.texto("ano");

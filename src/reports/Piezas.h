@@ -60,10 +60,8 @@ double altoGraficaColumnas(double alto);
 }  // namespace reportes::piezas
 
 namespace reportes::piezas {
-// SQL of a product's description: part, brand, model and year joined with blanks, from a
-// row alias that has the columns parte, marca, modelo and ano (a missing one reads empty).
-QString descripcionSql(const QString& alias);
-// The same description read from the row being printed.
+// A product's description read from the row being printed: part, brand, model and year
+// joined with blanks (the SQL of the same text is consultas::descripcionProducto).
 rpt::Expr descripcion();
 // Starts a report: its layout's name, and the data set that drives it under `datos`.
 rpt::Layout& disponer(rpt::Trabajo& t, const QString& nombre, const QString& datos,

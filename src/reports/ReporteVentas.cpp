@@ -2,6 +2,7 @@
 // family, and the popularity of the parts within each family.
 #include <cmath>
 
+#include "common/ConsultasLineas.h"
 #include "common/Formats.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
@@ -48,13 +49,7 @@ rpt::Trabajo ventas(const QDate& de, const QDate& a) {
         p);
     // Qtop20: the most sold products; those tied with the twentieth are all in. Lines are
     // summed per product first, and only the products sold are described.
-    rpt::DataSet top = rpt::DataSet::desdeSql(
-        QString(
-            "select G.codigo, %1 as producto, G.total from (select Producto as codigo, sum(Cantidad) as "
-            "total from tblctrl_kardexventas where Fecha between :fecha1 and :fecha2 group by Producto) G "
-            "left join view_partes P on P.id = G.codigo order by G.total desc, G.codigo")
-            .arg(descripcionSql("P")),
-        p);
+    rpt::DataSet top = rpt::DataSet::desdeSql(consultas::Qtop20(), p);
     if (top.size() > 20) {
         const double vigesimo = top.valor(19, "total").toDouble();
         int fin = 20;
@@ -160,16 +155,7 @@ rpt::Trabajo ventasFamilia(const QDate& de, const QDate& a) {
     const QVariantMap p = rango(de, a);
     rpt::Trabajo t;
     // QGanancias: per product sold, what it sold and what it left over its line cost.
-    t.datos["DSGanancias"] = rpt::DataSet::desdeSql(
-        QString(
-            "select G.codigo, %1 as producto, F.Familia as familianom, G.vendidos, G.total, G.ganancia "
-            "from (select Producto as codigo, sum(Cantidad) as vendidos, sum(Precio * Cantidad) as total, "
-            "sum((Precio - coalesce(Costo, 0)) * Cantidad) as ganancia from tblctrl_kardexventas "
-            "where Fecha between :fecha1 and :fecha2 group by Producto) G "
-            "left join view_productos P on P.id = G.codigo left join tblcat_familias F on F.Id = P.familiaid "
-            "order by F.Familia, F.Id, G.codigo")
-            .arg(descripcionSql("P")),
-        p);
+    t.datos["DSGanancias"] = rpt::DataSet::desdeSql(consultas::QGanancias(), p);
     const rpt::DataSet& g = t.datos["DSGanancias"];
     parametrosDeRango(t, de, a);
     rpt::Layout& l = t.layout;

@@ -134,8 +134,9 @@ QMap<QString, QString> leerManifiesto(const QString& ruta) {
 
 // A copy of the store's database at `destino`: the engine's own backup of a file, or the
 // server's dump, written under a temporary name and put in place once complete.
-bool copiarBaseA(const QSqlDatabase& db, const QString& destino, QString* error) {
-    if (!enServidor(db)) return respaldo::respaldar(db, destino, error);
+bool copiarBaseA(const QSqlDatabase& db, const QString& destino, QString* error,
+                 const respaldo::Pasos& pasos = {}) {
+    if (!enServidor(db)) return respaldo::respaldar(db, destino, error, pasos);
     const QString carpeta = QFileInfo(destino).absolutePath();
     if (!QDir().mkpath(carpeta)) {
         if (error) *error = QString("No se pudo crear la carpeta %1.").arg(carpeta);
@@ -159,7 +160,8 @@ bool copiarBaseA(const QSqlDatabase& db, const QString& destino, QString* error)
 
 // The store's database, as the archive's file `ruta`: the engine's online copy of the
 // file, or the server's dump. Fills the facts the manifest tells of it.
-bool copiarBase(const QSqlDatabase& db, const QString& ruta, QString* manifiesto, QString* error) {
+bool copiarBase(const QSqlDatabase& db, const QString& ruta, QString* manifiesto, QString* error,
+                const respaldo::Pasos& pasos) {
     int version = 0;
     {
         QSqlQuery q(db);
@@ -174,13 +176,14 @@ bool copiarBase(const QSqlDatabase& db, const QString& ruta, QString* manifiesto
         q.finish();
         *manifiesto += QString("motor=postgresql\nproductos=%1\nventas=%2\n").arg(productos).arg(ventas);
     }
-    if (!copiarBaseA(db, ruta, error)) return false;
+    if (!copiarBaseA(db, ruta, error, pasos)) return false;
     *manifiesto += QString("esquema=%1\nfecha=%2\n").arg(version).arg(reloj::ahora().toString(Qt::ISODate));
     return true;
 }
 
 // The archive of the store whose database is `db` and whose files are in the data folder.
-bool escribirArchivo(const QSqlDatabase& db, const QString& destino, const Avance& avance, QString* error) {
+bool escribirArchivo(const QSqlDatabase& db, const QString& destino, const Avance& avance, QString* error,
+                     const respaldo::Pasos& pasos = {}) {
     if (avance) avance(0, "Copiando la base de datos");
     QTemporaryDir tmp;
     if (!tmp.isValid()) {
@@ -190,7 +193,7 @@ bool escribirArchivo(const QSqlDatabase& db, const QString& destino, const Avanc
     const bool servidor = enServidor(db);
     const QString base = tmp.filePath(servidor ? "base.dump" : "base.sqlite");
     QString manifiesto;
-    if (!copiarBase(db, base, &manifiesto, error)) return false;
+    if (!copiarBase(db, base, &manifiesto, error, pasos)) return false;
     QFile m(tmp.filePath(kManifiesto));
     if (!m.open(QIODevice::WriteOnly | QIODevice::Text)) {
         if (error) *error = "No se pudo escribir la descripción del respaldo.";
@@ -531,7 +534,7 @@ QString carpetaRespaldosDiarios() {
     return c.isEmpty() ? datos::carpeta() + "/Respaldos" : c;
 }
 
-QString respaldoDiario(QString* error) {
+Diario respaldoDiarioPendiente(QString* error) {
     if (!respaldoDiarioActivo()) return {};
     const QString carpeta = carpetaRespaldosDiarios();
     QDir dir(carpeta);
@@ -541,15 +544,29 @@ QString respaldoDiario(QString* error) {
         if (error) *error = QString("No se pudo crear la carpeta de respaldos %1.").arg(carpeta);
         return {};
     }
-    if (!escribirArchivo(db::cnn(), dir.filePath(nombre), {}, error)) return {};
-    // The dated names sort by day: the newest ones stay.
+    Diario d;
+    d.archivo = dir.filePath(nombre);
     bool ok = false;
-    int conservar = configuracion(esquema::kCfgRespaldosConservados, "14").toInt(&ok);
-    if (!ok || conservar < 1) conservar = 14;
+    d.conservar = configuracion(esquema::kCfgRespaldosConservados, "14").toInt(&ok);
+    if (!ok || d.conservar < 1) d.conservar = 14;
+    return d;
+}
+
+bool escribirRespaldoDiario(const Diario& d, const QSqlDatabase& db, const respaldo::Pasos& pasos,
+                            QString* error) {
+    if (!escribirArchivo(db, d.archivo, {}, error, pasos)) return false;
+    // The dated names sort by day: the newest ones stay.
+    QDir dir = QFileInfo(d.archivo).dir();
     const QStringList diarios =
         dir.entryList({QString(kPrefijoDiario) + "*" + kExtension}, QDir::Files, QDir::Name | QDir::Reversed);
-    for (int i = conservar; i < diarios.size(); ++i) dir.remove(diarios[i]);
-    return dir.filePath(nombre);
+    for (int i = d.conservar; i < diarios.size(); ++i) dir.remove(diarios[i]);
+    return true;
+}
+
+QString respaldoDiario(QString* error) {
+    const Diario d = respaldoDiarioPendiente(error);
+    if (d.archivo.isEmpty()) return {};
+    return escribirRespaldoDiario(d, db::cnn(), {}, error) ? d.archivo : QString();
 }
 
 // --- the copy of the database taken before an import -----------------------------------

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "db/CopiaArchivo.h"
+
 // Backing up and restoring the whole store: the database (copied by the engine while it
 // stays open) with the product photos, the invoices' code images, the invoice files and
 // the invoice template, in one dated archive.
@@ -48,6 +50,17 @@ Restauracion restaurar(const QString& archivo, const Avance& avance);
 // archive into the backups folder and keeps only the newest ones. Returns the archive
 // written (empty when there was none to do, or on failure with `error` set).
 QString respaldoDiario(QString* error);
+// The same in two halves, so that the copy can run in the background on a connection of
+// its own: the day's archive when one is due (read on the shared connection; empty
+// `archivo` when none is due or on failure, with `error` set), then writing it through
+// `db`, a connection of the calling thread, its database copied by `pasos`.
+struct Diario {
+    QString archivo;
+    int conservar = 14;  // how many daily archives stay, the newest
+};
+Diario respaldoDiarioPendiente(QString* error);
+bool escribirRespaldoDiario(const Diario& d, const QSqlDatabase& db, const respaldo::Pasos& pasos,
+                            QString* error);
 bool respaldoDiarioActivo();
 void activarRespaldoDiario(bool activo);
 QString carpetaRespaldosDiarios();

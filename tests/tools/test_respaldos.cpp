@@ -5,7 +5,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 #include "TestSupport.h"
 #include "app/Respaldos.h"
@@ -72,6 +75,8 @@ class TestRespaldos : public QObject {
     void archivosQueNoSeRestauran_data();
     void archivosQueNoSeRestauran();
     void respaldoDiarioUnoPorDiaYSoloLosUltimos();
+    void respaldoDiarioEnSegundoPlanoNoDetieneLaVenta();
+    void respaldoDelDiaAlArrancarSeTerminaAlCerrar();
     void pantallaRespaldaEnLaCarpetaElegidaConPermiso();
     void servidorRespaldaYRestauraConSusHerramientas();
     void respaldoDeOtroMotorNoSeRestaura();
@@ -273,6 +278,96 @@ void TestRespaldos::respaldoDiarioUnoPorDiaYSoloLosUltimos() {
     reloj::fijar(QDateTime(primero.addDays(30), QTime(8, 0)));
     QCOMPARE(respaldos::respaldoDiario(&e), QString());
     QCOMPARE(QDir(carpeta).entryList({"*.tar.gz"}, QDir::Files).size(), 14);
+}
+
+namespace {
+// A catalogue of some megabytes, so that a copy a few pages at a time takes many steps.
+void catalogoDeVariasPaginas(int n) {
+    db::Transaccion tr;
+    QSqlQuery q(db::cnn());
+    q.prepare("insert into tblcat_productos (Id, Parte, Precio1) values (?, ?, 1)");
+    for (int i = 1; i <= n; ++i) {
+        q.addBindValue(1000 + i);
+        q.addBindValue(QString("PARTE %1 ").arg(i).leftJustified(120, 'X'));
+        QVERIFY(q.exec());
+    }
+    tr.confirmar();
+}
+
+// No file of a copy left half made in the folder.
+QStringList temporales(const QString& carpeta) {
+    return QDir(carpeta).entryList({"*.tmp"}, QDir::Files);
+}
+}  // namespace
+
+// The daily copy on a connection of its own, a few pages at a time, while the counter goes
+// on storing: every write of the counter goes through (none runs into the busy timeout),
+// and the archive is a whole store even though the store kept changing under the copy.
+void TestRespaldos::respaldoDiarioEnSegundoPlanoNoDetieneLaVenta() {
+    TiendaDePrueba t;
+    catalogoDeVariasPaginas(20000);
+    reloj::fijar(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    QString e;
+    const respaldos::Diario d = respaldos::respaldoDiarioPendiente(&e);
+    QVERIFY2(!d.archivo.isEmpty(), qPrintable(e));
+    const int antes = productos();
+
+    std::atomic<bool> termino{false};
+    bool ok = false;
+    QString error;
+    const QString archivo = datos::archivoBaseDatos();
+    std::thread hilo([&] {
+        {
+            QSqlDatabase c = db::abrirConexionAdicional(archivo, "RespaldoDePrueba");
+            ok = respaldos::escribirRespaldoDiario(d, c, respaldo::Pasos{8, 1, {}}, &error);
+        }
+        QSqlDatabase::removeDatabase("RespaldoDePrueba");
+        termino = true;
+    });
+    int escritas = 0;
+    while (!termino) {
+        db::Transaccion tr;
+        db::ejecutar("insert into tblcat_marcas (Marca) values (:m)", {{"m", QString::number(escritas)}});
+        tr.confirmar();
+        ++escritas;
+        QThread::msleep(2);
+    }
+    hilo.join();
+    QVERIFY2(ok, qPrintable(error));
+    QVERIFY(escritas > 0);
+    respaldos::Info info;
+    QVERIFY2(respaldos::revisar(d.archivo, &info, &e), qPrintable(e));
+    QCOMPARE(info.productos, antes);
+    QVERIFY(temporales(respaldos::carpetaRespaldosDiarios()).isEmpty());
+}
+
+// At start-up the day's copy runs in the background; closing the program while it copies
+// stops it and leaves no archive half made, and the next start makes it.
+void TestRespaldos::respaldoDelDiaAlArrancarSeTerminaAlCerrar() {
+    TiendaDePrueba t;
+    catalogoDeVariasPaginas(20000);
+    const QString carpeta = respaldos::carpetaRespaldosDiarios();
+    reloj::fijar(QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
+    const QString hoy = carpeta + "/RespaldoDiario_2026-03-03.tar.gz";
+
+    app::respaldoDelDia(nullptr);
+    app::terminarRespaldoDelDia();  // closed at once
+    QVERIFY(temporales(carpeta).isEmpty());
+    QVERIFY(QDir(carpeta).entryList({"*.tar.gz.*"}, QDir::Files).isEmpty());
+    if (QFile::exists(hoy)) {  // finished before it was asked to stop
+        respaldos::Info info;
+        QString e;
+        QVERIFY2(respaldos::revisar(hoy, &info, &e), qPrintable(e));
+        QFile::remove(hoy);
+    }
+
+    app::respaldoDelDia(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hoy), 60000);
+    app::terminarRespaldoDelDia();
+    respaldos::Info info;
+    QString e;
+    QVERIFY2(respaldos::revisar(hoy, &info, &e), qPrintable(e));
+    QCOMPARE(info.productos, productos());
 }
 
 void TestRespaldos::pantallaRespaldaEnLaCarpetaElegidaConPermiso() {
