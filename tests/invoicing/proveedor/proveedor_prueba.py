@@ -267,8 +267,15 @@ def aplicacion(espacio):
             nombre = etree.QName(operacion).localname
             claves = operacion.find("{%s}datosUsuario" % espacio)
             cuenta = claves[1].text if claves is not None and len(claves) > 1 else ""
+            lista_claves = [c.text or "" for c in claves] if claves is not None else []
         except Exception:
-            nombre, cuenta = "", ""
+            nombre, cuenta, lista_claves = "", "", []
+        if cuenta in ("http500", "ilegible", "corte"):
+            # Answered (or cut) before the SOAP framework: recorded here.
+            with _candado:
+                _peticiones.append({"operacion": nombre, "soapaction": environ.get("HTTP_SOAPACTION", ""),
+                                    "esquema": environ.get("wsgi.url_scheme", ""),
+                                    "parametros": {"datosUsuario": lista_claves}})
         # SOAPAction is how such a service tells the operation apart: it must match the body.
         esperado = '"%s/%s"' % (espacio, nombre)
         if nombre and environ.get("HTTP_SOAPACTION", "") != esperado:
