@@ -602,6 +602,15 @@ void registrarPapel(int numero, const Composicion& c, int cliente) {
     if (db::valorUnico("select count(*) from tblctrl_saldosventas where factura = :f", {{"f", numero}})
             .toInt() > 0)
         throw NotaYaFacturada(0, numero);
+    // A sale whose electronic invoice is in flight or in doubt is not printed on paper either.
+    for (const Nota& n : c.notas) {
+        db::Consulta q(
+            "select T.Id, T.Estacion, T.Fecha from tbl_app_timbradosnotas N join tbl_app_timbrados T "
+            "on T.Id = N.Timbrado where N.Nota = :n");
+        q.bind("n", n.id);
+        q.abrir();
+        if (!q.vacia()) throw NotaEnTimbrado(n.id, q.largo("Id"), q.texto("Estacion"), q.texto("Fecha"));
+    }
     for (const Nota& n : c.notas) marcarNota(n.id, numero, c.tasa, c.incluyeIva, n.credito, cliente);
     tx.confirmar();
 }

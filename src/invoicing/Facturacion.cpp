@@ -636,6 +636,12 @@ void TFrmFacturacion::generarPapel() {
                             " desde otra estación; la factura no se registró, gracias",
                         this);
         return;
+    } catch (const factura::NotaEnTimbrado& e) {
+        ui::mensaje("La nota " + QString::number(e.nota) +
+                        " está en una factura electrónica en duda; revísala en \"Facturas en duda\". La "
+                        "factura no se registró, gracias",
+                    this);
+        return;
     }
     reiniciar();
 }

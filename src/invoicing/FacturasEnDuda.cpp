@@ -96,7 +96,9 @@ void TFrmFacturasEnDuda::cargar() {
         const QString estado = t.estado == factura::estado::kEnviando
                                    ? QString("enviada, sin respuesta registrada")
                                    : "en duda: " + t.motivo;
-        LstEnDuda->addItem("Notas " + notasTexto(t.notas) + " - " + t.fecha + " - estación " + t.estacion +
+        // A request reopened after its sales were freed shows the sales it was sent for.
+        LstEnDuda->addItem("Notas " + notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas) +
+                           " - " + t.fecha + " - estación " + t.estacion +
                            " - total " + t.pedido.envio.cfdi.value(14) + " - " + estado);
     }
     TxtEnviado->clear();

@@ -1131,6 +1131,10 @@ class TestFacturacion : public QObject {
         QVERIFY(area.activeSubWindow() && area.activeSubWindow()->widget() == f->enDuda());
         QCOMPARE(f->enDuda()->LstEnDuda->count(), 1);
         QVERIFY(!f->notas().contains(a));
+        // Held for every kind of invoice: not printed on a paper form either.
+        QVERIFY_THROWS_EXCEPTION(factura::NotaEnTimbrado,
+                                 factura::registrarPapel(900, factura::componer({a}, "16", false), c.cliente));
+        QCOMPARE(facturaDe(a), 0);
     }
 };
 
