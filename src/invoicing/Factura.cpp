@@ -378,6 +378,7 @@ bool guardarCodigoQr(const QString& texto, const QString& archivo, QString* erro
         if (error) *error = "No se pudo escribir el archivo " + QDir::toNativeSeparators(archivo);
         return false;
     }
+    QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -442,7 +442,8 @@ void TFrmFacturacion::obtenerCodigo(const factura::Timbre& t) {
         if (!png.isEmpty() && img.loadFromData(png, "PNG")) {
             QDir().mkpath(datos::carpetaCodigos());
             QFile f(archivo);
-            if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size()) {
+            if (f.open(QIODevice::WriteOnly)) f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            if (!f.isOpen() || f.write(png) != png.size()) {
                 ui::error("No se pudo escribir el archivo " + QDir::toNativeSeparators(archivo) + ": " +
                               f.errorString(),
                           this);
