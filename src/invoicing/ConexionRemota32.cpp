@@ -316,8 +316,10 @@ RespuestaHttp postUnaVez(const QUrl& url, const QList<QPair<QByteArray, QByteArr
     };
     QObject::connect(s.get(), &QTcpSocket::readyRead, &ciclo, [&] {
         recibido += s->readAll();
-        if (recibido.size() > kRespuestaMaxima) terminar(Fin::Excesiva);
-        else if (completa()) terminar(Fin::Completa);
+        if (recibido.size() > kRespuestaMaxima)
+            terminar(Fin::Excesiva);
+        else if (completa())
+            terminar(Fin::Completa);
     });
     QObject::connect(s.get(), &QTcpSocket::disconnected, &ciclo, [&] {
         recibido += s->readAll();
@@ -359,21 +361,21 @@ RespuestaHttp postUnaVez(const QUrl& url, const QList<QPair<QByteArray, QByteArr
     s->abort();
 
     switch (fin) {
-    case Fin::Completa:
-        return r;
-    case Fin::Excesiva:
-        throw FallaServicio(TipoFalla::RespuestaExcesiva,
-                            QString::fromUtf8("la respuesta del proveedor de facturación excede %1 MB")
-                                .arg(kRespuestaMaxima / (1024 * 1024)),
-                            true);
-    case Fin::Tiempo:
-        throw FallaServicio(TipoFalla::TiempoAgotado,
-                            QString::fromUtf8("El proveedor de facturación no respondió en %1 %2")
-                                .arg(ms / 1000)
-                                .arg(ms == 1000 ? "segundo" : "segundos"),
-                            escrita);
-    default:
-        break;
+        case Fin::Completa:
+            return r;
+        case Fin::Excesiva:
+            throw FallaServicio(TipoFalla::RespuestaExcesiva,
+                                QString::fromUtf8("la respuesta del proveedor de facturación excede %1 MB")
+                                    .arg(kRespuestaMaxima / (1024 * 1024)),
+                                true);
+        case Fin::Tiempo:
+            throw FallaServicio(TipoFalla::TiempoAgotado,
+                                QString::fromUtf8("El proveedor de facturación no respondió en %1 %2")
+                                    .arg(ms / 1000)
+                                    .arg(ms == 1000 ? "segundo" : "segundos"),
+                                escrita);
+        default:
+            break;
     }
     if (!escrita) {
         if (!erroresTls.isEmpty() || tipoError == QAbstractSocket::SslHandshakeFailedError)

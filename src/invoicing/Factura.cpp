@@ -255,8 +255,9 @@ QString sinEntidades(QString v) {
         const QString n = m.captured(1);
         bool ok = false;
         const uint cp = n.startsWith('x') ? n.mid(1).toUInt(&ok, 16) : n.toUInt(&ok);
-        const QString c = ok && cp > 0 && cp < 0x110000 ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1)
-                                                        : QString();
+        const QString c = ok && cp > 0 && cp < 0x110000
+                              ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1)
+                              : QString();
         v.replace(m.capturedStart(), m.capturedLength(), c);
         desde = m.capturedStart() + c.size();
     }
@@ -447,8 +448,8 @@ bool registrar(const Registro& r) {
         return false;
     }
     // A folio already used (by another stamped document or a paper invoice) is never joined.
-    const QVariant otro = db::valorUnico("select UUID from Tbl_app_CFDIs where Folio = :f",
-                                         {{"f", QString::number(t.folio)}});
+    const QVariant otro =
+        db::valorUnico("select UUID from Tbl_app_CFDIs where Folio = :f", {{"f", QString::number(t.folio)}});
     if (!otro.isNull()) throw FolioRepetido(t.folio, otro.toString());
     if (db::valorUnico("select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", t.folio}}).toInt() +
             db::valorUnico("select count(*) from tblctrl_saldosventas where Factura = :f", {{"f", t.folio}})
@@ -534,7 +535,8 @@ QString nuevaMarca() {
            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
 }
 
-QString cerrarRespuesta(const QString& marca, const QString& uuid, bool registrada, const QString& documento) {
+QString cerrarRespuesta(const QString& marca, const QString& uuid, bool registrada,
+                        const QString& documento) {
     // An answer whose UUID is not one keeps only the request's mark in its name.
     const QString parte = uuidValido(uuid) ? "-" + uuid : QString("-sin-uuid");
     return guardarArchivo(marca + parte + (registrada ? "" : "-no-registrada") + ".xml", documento.toUtf8());

@@ -131,7 +131,10 @@ class NotaYaFacturada : public std::runtime_error {
 class NotaEnTimbrado : public std::runtime_error {
   public:
     NotaEnTimbrado(int nota, qlonglong timbrado, const QString& estacion, const QString& fecha)
-        : std::runtime_error("nota en timbrado"), nota(nota), timbrado(timbrado), estacion(estacion),
+        : std::runtime_error("nota en timbrado"),
+          nota(nota),
+          timbrado(timbrado),
+          estacion(estacion),
           fecha(fecha) {}
     int nota;
     qlonglong timbrado;
@@ -170,8 +173,7 @@ QString carpetaFacturas();
 QString guardarArchivo(const QString& nombre, const QByteArray& contenido);  // the path; empty on failure
 QString nuevaMarca();
 // Writes the kept answer under its final name; returns the path (empty when not written).
-QString cerrarRespuesta(const QString& marca, const QString& uuid, bool registrada,
-                        const QString& documento);
+QString cerrarRespuesta(const QString& marca, const QString& uuid, bool registrada, const QString& documento);
 
 namespace prueba {
 // Called right after the stamped answer is kept and before it is recorded (tests end

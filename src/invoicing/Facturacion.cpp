@@ -16,11 +16,11 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "catalog/BuscaCliente.h"
@@ -36,9 +36,9 @@
 #include "db/Dialect.h"
 #include "db/Modulos.h"
 #include "invoicing/ConexionRemota32.h"
+#include "invoicing/FacturasEnDuda.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
-#include "invoicing/FacturasEnDuda.h"
 #include "invoicing/Timbrado.h"
 #include "invoicing/clavesFac.h"
 
@@ -242,7 +242,8 @@ void TFrmFacturacion::mostrarEnDuda() {
         return;
     }
     enDuda_ = new TFrmFacturasEnDuda;
-    connect(enDuda_, &TFrmFacturasEnDuda::cambio, this, [this] { ui::protegido([this] { cargarListas(); }, this); });
+    connect(enDuda_, &TFrmFacturasEnDuda::cambio, this,
+            [this] { ui::protegido([this] { cargarListas(); }, this); });
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (sub && sub->mdiArea()) {
         QMdiSubWindow* w = sub->mdiArea()->addSubWindow(enDuda_);
@@ -267,7 +268,8 @@ void TFrmFacturacion::cargarListas() {
     const int anterior = mes == 1 ? 12 : mes - 1;
     db::Consulta Qnotas("select * from tblctrl_saldosventas where factura = 0 and (" +
                         dialecto::parteFecha('m', "fecha") + " = :m1 or " +
-                        dialecto::parteFecha('m', "fecha") + " = :m2) and not exists (select 1 from tbl_app_timbradosnotas T where T.Nota = "
+                        dialecto::parteFecha('m', "fecha") +
+                        " = :m2) and not exists (select 1 from tbl_app_timbradosnotas T where T.Nota = "
                         "tblctrl_saldosventas.id) order by id desc");
     Qnotas.bind("m1", mes).bind("m2", anterior);
     Qnotas.abrir();
@@ -401,22 +403,22 @@ void TFrmFacturacion::generarElectronica() {
     const factura::Resultado r = factura::timbrar(p, claves, fel::Destino::configurado(), this);
     BitBtn1->setEnabled(true);
     switch (r.tipo) {
-    case factura::Resultado::NoEnviada:
-        // Nothing left the program: the screen keeps everything for another try.
-        ui::mensaje(r.mensaje, this);
-        return;
-    case factura::Resultado::Ocupada:
-        ui::mensaje(r.mensaje, this);
-        cargarListas();
-        return;
-    case factura::Resultado::Rechazada:
-    case factura::Resultado::EnDuda:
-        ui::mensaje(r.mensaje, this);
-        reiniciar();
-        if (r.tipo == factura::Resultado::EnDuda) mostrarEnDuda();
-        return;
-    case factura::Resultado::Registrada:
-        break;
+        case factura::Resultado::NoEnviada:
+            // Nothing left the program: the screen keeps everything for another try.
+            ui::mensaje(r.mensaje, this);
+            return;
+        case factura::Resultado::Ocupada:
+            ui::mensaje(r.mensaje, this);
+            cargarListas();
+            return;
+        case factura::Resultado::Rechazada:
+        case factura::Resultado::EnDuda:
+            ui::mensaje(r.mensaje, this);
+            reiniciar();
+            if (r.tipo == factura::Resultado::EnDuda) mostrarEnDuda();
+            return;
+        case factura::Resultado::Registrada:
+            break;
     }
 
     // The invoice is recorded: what follows may fail without losing it.
@@ -442,7 +444,8 @@ void TFrmFacturacion::obtenerCodigo(const factura::Timbre& t) {
         if (!png.isEmpty() && img.loadFromData(png, "PNG")) {
             QDir().mkpath(datos::carpetaCodigos());
             QFile f(archivo);
-            if (f.open(QIODevice::WriteOnly)) f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            if (f.open(QIODevice::WriteOnly))
+                f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             if (!f.isOpen() || f.write(png) != png.size()) {
                 ui::error("No se pudo escribir el archivo " + QDir::toNativeSeparators(archivo) + ": " +
                               f.errorString(),

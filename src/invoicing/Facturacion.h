@@ -52,13 +52,13 @@ class TFrmFacturacion : public QWidget {
     void cargarListas();
     void txtnoclienteKeyDown();
     void cargarCliente();
-    void BitBtn1Click();  // "Generar Factura"
-    void BitBtn2Click();  // "Reimprimir Factura"
-    void BitBtn3Click();  // "Buscar"
-    void BitBtn4Click();  // "Cancelar Factura"
-    void BitBtn5Click();  // "Enviar Correo Electrónico"
-    void BitBtn6Click();  // "Configuración Formato"
-    void BitBtn7Click();  // "Configuración Claves"
+    void BitBtn1Click();   // "Generar Factura"
+    void BitBtn2Click();   // "Reimprimir Factura"
+    void BitBtn3Click();   // "Buscar"
+    void BitBtn4Click();   // "Cancelar Factura"
+    void BitBtn5Click();   // "Enviar Correo Electrónico"
+    void BitBtn6Click();   // "Configuración Formato"
+    void BitBtn7Click();   // "Configuración Claves"
     void mostrarEnDuda();  // opens (or brings up) the list of invoices in doubt
     TFrmFacturasEnDuda* enDuda() const { return enDuda_; }
 

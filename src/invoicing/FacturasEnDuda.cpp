@@ -69,7 +69,8 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
     botones->addStretch();
     botones->addWidget(BtnActualizar);
     raiz->addLayout(botones);
-    lblpermiso = new QLabel("Solo un usuario con permiso de generar facturas puede registrar o liberar.", this);
+    lblpermiso =
+        new QLabel("Solo un usuario con permiso de generar facturas puede registrar o liberar.", this);
     lblpermiso->setObjectName("lblpermiso");
     raiz->addWidget(lblpermiso);
 
@@ -85,7 +86,8 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
             [this] { ui::protegido([this] { BtnRegistrarClick(); }, this); });
     connect(BtnLiberar, &QPushButton::clicked, this,
             [this] { ui::protegido([this] { BtnLiberarClick(); }, this); });
-    connect(BtnActualizar, &QPushButton::clicked, this, [this] { ui::protegido([this] { cargar(); }, this); });
+    connect(BtnActualizar, &QPushButton::clicked, this,
+            [this] { ui::protegido([this] { cargar(); }, this); });
     ui::protegido([this] { cargar(); }, this);
 }
 
@@ -98,8 +100,8 @@ void TFrmFacturasEnDuda::cargar() {
                                    : "en duda: " + t.motivo;
         // A request reopened after its sales were freed shows the sales it was sent for.
         LstEnDuda->addItem("Notas " + notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas) +
-                           " - " + t.fecha + " - estación " + t.estacion +
-                           " - total " + t.pedido.envio.cfdi.value(14) + " - " + estado);
+                           " - " + t.fecha + " - estación " + t.estacion + " - total " +
+                           t.pedido.envio.cfdi.value(14) + " - " + estado);
     }
     TxtEnviado->clear();
     if (!abiertos_.isEmpty()) LstEnDuda->setCurrentRow(0);
@@ -120,14 +122,16 @@ void TFrmFacturasEnDuda::LstEnDudaClick() {
     QStringList l;
     l << "Solicitud: " + t->solicitud << "Estación: " + t->estacion + "    Fecha: " + t->fecha
       << "Estado: " + t->estado + (t->motivo.isEmpty() ? QString() : " (" + t->motivo + ")")
-      << "Notas: " + notasTexto(t->notas) << "Cliente: " + QString::number(p.cliente) + " " +
-                                                 p.envio.receptor.value(5) + " RFC " + p.envio.receptor.value(4)
+      << "Notas: " + notasTexto(t->notas)
+      << "Cliente: " + QString::number(p.cliente) + " " + p.envio.receptor.value(5) + " RFC " +
+             p.envio.receptor.value(4)
       << "Subtotal: " + p.envio.cfdi.value(13) + "    IVA: " + p.envio.cfdi.value(12) +
              "    Total: " + p.envio.cfdi.value(14)
       << "Método de pago: " + p.metodo + (p.cuenta.isEmpty() ? QString() : "    Cuenta: " + p.cuenta)
       << "Conceptos enviados:";
     for (const QString& c : p.envio.conceptos) l << "  " + c;
-    l << "" << "Respuesta del proveedor:" << (t->respuesta.isEmpty() ? QString("(ninguna)") : t->respuesta);
+    l << ""
+      << "Respuesta del proveedor:" << (t->respuesta.isEmpty() ? QString("(ninguna)") : t->respuesta);
     TxtEnviado->setPlainText(l.join("\n"));
 }
 
@@ -147,9 +151,10 @@ void TFrmFacturasEnDuda::BtnRegistrarClick() {
         ui::mensaje(QString::fromUtf8(e.what()) + ", gracias", this);
         return;
     } catch (const factura::FolioRepetido& e) {
-        ui::mensaje("El folio " + QString::number(e.folio) +
-                        " ya está registrado con otro folio fiscal; revisa los datos con el proveedor, gracias",
-                    this);
+        ui::mensaje(
+            "El folio " + QString::number(e.folio) +
+                " ya está registrado con otro folio fiscal; revisa los datos con el proveedor, gracias",
+            this);
         return;
     } catch (const factura::NotaYaFacturada& e) {
         ui::mensaje("La nota " + QString::number(e.nota) + " ya fue incluida en la factura " +
@@ -171,14 +176,14 @@ void TFrmFacturasEnDuda::BtnLiberarClick() {
     const factura::Timbrado* t = seleccionado();
     if (!t || !permitido()) return;
     const qlonglong id = t->id;
-    if (!ui::pregunta("¿Confirmas que el proveedor NO timbró la factura de las notas " + notasTexto(t->notas) +
-                          "? Las notas quedarán libres para facturarse de nuevo.",
+    if (!ui::pregunta("¿Confirmas que el proveedor NO timbró la factura de las notas " +
+                          notasTexto(t->notas) + "? Las notas quedarán libres para facturarse de nuevo.",
                       this))
         return;
-    factura::cerrarSinTimbre(id, factura::estado::kLiberada,
-                             "el proveedor no la timbró, según el usuario " +
-                                 QString::number(sesion::IdUsuario()),
-                             sesion::IdUsuario());
+    factura::cerrarSinTimbre(
+        id, factura::estado::kLiberada,
+        "el proveedor no la timbró, según el usuario " + QString::number(sesion::IdUsuario()),
+        sesion::IdUsuario());
     cargar();
     emit cambio();
 }

@@ -26,28 +26,33 @@ QString abiertos() {
 
 QString mensajeDuda(const QString& notas, const QString& motivo) {
     return "La solicitud de la factura de las notas " + notas +
-           " llegó o pudo haber llegado al proveedor de facturación, y no se sabe si quedó timbrada (" + motivo +
-           "). Las notas quedan apartadas como factura en duda: antes de facturarlas de nuevo consulta con el "
-           "proveedor y, en \"Facturas en duda\", registra el folio fiscal que te muestre o libera las notas, "
+           " llegó o pudo haber llegado al proveedor de facturación, y no se sabe si quedó timbrada (" +
+           motivo +
+           "). Las notas quedan apartadas como factura en duda: antes de facturarlas de nuevo consulta con "
+           "el "
+           "proveedor y, en \"Facturas en duda\", registra el folio fiscal que te muestre o libera las "
+           "notas, "
            "gracias";
 }
 
 QString mensajeNoEnviada(const fel::FallaServicio& e) {
     switch (e.tipo()) {
-    case fel::TipoFalla::Tls:
-        return "No se confía en el certificado del servidor de facturación (" + e.motivo() +
-               "). No se envió la factura; revisa la dirección del servicio y su certificado, gracias";
-    case fel::TipoFalla::Configuracion:
-        return e.motivo() + ". No se envió la factura; revisa la dirección del servicio de facturación, gracias";
-    default:
-        return e.motivo() +
-               ". No se envió la factura; revisa la conexión a internet e intenta de nuevo, gracias";
+        case fel::TipoFalla::Tls:
+            return "No se confía en el certificado del servidor de facturación (" + e.motivo() +
+                   "). No se envió la factura; revisa la dirección del servicio y su certificado, gracias";
+        case fel::TipoFalla::Configuracion:
+            return e.motivo() +
+                   ". No se envió la factura; revisa la dirección del servicio de facturación, gracias";
+        default:
+            return e.motivo() +
+                   ". No se envió la factura; revisa la conexión a internet e intenta de nuevo, gracias";
     }
 }
 
 QString mensajeOcupada(const NotaEnTimbrado& e) {
     return "La nota " + QString::number(e.nota) + " está en una factura en duda (solicitud enviada desde " +
-           (e.estacion.isEmpty() ? QString("otra estación") : "la estación " + e.estacion) + " el " + e.fecha +
+           (e.estacion.isEmpty() ? QString("otra estación") : "la estación " + e.estacion) + " el " +
+           e.fecha +
            "); revísala en \"Facturas en duda\" antes de facturarla de nuevo. No se envió nada, gracias";
 }
 
@@ -122,7 +127,8 @@ qlonglong abrirTimbrado(const Pedido& p) {
 }
 
 void guardarRespuesta(qlonglong id, const QString& documento) {
-    db::ejecutar("update tbl_app_timbrados set Respuesta = :r where Id = :id", {{"r", documento}, {"id", id}});
+    db::ejecutar("update tbl_app_timbrados set Respuesta = :r where Id = :id",
+                 {{"r", documento}, {"id", id}});
 }
 
 void ponerEnDuda(qlonglong id, const QString& motivo, const QString& respuesta) {
@@ -188,7 +194,8 @@ Timbrado timbrado(qlonglong id) {
     return t;
 }
 
-Resultado timbrar(const Pedido& p, const QStringList& claves, const fel::Destino& destino, QWidget* pantalla) {
+Resultado timbrar(const Pedido& p, const QStringList& claves, const fel::Destino& destino,
+                  QWidget* pantalla) {
     Resultado r;
     const QString notas = p.composicion.idsTexto();
     if (claves.size() < 3 || claves[0].trimmed().isEmpty() || claves[1].trimmed().isEmpty() ||
@@ -273,8 +280,9 @@ Resultado timbrar(const Pedido& p, const QStringList& claves, const fel::Destino
 void registrarManual(qlonglong id, const QString& uuid, const QString& folio, int usuario) {
     const QString u = uuid.trimmed().toUpper(), f = folio.trimmed();
     if (!uuidValido(u))
-        throw std::invalid_argument("El folio fiscal (UUID) debe tener la forma "
-                                    "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX, con dígitos y letras de la A a la F");
+        throw std::invalid_argument(
+            "El folio fiscal (UUID) debe tener la forma "
+            "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX, con dígitos y letras de la A a la F");
     if (!folioValido(f)) throw std::invalid_argument("El folio debe ser un número entero mayor a cero");
     const Timbrado t = timbrado(id);
     if (t.estado != estado::kEnviando && t.estado != estado::kEnDuda)

@@ -16,12 +16,12 @@ class QWidget;
 namespace factura {
 
 namespace estado {
-inline const QString kEnviando = "Enviando";   // recorded, request leaving or awaiting its answer
-inline const QString kEnDuda = "En duda";      // the request reached (or may have) the provider
-inline const QString kTimbrada = "Timbrada";   // the stamp is recorded
-inline const QString kRechazada = "Rechazada"; // the provider answered "False" with its reason
+inline const QString kEnviando = "Enviando";     // recorded, request leaving or awaiting its answer
+inline const QString kEnDuda = "En duda";        // the request reached (or may have) the provider
+inline const QString kTimbrada = "Timbrada";     // the stamp is recorded
+inline const QString kRechazada = "Rechazada";   // the provider answered "False" with its reason
 inline const QString kNoEnviada = "No enviada";  // the request certainly never left
-inline const QString kLiberada = "Liberada";   // a user checked: the provider did not stamp it
+inline const QString kLiberada = "Liberada";     // a user checked: the provider did not stamp it
 }  // namespace estado
 
 // One open request, as the in-doubt list shows it.

@@ -1,17 +1,17 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
-#include <QPushButton>
-#include <QUuid>
-#include <QDirIterator>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
 #include <QTcpServer>
+#include <QUuid>
 #include <QtTest>
 
 #include <QCheckBox>
@@ -28,9 +28,9 @@
 #include "invoicing/Factura.h"
 #include "invoicing/Facturacion.h"
 #include "invoicing/FacturasEnDuda.h"
-#include "invoicing/Timbrado.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
+#include "invoicing/Timbrado.h"
 #include "printing/Motor.h"
 #include "printing/Report.h"
 
@@ -401,8 +401,7 @@ class TestFacturacion : public QObject {
                      .toInt(),
                  1);
         // The saved request holds the payment account, never the provider's account or password.
-        for (const QString& copia : {db::valorUnico("select Pedido from tbl_app_timbrados").toString(),
-                                     [] {
+        for (const QString& copia : {db::valorUnico("select Pedido from tbl_app_timbrados").toString(), [] {
                                          QFile j(QDir(datos::carpeta() + "/Facturas")
                                                      .entryInfoList({"*-solicitud.json"})
                                                      .value(0)
@@ -491,31 +490,36 @@ class TestFacturacion : public QObject {
     // sales held, so that no later press can stamp them again.
     void resultadosDeUnaSolicitud_data() {
         QTest::addColumn<QString>("cuenta");
-        QTest::addColumn<QString>("preparar");  // "", "sinservidor", "lento"
+        QTest::addColumn<QString>("preparar");     // "", "sinservidor", "lento"
         QTest::addColumn<QStringList>("mensaje");  // pieces of the message shown
-        QTest::addColumn<QString>("estado");        // of the request's record; empty: none
-        QTest::addColumn<bool>("libre");            // the sale can be invoiced again
-        QTest::addColumn<int>("solicitudes");       // stamping requests the provider received
+        QTest::addColumn<QString>("estado");       // of the request's record; empty: none
+        QTest::addColumn<bool>("libre");           // the sale can be invoiced again
+        QTest::addColumn<int>("solicitudes");      // stamping requests the provider received
         const QStringList duda = {"llegó o pudo haber llegado al proveedor", "Facturas en duda"};
         QTest::newRow("rechazo") << "rechazo" << ""
                                  << QStringList{"Creación de la factura fallida Error: El RFC del emisor no "
                                                 "tiene folios disponibles, por favor intente de nuevo, gracias"}
                                  << "Rechazada" << true << 1;
-        QTest::newRow("falla SOAP") << "falla" << "" << duda + QStringList{"Error interno del proveedor"}
-                                    << "En duda" << false << 1;
-        QTest::newRow("HTTP 500") << "http500" << "" << duda + QStringList{"estado HTTP 500"} << "En duda"
-                                  << false << 1;
-        QTest::newRow("corte") << "corte" << "" << duda + QStringList{"se cortó después de enviar"}
-                               << "En duda" << false << 1;
-        QTest::newRow("timbra y corta") << "doble" << "" << duda + QStringList{"se cortó después de enviar"}
-                                        << "En duda" << false << 1;
-        QTest::newRow("true en minúsculas") << "minusculas" << "" << duda + QStringList{"\"true\""}
-                                            << "En duda" << false << 1;
-        QTest::newRow("respuesta enorme") << "enorme" << "" << duda + QStringList{"excede 4 MB"} << "En duda"
-                                          << false << 1;
-        QTest::newRow("sin respuesta a tiempo") << "lento" << "lento"
-                                                << duda + QStringList{"no respondió en 1 segundo"} << "En duda"
-                                                << false << 1;
+        QTest::newRow("falla SOAP") << "falla"
+                                    << "" << duda + QStringList{"Error interno del proveedor"} << "En duda"
+                                    << false << 1;
+        QTest::newRow("HTTP 500") << "http500"
+                                  << "" << duda + QStringList{"estado HTTP 500"} << "En duda" << false << 1;
+        QTest::newRow("corte") << "corte"
+                               << "" << duda + QStringList{"se cortó después de enviar"} << "En duda" << false
+                               << 1;
+        QTest::newRow("timbra y corta")
+            << "doble"
+            << "" << duda + QStringList{"se cortó después de enviar"} << "En duda" << false << 1;
+        QTest::newRow("true en minúsculas")
+            << "minusculas"
+            << "" << duda + QStringList{"\"true\""} << "En duda" << false << 1;
+        QTest::newRow("respuesta enorme")
+            << "enorme"
+            << "" << duda + QStringList{"excede 4 MB"} << "En duda" << false << 1;
+        QTest::newRow("sin respuesta a tiempo")
+            << "lento"
+            << "lento" << duda + QStringList{"no respondió en 1 segundo"} << "En duda" << false << 1;
         QTest::newRow("sin servidor")
             << "cuenta"
             << "sinservidor"
@@ -561,12 +565,13 @@ class TestFacturacion : public QObject {
         // A request that never left keeps the customer and the ticks for another try.
         const bool enviada = solicitudes > 0;
         QCOMPARE(f.txtnocliente->text().isEmpty(), enviada);
-        if (libre && !enviada) QVERIFY(f.ChkNotas->item(int(f.notas().indexOf(a)))->checkState() == Qt::Checked);
+        if (libre && !enviada)
+            QVERIFY(f.ChkNotas->item(int(f.notas().indexOf(a)))->checkState() == Qt::Checked);
 
         // No automatic path sends a held sale again, from this station or another.
         if (!libre) {
-            const factura::Pedido otra = factura::pedido(factura::componer({a}, "16", false), {}, c.cliente,
-                                                         "Efectivo", QString());
+            const factura::Pedido otra =
+                factura::pedido(factura::componer({a}, "16", false), {}, c.cliente, "Efectivo", QString());
             const factura::Resultado r =
                 factura::timbrar(otra, {c.rfc, cuenta, "secreto"}, fel::Destino::configurado());
             QCOMPARE(r.tipo, factura::Resultado::Ocupada);
@@ -864,25 +869,29 @@ class TestFacturacion : public QObject {
         QTest::addColumn<QString>("documento");
         QTest::addColumn<QString>("falla");  // empty: readable
         const QString uuid = "5E2F1A3B-9C4D-4E8F-A1B2-C3D4E5F60718";
-        auto doc = [&](const QString& declarar, const QString& u, const QString& folio, const QString& fecha) {
+        auto doc = [&](const QString& declarar, const QString& u, const QString& folio,
+                       const QString& fecha) {
             return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><c:Comprobante " + declarar +
                    "version=\"3.2\" folio=\"" + folio + "\" fecha=\"" + fecha +
-                   "\" total=\"116.00\" noCertificado=\"1\"><c:Emisor rfc=\"E&amp;1\"/><c:Receptor rfc=\"R\"/>"
-                   "<t:Timbre version=\"1.0\" UUID=\"" + u + "\" FechaTimbrado=\"" + fecha +
-                   "\" noCertificadoSAT=\"2\"/></c:Comprobante>";
+                   "\" total=\"116.00\" noCertificado=\"1\"><c:Emisor rfc=\"E&amp;1\"/><c:Receptor "
+                   "rfc=\"R\"/>"
+                   "<t:Timbre version=\"1.0\" UUID=\"" +
+                   u + "\" FechaTimbrado=\"" + fecha + "\" noCertificadoSAT=\"2\"/></c:Comprobante>";
         };
         const QString ns = "xmlns:c=\"x\" xmlns:t=\"y\" ", f = "2026-01-10T10:00:00";
         QTest::newRow("prefijos declarados") << doc(ns, uuid, "12", f) << "";
         QTest::newRow("prefijos sin declarar") << doc("", uuid, "12", f) << "";
         QTest::newRow("uuid que es una ruta") << doc(ns, "../../../../x", "12", f) << "UUID";
-        QTest::newRow("uuid con diagonal") << doc(ns, "5E2F1A3B/9C4D-4E8F-A1B2-C3D4E5F60718", "12", f) << "UUID";
+        QTest::newRow("uuid con diagonal")
+            << doc(ns, "5E2F1A3B/9C4D-4E8F-A1B2-C3D4E5F60718", "12", f) << "UUID";
         QTest::newRow("uuid corto") << doc(ns, "5E2F1A3B-9C4D-4E8F-A1B2-C3D4E5F6071", "12", f) << "UUID";
         QTest::newRow("folio que es una ruta") << doc(ns, uuid, "../logo", f) << "folio";
         QTest::newRow("folio con letras") << doc(ns, uuid, "12a", f) << "folio";
         QTest::newRow("folio cero") << doc(ns, uuid, "0", f) << "folio";
         QTest::newRow("fecha que no es fecha") << doc(ns, uuid, "12", "ayer") << "fecha";
         QTest::newRow("sin uuid") << QString(doc(ns, uuid, "12", f)).replace("UUID=", "XUUID=") << "UUID";
-        QTest::newRow("no es xml") << "no es xml" << "UUID";
+        QTest::newRow("no es xml") << "no es xml"
+                                   << "UUID";
     }
     void leerTimbre() {
         QFETCH(QString, documento);
@@ -935,18 +944,25 @@ class TestFacturacion : public QObject {
     void separadorEnLosConceptos_data() {
         QTest::addColumn<QString>("parte");
         QTest::addColumn<QString>("enviado");
-        QTest::newRow("barra") << "Balata | trasera" << "Balata / trasera";
-        QTest::newRow("dos barras") << "A||B|" << "A//B/";
-        QTest::newRow("ampersand y menor") << "Aceite 5W-30 & filtro <2>" << "Aceite 5W-30 & filtro <2>";
-        QTest::newRow("comillas") << "Junta \"tapa\" 'punterías'" << "Junta \"tapa\" 'punterías'";
-        QTest::newRow("eñe y acentos") << "Muñón dirección ÁÉÍÓÚ" << "Muñón dirección ÁÉÍÓÚ";
-        QTest::newRow("salto de línea") << "Tapón\nradiador" << "Tapón radiador";
+        QTest::newRow("barra") << "Balata | trasera"
+                               << "Balata / trasera";
+        QTest::newRow("dos barras") << "A||B|"
+                                    << "A//B/";
+        QTest::newRow("ampersand y menor") << "Aceite 5W-30 & filtro <2>"
+                                           << "Aceite 5W-30 & filtro <2>";
+        QTest::newRow("comillas") << "Junta \"tapa\" 'punterías'"
+                                  << "Junta \"tapa\" 'punterías'";
+        QTest::newRow("eñe y acentos") << "Muñón dirección ÁÉÍÓÚ"
+                                       << "Muñón dirección ÁÉÍÓÚ";
+        QTest::newRow("salto de línea") << "Tapón\nradiador"
+                                        << "Tapón radiador";
     }
     void separadorEnLosConceptos() {
         QFETCH(QString, parte);
         QFETCH(QString, enviado);
         Caso c(p_);
-        db::ejecutar("update tblcat_productos set Parte = :p where Id = :id", {{"p", parte}, {"id", c.balata}});
+        db::ejecutar("update tblcat_productos set Parte = :p where Id = :id",
+                     {{"p", parte}, {"id", c.balata}});
         const int a = venta({{c.balata, 1, 100}});
         TFrmFacturacion f;
         cargar(f, c.cliente);
@@ -1039,8 +1055,9 @@ class TestFacturacion : public QObject {
         QVERIFY(d.LstEnDuda->item(0)->text().startsWith(QString("Notas %1 - ").arg(a)));
         d.LstEnDuda->setCurrentRow(0);
         const QString enviado = d.TxtEnviado->toPlainText();
-        QVERIFY2(enviado.contains(QString("|2||%1|Balata delantera Nissan Tsuru 00-05|100|200|").arg(c.balata)),
-                 qPrintable(enviado));
+        QVERIFY2(
+            enviado.contains(QString("|2||%1|Balata delantera Nissan Tsuru 00-05|100|200|").arg(c.balata)),
+            qPrintable(enviado));
         QVERIFY(enviado.contains("Total: 232.00"));
         QVERIFY(enviado.contains("Respuesta del proveedor:\ntrue"));
 
@@ -1048,7 +1065,8 @@ class TestFacturacion : public QObject {
         QString uuid, folio;
         for (const QJsonValue& v : p_.peticiones()) {
             const QJsonObject o = v.toObject();
-            if (o["operacion"].toString() == "GenerarCFDIv32" && arreglo(o, "datosUsuario").value(0) == c.rfc) {
+            if (o["operacion"].toString() == "GenerarCFDIv32" &&
+                arreglo(o, "datosUsuario").value(0) == c.rfc) {
                 uuid = o["uuid"].toString();
                 folio = o["folio"].toString();
                 break;
@@ -1089,7 +1107,8 @@ class TestFacturacion : public QObject {
         QCOMPARE(facturaDe(a), folio.toInt());
         QCOMPARE(deuda(a), 232.0);
         QCOMPARE(db::valorUnico("select UUID from Tbl_app_CFDIs").toString(), uuid);
-        QVERIFY(db::valorUnico("select CFDI from Tbl_app_CFDIs").toString().contains(uuid));  // the answer kept
+        QVERIFY(
+            db::valorUnico("select CFDI from Tbl_app_CFDIs").toString().contains(uuid));  // the answer kept
         QCOMPARE(contar("tbl_app_KardexCFDI"), 1);
         QCOMPARE(d.LstEnDuda->count(), 1);
         QVERIFY(f.facturas().contains(folio.toInt()));
@@ -1132,8 +1151,9 @@ class TestFacturacion : public QObject {
         QCOMPARE(f->enDuda()->LstEnDuda->count(), 1);
         QVERIFY(!f->notas().contains(a));
         // Held for every kind of invoice: not printed on a paper form either.
-        QVERIFY_THROWS_EXCEPTION(factura::NotaEnTimbrado,
-                                 factura::registrarPapel(900, factura::componer({a}, "16", false), c.cliente));
+        QVERIFY_THROWS_EXCEPTION(
+            factura::NotaEnTimbrado,
+            factura::registrarPapel(900, factura::componer({a}, "16", false), c.cliente));
         QCOMPARE(facturaDe(a), 0);
     }
 };

@@ -72,7 +72,8 @@ QList<QJsonObject> timbradas(const ProveedorPrueba& p, const QString& rfc) {
     QList<QJsonObject> r;
     for (const QJsonValue& v : p.peticiones()) {
         const QJsonObject o = v.toObject();
-        if (o["operacion"].toString() == "GenerarCFDIv32" && arreglo(o, "datosUsuario").value(0) == rfc) r << o;
+        if (o["operacion"].toString() == "GenerarCFDIv32" && arreglo(o, "datosUsuario").value(0) == rfc)
+            r << o;
     }
     return r;
 }
@@ -157,9 +158,10 @@ void TestTimbradoProcesos::estacionMatadaMientrasTimbra() {
                 db::valorUnico("select Factura from tblctrl_saldosventas where Id = :n", {{"n", n}}).toInt();
             if (registradas == 1) {
                 QCOMPARE(factura, o["folio"].toString().toInt());
-                QCOMPARE(db::valorUnico("select count(*) from tbl_app_timbradosnotas where Nota = :n", {{"n", n}})
-                             .toInt(),
-                         0);
+                QCOMPARE(
+                    db::valorUnico("select count(*) from tbl_app_timbradosnotas where Nota = :n", {{"n", n}})
+                        .toInt(),
+                    0);
                 continue;
             }
             QCOMPARE(registradas, 0);
@@ -171,9 +173,9 @@ void TestTimbradoProcesos::estacionMatadaMientrasTimbra() {
                 "where Nota = :n)");
             q.bind("n", n);
             q.abrir();
-            QVERIFY2(!q.vacia(), qPrintable(QString("stamp %1 of sale %2 neither recorded nor in doubt")
-                                                .arg(uuid)
-                                                .arg(n)));
+            QVERIFY2(
+                !q.vacia(),
+                qPrintable(QString("stamp %1 of sale %2 neither recorded nor in doubt").arg(uuid).arg(n)));
             QCOMPARE(q.entero("Nota"), n);
             QVERIFY(!q.siguiente());
         }

@@ -39,9 +39,9 @@
 #include "credit/Cobranza.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
+#include "invoicing/Timbrado.h"
 #include "pos/GuardarVenta.h"
 #include "pos/Ticket.h"
-#include "invoicing/Timbrado.h"
 
 namespace {
 
