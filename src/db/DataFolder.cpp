@@ -78,4 +78,22 @@ bool asegurarCarpetas(QString* error) {
     }
     return true;
 }
+
+QString nombreSeguro(const QString& texto) {
+    if (texto.isEmpty() || texto.size() > 100) return QString();
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        const bool valido = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                            u == '-' || u == '_';
+        if (!valido) return QString();
+    }
+    return texto;
+}
+
+QString rutaSegura(const QString& carpeta, const QString& nombre) {
+    // Every piece between dots validated: "x.png" and "a-b.xml" pass, ".." and "a/b" never.
+    for (const QString& pieza : nombre.split('.'))
+        if (nombreSeguro(pieza).isEmpty()) return QString();
+    return carpeta + "/" + nombre;
+}
 }  // namespace datos

@@ -15,6 +15,15 @@ QString carpetaCodigos();         // two-dimensional codes of invoices: <carpeta
 QString plantillaFactura();       // <carpeta>/CFDi.fr3
 bool asegurarCarpetas(QString* error);
 
+// A file name made from outside data (a provider's UUID or folio, a request's mark, a
+// customer's number): the text itself when it is 1 to 100 characters of ASCII letters,
+// digits, '-' and '_' only, and empty otherwise, so that no separator, "..", control
+// character or hidden name ever reaches a path. Callers refuse an empty result.
+QString nombreSeguro(const QString& texto);
+// <carpeta>/<nombre> when `nombre` is made of validated parts (nombreSeguro of each piece
+// between the dots of a name like "<uuid>.png"), empty otherwise.
+QString rutaSegura(const QString& carpeta, const QString& nombre);
+
 // The store's database server, when the counters share one (a libpq connection string,
 // e.g. "host=192.168.1.10 dbname=tienda user=caja sslmode=require"); empty means the
 // embedded file of the data folder. Chosen, in this order, by the program option

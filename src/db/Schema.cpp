@@ -32,6 +32,21 @@ const char* kIndicesHistAjustes[] = {
 // The inventory value snapshots; Id orders two snapshots of the same second.
 const char* kColumnasHistMercancias = "Id auto, familia int, total cur, fecha fecha";
 
+// Stamping requests to the invoicing provider: recorded before a request leaves, with the
+// request as sent (no access keys), and closed by the recorded stamp, a clear refusal, a
+// request that never left, or a user's decision. While open ("Enviando", "En duda") its
+// sales are held in tbl_app_timbradosnotas, one row per sale, so that no station sends
+// them again; the unique index makes a sale's hold exclusive.
+const char* kColumnasTimbrados =
+    "Id auto, Solicitud t50, Estacion t100, Usuario int, Fecha fecha, Estado t20, Motivo memo, Pedido memo, "
+    "Respuesta memo, UUID t50, Folio int, Cierre fecha, CerradoPor int";
+const char* kColumnasTimbradosNotas = "Id auto, Timbrado int, Nota int";
+const char* kIndicesTimbrados[] = {
+    "create unique index ux_timbradosnotas_nota on tbl_app_timbradosnotas (Nota)",
+    "create index ix_timbradosnotas_timbrado on tbl_app_timbradosnotas (Timbrado)",
+    "create index ix_timbrados_estado on tbl_app_timbrados (Estado)",
+};
+
 // Logical column types, translated to the engine by tipo():
 //   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
 //   cur = currency (four decimals), dec0 = decimal(0), bool = yes/no, fecha = date/time
@@ -132,6 +147,8 @@ const Tabla kTablas[] = {
      "Id auto, Estacion t100, Renglon int, Producto int, Cantidad t50, Parte t255, Marca t255, Modelo t255, "
      "Ano t255, Precio dbl, Costo dbl, Tipo t50, TomoExistencia bool"},
     {"tbl_hist_ajustes", kColumnasHistAjustes},
+    {"tbl_app_timbrados", kColumnasTimbrados},
+    {"tbl_app_timbradosnotas", kColumnasTimbradosNotas},
 };
 
 QString tipo(const QString& t) {
@@ -394,6 +411,7 @@ void crear(QSqlDatabase& db) {
     for (const char* v : kVistas) correr(q, v);
     for (const char* i : kIndices) correr(q, i);
     for (const char* i : kIndicesHistAjustes) correr(q, i);
+    for (const char* i : kIndicesTimbrados) correr(q, i);
     for (const QString& b : busquedaRapida()) correr(q, b);
 
     correr(q, "insert into tbl_app_esquema (Version) values (?)", {kVersionActual});
@@ -505,6 +523,14 @@ void actualizar(QSqlDatabase& db, int desde) {
         correr(q,
                "create index if not exists ix_productos_familia_parte on tblcat_productos (Familia, Parte)");
         correr(q, "create index if not exists ix_productos_marca_parte on tblcat_productos (Marca, Parte)");
+    }
+    if (desde == 10) {
+        // Stamping requests become a record of the store, seen by every station.
+        if (!db.tables().contains("tbl_app_timbrados", Qt::CaseInsensitive)) {
+            correr(q, crearTabla({"tbl_app_timbrados", kColumnasTimbrados}));
+            correr(q, crearTabla({"tbl_app_timbradosnotas", kColumnasTimbradosNotas}));
+            for (const char* i : kIndicesTimbrados) correr(q, i);
+        }
     }
     if (desde == 8) {
         // Backups and restores from the program: their settings and their permission,

@@ -2,11 +2,10 @@
 
 #include <QEventLoop>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -201,6 +200,201 @@ QStringList ConexionRemota32Soap::leerRespuesta(const QByteArray& cuerpo, const 
     return elementos;
 }
 
+namespace {
+struct RespuestaHttp {
+    int estado = 0;
+    QString razon;
+    QByteArray cuerpo;
+};
+
+// Decodes a chunked body; false while it is incomplete.
+bool deTrozos(const QByteArray& datos, QByteArray* cuerpo) {
+    qsizetype i = 0;
+    QByteArray r;
+    for (;;) {
+        const qsizetype fin = datos.indexOf("\r\n", i);
+        if (fin < 0) return false;
+        bool ok = false;
+        const qint64 n = datos.mid(i, fin - i).split(';').first().trimmed().toLongLong(&ok, 16);
+        if (!ok || n < 0) return false;
+        i = fin + 2;
+        if (n == 0) {
+            *cuerpo = r;
+            return true;
+        }
+        if (datos.size() < i + n + 2) return false;
+        r += datos.mid(i, n);
+        i += n + 2;
+    }
+}
+
+// One POST, written once on a connection of its own ("Connection: close") and never
+// written again: a connection that drops after the request left ends the call as a cut,
+// it is not retried. TLS is verified against the system's authorities and the extra ones;
+// the answer is capped in size and the whole exchange in time.
+RespuestaHttp postUnaVez(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& cabeceras,
+                         const QByteArray& cuerpo, const QList<QSslCertificate>& autoridades, int ms) {
+    const bool tls = url.scheme().toLower() == "https";
+    std::unique_ptr<QTcpSocket> s;
+    QSslSocket* ssl = nullptr;
+    if (tls) {
+        ssl = new QSslSocket;
+        s.reset(ssl);
+        QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+        c.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!autoridades.isEmpty()) c.addCaCertificates(autoridades);
+        ssl->setSslConfiguration(c);
+        ssl->setPeerVerifyName(url.host());
+    } else {
+        s = std::make_unique<QTcpSocket>();
+    }
+    const quint16 puerto = quint16(url.port(tls ? 443 : 80));
+    QByteArray ruta = url.path(QUrl::FullyEncoded).toUtf8();
+    if (ruta.isEmpty()) ruta = "/";
+    if (url.hasQuery()) ruta += "?" + url.query(QUrl::FullyEncoded).toUtf8();
+    QByteArray peticion = "POST " + ruta + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toUtf8();
+    if (url.port() > 0) peticion += ":" + QByteArray::number(url.port());
+    peticion += "\r\n";
+    for (const auto& [n, v] : cabeceras) peticion += n + ": " + v + "\r\n";
+    peticion += "Content-Length: " + QByteArray::number(cuerpo.size()) + "\r\nConnection: close\r\n\r\n";
+    peticion += cuerpo;
+
+    enum class Fin { Nada, Completa, Error, Tiempo, Excesiva } fin = Fin::Nada;
+    bool escrita = false;
+    QStringList erroresTls;
+    QString error;
+    QAbstractSocket::SocketError tipoError = QAbstractSocket::UnknownSocketError;
+    QByteArray recibido;
+    RespuestaHttp r;
+    qsizetype inicioCuerpo = -1;
+    qint64 largo = -1;
+    bool trozos = false;
+    QEventLoop ciclo;
+    auto terminar = [&](Fin f) {
+        if (fin != Fin::Nada) return;
+        fin = f;
+        ciclo.quit();
+    };
+    auto escribir = [&] {
+        if (escrita) return;
+        escrita = true;  // from here on the provider may receive it
+        s->write(peticion);
+    };
+    // True when the whole answer is in.
+    auto completa = [&]() -> bool {
+        if (inicioCuerpo < 0) {
+            const qsizetype f = recibido.indexOf("\r\n\r\n");
+            if (f < 0) return false;
+            const QList<QByteArray> lineas = recibido.left(f).split('\n');
+            const QList<QByteArray> estado = lineas.value(0).trimmed().split(' ');
+            r.estado = estado.value(1).toInt();
+            r.razon = QString::fromLatin1(lineas.value(0).trimmed()).section(QLatin1Char(' '), 2);
+            for (qsizetype i = 1; i < lineas.size(); ++i) {
+                const QByteArray l = lineas[i].trimmed();
+                const qsizetype dp = l.indexOf(':');
+                if (dp < 0) continue;
+                const QByteArray n = l.left(dp).trimmed().toLower(), v = l.mid(dp + 1).trimmed();
+                if (n == "content-length") largo = v.toLongLong();
+                if (n == "transfer-encoding" && v.toLower().contains("chunked")) trozos = true;
+            }
+            inicioCuerpo = f + 4;
+            if (r.estado == 100) {  // an interim answer: the real one follows
+                recibido.remove(0, inicioCuerpo);
+                inicioCuerpo = -1;
+                largo = -1;
+                trozos = false;
+                return false;
+            }
+        }
+        const QByteArray resto = recibido.mid(inicioCuerpo);
+        if (trozos) return deTrozos(resto, &r.cuerpo);
+        if (largo >= 0 && resto.size() >= largo) {
+            r.cuerpo = resto.left(largo);
+            return true;
+        }
+        return false;
+    };
+    QObject::connect(s.get(), &QTcpSocket::readyRead, &ciclo, [&] {
+        recibido += s->readAll();
+        if (recibido.size() > kRespuestaMaxima)
+            terminar(Fin::Excesiva);
+        else if (completa())
+            terminar(Fin::Completa);
+    });
+    QObject::connect(s.get(), &QTcpSocket::disconnected, &ciclo, [&] {
+        recibido += s->readAll();
+        if (recibido.size() > kRespuestaMaxima) return terminar(Fin::Excesiva);
+        if (completa()) return terminar(Fin::Completa);
+        // Without a length the answer ends with the connection.
+        if (inicioCuerpo >= 0 && largo < 0 && !trozos) {
+            r.cuerpo = recibido.mid(inicioCuerpo);
+            return terminar(Fin::Completa);
+        }
+        error = QString::fromUtf8("el proveedor cerró la conexión");
+        terminar(Fin::Error);
+    });
+    QObject::connect(s.get(), &QAbstractSocket::errorOccurred, &ciclo, [&](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::RemoteHostClosedError) return;  // disconnected() decides
+        tipoError = e;
+        error = s->errorString();
+        terminar(Fin::Error);
+    });
+    if (ssl) {
+        QObject::connect(ssl, &QSslSocket::sslErrors, &ciclo, [&](const QList<QSslError>& e) {
+            for (const QSslError& x : e) erroresTls << x.errorString();
+        });
+        QObject::connect(ssl, &QSslSocket::encrypted, &ciclo, escribir);
+    } else {
+        QObject::connect(s.get(), &QTcpSocket::connected, &ciclo, escribir);
+    }
+    QTimer limite;
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, &ciclo, [&] { terminar(Fin::Tiempo); });
+    limite.start(ms);
+    if (ssl)
+        ssl->connectToHostEncrypted(url.host(), puerto);
+    else
+        s->connectToHost(url.host(), puerto);
+    if (fin == Fin::Nada) ciclo.exec();
+    limite.stop();
+    QObject::disconnect(s.get(), nullptr, &ciclo, nullptr);
+    s->abort();
+
+    switch (fin) {
+        case Fin::Completa:
+            return r;
+        case Fin::Excesiva:
+            throw FallaServicio(TipoFalla::RespuestaExcesiva,
+                                QString::fromUtf8("la respuesta del proveedor de facturación excede %1 MB")
+                                    .arg(kRespuestaMaxima / (1024 * 1024)),
+                                true);
+        case Fin::Tiempo:
+            throw FallaServicio(TipoFalla::TiempoAgotado,
+                                QString::fromUtf8("El proveedor de facturación no respondió en %1 %2")
+                                    .arg(ms / 1000)
+                                    .arg(ms == 1000 ? "segundo" : "segundos"),
+                                escrita);
+        default:
+            break;
+    }
+    if (!escrita) {
+        if (!erroresTls.isEmpty() || tipoError == QAbstractSocket::SslHandshakeFailedError)
+            throw FallaServicio(
+                TipoFalla::Tls,
+                QString::fromUtf8("No se pudo verificar el certificado del proveedor de facturación: ") +
+                    (erroresTls.isEmpty() ? error : erroresTls.join("; ")));
+        throw FallaServicio(TipoFalla::Transporte,
+                            QString::fromUtf8("No hay conexión con el proveedor de facturación: ") + error);
+    }
+    throw FallaServicio(
+        TipoFalla::Corte,
+        QString::fromUtf8("La conexión con el proveedor de facturación se cortó después de enviar la "
+                          "solicitud, sin respuesta: ") +
+            error,
+        true);
+}
+}  // namespace
+
 QStringList ConexionRemota32Soap::llamar(const QString& operacion, const QList<Parametro>& parametros) {
     const QUrl url(destino_.url.trimmed(), QUrl::StrictMode);
     const QString esquema = url.scheme().toLower();
@@ -220,74 +414,29 @@ QStringList ConexionRemota32Soap::llamar(const QString& operacion, const QList<P
     const QString ns = destino_.espacioNombres.trimmed();
     const int ms = qBound(1, destino_.segundos, 600) * 1000;
 
-    QNetworkRequest req(url);
-    req.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
-    req.setRawHeader("SOAPAction", '"' + accionSoap(ns, operacion).toUtf8() + '"');
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    req.setTransferTimeout(ms);
-    if (esquema == "https") {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!destino_.autoridadesAdicionales.isEmpty())
-            tls.addCaCertificates(destino_.autoridadesAdicionales);
-        req.setSslConfiguration(tls);
-    }
-
-    // A manager of its own: its connections close when the call returns.
-    QNetworkAccessManager red;
     Espera espera(pantalla_);
-    std::unique_ptr<QNetworkReply> resp(red.post(req, sobre(ns, operacion, parametros)));
-    QStringList erroresTls;
-    QObject::connect(resp.get(), &QNetworkReply::sslErrors, [&](const QList<QSslError>& e) {
-        for (const QSslError& x : e) erroresTls << x.errorString();
-    });
-    bool agotado = false;
-    QEventLoop ciclo;
-    QTimer limite;
-    limite.setSingleShot(true);
-    QObject::connect(&limite, &QTimer::timeout, [&] {
-        agotado = true;
-        resp->abort();
-    });
-    QObject::connect(resp.get(), &QNetworkReply::finished, &ciclo, &QEventLoop::quit);
-    limite.start(ms);
-    if (!resp->isFinished()) ciclo.exec();
-    limite.stop();
-
-    const QNetworkReply::NetworkError error = resp->error();
-    const int estado = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray cuerpo = resp->isOpen() ? resp->readAll() : QByteArray();
-    if (agotado || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        throw FallaServicio(TipoFalla::TiempoAgotado,
-                            QString::fromUtf8("El proveedor de facturación no respondió en %1 %2")
-                                .arg(ms / 1000)
-                                .arg(ms == 1000 ? "segundo" : "segundos"));
-    if (error == QNetworkReply::SslHandshakeFailedError || !erroresTls.isEmpty())
-        throw FallaServicio(
-            TipoFalla::Tls,
-            QString::fromUtf8("No se pudo verificar el certificado del proveedor de facturación: ") +
-                (erroresTls.isEmpty() ? resp->errorString() : erroresTls.join("; ")));
-    if (estado == 0)
-        throw FallaServicio(
-            TipoFalla::Transporte,
-            QString::fromUtf8("No hay conexión con el proveedor de facturación: ") + resp->errorString());
+    const RespuestaHttp resp =
+        postUnaVez(url,
+                   {{"Content-Type", "text/xml; charset=utf-8"},
+                    {"SOAPAction", '"' + accionSoap(ns, operacion).toUtf8() + '"'},
+                    {"User-Agent", "KAVO_Refaccionaria"}},
+                   sobre(ns, operacion, parametros), destino_.autoridadesAdicionales, ms);
+    // From here on the provider has the request: every failure says so.
     QString falta;
-    if (leerFalta(cuerpo, &falta)) throw FallaServicio(TipoFalla::FaltaSoap, falta);
-    if (estado < 200 || estado >= 300)
+    if (leerFalta(resp.cuerpo, &falta)) throw FallaServicio(TipoFalla::FaltaSoap, falta, true);
+    if (resp.estado < 200 || resp.estado >= 300)
         throw FallaServicio(TipoFalla::Http,
                             QString::fromUtf8("El proveedor de facturación respondió con el "
                                               "estado HTTP %1 %2")
-                                .arg(estado)
-                                .arg(resp->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-                                .trimmed());
-    if (error != QNetworkReply::NoError)
-        throw FallaServicio(
-            TipoFalla::Transporte,
-            QString::fromUtf8("La conexión con el proveedor de facturación se interrumpió: ") +
-                resp->errorString());
-    return leerRespuesta(cuerpo, operacion);
+                                .arg(resp.estado)
+                                .arg(resp.razon)
+                                .trimmed(),
+                            true);
+    try {
+        return leerRespuesta(resp.cuerpo, operacion);
+    } catch (const FallaServicio& e) {
+        throw FallaServicio(e.tipo(), e.motivo(), true);
+    }
 }
 
 }  // namespace fel

@@ -26,17 +26,27 @@ enum class TipoFalla {
     FaltaSoap,          // the provider answered with a SOAP fault
     TiempoAgotado,      // no complete answer within the allowed time
     RespuestaIlegible,  // an answer that is not the expected envelope
+    Corte,              // the connection closed after the request was written, without an answer
+    RespuestaExcesiva,  // an answer larger than any the service sends
 };
 
 class FallaServicio : public falla::Falla {
   public:
-    FallaServicio(TipoFalla tipo, const QString& motivo) : Falla(motivo), tipo_(tipo) {}
+    // enviada: the request was written to the provider's connection, so the provider may
+    // have acted on it; false only when it certainly never left this program.
+    FallaServicio(TipoFalla tipo, const QString& motivo, bool enviada = false)
+        : Falla(motivo), tipo_(tipo), enviada_(enviada) {}
     TipoFalla tipo() const { return tipo_; }
     const QString& motivo() const { return mensaje(); }
+    bool enviada() const { return enviada_; }
 
   private:
     TipoFalla tipo_;
+    bool enviada_;
 };
+
+// The largest answer read from the provider: a stamped invoice is a few tens of KB.
+constexpr qint64 kRespuestaMaxima = 4 * 1024 * 1024;
 
 // The service's address, namespace and time limit.
 struct Destino {

@@ -9,8 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QUuid>
-#include <QXmlStreamReader>
 
 #include "common/ATexto.h"
 #include "common/Configuracion.h"
@@ -101,6 +101,14 @@ Composicion componer(const QList<int>& notas, const QString& tasaTexto, bool inc
     return c;
 }
 
+QString campoSeguro(const QString& valor) {
+    QString r = valor;
+    r.replace('|', '/');
+    for (QChar& ch : r)
+        if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
+    return r;
+}
+
 Solicitud solicitud(const Composicion& c, const QVariantMap& cliente, const QString& metodo,
                     const QString& cuenta) {
     Solicitud s;
@@ -115,8 +123,8 @@ Solicitud solicitud(const Composicion& c, const QVariantMap& cliente, const QStr
                   v("Ciudad"),    v("EstadoFAC"),    "México",       v("CP")};
     for (const Nota& n : c.notas)
         for (const Linea& l : n.lineas) {
-            s.conceptos << "|" + QString::number(l.cantidad) + "|" + l.unidad + "|" +
-                               QString::number(l.producto) + "|" + l.descripcion + "|" +
+            s.conceptos << "|" + QString::number(l.cantidad) + "|" + campoSeguro(l.unidad) + "|" +
+                               QString::number(l.producto) + "|" + campoSeguro(l.descripcion) + "|" +
                                numeroGeneral(l.unitario) + "|" + numeroGeneral(l.importe()) + "|";
             s.aduana << QString();
         }
@@ -133,58 +141,205 @@ Solicitud solicitud(const Composicion& c, const QVariantMap& cliente, const QStr
     s.cfdi[15] = totalConLetra(c.total());
     s.cfdi[16] = config::valor(config::LugarCFDI).isEmpty() ? "D.F." : config::valor(config::LugarCFDI);
     s.cfdi[17] = cuenta;
-    s.traslados << impuestoNombre(c.tasaTexto) + "|IVA|" + c.tasaTexto + "|" + s.cfdi[12] + "|";
+    const QString tasa = campoSeguro(c.tasaTexto);
+    s.traslados << impuestoNombre(tasa) + "|IVA|" + tasa + "|" + s.cfdi[12] + "|";
     return s;
+}
+
+namespace {
+QJsonArray arregloJson(const QStringList& l) {
+    return QJsonArray::fromStringList(l);
+}
+QStringList listaJson(const QJsonValue& v) {
+    QStringList r;
+    for (const QJsonValue& e : v.toArray()) r << e.toString();
+    return r;
+}
+}  // namespace
+
+QByteArray Pedido::aJson() const {
+    QJsonArray notas;
+    for (const Nota& n : composicion.notas) {
+        QJsonArray lineas;
+        for (const Linea& l : n.lineas)
+            lineas.append(QJsonObject{{"cantidad", l.cantidad},
+                                      {"unidad", l.unidad},
+                                      {"producto", l.producto},
+                                      {"descripcion", l.descripcion},
+                                      {"precio", l.precio},
+                                      {"unitario", l.unitario}});
+        notas.append(QJsonObject{{"id", n.id}, {"credito", n.credito}, {"lineas", lineas}});
+    }
+    const QJsonObject o{{"solicitud", solicitud},
+                        {"notas", notas},
+                        {"tasa", composicion.tasaTexto},
+                        {"incluyeIva", composicion.incluyeIva},
+                        {"cliente", cliente},
+                        {"metodo", metodo},
+                        {"cuenta", cuenta},
+                        {"datosReceptor", arregloJson(envio.receptor)},
+                        {"datosCFDI", arregloJson(envio.cfdi)},
+                        {"conceptos", arregloJson(envio.conceptos)},
+                        {"informacionAduanera", arregloJson(envio.aduana)},
+                        {"traslados", arregloJson(envio.traslados)}};
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
+    Pedido p;
+    QJsonParseError e;
+    const QJsonDocument d = QJsonDocument::fromJson(json, &e);
+    const QJsonObject o = d.object();
+    if (ok) *ok = e.error == QJsonParseError::NoError && o.contains("notas");
+    p.solicitud = o["solicitud"].toString();
+    p.composicion.tasaTexto = o["tasa"].toString();
+    bool okTasa = false;
+    p.composicion.tasa = formato::leerDecimal(p.composicion.tasaTexto, &okTasa);
+    if (!okTasa) p.composicion.tasa = p.composicion.tasaTexto.toDouble();
+    p.composicion.incluyeIva = o["incluyeIva"].toBool();
+    for (const QJsonValue& vn : o["notas"].toArray()) {
+        const QJsonObject on = vn.toObject();
+        Nota n;
+        n.id = on["id"].toInt();
+        n.credito = on["credito"].toBool();
+        for (const QJsonValue& vl : on["lineas"].toArray()) {
+            const QJsonObject ol = vl.toObject();
+            Linea l;
+            l.cantidad = ol["cantidad"].toInt();
+            l.unidad = ol["unidad"].toString();
+            l.producto = ol["producto"].toInt();
+            l.descripcion = ol["descripcion"].toString();
+            l.precio = ol["precio"].toDouble();
+            l.unitario = ol["unitario"].toDouble();
+            p.composicion.subtotal += l.importe();
+            n.lineas << l;
+        }
+        p.composicion.notas << n;
+    }
+    p.cliente = o["cliente"].toInt();
+    p.metodo = o["metodo"].toString();
+    p.cuenta = o["cuenta"].toString();
+    p.envio.receptor = listaJson(o["datosReceptor"]);
+    p.envio.cfdi = listaJson(o["datosCFDI"]);
+    p.envio.conceptos = listaJson(o["conceptos"]);
+    p.envio.aduana = listaJson(o["informacionAduanera"]);
+    p.envio.traslados = listaJson(o["traslados"]);
+    return p;
+}
+
+Pedido pedido(const Composicion& c, const QVariantMap& cliente, int numeroCliente, const QString& metodo,
+              const QString& cuenta) {
+    Pedido p;
+    p.solicitud = nuevaMarca();
+    p.composicion = c;
+    p.cliente = numeroCliente;
+    p.metodo = metodo;
+    p.cuenta = cuenta;
+    p.envio = solicitud(c, cliente, metodo, cuenta);
+    return p;
 }
 
 QString metodoPago(const QString& boton) {
     return boton == "N/I" ? QString("NO IDENTIFICADO") : boton;
 }
 
-QString atributo(const QString& documento, const QString& nombre, const QString& elemento) {
-    QXmlStreamReader x(documento);
-    while (!x.atEnd()) {
-        if (x.readNext() != QXmlStreamReader::StartElement) continue;
-        if (!elemento.isEmpty() && x.name() != elemento) continue;
-        for (const QXmlStreamAttribute& a : x.attributes())
-            if (a.name() == nombre && a.prefix().isEmpty()) return a.value().toString();
+namespace {
+// The text of an attribute value with the five predefined entities (and character
+// references) written back; no other entity is expanded.
+QString sinEntidades(QString v) {
+    static const QRegularExpression ref("&#(x[0-9A-Fa-f]{1,6}|[0-9]{1,7});");
+    QRegularExpressionMatch m;
+    qsizetype desde = 0;
+    while ((m = ref.match(v, desde)).hasMatch()) {
+        const QString n = m.captured(1);
+        bool ok = false;
+        const uint cp = n.startsWith('x') ? n.mid(1).toUInt(&ok, 16) : n.toUInt(&ok);
+        const QString c = ok && cp > 0 && cp < 0x110000
+                              ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1)
+                              : QString();
+        v.replace(m.capturedStart(), m.capturedLength(), c);
+        desde = m.capturedStart() + c.size();
     }
+    v.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&apos;", "'");
+    return v.replace("&amp;", "&");
+}
+
+// The value after the first ` name="` (a blank before the name) in `texto`; `*hallado`
+// tells an empty value from a missing attribute.
+QString buscar(const QString& texto, const QString& nombre, bool* hallado = nullptr) {
+    const QString clave = nombre + "=\"";
+    qsizetype i = 0;
+    while ((i = texto.indexOf(clave, i)) >= 0) {
+        if (i > 0 && texto.at(i - 1).isSpace()) {
+            const qsizetype inicio = i + clave.size();
+            const qsizetype fin = texto.indexOf('"', inicio);
+            if (fin < 0) break;
+            if (hallado) *hallado = true;
+            return sinEntidades(texto.mid(inicio, fin - inicio));
+        }
+        i += clave.size();
+    }
+    if (hallado) *hallado = false;
     return QString();
+}
+
+// The first start tag whose local name is `elemento` (prefixed or not), up to its '>'.
+QString etiqueta(const QString& documento, const QString& elemento) {
+    const QRegularExpression re("<(?:[A-Za-z_][\\w.-]*:)?" + QRegularExpression::escape(elemento) +
+                                "(?=[\\s/>])[^>]*>");
+    return re.match(documento).captured(0);
+}
+
+bool fechaValida(const QString& f) {
+    return QRegularExpression("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?$").match(f).hasMatch() &&
+           QDateTime::fromString(f.left(19), "yyyy-MM-ddTHH:mm:ss").isValid();
+}
+}  // namespace
+
+QString atributo(const QString& documento, const QString& nombre, const QString& elemento) {
+    return buscar(elemento.isEmpty() ? documento : etiqueta(documento, elemento), nombre);
+}
+
+bool uuidValido(const QString& uuid) {
+    static const QRegularExpression re(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$");
+    return re.match(uuid).hasMatch();
+}
+
+bool folioValido(const QString& folio) {
+    static const QRegularExpression re("^[0-9]{1,9}$");
+    return re.match(folio).hasMatch() && folio.toInt() > 0;
 }
 
 Timbre leerTimbre(const QString& documento) {
     Timbre t;
     t.documento = documento;
-    QXmlStreamReader x(documento);
-    bool algo = false;
-    while (!x.atEnd()) {
-        if (x.readNext() != QXmlStreamReader::StartElement) continue;
-        algo = true;
-        const QXmlStreamAttributes at = x.attributes();
-        auto primero = [&](QString& destino, const char* nombre) {
-            if (destino.isEmpty() && at.hasAttribute(nombre)) destino = at.value(nombre).toString();
-        };
-        primero(t.version, "version");
-        primero(t.uuid, "UUID");
-        primero(t.folioTexto, "folio");
-        primero(t.fecha, "fecha");
-        primero(t.fechaTimbrado, "FechaTimbrado");
-        primero(t.selloCFD, "selloCFD");
-        primero(t.noCertificadoSAT, "noCertificadoSAT");
-        primero(t.selloSAT, "selloSAT");
-        primero(t.noCertificado, "noCertificado");
-        if (x.name() == QLatin1String("Comprobante")) primero(t.total, "total");
-        if (x.name() == QLatin1String("Emisor")) primero(t.rfcEmisor, "rfc");
-        if (x.name() == QLatin1String("Receptor")) primero(t.rfcReceptor, "rfc");
-    }
-    bool ok = false;
-    t.folio = t.folioTexto.trimmed().toInt(&ok);
-    if (x.hasError() || !algo)
-        t.falla = "el documento timbrado no es un XML legible";
-    else if (t.uuid.trimmed().isEmpty())
+    // The XML declaration's own "version" is not the document's.
+    const qsizetype decl = documento.startsWith("<?xml") ? documento.indexOf("?>") : -1;
+    t.version = buscar(decl > 0 ? documento.mid(decl + 2) : documento, "version");
+    t.uuid = buscar(documento, "UUID");
+    t.folioTexto = buscar(documento, "folio");
+    t.fecha = buscar(documento, "fecha");
+    t.fechaTimbrado = buscar(documento, "FechaTimbrado");
+    t.selloCFD = buscar(documento, "selloCFD");
+    t.noCertificadoSAT = buscar(documento, "noCertificadoSAT");
+    t.selloSAT = buscar(documento, "selloSAT");
+    t.noCertificado = buscar(documento, "noCertificado");
+    t.total = atributo(documento, "total", "Comprobante");
+    t.rfcEmisor = atributo(documento, "rfc", "Emisor");
+    t.rfcReceptor = atributo(documento, "rfc", "Receptor");
+    if (folioValido(t.folioTexto)) t.folio = t.folioTexto.toInt();
+    if (t.uuid.isEmpty())
         t.falla = "el documento timbrado no trae el folio fiscal (UUID)";
-    else if (!ok || t.folio <= 0)
-        t.falla = "el folio del documento timbrado no es numérico";
+    else if (!uuidValido(t.uuid))
+        t.falla = "el folio fiscal (UUID) del documento timbrado no es válido";
+    else if (!folioValido(t.folioTexto))
+        t.falla = "el folio del documento timbrado no es un número entero";
+    else if (!fechaValida(t.fecha))
+        t.falla = "la fecha del documento timbrado no es una fecha";
+    else if (!t.fechaTimbrado.isEmpty() && !fechaValida(t.fechaTimbrado))
+        t.falla = "la fecha de timbrado del documento no es una fecha";
+    if (!t.valido()) t.folio = 0;
     return t;
 }
 
@@ -196,6 +351,10 @@ QString textoVerificacion(const QString& rfcEmisor, const QString& rfcReceptor, 
 
 bool guardarCodigoQr(const QString& texto, const QString& archivo, QString* error) {
     const QByteArray datos = texto.toUtf8();
+    if (archivo.isEmpty()) {
+        if (error) *error = "El folio fiscal de la factura no es válido; no se guardó su código";
+        return false;
+    }
     QRcode* qr = QRcode_encodeString(datos.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
     if (!qr) {
         if (error) *error = "No se pudo generar el código bidimensional";
@@ -219,11 +378,13 @@ bool guardarCodigoQr(const QString& texto, const QString& archivo, QString* erro
         if (error) *error = "No se pudo escribir el archivo " + QDir::toNativeSeparators(archivo);
         return false;
     }
+    QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
 QString archivoCodigo(const QString& uuid) {
-    return datos::carpetaCodigos() + "/" + uuid + ".png";
+    if (!uuidValido(uuid)) return QString();
+    return datos::rutaSegura(datos::carpetaCodigos(), uuid + ".png");
 }
 
 namespace {
@@ -271,8 +432,37 @@ bool registrar(const Registro& r) {
     const Composicion& c = r.composicion;
     const Timbre& t = r.timbre;
     db::Transaccion tx;
-    if (db::valorUnico("select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", t.uuid}}).toInt() > 0)
+    // The request this stamp answers is closed in the same transaction as the invoice.
+    auto cerrarSolicitud = [&] {
+        if (r.timbrado == 0) return;
+        db::ejecutar(
+            "update tbl_app_timbrados set Estado = 'Timbrada', UUID = :u, Folio = :f, Cierre = :c "
+            "where Id = :id",
+            {{"u", t.uuid}, {"f", t.folio}, {"c", dialecto::fecha(reloj::ahora())}, {"id", r.timbrado}});
+        db::ejecutar("delete from tbl_app_timbradosnotas where Timbrado = :id", {{"id", r.timbrado}});
+    };
+    if (db::valorUnico("select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", t.uuid}}).toInt() > 0) {
+        cerrarSolicitud();
+        tx.confirmar();
         return false;
+    }
+    // A folio already used (by another stamped document or a paper invoice) is never joined.
+    const QVariant otro =
+        db::valorUnico("select UUID from Tbl_app_CFDIs where Folio = :f", {{"f", QString::number(t.folio)}});
+    if (!otro.isNull()) throw FolioRepetido(t.folio, otro.toString());
+    if (db::valorUnico("select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", t.folio}}).toInt() +
+            db::valorUnico("select count(*) from tblctrl_saldosventas where Factura = :f", {{"f", t.folio}})
+                .toInt() >
+        0)
+        throw FolioRepetido(t.folio, QString());
+    for (const Nota& n : c.notas) {
+        db::Consulta q(
+            "select T.Id, T.Estacion, T.Fecha from tbl_app_timbradosnotas N join tbl_app_timbrados T "
+            "on T.Id = N.Timbrado where N.Nota = :n and N.Timbrado <> :t");
+        q.bind("n", n.id).bind("t", r.timbrado);
+        q.abrir();
+        if (!q.vacia()) throw NotaEnTimbrado(n.id, q.largo("Id"), q.texto("Estacion"), q.texto("Fecha"));
+    }
     for (const Nota& n : c.notas) marcarNota(n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
 
     auto s = db::Edicion::nueva("tbl_app_saldosCFDI");
@@ -316,6 +506,7 @@ bool registrar(const Registro& r) {
     d.set("Cuenta", r.cuenta);
     d.set("FechaExp", dialecto::fecha(reloj::ahora()));
     d.post();
+    cerrarSolicitud();
     tx.confirmar();
     return true;
 }
@@ -325,10 +516,16 @@ QString carpetaFacturas() {
 }
 
 QString guardarArchivo(const QString& nombre, const QByteArray& contenido) {
-    QDir().mkpath(carpetaFacturas());
-    const QString ruta = carpetaFacturas() + "/" + nombre;
+    const QString ruta = datos::rutaSegura(carpetaFacturas(), nombre);
+    if (ruta.isEmpty()) return QString();
+    if (!QDir(carpetaFacturas()).exists()) {
+        QDir().mkpath(carpetaFacturas());
+        QFile::setPermissions(carpetaFacturas(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     QFile f(ruta);
     if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size()) return QString();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ruta;
 }
 
@@ -337,51 +534,11 @@ QString nuevaMarca() {
            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
 }
 
-QString cerrarRespuesta(const QString& marca, const QString& uuid, bool registrada) {
-    const QString de = carpetaFacturas() + "/" + marca + "-respuesta.xml";
-    const QString a =
-        carpetaFacturas() + "/" + marca + "-" + uuid + (registrada ? "" : "-no-registrada") + ".xml";
-    QFile::remove(a);
-    return QFile::rename(de, a) ? a : de;
-}
-
-QStringList recuperarPendientes() {
-    QStringList avisos;
-    const QDir d(carpetaFacturas());
-    const QString fin = "-respuesta.xml";
-    for (const QString& n : d.entryList({"*" + fin}, QDir::Files, QDir::Name)) {
-        const QString marca = n.chopped(fin.size());
-        QFile fr(d.filePath(n)), fs(d.filePath(marca + "-solicitud.json"));
-        if (!fr.open(QIODevice::ReadOnly) || !fs.open(QIODevice::ReadOnly)) continue;
-        const Timbre t = leerTimbre(QString::fromUtf8(fr.readAll()));
-        fr.close();
-        const QJsonObject plan = QJsonDocument::fromJson(fs.readAll()).object();
-        if (!t.valido() || plan.isEmpty()) continue;
-        QList<int> notas;
-        for (const QJsonValue& v : plan["notas"].toArray()) notas << v.toInt();
-        Registro r;
-        r.composicion = componer(notas, plan["tasa"].toString(), plan["incluyeIva"].toBool());
-        r.timbre = t;
-        r.cliente = plan["cliente"].toInt();
-        r.metodo = plan["metodo"].toString();
-        r.cuenta = plan["cuenta"].toString();
-        r.lugarExpedicion = config::valor(config::LugarExpedicion);
-        try {
-            if (registrar(r))
-                avisos << "Se registró la factura " + QString::number(t.folio) +
-                              ", timbrada antes de una interrupción, con las notas " +
-                              r.composicion.idsTexto() + ", gracias";
-            cerrarRespuesta(marca, t.uuid, true);
-        } catch (const NotaYaFacturada& e) {
-            const QString archivo = cerrarRespuesta(marca, t.uuid, false);
-            avisos << "La factura " + QString::number(t.folio) +
-                          " timbrada antes de una interrupción no se registró: la nota " +
-                          QString::number(e.nota) + " ya está en la factura " + QString::number(e.factura) +
-                          ". Quedó guardada en el archivo " + QDir::toNativeSeparators(archivo) +
-                          " para soporte, gracias";
-        }
-    }
-    return avisos;
+QString cerrarRespuesta(const QString& marca, const QString& uuid, bool registrada,
+                        const QString& documento) {
+    // An answer whose UUID is not one keeps only the request's mark in its name.
+    const QString parte = uuidValido(uuid) ? "-" + uuid : QString("-sin-uuid");
+    return guardarArchivo(marca + parte + (registrada ? "" : "-no-registrada") + ".xml", documento.toUtf8());
 }
 
 namespace prueba {
@@ -447,6 +604,15 @@ void registrarPapel(int numero, const Composicion& c, int cliente) {
     if (db::valorUnico("select count(*) from tblctrl_saldosventas where factura = :f", {{"f", numero}})
             .toInt() > 0)
         throw NotaYaFacturada(0, numero);
+    // A sale whose electronic invoice is in flight or in doubt is not printed on paper either.
+    for (const Nota& n : c.notas) {
+        db::Consulta q(
+            "select T.Id, T.Estacion, T.Fecha from tbl_app_timbradosnotas N join tbl_app_timbrados T "
+            "on T.Id = N.Timbrado where N.Nota = :n");
+        q.bind("n", n.id);
+        q.abrir();
+        if (!q.vacia()) throw NotaEnTimbrado(n.id, q.largo("Id"), q.texto("Estacion"), q.texto("Fecha"));
+    }
     for (const Nota& n : c.notas) marcarNota(n.id, numero, c.tasa, c.incluyeIva, n.credito, cliente);
     tx.confirmar();
 }

@@ -57,10 +57,33 @@ struct Composicion {
 // Reads the lines of each sale (QInfoNotas) and prices them.
 Composicion componer(const QList<int>& notas, const QString& tasaTexto, bool incluyeIva);
 
+// A value placed in a pipe-separated field of the request (a line of `conceptos`, the
+// `traslados` element): the provider's format has no escape for its separator, so a "|"
+// inside a value becomes "/", and line breaks and tabs become blanks.
+QString campoSeguro(const QString& valor);
+
 // The ten arrays of one stamping request.
 struct Solicitud {
     QStringList receptor, cfdi, conceptos, aduana, traslados;
 };
+
+// Everything about one stamping request, as it is recorded before it leaves: its own
+// identifier, the sales and lines as composed, the customer, the payment, and the arrays
+// sent (never the provider's account name or password). The same structure and the same
+// serialisation are kept in the database's record of the request, in the support copy
+// <solicitud>-solicitud.json, and read back by the recovery, so that what is recorded is
+// exactly what was sent.
+struct Pedido {
+    QString solicitud;  // the request's identifier: letters, digits, '_' and '-'
+    Composicion composicion;
+    int cliente = 0;
+    QString metodo, cuenta;  // payment method word; payment account digits typed
+    Solicitud envio;
+    QByteArray aJson() const;
+    static Pedido deJson(const QByteArray& json, bool* ok = nullptr);
+};
+Pedido pedido(const Composicion& c, const QVariantMap& cliente, int numeroCliente, const QString& metodo,
+              const QString& cuenta);
 // cliente: the customer's row by column name.
 Solicitud solicitud(const Composicion& c, const QVariantMap& cliente, const QString& metodo,
                     const QString& cuenta);
@@ -77,17 +100,24 @@ struct Timbre {
     QString falla;  // why the document cannot be recorded; empty when it can
     bool valido() const { return falla.isEmpty(); }
 };
+// Reads the stamped document by plain text search (element prefixes, declared or not, do
+// not matter), then validates strictly: the UUID 8-4-4-4-12 hexadecimal, the folio a whole
+// number, the dates dates. A value that fails leaves `falla` set and is never used.
 Timbre leerTimbre(const QString& documento);
-// The value of attribute `nombre` of the first element (in document order) that has it;
-// `elemento` restricts the search to elements of that local name.
+// The value of the first attribute `nombre` written as name="value" (preceded by a blank),
+// searched in the whole document or, with `elemento`, in the first start tag of that local
+// name (with or without a prefix). Empty when absent.
 QString atributo(const QString& documento, const QString& nombre, const QString& elemento = QString());
+bool uuidValido(const QString& uuid);
+bool folioValido(const QString& folio);
 
 // The tax authority's verification text of a version 3.2 invoice.
 QString textoVerificacion(const QString& rfcEmisor, const QString& rfcReceptor, double total,
                           const QString& uuid);
 // Writes the QR code of `texto` as a PNG file. False with the reason on failure.
 bool guardarCodigoQr(const QString& texto, const QString& archivo, QString* error = nullptr);
-// The code image file of an invoice: <data folder>/CBBs/<UUID>.png
+// The code image file of an invoice: <data folder>/CBBs/<UUID>.png; empty for a UUID
+// that is not one (never a path outside the folder).
 QString archivoCodigo(const QString& uuid);
 
 // A sale that another station invoiced meanwhile, found while recording.
@@ -97,31 +127,53 @@ class NotaYaFacturada : public std::runtime_error {
         : std::runtime_error("nota ya facturada"), nota(nota), factura(factura) {}
     int nota, factura;
 };
+// A sale held by an open stamping request (in flight or in doubt), maybe of another station.
+class NotaEnTimbrado : public std::runtime_error {
+  public:
+    NotaEnTimbrado(int nota, qlonglong timbrado, const QString& estacion, const QString& fecha)
+        : std::runtime_error("nota en timbrado"),
+          nota(nota),
+          timbrado(timbrado),
+          estacion(estacion),
+          fecha(fecha) {}
+    int nota;
+    qlonglong timbrado;
+    QString estacion, fecha;
+};
+// A stamped folio that the store already recorded under another UUID: two documents are
+// never merged under one folio.
+class FolioRepetido : public std::runtime_error {
+  public:
+    FolioRepetido(int folio, const QString& uuid)
+        : std::runtime_error("folio repetido"), folio(folio), uuid(uuid) {}
+    int folio;
+    QString uuid;  // the one already recorded
+};
 
 struct Registro {
     Composicion composicion;
     Timbre timbre;
     int cliente = 0;
     QString metodo, cuenta, lugarExpedicion;
+    qlonglong timbrado = 0;  // the open request this stamp answers (0: none)
 };
 // Records a stamped invoice: the stamped document, header, lines, the sales' invoice
-// number, rate and type, and the credit raise, all or nothing. Returns false (and writes
-// nothing) when the document's UUID is already recorded. Throws NotaYaFacturada or
-// db::SqlError.
+// number, rate and type, the credit raise, and the closing of its request, all or nothing.
+// Returns false (and writes nothing but the closing of the request) when the document's
+// UUID is already recorded. Throws FolioRepetido, NotaYaFacturada, NotaEnTimbrado (a sale
+// held by another open request) or db::SqlError.
 bool registrar(const Registro& r);
 
 // --- files kept under <data folder>/Facturas ---------------------------------------------
-// Every request is kept as <marca>-solicitud.json (everything needed to record it, no
-// password) and every stamped answer as <marca>-respuesta.xml until it is recorded; then
-// it becomes <marca>-<UUID>.xml (or <marca>-<UUID>-no-registrada.xml when it could not
-// be recorded). An answer left behind by an interruption is recorded on the next opening.
+// Support copies: every request as <marca>-solicitud.json (Pedido::aJson, no keys) and
+// every stamped answer as <marca>-<UUID>.xml (<marca>-<UUID>-no-registrada.xml when it
+// could not be recorded). The record that counts is the database's (Timbrado.h). Names
+// are built from validated characters only; a name that fails is not written.
 QString carpetaFacturas();
 QString guardarArchivo(const QString& nombre, const QByteArray& contenido);  // the path; empty on failure
 QString nuevaMarca();
-// Renames a kept answer once its fate is known; returns the new path.
-QString cerrarRespuesta(const QString& marca, const QString& uuid, bool registrada);
-// Records the stamped answers an interruption left behind; returns a notice per answer.
-QStringList recuperarPendientes();
+// Writes the kept answer under its final name; returns the path (empty when not written).
+QString cerrarRespuesta(const QString& marca, const QString& uuid, bool registrada, const QString& documento);
 
 namespace prueba {
 // Called right after the stamped answer is kept and before it is recorded (tests end

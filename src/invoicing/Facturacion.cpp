@@ -14,11 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "catalog/BuscaCliente.h"
@@ -34,8 +36,10 @@
 #include "db/Dialect.h"
 #include "db/Modulos.h"
 #include "invoicing/ConexionRemota32.h"
+#include "invoicing/FacturasEnDuda.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
+#include "invoicing/Timbrado.h"
 #include "invoicing/clavesFac.h"
 
 namespace {
@@ -59,7 +63,6 @@ QVariant de(const QVariantMap& m, const QString& col) {
         if (it.key().compare(col, Qt::CaseInsensitive) == 0) return it.value();
     return {};
 }
-const QString kConexion = "Error de conexión con FEL, por favor intente de nuevo";
 const QString kConexionCorreo = "Error de conexión con FEL, por favor verifica tu conexión a internet!";
 const QString kSinNotas = "Por favor selecciona las notas a incluir en la factura, gracias";
 }  // namespace
@@ -138,6 +141,8 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     fb->addWidget(BitBtn1);
     fb->addWidget(BitBtn6);
     fb->addWidget(BitBtn7);
+    BtnEnDuda = boton("BtnEnDuda", "Facturas en duda", this);
+    fb->addWidget(BtnEnDuda);
     der->addLayout(fb);
     chktipofac = new QCheckBox("Factura Electrónica", this);
     chktipofac->setObjectName("chktipofac");
@@ -182,10 +187,12 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     enlazar(BitBtn5, &TFrmFacturacion::BitBtn5Click);
     enlazar(BitBtn6, &TFrmFacturacion::BitBtn6Click);
     enlazar(BitBtn7, &TFrmFacturacion::BitBtn7Click);
+    enlazar(BtnEnDuda, &TFrmFacturacion::mostrarEnDuda);
     ui::protegido(
         [this] {
             for (const QString& aviso : factura::recuperarPendientes()) ui::mensaje(aviso, this);
             cargarListas();
+            hayEnDuda_ = !factura::timbradosAbiertos().isEmpty();
         },
         this);
     resize(900, 560);
@@ -216,6 +223,37 @@ void TFrmFacturacion::showEvent(QShowEvent* e) {
         connect(sub, &QMdiSubWindow::aboutToActivate, this,
                 [this] { ui::protegido([this] { FormActivate(); }, this); });
         conectadoActivacion_ = true;
+        // Invoices in doubt come first: they hold sales and may already be stamped.
+        if (hayEnDuda_)
+            QTimer::singleShot(0, this, [this] { ui::protegido([this] { mostrarEnDuda(); }, this); });
+    }
+}
+
+void TFrmFacturacion::mostrarEnDuda() {
+    if (enDuda_) {
+        enDuda_->cargar();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(enDuda_->parentWidget())) {
+            sub->showNormal();
+            if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+        } else {
+            enDuda_->show();
+            enDuda_->raise();
+        }
+        return;
+    }
+    enDuda_ = new TFrmFacturasEnDuda;
+    connect(enDuda_, &TFrmFacturasEnDuda::cambio, this,
+            [this] { ui::protegido([this] { cargarListas(); }, this); });
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub && sub->mdiArea()) {
+        QMdiSubWindow* w = sub->mdiArea()->addSubWindow(enDuda_);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle(enDuda_->windowTitle());
+        w->show();
+        sub->mdiArea()->setActiveSubWindow(w);
+    } else {
+        enDuda_->setAttribute(Qt::WA_DeleteOnClose);
+        enDuda_->show();
     }
 }
 
@@ -224,12 +262,15 @@ void TFrmFacturacion::FormActivate() {
 }
 
 void TFrmFacturacion::cargarListas() {
-    // Sales of this month and the previous one, by month number alone.
+    // Sales of this month and the previous one, by month number alone; sales held by an
+    // open stamping request are not offered.
     const int mes = reloj::hoy().month();
     const int anterior = mes == 1 ? 12 : mes - 1;
     db::Consulta Qnotas("select * from tblctrl_saldosventas where factura = 0 and (" +
                         dialecto::parteFecha('m', "fecha") + " = :m1 or " +
-                        dialecto::parteFecha('m', "fecha") + " = :m2) order by id desc");
+                        dialecto::parteFecha('m', "fecha") +
+                        " = :m2) and not exists (select 1 from tbl_app_timbradosnotas T where T.Nota = "
+                        "tblctrl_saldosventas.id) order by id desc");
     Qnotas.bind("m1", mes).bind("m2", anterior);
     Qnotas.abrir();
     ChkNotas->clear();
@@ -356,84 +397,32 @@ void TFrmFacturacion::generarElectronica() {
         ui::mensaje("El subtotal de la factura debe ser mayor a cero, gracias", this);
         return;
     }
-    const QString metodoTexto = metodo();
-    const factura::Solicitud s = factura::solicitud(c, datosCliente_, metodoTexto, TxtCuenta->text());
-
-    // Each request is kept for support (without the password).
-    const QString marca = factura::nuevaMarca();
-    QJsonArray ids;
-    for (int n : c.ids()) ids.append(n);
-    QJsonObject pedido{{"rfc", claves.value(0)},
-                       {"notas", ids},
-                       {"tasa", c.tasaTexto},
-                       {"incluyeIva", c.incluyeIva},
-                       {"metodo", metodoTexto},
-                       {"cuenta", TxtCuenta->text()},
-                       {"cuenta", claves.value(1)},
-                       {"cliente", cliente_},
-                       {"datosReceptor", QJsonArray::fromStringList(s.receptor)},
-                       {"datosCFDI", QJsonArray::fromStringList(s.cfdi)},
-                       {"conceptos", QJsonArray::fromStringList(s.conceptos)},
-                       {"traslados", QJsonArray::fromStringList(s.traslados)}};
-    factura::guardarArchivo(marca + "-solicitud.json", QJsonDocument(pedido).toJson());
-
-    QStringList r;
+    // The request is recorded (and its sales held) before it leaves; it is sent once.
+    const factura::Pedido p = factura::pedido(c, datosCliente_, cliente_, metodo(), TxtCuenta->text());
     BitBtn1->setEnabled(false);
-    try {
-        fel::ConexionRemota32Soap cliente(fel::Destino::configurado(), this);
-        r = cliente.GenerarCFDIv32(claves, s.receptor, s.cfdi, {}, s.conceptos, s.aduana, {}, s.traslados, {},
-                                   {});
-    } catch (const fel::FallaServicio&) {
-        BitBtn1->setEnabled(true);
-        ui::mensaje(kConexion, this);
-        return;
-    }
+    const factura::Resultado r = factura::timbrar(p, claves, fel::Destino::configurado(), this);
     BitBtn1->setEnabled(true);
-    if (!fel::aceptada(r)) {
-        ui::mensaje("Creación de la factura fallida Error: " + fel::elemento(r, 1) +
-                        ", por favor intente de nuevo, gracias",
-                    this);
-        reiniciar();
-        return;
-    }
-
-    const factura::Timbre t = factura::leerTimbre(fel::elemento(r, 3));
-    if (!t.valido()) {
-        // Stamped but unusable: nothing is recorded; the whole answer stays for support.
-        const QString archivo =
-            factura::guardarArchivo(marca + "-respuesta-no-utilizable.txt", r.join("\n").toUtf8());
-        ui::mensaje("La respuesta del proveedor no se puede registrar (" + t.falla +
-                        "). Se guardó en el archivo " + QDir::toNativeSeparators(archivo) +
-                        " para soporte; no se registró nada, gracias",
-                    this);
-        reiniciar();
-        return;
-    }
-    factura::guardarArchivo(marca + "-respuesta.xml", t.documento.toUtf8());
-    if (factura::prueba::despuesDeTimbrar) factura::prueba::despuesDeTimbrar();
-
-    factura::Registro reg;
-    reg.composicion = c;
-    reg.timbre = t;
-    reg.cliente = cliente_;
-    reg.metodo = metodoTexto;
-    reg.cuenta = TxtCuenta->text();
-    reg.lugarExpedicion = config::valor(config::LugarExpedicion);
-    try {
-        factura::registrar(reg);
-        factura::cerrarRespuesta(marca, t.uuid, true);
-    } catch (const factura::NotaYaFacturada& e) {
-        const QString archivoTimbre = factura::cerrarRespuesta(marca, t.uuid, false);
-        ui::mensaje("La nota " + QString::number(e.nota) + " ya fue incluida en la factura " +
-                        QString::number(e.factura) + " desde otra estación; la factura timbrada con folio " +
-                        QString::number(t.folio) + " no se registró y quedó guardada en el archivo " +
-                        QDir::toNativeSeparators(archivoTimbre) + " para soporte, gracias",
-                    this);
-        reiniciar();
-        return;
+    switch (r.tipo) {
+        case factura::Resultado::NoEnviada:
+            // Nothing left the program: the screen keeps everything for another try.
+            ui::mensaje(r.mensaje, this);
+            return;
+        case factura::Resultado::Ocupada:
+            ui::mensaje(r.mensaje, this);
+            cargarListas();
+            return;
+        case factura::Resultado::Rechazada:
+        case factura::Resultado::EnDuda:
+            ui::mensaje(r.mensaje, this);
+            reiniciar();
+            if (r.tipo == factura::Resultado::EnDuda) mostrarEnDuda();
+            return;
+        case factura::Resultado::Registrada:
+            break;
     }
 
     // The invoice is recorded: what follows may fail without losing it.
+    const factura::Timbre& t = r.timbre;
     const QString email = de(datosCliente_, "Email").toString();
     obtenerCodigo(t);
     enviarCorreo(t.uuid, email);
@@ -443,6 +432,7 @@ void TFrmFacturacion::generarElectronica() {
 
 void TFrmFacturacion::obtenerCodigo(const factura::Timbre& t) {
     const QString archivo = factura::archivoCodigo(t.uuid);
+    if (archivo.isEmpty()) return;  // not a UUID: no file is named after it
     QString motivo;
     try {
         fel::ConexionRemota32Soap cliente(fel::Destino::configurado(), this);
@@ -454,7 +444,9 @@ void TFrmFacturacion::obtenerCodigo(const factura::Timbre& t) {
         if (!png.isEmpty() && img.loadFromData(png, "PNG")) {
             QDir().mkpath(datos::carpetaCodigos());
             QFile f(archivo);
-            if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size()) {
+            if (f.open(QIODevice::WriteOnly))
+                f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            if (!f.isOpen() || f.write(png) != png.size()) {
                 ui::error("No se pudo escribir el archivo " + QDir::toNativeSeparators(archivo) + ": " +
                               f.errorString(),
                           this);
@@ -494,8 +486,8 @@ bool TFrmFacturacion::enviarCorreo(const QString& uuid, const QString& email) {
     try {
         fel::ConexionRemota32Soap cliente(fel::Destino::configurado(), this);
         r = cliente.EnviarCFDI(fel::datosUsuario(), uuid, email);
-    } catch (const fel::FallaServicio&) {
-        ui::mensaje(kConexionCorreo, this);
+    } catch (const fel::FallaServicio& e) {
+        ui::mensaje(kConexionCorreo + " (" + e.motivo() + ")", this);
         return false;
     }
     if (fel::aceptada(r))
@@ -647,6 +639,12 @@ void TFrmFacturacion::generarPapel() {
                             QString::number(e.factura) +
                             " desde otra estación; la factura no se registró, gracias",
                         this);
+        return;
+    } catch (const factura::NotaEnTimbrado& e) {
+        ui::mensaje("La nota " + QString::number(e.nota) +
+                        " está en una factura electrónica en duda; revísala en \"Facturas en duda\". La "
+                        "factura no se registró, gracias",
+                    this);
         return;
     }
     reiniciar();

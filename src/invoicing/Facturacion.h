@@ -1,9 +1,11 @@
 #pragma once
 #include <QList>
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
 #include "invoicing/Factura.h"
+#include "invoicing/FacturasEnDuda.h"
 
 class QLineEdit;
 class QLabel;
@@ -12,6 +14,7 @@ class QCheckBox;
 class QRadioButton;
 class QListWidget;
 class TFrmFormatoFactura;
+
 class CampoCliente;
 
 // "Facturación": turns recent sales into an invoice, stamped by the provider (electronic
@@ -35,6 +38,7 @@ class TFrmFacturacion : public QWidget {
     QPushButton* BitBtn1;
     QPushButton* BitBtn6;
     QPushButton* BitBtn7;
+    QPushButton* BtnEnDuda;  // "Facturas en duda"
     QListWidget* LstFacturas;
     QPushButton *BitBtn4, *BitBtn2, *BitBtn5;
     QLineEdit* txtfactura;
@@ -48,13 +52,15 @@ class TFrmFacturacion : public QWidget {
     void cargarListas();
     void txtnoclienteKeyDown();
     void cargarCliente();
-    void BitBtn1Click();  // "Generar Factura"
-    void BitBtn2Click();  // "Reimprimir Factura"
-    void BitBtn3Click();  // "Buscar"
-    void BitBtn4Click();  // "Cancelar Factura"
-    void BitBtn5Click();  // "Enviar Correo Electrónico"
-    void BitBtn6Click();  // "Configuración Formato"
-    void BitBtn7Click();  // "Configuración Claves"
+    void BitBtn1Click();   // "Generar Factura"
+    void BitBtn2Click();   // "Reimprimir Factura"
+    void BitBtn3Click();   // "Buscar"
+    void BitBtn4Click();   // "Cancelar Factura"
+    void BitBtn5Click();   // "Enviar Correo Electrónico"
+    void BitBtn6Click();   // "Configuración Formato"
+    void BitBtn7Click();   // "Configuración Claves"
+    void mostrarEnDuda();  // opens (or brings up) the list of invoices in doubt
+    TFrmFacturasEnDuda* enDuda() const { return enDuda_; }
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -78,6 +84,8 @@ class TFrmFacturacion : public QWidget {
     TFrmFormatoFactura* formato_ = nullptr;  // created once, reused
     bool electronica_ = true;
     bool conectadoActivacion_ = false;
+    bool hayEnDuda_ = false;
+    QPointer<TFrmFacturasEnDuda> enDuda_;
     QList<int> notas_;
     QList<int> facturas_;
     int cliente_ = 0;  // the loaded customer; 0 when none

@@ -78,6 +78,8 @@ class TestConexionRemota32 : public QObject {
     void cadaFallaSeInforma_data();
     void cadaFallaSeInforma();
     void tiempoAgotadoNoCongela();
+    void unaSolicitudPorLlamada_data();
+    void unaSolicitudPorLlamada();
     void respuestaIlegible_data();
     void respuestaIlegible();
     void tlsVerificado();
@@ -241,7 +243,7 @@ void TestConexionRemota32::cadaFallaSeInforma_data() {
     QTest::newRow("falla SOAP") << p_.http << "falla" << TipoFalla::FaltaSoap
                                 << "Error interno del proveedor de pruebas";
     QTest::newRow("HTTP 500 sin sobre") << p_.http << "http500" << TipoFalla::Http << "500";
-    QTest::newRow("conexión cortada") << p_.http << "corte" << TipoFalla::Transporte << "";
+    QTest::newRow("conexión cortada") << p_.http << "corte" << TipoFalla::Corte << "";
     QTest::newRow("nadie escucha") << libre << "cuenta" << TipoFalla::Transporte << "";
     QTest::newRow("página que no es un sobre") << p_.http << "ilegible" << TipoFalla::RespuestaIlegible << "";
     QString otraRuta = p_.http;
@@ -269,7 +271,44 @@ void TestConexionRemota32::cadaFallaSeInforma() {
         QCOMPARE(e.tipo(), tipo);
         QVERIFY2(e.motivo().contains(motivo), qPrintable(e.motivo()));
         QVERIFY(!e.motivo().isEmpty());
+        // Only a call that never connected certainly did not reach the provider.
+        QCOMPARE(e.enviada(), tipo != TipoFalla::Transporte && tipo != TipoFalla::Configuracion);
     }
+}
+
+// Whatever happens after the request is written, the transport never writes it again: a
+// provider that stamps and drops the connection receives one request, not two; an answer
+// far larger than any invoice is cut off, not read whole. Each failure says whether the
+// request may have reached the provider.
+void TestConexionRemota32::unaSolicitudPorLlamada_data() {
+    QTest::addColumn<QString>("cuenta");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<TipoFalla>("tipo");
+    QTest::newRow("timbra y corta") << "doble" << false << TipoFalla::Corte;
+    QTest::newRow("timbra y corta, https") << "doble" << true << TipoFalla::Corte;
+    QTest::newRow("corta sin timbrar") << "corte" << false << TipoFalla::Corte;
+    QTest::newRow("respuesta enorme") << "enorme" << false << TipoFalla::RespuestaExcesiva;
+    QTest::newRow("falla SOAP") << "falla" << false << TipoFalla::FaltaSoap;
+}
+
+void TestConexionRemota32::unaSolicitudPorLlamada() {
+    QFETCH(QString, cuenta);
+    QFETCH(bool, tls);
+    QFETCH(TipoFalla, tipo);
+    ConexionRemota32Soap c(p_.destino(tls));
+    const QString rfc = rfcPropio();
+    try {
+        Factura(2).generar(c, {rfc, cuenta, "x"});
+        QFAIL("answered instead of failing");
+    } catch (const FallaServicio& e) {
+        QCOMPARE(e.tipo(), tipo);
+        QVERIFY(e.enviada());
+    }
+    QTest::qWait(300);  // a resend would have arrived by now
+    int recibidas = 0;
+    for (const QJsonValue& v : p_.peticiones())
+        if (arreglo(v.toObject(), "datosUsuario").value(0) == rfc) ++recibidas;
+    QCOMPARE(recibidas, 1);
 }
 
 void TestConexionRemota32::tiempoAgotadoNoCongela() {
@@ -281,6 +320,7 @@ void TestConexionRemota32::tiempoAgotadoNoCongela() {
         QFAIL("a slow provider was waited for");
     } catch (const FallaServicio& e) {
         QCOMPARE(e.tipo(), TipoFalla::TiempoAgotado);
+        QVERIFY(e.enviada());
         QVERIFY2(e.motivo().endsWith("en 1 segundo"), qPrintable(e.motivo()));
     }
     QVERIFY2(reloj.elapsed() < 4000, qPrintable(QString::number(reloj.elapsed())));
@@ -362,6 +402,7 @@ void TestConexionRemota32::tlsVerificado() {
         QFAIL("an untrusted certificate was accepted");
     } catch (const FallaServicio& e) {
         QCOMPARE(e.tipo(), TipoFalla::Tls);
+        QVERIFY(!e.enviada());  // the handshake failed before anything was written
     }
     QVERIFY(p_.ultima(rfc).isEmpty());  // nothing reached the provider
 }

@@ -1,12 +1,16 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QUuid>
 #include <QtTest>
 
@@ -23,8 +27,10 @@
 #include "db/Sql.h"
 #include "invoicing/Factura.h"
 #include "invoicing/Facturacion.h"
+#include "invoicing/FacturasEnDuda.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
+#include "invoicing/Timbrado.h"
 #include "printing/Motor.h"
 #include "printing/Report.h"
 
@@ -382,13 +388,30 @@ class TestFacturacion : public QObject {
             TFrmFacturacion f;
             cargar(f, c.cliente);
             marcar(f, {a});
+            f.TxtCuenta->setText("4321");
             factura::prueba::despuesDeTimbrar = [] { throw ui::AbortoSilencioso{}; };
             f.BitBtn1->click();
             factura::prueba::despuesDeTimbrar = nullptr;
         }
         QCOMPARE(facturaDe(a), 0);
         QCOMPARE(contar("Tbl_app_CFDIs"), 0);
-        QCOMPARE(QDir(datos::carpeta() + "/Facturas").entryList({"*-respuesta.xml"}).size(), 1);
+        // The stamped answer is kept with the open request, in the store.
+        QCOMPARE(db::valorUnico("select count(*) from tbl_app_timbrados where Estado = 'Enviando' and "
+                                "Respuesta like '%UUID=%'")
+                     .toInt(),
+                 1);
+        // The saved request holds the payment account, never the provider's account or password.
+        for (const QString& copia : {db::valorUnico("select Pedido from tbl_app_timbrados").toString(), [] {
+                                         QFile j(QDir(datos::carpeta() + "/Facturas")
+                                                     .entryInfoList({"*-solicitud.json"})
+                                                     .value(0)
+                                                     .filePath());
+                                         return j.open(QIODevice::ReadOnly) ? QString::fromUtf8(j.readAll())
+                                                                            : QString("<sin archivo>");
+                                     }()}) {
+            QVERIFY2(copia.contains("\"cuenta\": \"4321\""), qPrintable(copia));
+            QVERIFY(!copia.contains("mostrador") && !copia.contains("secreto"));
+        }
         c.t.guion.limpiar();
         TFrmFacturacion otra;
         QVERIFY(c.t.guion.mostrados.value(0).startsWith("Se registró la factura "));
@@ -397,6 +420,10 @@ class TestFacturacion : public QObject {
         QCOMPARE(deuda(a), 134.56);
         QCOMPARE(contar("tbl_app_saldosCFDI"), 1);
         QCOMPARE(contar("Tbl_app_CFDIs"), 1);
+        QCOMPARE(db::valorUnico("select Cuenta from tbl_app_saldosCFDI").toString(), QString("4321"));
+        QCOMPARE(db::valorUnico("select Cuenta from Tbl_app_CFDIs").toString(), QString("4321"));
+        QCOMPARE(db::valorUnico("select Estado from tbl_app_timbrados").toString(), QString("Timbrada"));
+        QCOMPARE(contar("tbl_app_timbradosnotas"), 0);
         QCOMPARE(otra.facturas(), QList<int>{folio});
         c.t.guion.limpiar();
         TFrmFacturacion tercera;
@@ -457,37 +484,106 @@ class TestFacturacion : public QObject {
         QCOMPARE(rpt::prueba::impresos().size(), 0);
     }
 
-    void rechazoYFallaDeTransporte_data() {
+    // Every outcome of one press: a refusal frees the sales; a request that never left keeps
+    // the screen for another try; anything after the request left (a fault, a cut, no
+    // answer, an answer too large, "true" in lower case) leaves the invoice in doubt with its
+    // sales held, so that no later press can stamp them again.
+    void resultadosDeUnaSolicitud_data() {
         QTest::addColumn<QString>("cuenta");
-        QTest::addColumn<QString>("mensaje");
-        QTest::addColumn<bool>("reinicia");
-        QTest::newRow("rechazo") << "rechazo"
-                                 << "Creación de la factura fallida Error: El RFC del emisor no tiene folios "
-                                    "disponibles, por favor intente de nuevo, gracias"
-                                 << true;
-        QTest::newRow("falla") << "falla"
-                               << "Error de conexión con FEL, por favor intente de nuevo" << false;
+        QTest::addColumn<QString>("preparar");     // "", "sinservidor", "lento"
+        QTest::addColumn<QStringList>("mensaje");  // pieces of the message shown
+        QTest::addColumn<QString>("estado");       // of the request's record; empty: none
+        QTest::addColumn<bool>("libre");           // the sale can be invoiced again
+        QTest::addColumn<int>("solicitudes");      // stamping requests the provider received
+        const QStringList duda = {"llegó o pudo haber llegado al proveedor", "Facturas en duda"};
+        QTest::newRow("rechazo") << "rechazo" << ""
+                                 << QStringList{"Creación de la factura fallida Error: El RFC del emisor no "
+                                                "tiene folios disponibles, por favor intente de nuevo, gracias"}
+                                 << "Rechazada" << true << 1;
+        QTest::newRow("falla SOAP") << "falla"
+                                    << "" << duda + QStringList{"Error interno del proveedor"} << "En duda"
+                                    << false << 1;
+        QTest::newRow("HTTP 500") << "http500"
+                                  << "" << duda + QStringList{"estado HTTP 500"} << "En duda" << false << 1;
         QTest::newRow("corte") << "corte"
-                               << "Error de conexión con FEL, por favor intente de nuevo" << false;
+                               << "" << duda + QStringList{"se cortó después de enviar"} << "En duda" << false
+                               << 1;
+        QTest::newRow("timbra y corta")
+            << "doble"
+            << "" << duda + QStringList{"se cortó después de enviar"} << "En duda" << false << 1;
+        QTest::newRow("true en minúsculas")
+            << "minusculas"
+            << "" << duda + QStringList{"\"true\""} << "En duda" << false << 1;
+        QTest::newRow("respuesta enorme")
+            << "enorme"
+            << "" << duda + QStringList{"excede 4 MB"} << "En duda" << false << 1;
+        QTest::newRow("sin respuesta a tiempo")
+            << "lento"
+            << "lento" << duda + QStringList{"no respondió en 1 segundo"} << "En duda" << false << 1;
+        QTest::newRow("sin servidor")
+            << "cuenta"
+            << "sinservidor"
+            << QStringList{"No hay conexión con el proveedor de facturación", "No se envió la factura"}
+            << "No enviada" << true << 0;
+        QTest::newRow("sin claves") << "" << ""
+                                    << QStringList{"Faltan las claves del proveedor de facturación (RFC, "
+                                                   "cuenta y contraseña). Captúralas con el botón "
+                                                   "\"Configuración Claves\" de esta pantalla; no se envió "
+                                                   "nada, gracias"}
+                                    << "" << true << 0;
     }
-    void rechazoYFallaDeTransporte() {
+    void resultadosDeUnaSolicitud() {
         QFETCH(QString, cuenta);
-        QFETCH(QString, mensaje);
-        QFETCH(bool, reinicia);
+        QFETCH(QString, preparar);
+        QFETCH(QStringList, mensaje);
+        QFETCH(QString, estado);
+        QFETCH(bool, libre);
+        QFETCH(int, solicitudes);
         Caso c(p_, cuenta);
+        if (preparar == "lento") config::escribir(config::TiempoEspera, "1");
+        if (preparar == "sinservidor") {
+            QTcpServer cerrado;
+            cerrado.listen(QHostAddress::LocalHost);
+            config::escribir(config::UrlServicio,
+                             QString("http://127.0.0.1:%1/ConexionRemotaCFDI32/ConexionRemota32.asmx")
+                                 .arg(cerrado.serverPort()));
+        }
         const int a = venta({{c.balata, 1, 100}});
         TFrmFacturacion f;
         cargar(f, c.cliente);
         marcar(f, {a});
-        f.txtiva->setText("16");
         f.BitBtn1->click();
-        QCOMPARE(c.t.guion.mostrados.last(), mensaje);
+        const QString mostrado = c.t.guion.mostrados.last();
+        for (const QString& m : mensaje) QVERIFY2(mostrado.contains(m), qPrintable(mostrado));
+        QVERIFY2(!mostrado.contains("FEL"), qPrintable(mostrado));
         QCOMPARE(contar("tbl_app_saldosCFDI") + contar("Tbl_app_CFDIs"), 0);
         QCOMPARE(facturaDe(a), 0);
         QVERIFY(f.BitBtn1->isEnabled());
-        QCOMPARE(f.txtnocliente->text().isEmpty(), reinicia);
-        const int i = int(f.notas().indexOf(a));
-        QCOMPARE(f.ChkNotas->item(i)->checkState() == Qt::Checked, !reinicia);
+        QCOMPARE(db::valorUnico("select Estado from tbl_app_timbrados").toString(), estado);
+        QCOMPARE(f.notas().contains(a), libre);
+        QCOMPARE(contar("tbl_app_timbradosnotas"), libre ? 0 : 1);
+        // A request that never left keeps the customer and the ticks for another try.
+        const bool enviada = solicitudes > 0;
+        QCOMPARE(f.txtnocliente->text().isEmpty(), enviada);
+        if (libre && !enviada)
+            QVERIFY(f.ChkNotas->item(int(f.notas().indexOf(a)))->checkState() == Qt::Checked);
+
+        // No automatic path sends a held sale again, from this station or another.
+        if (!libre) {
+            const factura::Pedido otra =
+                factura::pedido(factura::componer({a}, "16", false), {}, c.cliente, "Efectivo", QString());
+            const factura::Resultado r =
+                factura::timbrar(otra, {c.rfc, cuenta, "secreto"}, fel::Destino::configurado());
+            QCOMPARE(r.tipo, factura::Resultado::Ocupada);
+            QVERIFY2(r.mensaje.contains("está en una factura en duda"), qPrintable(r.mensaje));
+        }
+        if (preparar == "lento") QTest::qWait(100);
+        int recibidas = 0;
+        for (const QJsonValue& v : p_.peticiones())
+            if (v.toObject()["operacion"].toString() == "GenerarCFDIv32" &&
+                arreglo(v.toObject(), "datosUsuario").value(0) == c.rfc)
+                ++recibidas;
+        QCOMPARE(recibidas, solicitudes);
     }
 
     void sinClienteOSubtotalNoSeEnvia() {
@@ -534,7 +630,9 @@ class TestFacturacion : public QObject {
         QCOMPARE(deuda(a), 116.0);
         QCOMPARE(contar("tbl_app_saldosCFDI") + contar("tbl_app_KardexCFDI") + contar("Tbl_app_CFDIs"), 0);
         QVERIFY(c.t.guion.mostrados.last().contains("ya fue incluida en la factura 77"));
-        QCOMPARE(QDir(datos::carpeta() + "/Facturas").entryList({"*.xml"}).size(), 1);  // kept for support
+        // Found before sending: the provider never heard of it.
+        QVERIFY(generacion(c.rfc).isEmpty());
+        QCOMPARE(contar("tbl_app_timbrados"), 0);
     }
 
     void listas() {
@@ -766,23 +864,297 @@ class TestFacturacion : public QObject {
         QCOMPARE(qRound(incluido.iva * 100), 1600);
     }
 
-    void leerTimbreConDeclaracion() {
-        const QString doc =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><c:Comprobante xmlns:c=\"x\" version=\"3.2\" "
-            "folio=\"12\" "
-            "fecha=\"2026-01-10T10:00:00\" noCertificado=\"1\"><c:Emisor rfc=\"E\"/><c:Receptor rfc=\"R\"/>"
-            "<t:Timbre xmlns:t=\"y\" version=\"1.0\" UUID=\"U-1\" noCertificadoSAT=\"2\"/></c:Comprobante>";
-        const factura::Timbre t = factura::leerTimbre(doc);
-        QVERIFY(t.valido());
+    // The stamped document is read by text search, whatever its prefixes, and validated.
+    void leerTimbre_data() {
+        QTest::addColumn<QString>("documento");
+        QTest::addColumn<QString>("falla");  // empty: readable
+        const QString uuid = "5E2F1A3B-9C4D-4E8F-A1B2-C3D4E5F60718";
+        auto doc = [&](const QString& declarar, const QString& u, const QString& folio,
+                       const QString& fecha) {
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><c:Comprobante " + declarar +
+                   "version=\"3.2\" folio=\"" + folio + "\" fecha=\"" + fecha +
+                   "\" total=\"116.00\" noCertificado=\"1\"><c:Emisor rfc=\"E&amp;1\"/><c:Receptor "
+                   "rfc=\"R\"/>"
+                   "<t:Timbre version=\"1.0\" UUID=\"" +
+                   u + "\" FechaTimbrado=\"" + fecha + "\" noCertificadoSAT=\"2\"/></c:Comprobante>";
+        };
+        const QString ns = "xmlns:c=\"x\" xmlns:t=\"y\" ", f = "2026-01-10T10:00:00";
+        QTest::newRow("prefijos declarados") << doc(ns, uuid, "12", f) << "";
+        QTest::newRow("prefijos sin declarar") << doc("", uuid, "12", f) << "";
+        QTest::newRow("uuid que es una ruta") << doc(ns, "../../../../x", "12", f) << "UUID";
+        QTest::newRow("uuid con diagonal")
+            << doc(ns, "5E2F1A3B/9C4D-4E8F-A1B2-C3D4E5F60718", "12", f) << "UUID";
+        QTest::newRow("uuid corto") << doc(ns, "5E2F1A3B-9C4D-4E8F-A1B2-C3D4E5F6071", "12", f) << "UUID";
+        QTest::newRow("folio que es una ruta") << doc(ns, uuid, "../logo", f) << "folio";
+        QTest::newRow("folio con letras") << doc(ns, uuid, "12a", f) << "folio";
+        QTest::newRow("folio cero") << doc(ns, uuid, "0", f) << "folio";
+        QTest::newRow("fecha que no es fecha") << doc(ns, uuid, "12", "ayer") << "fecha";
+        QTest::newRow("sin uuid") << QString(doc(ns, uuid, "12", f)).replace("UUID=", "XUUID=") << "UUID";
+        QTest::newRow("no es xml") << "no es xml"
+                                   << "UUID";
+    }
+    void leerTimbre() {
+        QFETCH(QString, documento);
+        QFETCH(QString, falla);
+        const factura::Timbre t = factura::leerTimbre(documento);
+        QCOMPARE(t.valido(), falla.isEmpty());
+        if (!falla.isEmpty()) {
+            QVERIFY2(t.falla.contains(falla), qPrintable(t.falla));
+            QCOMPARE(t.folio, 0);
+            QVERIFY(factura::archivoCodigo(t.uuid).isEmpty() || factura::uuidValido(t.uuid));
+            return;
+        }
         QCOMPARE(t.version, QString("3.2"));
         QCOMPARE(t.folio, 12);
+        QCOMPARE(t.uuid, QString("5E2F1A3B-9C4D-4E8F-A1B2-C3D4E5F60718"));
         QCOMPARE(t.noCertificado, QString("1"));
         QCOMPARE(t.noCertificadoSAT, QString("2"));
-        QCOMPARE(t.rfcEmisor, QString("E"));
+        QCOMPARE(t.rfcEmisor, QString("E&1"));
         QCOMPARE(t.rfcReceptor, QString("R"));
-        QVERIFY(!factura::leerTimbre("no es xml").valido());
+        QCOMPARE(t.total, QString("116.00"));
         QCOMPARE(factura::textoVerificacion("E", "R", 1234.5, "U"),
                  QString("?re=E&rr=R&tt=0000001234.500000&id=U"));
+    }
+
+    // File names from outside data: validated characters only.
+    void nombresSeguros_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("valido");
+        QTest::newRow("uuid") << "5E2F1A3B-9C4D-4E8F-A1B2-C3D4E5F60718" << true;
+        QTest::newRow("marca") << "20260110_170500_ab12cd34" << true;
+        QTest::newRow("subir") << ".." << false;
+        QTest::newRow("ruta") << "../../x" << false;
+        QTest::newRow("diagonal") << "a/b" << false;
+        QTest::newRow("contradiagonal") << "a\\b" << false;
+        QTest::newRow("oculto") << ".logo" << false;
+        QTest::newRow("vacío") << "" << false;
+        QTest::newRow("acento") << "añil" << false;
+        QTest::newRow("control") << QString("a\nb") << false;
+        QTest::newRow("largo") << QString(101, 'a') << false;
+    }
+    void nombresSeguros() {
+        QFETCH(QString, texto);
+        QFETCH(bool, valido);
+        QCOMPARE(datos::nombreSeguro(texto).isEmpty(), !valido);
+        QCOMPARE(datos::rutaSegura("/d", texto + ".png").isEmpty(), !valido);
+    }
+
+    // Pipe-separated lines carry exactly their seven bars whatever a description holds;
+    // everything else travels as typed.
+    void separadorEnLosConceptos_data() {
+        QTest::addColumn<QString>("parte");
+        QTest::addColumn<QString>("enviado");
+        QTest::newRow("barra") << "Balata | trasera"
+                               << "Balata / trasera";
+        QTest::newRow("dos barras") << "A||B|"
+                                    << "A//B/";
+        QTest::newRow("ampersand y menor") << "Aceite 5W-30 & filtro <2>"
+                                           << "Aceite 5W-30 & filtro <2>";
+        QTest::newRow("comillas") << "Junta \"tapa\" 'punterías'"
+                                  << "Junta \"tapa\" 'punterías'";
+        QTest::newRow("eñe y acentos") << "Muñón dirección ÁÉÍÓÚ"
+                                       << "Muñón dirección ÁÉÍÓÚ";
+        QTest::newRow("salto de línea") << "Tapón\nradiador"
+                                        << "Tapón radiador";
+    }
+    void separadorEnLosConceptos() {
+        QFETCH(QString, parte);
+        QFETCH(QString, enviado);
+        Caso c(p_);
+        db::ejecutar("update tblcat_productos set Parte = :p where Id = :id",
+                     {{"p", parte}, {"id", c.balata}});
+        const int a = venta({{c.balata, 1, 100}});
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.BitBtn1->click();
+        const QString concepto = arreglo(generacion(c.rfc), "conceptos").value(0);
+        QCOMPARE(concepto.count('|'), 7);
+        QCOMPARE(concepto, QString("|1||%1|%2 Nissan Tsuru 00-05|100|100|").arg(c.balata).arg(enviado));
+        QVERIFY(facturaDe(a) > 0);
+    }
+
+    // Answers the provider should never give: undeclared prefixes are recorded; a UUID or
+    // folio that is a path leaves the invoice in doubt and writes nothing outside the data
+    // folder; a folio already recorded under another UUID is refused, never merged.
+    void respuestasExtranas_data() {
+        QTest::addColumn<QString>("cuenta");
+        QTest::addColumn<bool>("registrada");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("prefijos sin declarar") << "prefijos" << true << "";
+        QTest::newRow("uuid que es una ruta") << "uuidhostil" << false << "UUID";
+        QTest::newRow("folio que es una ruta") << "foliohostil" << false << "folio";
+        QTest::newRow("folio repetido") << "foliofijo" << false << "folio 7, que ya está registrado";
+    }
+    void respuestasExtranas() {
+        QFETCH(QString, cuenta);
+        QFETCH(bool, registrada);
+        QFETCH(QString, motivo);
+        Caso c(p_, cuenta);
+        const QString raiz = QDir(c.t.carpeta()).absolutePath();
+        const QString afuera = QDir::cleanPath(raiz + "/../../../x.png");
+        int primera = 0;
+        if (cuenta == "foliofijo") {
+            // The first invoice takes folio 7.
+            primera = venta({{c.filtro, 1, 50}});
+            TFrmFacturacion f;
+            cargar(f, c.cliente);
+            marcar(f, {primera});
+            f.BitBtn1->click();
+            QCOMPARE(facturaDe(primera), 7);
+        }
+        const int a = venta({{c.balata, 1, 100}});
+        TFrmFacturacion f;
+        cargar(f, c.cliente);
+        marcar(f, {a});
+        f.BitBtn1->click();
+        const QJsonObject pet = generacion(c.rfc);
+        if (registrada) {
+            QVERIFY(facturaDe(a) > 0);
+            QCOMPARE(db::valorUnico("select UUID from Tbl_app_CFDIs").toString(), pet["uuid"].toString());
+            QCOMPARE(db::valorUnico("select VersionTimbrado from Tbl_app_CFDIs").toString(), QString("3.2"));
+            return;
+        }
+        QCOMPARE(facturaDe(a), 0);
+        QVERIFY2(c.t.guion.mostrados.join("\n").contains(motivo), qPrintable(c.t.guion.mostrados.join("\n")));
+        QCOMPARE(db::valorUnico("select Estado from tbl_app_timbrados where Estado <> 'Timbrada'").toString(),
+                 QString("En duda"));
+        QVERIFY(!db::valorUnico("select Respuesta from tbl_app_timbrados where Estado = 'En duda'")
+                     .toString()
+                     .isEmpty());
+        QCOMPARE(contar("tbl_app_saldosCFDI"), primera ? 1 : 0);
+        QCOMPARE(contar("tbl_app_KardexCFDI"), primera ? 1 : 0);
+        QVERIFY(!QFile::exists(afuera));
+        QVERIFY(!QFile::exists(raiz + "/logo"));
+        // Every file written under the data folder has a validated name.
+        QDirIterator it(raiz, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo fi(it.next());
+            QVERIFY2(fi.absoluteFilePath().startsWith(raiz + "/"), qPrintable(fi.absoluteFilePath()));
+            if (fi.absolutePath().endsWith("/Facturas") || fi.absolutePath().endsWith("/CBBs"))
+                QVERIFY2(!datos::rutaSegura("/d", fi.fileName()).isEmpty(), qPrintable(fi.fileName()));
+        }
+    }
+
+    // The invoices in doubt: what was sent is shown; a user with the invoicing permission
+    // records the stamp the provider shows or releases the sales; others can do neither.
+    void facturasEnDuda() {
+        Caso c(p_, "minusculas");
+        const int a = venta({{c.balata, 2, 100}}, true, c.cliente);
+        const int b = venta({{c.filtro, 1, 50}});
+        TFrmFacturacion f;
+        for (int n : {a, b}) {
+            cargar(f, c.cliente);
+            marcar(f, {n});
+            f.BitBtn1->click();
+        }
+        QVERIFY(!f.notas().contains(a) && !f.notas().contains(b));
+        QVERIFY(f.enDuda());  // shown after an invoice fell in doubt
+        TFrmFacturasEnDuda& d = *f.enDuda();
+        QCOMPARE(d.LstEnDuda->count(), 2);
+        QVERIFY(d.LstEnDuda->item(0)->text().startsWith(QString("Notas %1 - ").arg(a)));
+        d.LstEnDuda->setCurrentRow(0);
+        const QString enviado = d.TxtEnviado->toPlainText();
+        QVERIFY2(
+            enviado.contains(QString("|2||%1|Balata delantera Nissan Tsuru 00-05|100|200|").arg(c.balata)),
+            qPrintable(enviado));
+        QVERIFY(enviado.contains("Total: 232.00"));
+        QVERIFY(enviado.contains("Respuesta del proveedor:\ntrue"));
+
+        // The UUID the provider shows for the first request.
+        QString uuid, folio;
+        for (const QJsonValue& v : p_.peticiones()) {
+            const QJsonObject o = v.toObject();
+            if (o["operacion"].toString() == "GenerarCFDIv32" &&
+                arreglo(o, "datosUsuario").value(0) == c.rfc) {
+                uuid = o["uuid"].toString();
+                folio = o["folio"].toString();
+                break;
+            }
+        }
+        d.TxtUUID->setText("../../x");
+        d.TxtFolio->setText(folio);
+        d.BtnRegistrar->click();
+        QVERIFY(c.t.guion.mostrados.last().startsWith("El folio fiscal (UUID) debe tener la forma"));
+        d.TxtUUID->setText(uuid.toLower());
+        d.TxtFolio->setText("12b");
+        d.BtnRegistrar->click();
+        QVERIFY(c.t.guion.mostrados.last().startsWith("El folio debe ser un número entero"));
+        QCOMPARE(facturaDe(a), 0);
+
+        // Without the permission: nothing to press, and pressing anyway does nothing.
+        db::ejecutar("insert into tblrel_permisos (Usuario, Modulo) values (7, 21)");
+        sesion::setIdUsuario(7);
+        {
+            TFrmFacturasEnDuda sinPermiso;
+            QVERIFY(sinPermiso.BtnRegistrar->isHidden() && sinPermiso.BtnLiberar->isHidden());
+            QVERIFY(!sinPermiso.lblpermiso->isHidden());
+            sinPermiso.TxtUUID->setText(uuid);
+            sinPermiso.TxtFolio->setText(folio);
+            sinPermiso.BtnRegistrarClick();
+            QCOMPARE(c.t.guion.mostrados.last(),
+                     QString("No tienes permiso para registrar o liberar facturas en duda, gracias"));
+            c.t.guion.respuestas = {true};
+            sinPermiso.BtnLiberarClick();
+            QCOMPARE(contar("tbl_app_timbradosnotas"), 2);
+        }
+        sesion::setIdUsuario(1);
+
+        d.LstEnDuda->setCurrentRow(0);
+        d.TxtUUID->setText(uuid.toLower());
+        d.TxtFolio->setText(folio);
+        d.BtnRegistrar->click();
+        QCOMPARE(facturaDe(a), folio.toInt());
+        QCOMPARE(deuda(a), 232.0);
+        QCOMPARE(db::valorUnico("select UUID from Tbl_app_CFDIs").toString(), uuid);
+        QVERIFY(
+            db::valorUnico("select CFDI from Tbl_app_CFDIs").toString().contains(uuid));  // the answer kept
+        QCOMPARE(contar("tbl_app_KardexCFDI"), 1);
+        QCOMPARE(d.LstEnDuda->count(), 1);
+        QVERIFY(f.facturas().contains(folio.toInt()));
+
+        // The second: the provider did not stamp it (as far as the user learned).
+        d.LstEnDuda->setCurrentRow(0);
+        c.t.guion.respuestas = {false};
+        d.BtnLiberar->click();
+        QCOMPARE(d.LstEnDuda->count(), 1);
+        c.t.guion.respuestas = {true};
+        d.BtnLiberar->click();
+        QVERIFY(c.t.guion.preguntas.last().startsWith(
+            QString("¿Confirmas que el proveedor NO timbró la factura de las notas %1?").arg(b)));
+        QCOMPARE(d.LstEnDuda->count(), 0);
+        QCOMPARE(db::valorUnico("select Estado from tbl_app_timbrados where Id = 2").toString(),
+                 QString("Liberada"));
+        QVERIFY(f.notas().contains(b));
+        QCOMPARE(facturaDe(b), 0);
+    }
+
+    // Opening the invoicing screen with invoices in doubt brings their list first.
+    void abrirMuestraLasFacturasEnDuda() {
+        Caso c(p_, "corte");
+        const int a = venta({{c.balata, 1, 100}});
+        {
+            TFrmFacturacion f;
+            cargar(f, c.cliente);
+            marcar(f, {a});
+            f.BitBtn1->click();
+        }
+        QMdiArea area;
+        area.resize(1200, 800);
+        area.show();
+        auto* f = new TFrmFacturacion;
+        QMdiSubWindow* w = area.addSubWindow(f);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        QTRY_VERIFY(f->enDuda() != nullptr);
+        QVERIFY(area.activeSubWindow() && area.activeSubWindow()->widget() == f->enDuda());
+        QCOMPARE(f->enDuda()->LstEnDuda->count(), 1);
+        QVERIFY(!f->notas().contains(a));
+        // Held for every kind of invoice: not printed on a paper form either.
+        QVERIFY_THROWS_EXCEPTION(
+            factura::NotaEnTimbrado,
+            factura::registrarPapel(900, factura::componer({a}, "16", false), c.cliente));
+        QCOMPARE(facturaDe(a), 0);
     }
 };
 

@@ -14,6 +14,10 @@
 //                                   "rechazado" (above the open debt), then "hecho";
 //        "productos <n>"            adds n products to the catalogue, each "producto <numero>",
 //                                   then "hecho";
+//        "factura <nota> <cliente>" invoices the sale for the customer at 16% through the
+//                                   provider set in the store, as "Generar Factura" does;
+//                                   prints "factura <resultado> <folio>" (Registrada,
+//                                   Rechazada, NoEnviada, EnDuda or Ocupada);
 //        "fin"                      ends.
 //      A failed order prints "error <texto>" (on one line) and the station goes on, as the
 //      screens do after showing the message.
@@ -23,6 +27,7 @@
 //
 // It always prints "listo <estacion>" once started, and "error <texto>" before failing.
 #include <QApplication>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <cstdio>
 #include <iostream>
@@ -34,6 +39,7 @@
 #include "credit/Cobranza.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
+#include "invoicing/Timbrado.h"
 #include "pos/GuardarVenta.h"
 #include "pos/Ticket.h"
 
@@ -119,6 +125,21 @@ bool obedecer(const QStringList& w, pos::Ticket& ticket) {
             decir(p.aplicado() ? "pago " + QString::number(p.numero) : QString("rechazado"));
         }
         decir("hecho");
+    } else if (orden == "factura") {
+        const QVariantMap cliente = [&] {
+            db::Consulta q("select * from tblcat_clientes where id = :id");
+            q.bind("id", entero(2));
+            q.abrir();
+            QVariantMap r;
+            const QSqlRecord rec = q.registro();
+            for (int i = 0; i < rec.count(); ++i) r[rec.fieldName(i)] = q.valor(rec.fieldName(i));
+            return r;
+        }();
+        const factura::Pedido p = factura::pedido(factura::componer({entero(1)}, "16", false), cliente,
+                                                  entero(2), "Efectivo", QString());
+        const factura::Resultado r = factura::timbrar(p, fel::datosUsuario(), fel::Destino::configurado());
+        static const char* nombres[] = {"Registrada", "Rechazada", "NoEnviada", "EnDuda", "Ocupada"};
+        decir(QString("factura %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
     } else if (orden == "productos") {
         for (int i = 0; i < entero(1); ++i) decir("producto " + QString::number(agregarProducto(i + 1)));
         decir("hecho");

@@ -55,6 +55,12 @@ void completarTienda() {
         "insert into tbl_hist_ajustes (Producto, ExistenciaAnterior, ExistenciaNueva, CostoAnterior, "
         "CostoNuevo, PrecioAnterior, PrecioNuevo, Usuario, Estacion, Fecha, Pantalla) values (90001, 1, "
         "-2.5, 0, 0.0001, 0, 0.1, 1, 'CAJA-1', '2026-01-09 10:00:00', 'Productos')",
+        // An invoice in doubt: its request, with the answer kept, and the sale it holds.
+        "insert into tbl_app_timbrados (Solicitud, Estacion, Usuario, Fecha, Estado, Motivo, Pedido, "
+        "Respuesta) "
+        "values ('20260109_100000_ab12cd34', 'CAJA-1', 1, '2026-01-09 10:00:00', 'En duda', 'sin respuesta', "
+        "'{\"notas\": [{\"id\": 3}]}', 'true\n<cfdi:Comprobante UUID=\"x\"/>')",
+        "insert into tbl_app_timbradosnotas (Timbrado, Nota) values (1, 3)",
         // A brand given a number and deleted: its number is never given again.
         "insert into tblcat_marcas (Marca) values ('Borrada')",
         "delete from tblcat_marcas where Marca = 'Borrada'",

@@ -21,7 +21,15 @@ The account name (second access key) chooses how the provider answers:
   foliotexto  a stamped document whose folio is not a number
   sincodigo   stamps and mails, but the code image call faults
   sincorreo   stamps and renders the code, but the mail call faults
-anything else: the normal answers.
+  doble       stamps, then closes the connection without answering
+  prefijos    a stamped document whose cfdi: and tfd: prefixes are not declared
+  uuidhostil  a stamped document whose UUID is a path ("../../../../x")
+  foliohostil a stamped document whose folio is a path ("../logo")
+  foliofijo   every stamped document carries folio 7 (a reused folio)
+  enorme      a stamped answer of 6 MB
+  pausa       stamps, then waits PROVEEDOR_SEGUNDOS_PAUSA (0.3) before answering
+anything else: the normal answers. Every stamp is recorded with its request
+("uuid" and "folio" of the entry).
 
 Usage:
   proveedor_prueba.py --estado DIR            serve until stopped (Ctrl+C)
@@ -62,6 +70,7 @@ RUTA = "/ConexionRemotaCFDI32/ConexionRemota32.asmx"
 ESPACIO = "https://pruebas.timbrado.local/ConexionRemotaCFDI"
 SOBRE = "http://schemas.xmlsoap.org/soap/envelope/"
 SEGUNDOS_LENTO = float(os.environ.get("PROVEEDOR_SEGUNDOS_LENTO", "8"))
+SEGUNDOS_PAUSA = float(os.environ.get("PROVEEDOR_SEGUNDOS_PAUSA", "0.3"))
 
 ArrayOfString = Array(Unicode, type_name="ArrayOfString")
 
@@ -79,6 +88,7 @@ def registrar(ctx, operacion, **parametros):
     }
     with _candado:
         _peticiones.append(entrada)
+    return entrada
 
 
 def escenario(datos_usuario):
@@ -96,7 +106,8 @@ def comun(datos_usuario):
     return e
 
 
-def documento_timbrado(folio, datos_usuario, receptor, cfdi, conceptos, con_uuid=True, folio_texto=None):
+def documento_timbrado(folio, datos_usuario, receptor, cfdi, conceptos, con_uuid=True, folio_texto=None,
+                       uuid_texto=None, declarar=True):
     ahora = datetime.now().strftime("%Y-%m-%dT%H:%M:%S")
     sello = base64.b64encode(os.urandom(96)).decode()
     sello_sat = base64.b64encode(os.urandom(96)).decode()
@@ -114,10 +125,12 @@ def documento_timbrado(folio, datos_usuario, receptor, cfdi, conceptos, con_uuid
             % tuple(quoteattr(p) for p in partes[1:7]))
     timbre = ('<tfd:TimbreFiscalDigital version="1.0" %sFechaTimbrado="%s" selloCFD="%s" '
               'noCertificadoSAT="00001000000104567890" selloSAT="%s"/>'
-              % ('UUID="%s" ' % str(uuid.uuid4()).upper() if con_uuid else "", ahora, sello, sello_sat))
+              % ('UUID="%s" ' % (uuid_texto or str(uuid.uuid4()).upper()) if con_uuid else "", ahora, sello,
+                 sello_sat))
+    espacios = ('xmlns:cfdi="http://www.sat.gob.mx/cfd/3" '
+                'xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" ') if declarar else ""
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
-            '<cfdi:Comprobante xmlns:cfdi="http://www.sat.gob.mx/cfd/3" '
-            'xmlns:tfd="http://www.sat.gob.mx/TimbreFiscalDigital" version="3.2" serie=%s folio="%s" '
+            '<cfdi:Comprobante ' + espacios + 'version="3.2" serie=%s folio="%s" '
             'fecha="%s" sello="%s" formaDePago=%s noCertificado="00001000000301234567" subTotal=%s '
             'total=%s metodoDePago=%s LugarExpedicion=%s>'
             '<cfdi:Emisor rfc=%s/><cfdi:Receptor rfc=%s nombre=%s/><cfdi:Conceptos>%s</cfdi:Conceptos>'
@@ -156,7 +169,7 @@ class ConexionRemota32Soap(ServiceBase):
          ArrayOfString, ArrayOfString, ArrayOfString, ArrayOfString, _returns=ArrayOfString)
     def GenerarCFDIv32(ctx, datosUsuario, datosReceptor, datosCFDI, etiquetas, conceptos,
                        informacionAduanera, retenciones, traslados, retencionesLocales, trasladosLocales):
-        registrar(ctx, "GenerarCFDIv32", datosUsuario=datosUsuario, datosReceptor=datosReceptor,
+        entrada = registrar(ctx, "GenerarCFDIv32", datosUsuario=datosUsuario, datosReceptor=datosReceptor,
                   datosCFDI=datosCFDI, etiquetas=etiquetas, conceptos=conceptos,
                   informacionAduanera=informacionAduanera, retenciones=retenciones, traslados=traslados,
                   retencionesLocales=retencionesLocales, trasladosLocales=trasladosLocales)
@@ -170,10 +183,19 @@ class ConexionRemota32Soap(ServiceBase):
                 return ["False", "%s debe tener %d elementos" % (nombre, n), "", ""]
         if len(conceptos or []) == 0 or len(conceptos or []) != len(informacionAduanera or []):
             return ["False", "Los conceptos y la información aduanera no coinciden", "", ""]
-        documento = documento_timbrado(next(_folios), datosUsuario, datosReceptor, datosCFDI, conceptos,
-                                       con_uuid=(e != "sinuuid"),
-                                       folio_texto=("A-%d" % next(_folios)) if e == "foliotexto" else None)
-        return ["true" if e == "minusculas" else "True", "", "", documento]
+        folio = 7 if e == "foliofijo" else next(_folios)
+        folio_texto = {"foliotexto": "A-%d" % folio, "foliohostil": "../logo"}.get(e)
+        uuid_texto = "../../../../x" if e == "uuidhostil" else str(uuid.uuid4()).upper()
+        documento = documento_timbrado(folio, datosUsuario, datosReceptor, datosCFDI, conceptos,
+                                       con_uuid=(e != "sinuuid"), folio_texto=folio_texto,
+                                       uuid_texto=uuid_texto, declarar=(e != "prefijos"))
+        with _candado:
+            entrada["uuid"] = uuid_texto if e != "sinuuid" else ""
+            entrada["folio"] = folio_texto or str(folio)
+        if e == "pausa":
+            time.sleep(SEGUNDOS_PAUSA)
+        relleno = "x" * (6 * 1024 * 1024) if e == "enorme" else ""
+        return ["true" if e == "minusculas" else "True", "", relleno, documento]
 
     @rpc(ArrayOfString, Unicode, _returns=ArrayOfString)
     def GenerarCodigoBidimensional(ctx, datosUsuario, UUID):
@@ -245,8 +267,15 @@ def aplicacion(espacio):
             nombre = etree.QName(operacion).localname
             claves = operacion.find("{%s}datosUsuario" % espacio)
             cuenta = claves[1].text if claves is not None and len(claves) > 1 else ""
+            lista_claves = [c.text or "" for c in claves] if claves is not None else []
         except Exception:
-            nombre, cuenta = "", ""
+            nombre, cuenta, lista_claves = "", "", []
+        if cuenta in ("http500", "ilegible", "corte"):
+            # Answered (or cut) before the SOAP framework: recorded here.
+            with _candado:
+                _peticiones.append({"operacion": nombre, "soapaction": environ.get("HTTP_SOAPACTION", ""),
+                                    "esquema": environ.get("wsgi.url_scheme", ""),
+                                    "parametros": {"datosUsuario": lista_claves}})
         # SOAPAction is how such a service tells the operation apart: it must match the body.
         esperado = '"%s/%s"' % (espacio, nombre)
         if nombre and environ.get("HTTP_SOAPACTION", "") != esperado:
@@ -267,6 +296,17 @@ def aplicacion(espacio):
             conexion.close()
             raise ConnectionAbortedError("conexión cortada a propósito")
         environ["wsgi.input"] = io.BytesIO(cuerpo)
+        if cuenta == "doble" and nombre == "GenerarCFDIv32":
+            # The provider stamps, then the connection drops before the answer leaves.
+            for _ in servicio(environ, lambda *a, **k: None):
+                pass
+            conexion = environ["proveedor.conexion"]
+            try:
+                conexion.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            conexion.close()
+            raise ConnectionAbortedError("timbrada y cortada a propósito")
         return servicio(environ, responder)
 
     return app

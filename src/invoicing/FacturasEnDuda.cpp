@@ -1,0 +1,189 @@
+#include "invoicing/FacturasEnDuda.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "common/Formats.h"
+#include "common/Seams.h"
+#include "common/Sesion.h"
+#include "common/ZUMUtils.h"
+#include "db/Modulos.h"
+
+namespace {
+QPushButton* boton(const QString& nombre, const QString& texto, QWidget* padre) {
+    auto* b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    return b;
+}
+QString notasTexto(const QList<int>& notas) {
+    QStringList r;
+    for (int n : notas) r << QString::number(n);
+    return r.join(", ");
+}
+}  // namespace
+
+TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
+    setObjectName("FrmFacturasEnDuda");
+    setWindowTitle("Facturas en duda");
+    setMinimumSize(760, 480);
+    auto* raiz = new QVBoxLayout(this);
+    auto* aviso = new QLabel(
+        "Estas solicitudes de factura llegaron o pudieron haber llegado al proveedor sin una respuesta "
+        "registrada. Consulta con el proveedor antes de facturar sus notas: si la timbró, registra su folio "
+        "fiscal (UUID) y su folio; si no la timbró, libera las notas.",
+        this);
+    aviso->setWordWrap(true);
+    raiz->addWidget(aviso);
+    LstEnDuda = new QListWidget(this);
+    LstEnDuda->setObjectName("LstEnDuda");
+    raiz->addWidget(LstEnDuda, 1);
+    raiz->addWidget(new QLabel("Lo que se envió y lo que respondió el proveedor:", this));
+    TxtEnviado = new QPlainTextEdit(this);
+    TxtEnviado->setObjectName("TxtEnviado");
+    TxtEnviado->setReadOnly(true);
+    raiz->addWidget(TxtEnviado, 2);
+    auto* fila = new QHBoxLayout;
+    fila->addWidget(new QLabel("Folio fiscal (UUID):", this));
+    TxtUUID = new QLineEdit(this);
+    TxtUUID->setObjectName("TxtUUID");
+    TxtUUID->setMaxLength(36);
+    fila->addWidget(TxtUUID, 2);
+    fila->addWidget(new QLabel("Folio:", this));
+    TxtFolio = new QLineEdit(this);
+    TxtFolio->setObjectName("TxtFolio");
+    TxtFolio->setMaxLength(9);
+    fila->addWidget(TxtFolio, 1);
+    raiz->addLayout(fila);
+    auto* botones = new QHBoxLayout;
+    BtnRegistrar = boton("BtnRegistrar", "Registrar Timbre", this);
+    BtnLiberar = boton("BtnLiberar", "Liberar Notas", this);
+    BtnActualizar = boton("BtnActualizar", "Actualizar", this);
+    botones->addWidget(BtnRegistrar);
+    botones->addWidget(BtnLiberar);
+    botones->addStretch();
+    botones->addWidget(BtnActualizar);
+    raiz->addLayout(botones);
+    lblpermiso =
+        new QLabel("Solo un usuario con permiso de generar facturas puede registrar o liberar.", this);
+    lblpermiso->setObjectName("lblpermiso");
+    raiz->addWidget(lblpermiso);
+
+    const bool puede = sesion::TienePermiso(modulo::kGenerarFactura);
+    for (QWidget* w : std::initializer_list<QWidget*>{BtnRegistrar, BtnLiberar, TxtUUID, TxtFolio})
+        w->setVisible(puede);
+    lblpermiso->setVisible(!puede);
+    ZUMUtils::colorearFoco({TxtUUID, TxtFolio});
+
+    connect(LstEnDuda, &QListWidget::currentRowChanged, this,
+            [this] { ui::protegido([this] { LstEnDudaClick(); }, this); });
+    connect(BtnRegistrar, &QPushButton::clicked, this,
+            [this] { ui::protegido([this] { BtnRegistrarClick(); }, this); });
+    connect(BtnLiberar, &QPushButton::clicked, this,
+            [this] { ui::protegido([this] { BtnLiberarClick(); }, this); });
+    connect(BtnActualizar, &QPushButton::clicked, this,
+            [this] { ui::protegido([this] { cargar(); }, this); });
+    ui::protegido([this] { cargar(); }, this);
+}
+
+void TFrmFacturasEnDuda::cargar() {
+    abiertos_ = factura::timbradosAbiertos();
+    LstEnDuda->clear();
+    for (const factura::Timbrado& t : abiertos_) {
+        const QString estado = t.estado == factura::estado::kEnviando
+                                   ? QString("enviada, sin respuesta registrada")
+                                   : "en duda: " + t.motivo;
+        // A request reopened after its sales were freed shows the sales it was sent for.
+        LstEnDuda->addItem("Notas " + notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas) +
+                           " - " + t.fecha + " - estación " + t.estacion + " - total " +
+                           t.pedido.envio.cfdi.value(14) + " - " + estado);
+    }
+    TxtEnviado->clear();
+    if (!abiertos_.isEmpty()) LstEnDuda->setCurrentRow(0);
+}
+
+const factura::Timbrado* TFrmFacturasEnDuda::seleccionado() const {
+    const int i = LstEnDuda->currentRow();
+    return i >= 0 && i < abiertos_.size() ? &abiertos_[i] : nullptr;
+}
+
+void TFrmFacturasEnDuda::LstEnDudaClick() {
+    const factura::Timbrado* t = seleccionado();
+    if (!t) {
+        TxtEnviado->clear();
+        return;
+    }
+    const factura::Pedido& p = t->pedido;
+    QStringList l;
+    l << "Solicitud: " + t->solicitud << "Estación: " + t->estacion + "    Fecha: " + t->fecha
+      << "Estado: " + t->estado + (t->motivo.isEmpty() ? QString() : " (" + t->motivo + ")")
+      << "Notas: " + notasTexto(t->notas)
+      << "Cliente: " + QString::number(p.cliente) + " " + p.envio.receptor.value(5) + " RFC " +
+             p.envio.receptor.value(4)
+      << "Subtotal: " + p.envio.cfdi.value(13) + "    IVA: " + p.envio.cfdi.value(12) +
+             "    Total: " + p.envio.cfdi.value(14)
+      << "Método de pago: " + p.metodo + (p.cuenta.isEmpty() ? QString() : "    Cuenta: " + p.cuenta)
+      << "Conceptos enviados:";
+    for (const QString& c : p.envio.conceptos) l << "  " + c;
+    l << ""
+      << "Respuesta del proveedor:" << (t->respuesta.isEmpty() ? QString("(ninguna)") : t->respuesta);
+    TxtEnviado->setPlainText(l.join("\n"));
+}
+
+bool TFrmFacturasEnDuda::permitido() {
+    if (sesion::TienePermiso(modulo::kGenerarFactura)) return true;
+    ui::mensaje("No tienes permiso para registrar o liberar facturas en duda, gracias", this);
+    return false;
+}
+
+void TFrmFacturasEnDuda::BtnRegistrarClick() {
+    const factura::Timbrado* t = seleccionado();
+    if (!t || !permitido()) return;
+    const qlonglong id = t->id;
+    try {
+        factura::registrarManual(id, TxtUUID->text(), TxtFolio->text(), sesion::IdUsuario());
+    } catch (const std::invalid_argument& e) {
+        ui::mensaje(QString::fromUtf8(e.what()) + ", gracias", this);
+        return;
+    } catch (const factura::FolioRepetido& e) {
+        ui::mensaje(
+            "El folio " + QString::number(e.folio) +
+                " ya está registrado con otro folio fiscal; revisa los datos con el proveedor, gracias",
+            this);
+        return;
+    } catch (const factura::NotaYaFacturada& e) {
+        ui::mensaje("La nota " + QString::number(e.nota) + " ya fue incluida en la factura " +
+                        QString::number(e.factura) + "; revisa los datos con el proveedor, gracias",
+                    this);
+        return;
+    } catch (const factura::NotaEnTimbrado& e) {
+        ui::mensaje("La nota " + QString::number(e.nota) + " está en otra solicitud abierta, gracias", this);
+        return;
+    }
+    ui::mensaje("Se registró la factura con el folio " + TxtFolio->text().trimmed() + ", gracias", this);
+    TxtUUID->clear();
+    TxtFolio->clear();
+    cargar();
+    emit cambio();
+}
+
+void TFrmFacturasEnDuda::BtnLiberarClick() {
+    const factura::Timbrado* t = seleccionado();
+    if (!t || !permitido()) return;
+    const qlonglong id = t->id;
+    if (!ui::pregunta("¿Confirmas que el proveedor NO timbró la factura de las notas " +
+                          notasTexto(t->notas) + "? Las notas quedarán libres para facturarse de nuevo.",
+                      this))
+        return;
+    factura::cerrarSinTimbre(
+        id, factura::estado::kLiberada,
+        "el proveedor no la timbró, según el usuario " + QString::number(sesion::IdUsuario()),
+        sesion::IdUsuario());
+    cargar();
+    emit cambio();
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QList>
+#include <QWidget>
+
+#include "invoicing/Timbrado.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+// "Facturas en duda": the stamping requests that reached (or may have reached) the
+// provider without a recorded outcome. For each it shows what was sent and the answer kept;
+// a user with the invoicing permission, after checking with the provider, either records
+// the stamp by typing the UUID and folio the provider shows, or releases the sales when
+// the provider did not stamp them.
+class TFrmFacturasEnDuda : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TFrmFacturasEnDuda(QWidget* parent = nullptr);
+
+    QListWidget* LstEnDuda;
+    QPlainTextEdit* TxtEnviado;
+    QLineEdit* TxtUUID;
+    QLineEdit* TxtFolio;
+    QPushButton* BtnRegistrar;
+    QPushButton* BtnLiberar;
+    QPushButton* BtnActualizar;
+    QLabel* lblpermiso;
+
+    void cargar();
+    const QList<factura::Timbrado>& abiertos() const { return abiertos_; }
+    void LstEnDudaClick();
+    void BtnRegistrarClick();
+    void BtnLiberarClick();
+
+  signals:
+    void cambio();  // a request was closed: the sales lists change
+
+  private:
+    const factura::Timbrado* seleccionado() const;
+    bool permitido();
+    QList<factura::Timbrado> abiertos_;
+};

@@ -1,0 +1,331 @@
+#include "invoicing/Timbrado.h"
+
+#include <QDir>
+#include <stdexcept>
+
+#include "common/Configuracion.h"
+#include "common/Sesion.h"
+#include "db/Clock.h"
+#include "db/Dialect.h"
+#include "db/Sql.h"
+
+namespace factura {
+
+namespace prueba {
+std::function<void()> antesDeEnviar;
+}
+
+namespace {
+const QString kSinClaves =
+    "Faltan las claves del proveedor de facturación (RFC, cuenta y contraseña). Captúralas con el botón "
+    "\"Configuración Claves\" de esta pantalla; no se envió nada, gracias";
+
+QString abiertos() {
+    return "('" + estado::kEnviando + "', '" + estado::kEnDuda + "')";
+}
+
+QString mensajeDuda(const QString& notas, const QString& motivo) {
+    return "La solicitud de la factura de las notas " + notas +
+           " llegó o pudo haber llegado al proveedor de facturación, y no se sabe si quedó timbrada (" +
+           motivo +
+           "). Las notas quedan apartadas como factura en duda: antes de facturarlas de nuevo consulta con "
+           "el "
+           "proveedor y, en \"Facturas en duda\", registra el folio fiscal que te muestre o libera las "
+           "notas, "
+           "gracias";
+}
+
+QString mensajeNoEnviada(const fel::FallaServicio& e) {
+    switch (e.tipo()) {
+        case fel::TipoFalla::Tls:
+            return "No se confía en el certificado del servidor de facturación (" + e.motivo() +
+                   "). No se envió la factura; revisa la dirección del servicio y su certificado, gracias";
+        case fel::TipoFalla::Configuracion:
+            return e.motivo() +
+                   ". No se envió la factura; revisa la dirección del servicio de facturación, gracias";
+        default:
+            return e.motivo() +
+                   ". No se envió la factura; revisa la conexión a internet e intenta de nuevo, gracias";
+    }
+}
+
+QString mensajeOcupada(const NotaEnTimbrado& e) {
+    return "La nota " + QString::number(e.nota) + " está en una factura en duda (solicitud enviada desde " +
+           (e.estacion.isEmpty() ? QString("otra estación") : "la estación " + e.estacion) + " el " +
+           e.fecha +
+           "); revísala en \"Facturas en duda\" antes de facturarla de nuevo. No se envió nada, gracias";
+}
+
+Registro registroDe(const Pedido& p, const Timbre& t, qlonglong id) {
+    Registro r;
+    r.composicion = p.composicion;
+    r.timbre = t;
+    r.cliente = p.cliente;
+    r.metodo = p.metodo;
+    r.cuenta = p.cuenta;
+    r.lugarExpedicion = config::valor(config::LugarExpedicion);
+    r.timbrado = id;
+    return r;
+}
+
+// Records a stamp for an open request; the reason it stays in doubt otherwise (empty when
+// recorded).
+QString registrarOdudar(const Pedido& p, const Timbre& t, qlonglong id) {
+    try {
+        registrar(registroDe(p, t, id));
+        cerrarRespuesta(p.solicitud, t.uuid, true, t.documento);
+        return QString();
+    } catch (const FolioRepetido& e) {
+        const QString motivo = "el proveedor timbró con el folio " + QString::number(e.folio) +
+                               ", que ya está registrado" +
+                               (e.uuid.isEmpty() ? QString() : " con otro folio fiscal (" + e.uuid + ")") +
+                               "; no se juntó con la factura existente";
+        ponerEnDuda(id, motivo, t.documento);
+        cerrarRespuesta(p.solicitud, t.uuid, false, t.documento);
+        return motivo;
+    } catch (const NotaYaFacturada& e) {
+        const QString motivo = "la nota " + QString::number(e.nota) + " ya fue incluida en la factura " +
+                               QString::number(e.factura) + " desde otra estación";
+        ponerEnDuda(id, motivo, t.documento);
+        cerrarRespuesta(p.solicitud, t.uuid, false, t.documento);
+        return motivo;
+    } catch (const NotaEnTimbrado& e) {
+        const QString motivo = "la nota " + QString::number(e.nota) + " está en otra solicitud abierta";
+        ponerEnDuda(id, motivo, t.documento);
+        cerrarRespuesta(p.solicitud, t.uuid, false, t.documento);
+        return motivo;
+    }
+}
+}  // namespace
+
+qlonglong abrirTimbrado(const Pedido& p) {
+    db::Transaccion tx;
+    for (const Nota& n : p.composicion.notas) {
+        const int ya =
+            db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
+        if (ya != 0) throw NotaYaFacturada(n.id, ya);
+        db::Consulta q(
+            "select T.Id, T.Estacion, T.Fecha from tbl_app_timbradosnotas N join tbl_app_timbrados T "
+            "on T.Id = N.Timbrado where N.Nota = :n");
+        q.bind("n", n.id);
+        q.abrir();
+        if (!q.vacia()) throw NotaEnTimbrado(n.id, q.largo("Id"), q.texto("Estacion"), q.texto("Fecha"));
+    }
+    auto e = db::Edicion::nueva("tbl_app_timbrados");
+    e.set("Solicitud", p.solicitud);
+    e.set("Estacion", sesion::estacion());
+    e.set("Usuario", sesion::IdUsuario());
+    e.set("Fecha", dialecto::fecha(reloj::ahora()));
+    e.set("Estado", estado::kEnviando);
+    e.set("Pedido", QString::fromUtf8(p.aJson()));
+    const qlonglong id = e.post();
+    for (const Nota& n : p.composicion.notas)
+        db::ejecutar("insert into tbl_app_timbradosnotas (Timbrado, Nota) values (:t, :n)",
+                     {{"t", id}, {"n", n.id}});
+    tx.confirmar();
+    return id;
+}
+
+void guardarRespuesta(qlonglong id, const QString& documento) {
+    db::ejecutar("update tbl_app_timbrados set Respuesta = :r where Id = :id",
+                 {{"r", documento}, {"id", id}});
+}
+
+void ponerEnDuda(qlonglong id, const QString& motivo, const QString& respuesta) {
+    db::ejecutar("update tbl_app_timbrados set Estado = :e, Motivo = :m, Respuesta = :r where Id = :id",
+                 {{"e", estado::kEnDuda}, {"m", motivo}, {"r", respuesta}, {"id", id}});
+}
+
+void cerrarSinTimbre(qlonglong id, const QString& estadoFinal, const QString& motivo, int usuario) {
+    db::Transaccion tx;
+    db::ejecutar(
+        "update tbl_app_timbrados set Estado = :e, Motivo = :m, Cierre = :c, CerradoPor = :u where Id = :id "
+        "and Estado in " +
+            abiertos(),
+        {{"e", estadoFinal},
+         {"m", motivo},
+         {"c", dialecto::fecha(reloj::ahora())},
+         {"u", usuario},
+         {"id", id}});
+    db::ejecutar("delete from tbl_app_timbradosnotas where Timbrado = :id", {{"id", id}});
+    tx.confirmar();
+}
+
+namespace {
+Timbrado leerFila(db::Consulta& q) {
+    Timbrado t;
+    t.id = q.largo("Id");
+    t.solicitud = q.texto("Solicitud");
+    t.estacion = q.texto("Estacion");
+    t.fecha = q.texto("Fecha");
+    t.estado = q.texto("Estado");
+    t.motivo = q.texto("Motivo");
+    t.respuesta = q.texto("Respuesta");
+    t.usuario = q.entero("Usuario");
+    t.pedido = Pedido::deJson(q.texto("Pedido").toUtf8());
+    return t;
+}
+void leerNotas(Timbrado& t) {
+    db::Consulta n("select Nota from tbl_app_timbradosnotas where Timbrado = :t order by Nota");
+    n.bind("t", t.id);
+    n.abrir();
+    for (bool h = n.primero(); h; h = n.siguiente()) t.notas << n.entero("Nota");
+}
+}  // namespace
+
+QList<Timbrado> timbradosAbiertos() {
+    db::Consulta q("select * from tbl_app_timbrados where Estado in " + abiertos() + " order by Id");
+    q.abrir();
+    QList<Timbrado> r;
+    for (bool h = q.primero(); h; h = q.siguiente()) r << leerFila(q);
+    q.cerrar();
+    for (Timbrado& t : r) leerNotas(t);
+    return r;
+}
+
+Timbrado timbrado(qlonglong id) {
+    db::Consulta q("select * from tbl_app_timbrados where Id = :id");
+    q.bind("id", id);
+    q.abrir();
+    if (q.vacia()) return {};
+    Timbrado t = leerFila(q);
+    q.cerrar();
+    leerNotas(t);
+    return t;
+}
+
+Resultado timbrar(const Pedido& p, const QStringList& claves, const fel::Destino& destino,
+                  QWidget* pantalla) {
+    Resultado r;
+    const QString notas = p.composicion.idsTexto();
+    if (claves.size() < 3 || claves[0].trimmed().isEmpty() || claves[1].trimmed().isEmpty() ||
+        claves[2].isEmpty()) {
+        r.mensaje = kSinClaves;
+        return r;
+    }
+    try {
+        r.timbrado = abrirTimbrado(p);
+    } catch (const NotaYaFacturada& e) {
+        r.tipo = Resultado::Ocupada;
+        r.mensaje = "La nota " + QString::number(e.nota) + " ya fue incluida en la factura " +
+                    QString::number(e.factura) + "; no se envió nada, gracias";
+        return r;
+    } catch (const NotaEnTimbrado& e) {
+        r.tipo = Resultado::Ocupada;
+        r.mensaje = mensajeOcupada(e);
+        return r;
+    }
+    guardarArchivo(p.solicitud + "-solicitud.json", p.aJson());
+    if (prueba::antesDeEnviar) prueba::antesDeEnviar();
+
+    QStringList resp;
+    try {
+        fel::ConexionRemota32Soap cliente(destino, pantalla);
+        resp = cliente.GenerarCFDIv32(claves, p.envio.receptor, p.envio.cfdi, {}, p.envio.conceptos,
+                                      p.envio.aduana, {}, p.envio.traslados, {}, {});
+    } catch (const fel::FallaServicio& e) {
+        if (!e.enviada()) {
+            cerrarSinTimbre(r.timbrado, estado::kNoEnviada, e.motivo());
+            r.tipo = Resultado::NoEnviada;
+            r.mensaje = mensajeNoEnviada(e);
+            return r;
+        }
+        ponerEnDuda(r.timbrado, e.motivo());
+        r.tipo = Resultado::EnDuda;
+        r.mensaje = mensajeDuda(notas, e.motivo());
+        return r;
+    }
+    const QString primero = fel::elemento(resp, 0);
+    if (primero == "False") {
+        cerrarSinTimbre(r.timbrado, estado::kRechazada, fel::elemento(resp, 1));
+        r.tipo = Resultado::Rechazada;
+        r.mensaje = "Creación de la factura fallida Error: " + fel::elemento(resp, 1) +
+                    ", por favor intente de nuevo, gracias";
+        return r;
+    }
+    r.timbre = leerTimbre(fel::elemento(resp, 3));
+    QString motivo;
+    if (primero != "True")
+        motivo = "el proveedor contestó \"" + primero.left(40) +
+                 "\" en lugar de \"True\" o \"False\", así que no se sabe si timbró";
+    else if (!r.timbre.valido())
+        motivo = r.timbre.falla;
+    if (!motivo.isEmpty()) {
+        // The whole answer stays with the request, and in a file, for whoever checks it.
+        const QString todo = resp.join("\n");
+        ponerEnDuda(r.timbrado, motivo, todo);
+        const QString archivo = guardarArchivo(p.solicitud + "-respuesta-no-utilizable.txt", todo.toUtf8());
+        r.tipo = Resultado::EnDuda;
+        r.mensaje = mensajeDuda(notas, motivo);
+        if (!archivo.isEmpty())
+            r.mensaje += ". La respuesta se guardó en el archivo " + QDir::toNativeSeparators(archivo) +
+                         " para soporte";
+        return r;
+    }
+    guardarRespuesta(r.timbrado, r.timbre.documento);
+    if (prueba::despuesDeTimbrar) prueba::despuesDeTimbrar();
+    motivo = registrarOdudar(p, r.timbre, r.timbrado);
+    if (!motivo.isEmpty()) {
+        r.tipo = Resultado::EnDuda;
+        r.mensaje = "El proveedor timbró la factura con el folio fiscal " + r.timbre.uuid +
+                    ", pero no se registró: " + motivo +
+                    ". Las notas quedan apartadas como factura en duda; revísala en \"Facturas en duda\", "
+                    "gracias";
+        return r;
+    }
+    r.tipo = Resultado::Registrada;
+    return r;
+}
+
+void registrarManual(qlonglong id, const QString& uuid, const QString& folio, int usuario) {
+    const QString u = uuid.trimmed().toUpper(), f = folio.trimmed();
+    if (!uuidValido(u))
+        throw std::invalid_argument(
+            "El folio fiscal (UUID) debe tener la forma "
+            "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX, con dígitos y letras de la A a la F");
+    if (!folioValido(f)) throw std::invalid_argument("El folio debe ser un número entero mayor a cero");
+    const Timbrado t = timbrado(id);
+    if (t.estado != estado::kEnviando && t.estado != estado::kEnDuda)
+        throw std::invalid_argument("La solicitud ya no está abierta");
+    // The answer kept with the request, when it is the document of that UUID, is recorded
+    // whole; otherwise what the user read from the provider.
+    Timbre timbre = leerTimbre(t.respuesta);
+    if (timbre.uuid.compare(u, Qt::CaseInsensitive) != 0 || !uuidValido(timbre.uuid)) {
+        timbre = Timbre();
+        timbre.fecha = reloj::ahora().toString("yyyy-MM-ddTHH:mm:ss");
+    }
+    timbre.uuid = u;
+    timbre.folioTexto = f;
+    timbre.folio = f.toInt();
+    timbre.falla.clear();
+    db::Transaccion tx;
+    registrar(registroDe(t.pedido, timbre, id));
+    db::ejecutar("update tbl_app_timbrados set CerradoPor = :u, Motivo = :m where Id = :id",
+                 {{"u", usuario}, {"m", "registrada a mano con lo que muestra el proveedor"}, {"id", id}});
+    tx.confirmar();
+}
+
+QStringList recuperarPendientes() {
+    QStringList avisos;
+    for (const Timbrado& t : timbradosAbiertos()) {
+        // Only an answer kept as stamped and valid, never one already in doubt.
+        if (t.estado != estado::kEnviando || t.respuesta.isEmpty()) continue;
+        const Timbre timbre = leerTimbre(t.respuesta);
+        if (!timbre.valido()) {
+            ponerEnDuda(t.id, timbre.falla, t.respuesta);
+            continue;
+        }
+        const QString motivo = registrarOdudar(t.pedido, timbre, t.id);
+        if (motivo.isEmpty())
+            avisos << "Se registró la factura " + QString::number(timbre.folio) +
+                          ", timbrada antes de una interrupción, con las notas " +
+                          t.pedido.composicion.idsTexto() + ", gracias";
+        else
+            avisos << "La factura " + QString::number(timbre.folio) +
+                          " timbrada antes de una interrupción no se registró: " + motivo +
+                          ". Quedó en \"Facturas en duda\", gracias";
+    }
+    return avisos;
+}
+
+}  // namespace factura
