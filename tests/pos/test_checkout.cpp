@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "catalog/BuscaCliente.h"
+#include "common/Avisos.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "db/Sql.h"
@@ -33,6 +34,8 @@ class TestCheckout : public QObject {
     void falloAlGuardarNoDejaNada();
     void dosEstacionesNumerosDistintos();
     void otraEstacionEscribeConLaListaAbierta();
+    void conexionPerdidaTrasGuardarNoLoContradice();
+    void listaVuelveTrasPerderLaConexion();
 };
 
 namespace {
@@ -413,7 +416,7 @@ void TestCheckout::dosEstacionesNumerosDistintos() {
             c.agregar("PIEZA");
             c.cobrar();
             numeros << db::valorUnico("select max(Id) from tblctrl_saldosventas").toInt();
-            numeros << pos::guardarVenta({{l}, 10, false, 0, 0}, "CAJA2", otra);
+            numeros << pos::guardarVenta({{l}, 10, false, 0, 0, {}}, "CAJA2", otra);
         }
         QCOMPARE(numeros, (QList<int>{1, 2, 3, 4}));
         QCOMPARE(c.consecutivo(), 4);
@@ -458,6 +461,69 @@ void TestCheckout::otraEstacionEscribeConLaListaAbierta() {
     c.cobrar();
     QVERIFY(c.t.guion.errores.isEmpty());
     QCOMPARE(c.cuenta("tblctrl_saldosventas"), 1);
+}
+
+// The server connection drops right after a sale commits (the server ends the session as the
+// screen announces the sale): nothing the cashier sees says the sale was not stored, the
+// ticket empties without a write of its own, and the next sale reconnects by itself.
+void TestCheckout::conexionPerdidaTrasGuardarNoLoContradice() {
+    if (!pruebaServidor::enServidor()) QSKIP("a server connection to drop is needed (REFA_PRUEBAS_PG)");
+    Caja c;
+    const int a = c.producto("PIEZA", 100, 50, 5);
+    c.agregar("PIEZA", "2");
+    QSqlDatabase verdugo = db::abrirConexionAdicional(c.t.archivo(), "verdugo");
+    QVERIFY(verdugo.isOpen());
+    const int pid = db::valorUnico("select pg_backend_pid()").toInt();
+    bool cortada = false;
+    avisos::alAnunciar([&](const QString& t) {
+        if (cortada || !t.startsWith("Venta No.")) return;
+        cortada = db::valorUnico(verdugo, "select pg_terminate_backend(:pid)", {{"pid", pid}}).toBool();
+        QTest::qWait(100);  // the session is gone before the screen goes on
+    });
+    c.cobrar();
+    avisos::alAnunciar({});
+    QVERIFY(cortada);
+    const QStringList vistos = c.t.guion.errores + c.t.guion.mostrados;
+    for (const QString& m : vistos) QVERIFY2(!m.contains(QString::fromUtf8("no se guardó")), qPrintable(m));
+    QCOMPARE(c.v->ticket().lineas(), 0);
+    QCOMPARE(db::valorUnico(verdugo, "select count(*) from tblctrl_saldosventas").toInt(), 1);
+    QCOMPARE(db::valorUnico(verdugo, "select count(*) from tbltmp_ticketpendiente").toInt(), 0);
+    QCOMPARE(c.t.existencia(a), 3.0);
+
+    c.t.guion.limpiar();
+    c.agregar("PIEZA", "1");
+    c.cobrar();
+    QVERIFY2(c.t.guion.errores.isEmpty(), qPrintable(c.t.guion.errores.join('|')));
+    QCOMPARE(c.cuenta("tblctrl_saldosventas"), 2);
+    QVERIFY(db::valorUnico("select pg_backend_pid()").toInt() != pid);
+    verdugo.close();
+    verdugo = QSqlDatabase();
+    QSqlDatabase::removeDatabase("verdugo");
+}
+
+// The product list's own prepared statements go through the connection-loss handling: after
+// the server ended this counter's session, the next keystroke in "Descripción" reopens the
+// connection and lists the parts, with no message.
+void TestCheckout::listaVuelveTrasPerderLaConexion() {
+    if (!pruebaServidor::enServidor()) QSKIP("a server connection to drop is needed (REFA_PRUEBAS_PG)");
+    Caja c;
+    c.producto("BALATA", 100, 50, 5);
+    auto* d = control<QLineEdit>(c.v.get(), "TxtDescripcion");
+    auto* lista = control<QTableView>(c.v.get(), "prodsgrid");
+    d->setText("BAL");
+    QCOMPARE(lista->model()->rowCount(), 1);
+    {
+        QSqlDatabase verdugo = db::abrirConexionAdicional(c.t.archivo(), "verdugo");
+        QVERIFY(db::valorUnico(verdugo, "select pg_terminate_backend(:pid)",
+                               {{"pid", db::valorUnico("select pg_backend_pid()")}})
+                    .toBool());
+        verdugo.close();
+    }
+    QSqlDatabase::removeDatabase("verdugo");
+    QTest::qWait(100);
+    d->setText("BALA");
+    QVERIFY2(c.t.guion.errores.isEmpty(), qPrintable(c.t.guion.errores.join('|')));
+    QCOMPARE(lista->model()->rowCount(), 1);
 }
 
 REFA_TEST_MAIN(TestCheckout)
