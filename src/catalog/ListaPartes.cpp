@@ -292,29 +292,35 @@ namespace {
 // holding no read snapshot); all are dropped when the connection is another one.
 class Preparadas {
   public:
+    // The connection is made sure of first (one found lost is opened again, and the
+    // statements prepared on the lost one are dropped).
     QSqlQuery& consulta(const QString& sql) {
         const QSqlDatabase db = db::cnn();
-        if (driver_ != db.driver()) {
+        db::asegurarConexion(db);
+        if (driver_ != db.driver() || reaperturas_ != db::reaperturas()) {
             consultas_.clear();
             driver_ = db.driver();
+            reaperturas_ = db::reaperturas();
         }
         auto it = consultas_.find(sql);
         if (it != consultas_.end()) return *it->second;
         if (consultas_.size() >= kMaximo) consultas_.clear();
         auto q = std::make_unique<QSqlQuery>(db);
         q->setForwardOnly(true);
-        if (!q->prepare(sql)) throw db::SqlError(mensaje(*q));
+        bool ok = false;
+        {
+            db::Vigilancia v(db);
+            ok = q->prepare(sql);
+        }
+        if (!ok) throw db::errorDe(db, q->lastError());
         return *consultas_.emplace(sql, std::move(q)).first->second;
     }
     void olvidar(const QString& sql) { consultas_.erase(sql); }
-    static QString mensaje(const QSqlQuery& q) {
-        const QSqlError e = q.lastError();
-        return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    }
 
   private:
     static constexpr std::size_t kMaximo = 24;
     QPointer<QSqlDriver> driver_;
+    quint64 reaperturas_ = 0;
     std::map<QString, std::unique_ptr<QSqlQuery>> consultas_;
 };
 
@@ -326,6 +332,7 @@ Preparadas& preparadas() {
 
 bool ejecutar(QSqlQuery& q, const QVariantMap& valores) {
     for (auto it = valores.begin(); it != valores.end(); ++it) q.bindValue(":" + it.key(), it.value());
+    db::Vigilancia v(db::cnn());
     return q.exec();
 }
 
@@ -335,13 +342,18 @@ QList<Fila> leer(const Filtro& f, const Fila* despuesDe, int filas) {
     const Pagina p = consultaPagina(f, despuesDe, filas);
     QSqlQuery* q = &preparadas().consulta(p.sql);
     if (!ejecutar(*q, p.valores)) {
-        // A statement the connection let go of (closed and opened again) is prepared anew.
+        // The error as every statement's (a lost connection marked and said so); a statement
+        // the connection let go of otherwise is prepared anew, and one broken with its
+        // connection is read again on a new one (the next consulta() opens it).
+        const db::SqlError e = db::errorDe(db::cnn(), q->lastError());
+        q->finish();
         preparadas().olvidar(p.sql);
         q = &preparadas().consulta(p.sql);
         if (!ejecutar(*q, p.valores)) {
-            const QString e = Preparadas::mensaje(*q);
+            const db::SqlError otra = db::errorDe(db::cnn(), q->lastError());
             q->finish();
-            throw db::SqlError(e);
+            preparadas().olvidar(p.sql);
+            throw otra;
         }
     }
     QList<Fila> r;

@@ -81,9 +81,12 @@ const Tabla kTablas[] = {
      "Email t250, DireccionComercial t250, Banco t50, Cuenta t50, CLABE t50, Ciudad t250"},
     {"tblctrl_consecutivos", "IdProductos int, IdNotaVenta int"},
     {"tblctrl_tipodecambio", "TipoCambio dbl"},
+    // Ficha: the station and the first pending line of the ticket the sale came from, written
+    // with the sale, so that a sale whose commit went unanswered is looked up before the
+    // ticket is stored again (unique: a ticket is never stored twice).
     {"tblctrl_saldosventas",
      "Id int primary key, Fecha fecha, Cliente int, Total cur, Factura int not null default 0, Tipo int, "
-     "Usuario int, Credito bool, Iva dec0, TipoIVA int"},
+     "Usuario int, Credito bool, Iva dec0, TipoIVA int, Ficha t100"},
     // TomoExistencia: the line took its stock when sold (a product without brand or model
     // takes none), so a cancellation or a return gives back only what was taken.
     {"tblctrl_kardexventas",
@@ -240,6 +243,7 @@ const char* kIndices[] = {
     "create index ix_descuentos on tblctrl_descuentos (Cliente, Familia)",
     "create index ix_kardexventas_saldo on tblctrl_kardexventas (Saldo)",
     "create index ix_saldosventas_fecha on tblctrl_saldosventas (Fecha)",
+    "create unique index ux_saldosventas_ficha on tblctrl_saldosventas (Ficha)",
     "create index ix_credito_cliente on tblctrl_credito (Cliente, Saldo)",
     "create index ix_credito_documento on tblctrl_credito (Documento)",
     "create index ix_kardexcredito_saldo on tblctrl_kardexcredito (Saldo)",
@@ -495,7 +499,8 @@ void actualizar(QSqlDatabase& db, int desde) {
     }
     if (desde == 4) {
         for (const QString& b : busquedaRapida()) correr(q, b);
-        if (!dialecto::enServidor()) correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
+        if (!dialecto::enServidor())
+            correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
     }
     if (desde == 5) {
         // Purchase working lines become per station; the lines of an upgraded store have
@@ -531,6 +536,12 @@ void actualizar(QSqlDatabase& db, int desde) {
             correr(q, crearTabla({"tbl_app_timbradosnotas", kColumnasTimbradosNotas}));
             for (const char* i : kIndicesTimbrados) correr(q, i);
         }
+    }
+    if (desde == 13) {
+        // Sales remember the ticket they came from; the sales stored before have none.
+        if (!db.record("tblctrl_saldosventas").contains("Ficha"))
+            correr(q, "alter table tblctrl_saldosventas add column Ficha " + tipo("t100"));
+        correr(q, "create unique index if not exists ux_saldosventas_ficha on tblctrl_saldosventas (Ficha)");
     }
     if (desde == 8) {
         // Backups and restores from the program: their settings and their permission,

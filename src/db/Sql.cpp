@@ -1,7 +1,21 @@
 #include "db/Sql.h"
 
 #include <libpq-fe.h>
+#include <netdb.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QRegularExpression>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,9 +65,42 @@ PGconn* conexionPg(const QSqlDatabase& db) {
     return *static_cast<PGconn* const*>(h.data());
 }
 
+// A connection lost inside a document's transaction: the server has dropped the
+// transaction, so nothing of the document is stored.
 const char* kSinServidor =
     "Se perdió la conexión con el servidor de la base de datos; la operación no se guardó. "
     "Revise la red y vuelva a intentarlo.";
+// A connection lost outside a document (a read, a print after a stored sale): nothing is
+// said about storing, since nothing was being stored.
+const char* kSinServidorLectura =
+    "Se perdió la conexión con el servidor de la base de datos. Revise la red y vuelva a intentarlo.";
+const char* kCommitIncierto =
+    "Se perdió la conexión con el servidor de la base de datos mientras se confirmaba la operación: "
+    "no se pudo confirmar si se guardó.";
+
+bool g_inalcanzable = false;
+quint64 g_reaperturas = 0;
+// When the server last failed to answer: for a moment after it, actions fail at once
+// instead of asking again (keys typed during a search each start one).
+std::chrono::steady_clock::time_point g_sinRespuesta;
+// The same for a statement the watch cut (set from the watch's thread).
+std::atomic<std::chrono::steady_clock::rep> g_cortadaEn{0};
+constexpr std::chrono::milliseconds kPausaSinRespuesta{2500};
+
+// The libpq settings of the store's server connections that the connection string does
+// not give itself. connect_timeout: a server that does not answer fails an opening in
+// seconds. keepalives and tcp_user_timeout: a peer that vanished (a pulled cable) is
+// noticed in about 10 s whether the connection is idle or has data on its way, instead of
+// after the kernel's 15 retransmissions (about 15 minutes).
+const char* const kAjustesCliente[][2] = {
+    {"connect_timeout", "5"},
+    {"keepalives", "1"},
+    {"keepalives_idle", "5"},
+    {"keepalives_interval", "2"},
+    {"keepalives_count", "3"},
+    {"tcp_user_timeout", "10000"},
+    {"application_name", "refaccionaria"},
+};
 
 // True, and the connection marked, when it is a server connection found broken (the server
 // restarted, a cable pulled), so that the next action opens it again.
@@ -61,59 +108,316 @@ bool perdida(const QSqlDatabase& db) {
     PGconn* c = conexionPg(db);
     if (!c || PQstatus(c) == CONNECTION_OK) return false;
     g_perdidas.insert(db.connectionName());
+    g_inalcanzable = true;
     return true;
+}
+
+// Between statements the server sends nothing unless it is ending the session (a restart,
+// the idle-in-transaction limit, an administrator): input waiting on an idle connection is
+// read, and a connection the server closed is found lost before a statement is sent on it,
+// so the first action after a server restart opens a new one instead of failing.
+bool cerradaPorElServidor(const QSqlDatabase& db) {
+    PGconn* c = conexionPg(db);
+    if (!c || PQstatus(c) != CONNECTION_OK) return false;
+    const int fd = PQsocket(c);
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    PQconsumeInput(c);
+    return PQstatus(c) != CONNECTION_OK;
+}
+
+// The server's refusals a cashier can meet, in Spanish (the server speaks the language it
+// was installed with); by the condition's code, never by its text.
+QString mensajeServidor(const QSqlError& e) {
+    const QString codigo = e.nativeErrorCode();
+    if (codigo == "55P03")
+        return QString::fromUtf8(
+            "Otra estación está guardando un documento y no terminó a tiempo; no se guardó nada. "
+            "Vuelva a intentarlo.");
+    if (codigo == "57014")
+        return QString::fromUtf8(
+            "El servidor de la base de datos tardó demasiado y canceló la operación; no se guardó nada. "
+            "Vuelva a intentarlo.");
+    if (codigo == "40P01" || codigo == "40001")
+        return QString::fromUtf8(
+            "La operación chocó con la de otra estación; no se guardó nada. Vuelva a intentarlo.");
+    if (codigo == "53300")
+        return QString::fromUtf8(
+            "El servidor de la base de datos no admite más conexiones; no se guardó nada. Cierre el "
+            "programa en alguna estación que no se use y vuelva a intentarlo.");
+    QString t = mensajeDe(e);
+    if (t.isEmpty())
+        t = QString::fromUtf8("La base de datos rechazó la operación sin dar el motivo; no se guardó nada.");
+    return t;
+}
+
+// Why a server could not be reached, in Spanish, from the driver's report of a failed
+// opening (libpq gives no code for these).
+QString motivoSinServidor(const QString& texto) {
+    const QString t = texto.toLower();
+    if (t.contains("starting up") || t.contains("recovery"))
+        return QString::fromUtf8("el servidor se está iniciando");
+    if (t.contains("shutting down")) return QString::fromUtf8("el servidor se está apagando");
+    if (t.contains("refused")) return QString::fromUtf8("el servidor rechazó la conexión");
+    if (t.contains("too many")) return QString::fromUtf8("el servidor no admite más conexiones");
+    if (t.contains("password") || t.contains("authentication"))
+        return QString::fromUtf8("el servidor no aceptó el usuario o la contraseña");
+    if (t.contains("certificate") || t.contains("ssl"))
+        return QString::fromUtf8("no se pudo establecer la conexión segura con el servidor");
+    if (t.contains("does not exist")) return QString::fromUtf8("la base de datos no existe en el servidor");
+    return QString::fromUtf8("el servidor no responde");
+}
+
+QString sinServidorTodavia(const QString& motivo) {
+    return QString::fromUtf8(
+               "El servidor de la base de datos todavía no está disponible (%1); no se guardó nada. "
+               "Revise la red y vuelva a intentarlo en unos momentos.")
+        .arg(motivo);
 }
 
 // The error of a statement, as the user sees it.
 SqlError falla(const QSqlDatabase& db, const QSqlError& e) {
-    if (perdida(db)) return SqlError(QString::fromUtf8(kSinServidor) + "\n(" + mensajeDe(e) + ")");
-    return SqlError(mensajeDe(e));
+    if (perdida(db)) {
+        const bool enDocumento = g_profundidad.value(db.connectionName()) > 0;
+        return SqlError(QString::fromUtf8(enDocumento ? kSinServidor : kSinServidorLectura));
+    }
+    g_inalcanzable = false;
+    return SqlError(conexionPg(db) ? mensajeServidor(e) : mensajeDe(e));
 }
 
-// Parses a libpq connection string ("host=... port=... dbname=... user=... sslmode=...")
-// into the connection's settings; the options Qt has no field for go through as they are.
-void aplicarConninfo(QSqlDatabase& db, const QString& texto) {
+// --- the watch over statements waiting on the network ----------------------------------
+
+// Asks the server at host:port whether it is there: a new connection and the 8 bytes of
+// the protocol's encryption request, which the server answers at once with one byte
+// before any authentication. False when no byte comes within `ms`.
+bool responde(const std::string& host, const std::string& puerto, int ms) {
+    addrinfo pista{};
+    pista.ai_socktype = SOCK_STREAM;
+    addrinfo* dirs = nullptr;
+    if (::getaddrinfo(host.c_str(), puerto.c_str(), &pista, &dirs) != 0) return true;  // cannot tell
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto restante = [&] {
+        return int(qMax<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       limite - std::chrono::steady_clock::now())
+                                       .count()));
+    };
+    bool vivo = false;
+    for (addrinfo* a = dirs; a && !vivo && restante() > 0; a = a->ai_next) {
+        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (s < 0) continue;
+        if (::connect(s, a->ai_addr, a->ai_addrlen) == 0 || errno == EINPROGRESS) {
+            pollfd p{s, POLLOUT, 0};
+            int err = 0;
+            socklen_t n = sizeof err;
+            if (::poll(&p, 1, restante()) == 1 && ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &n) == 0 &&
+                err == 0) {
+                const unsigned char pedido[8] = {0, 0, 0, 8, 0x04, 0xd2, 0x16, 0x2f};
+                if (::send(s, pedido, sizeof pedido, MSG_NOSIGNAL) == 8) {
+                    pollfd r{s, POLLIN, 0};
+                    char b = 0;
+                    vivo = ::poll(&r, 1, restante()) == 1 && ::recv(s, &b, 1, 0) == 1;
+                }
+            }
+        }
+        ::close(s);
+    }
+    ::freeaddrinfo(dirs);
+    return vivo;
+}
+
+class Vigia {
+  public:
+    static constexpr int kPrimeraMs = 700;    // a statement slower than this is looked into
+    static constexpr int kRespuestaMs = 500;  // the server answers its probe within this
+    static constexpr int kSiguienteMs = 2000;
+
+    quint64 vigilar(int fd, std::string host, std::string puerto) {
+        std::lock_guard<std::mutex> l(m_);
+        if (!hilo_) {
+            std::thread([this] { bucle(); }).detach();
+            hilo_ = true;
+        }
+        const quint64 id = ++ultimo_;
+        vigilados_[id] = {fd, std::move(host), std::move(puerto),
+                          Reloj::now() + std::chrono::milliseconds(kPrimeraMs)};
+        cv_.notify_one();
+        return id;
+    }
+    void soltar(quint64 id) {
+        std::lock_guard<std::mutex> l(m_);
+        vigilados_.erase(id);
+    }
+
+  private:
+    using Reloj = std::chrono::steady_clock;
+    struct Vigilado {
+        int fd;
+        std::string host, puerto;
+        Reloj::time_point proxima;
+    };
+
+    void bucle() {
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+            if (vigilados_.empty()) {
+                cv_.wait(l);
+                continue;
+            }
+            auto proxima = Reloj::time_point::max();
+            for (const auto& [id, v] : vigilados_) proxima = std::min(proxima, v.proxima);
+            if (Reloj::now() < proxima) {
+                cv_.wait_until(l, proxima);
+                continue;
+            }
+            for (auto it = vigilados_.begin(); it != vigilados_.end(); ++it) {
+                if (it->second.proxima > Reloj::now()) continue;
+                const quint64 id = it->first;
+                const Vigilado v = it->second;
+                l.unlock();
+                const bool vivo = responde(v.host, v.puerto, kRespuestaMs);
+                l.lock();
+                auto sigue = vigilados_.find(id);
+                if (sigue != vigilados_.end()) {
+                    if (vivo) {
+                        sigue->second.proxima = Reloj::now() + std::chrono::milliseconds(kSiguienteMs);
+                    } else {
+                        // The statement's connection is still open (its statement has not
+                        // returned): shutting it makes the waiting call fail at once.
+                        ::shutdown(v.fd, SHUT_RDWR);
+                        g_cortadaEn = Reloj::now().time_since_epoch().count();
+                        vigilados_.erase(sigue);
+                    }
+                }
+                break;  // the map may have changed while unlocked
+            }
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::map<quint64, Vigilado> vigilados_;
+    quint64 ultimo_ = 0;
+    bool hilo_ = false;
+};
+
+Vigia& vigia() {
+    // Never destroyed: its thread may still wait on it at exit.
+    static auto* v = new Vigia;
+    return *v;
+}
+
+// The host and port of a server connection reached over the network; false for a local
+// socket (no cable to lose) or a connection that is not open.
+bool destino(PGconn* c, std::string* host, std::string* puerto) {
+    if (!c) return false;
+    const char* h = PQhost(c);
+    const char* p = PQport(c);
+    if (!h || !*h || h[0] == '/' || h[0] == '@') return false;
+    *host = h;
+    *puerto = p && *p ? p : "5432";
+    return true;
+}
+
+// --- connection strings ----------------------------------------------------------------
+
+// libpq's quoting of a value: inside single quotes, with \ and ' escaped.
+QString citar(const QString& v) {
+    QString r = v;
+    r.replace('\\', "\\\\").replace('\'', "\\'");
+    return '\'' + r + '\'';
+}
+
+// The settings of a connection string by libpq's own reading; empty with the reason when
+// libpq refuses the string.
+QList<QPair<QString, QString>> leerConninfo(const QString& texto, QString* error) {
+    QList<QPair<QString, QString>> r;
+    char* err = nullptr;
+    PQconninfoOption* opciones = PQconninfoParse(texto.toUtf8().constData(), &err);
+    if (!opciones) {
+        if (error)
+            *error = QString::fromUtf8("La cadena de conexión del servidor no es válida (%1).")
+                         .arg(err ? QString::fromUtf8(err).trimmed() : QString("sin memoria"));
+        if (err) PQfreemem(err);
+        return r;
+    }
+    for (PQconninfoOption* o = opciones; o->keyword; ++o)
+        if (o->val) r << qMakePair(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+    PQconninfoFree(opciones);
+    return r;
+}
+
+// Gives the connection the settings of a libpq connection string. The driver composes
+// its own string from its fields (each quoted) and its options (pasted, with ';' read as a
+// space), so every option goes back quoted by libpq's rules: a value with spaces or quotes
+// stays one value, and no text inside a value can become a setting of its own. A value
+// with ';' cannot pass the driver intact and is refused.
+bool aplicarConninfo(QSqlDatabase& db, const QString& texto, QString* error) {
+    QString e;
+    const auto ajustes = leerConninfo(texto, &e);
+    if (!e.isEmpty()) {
+        if (error) *error = e;
+        return false;
+    }
     QStringList opciones;
-    bool hayEspera = false;
-    for (const conninfo::Ajuste& a : conninfo::leer(texto)) {
-        if (a.clave.isEmpty()) break;  // no "=": the rest is not a setting
-        const QString& clave = a.clave;
-        const QString& valor = a.valor;
-        if (clave == "host" || clave == "hostaddr")
+    QSet<QString> dados;
+    for (const auto& [clave, valor] : ajustes) {
+        dados.insert(clave);
+        bool puertoSimple = false;
+        const int puerto = valor.toInt(&puertoSimple);
+        if (clave == "host")
             db.setHostName(valor);
-        else if (clave == "port")
-            db.setPort(valor.toInt());
+        else if (clave == "port" && puertoSimple)
+            db.setPort(puerto);
         else if (clave == "dbname")
             db.setDatabaseName(valor);
         else if (clave == "user")
             db.setUserName(valor);
         else if (clave == "password")
             db.setPassword(valor);
-        else {
-            if (clave == "connect_timeout") hayEspera = true;
-            opciones << clave + "=" + valor;
-        }
+        else if (valor.contains(';')) {
+            if (error)
+                *error = QString::fromUtf8(
+                             "La cadena de conexión del servidor no es válida: el valor de %1 lleva ';'.")
+                             .arg(clave);
+            return false;
+        } else
+            opciones << clave + "=" + citar(valor);
     }
-    // A server that does not answer fails the start-up in seconds, not minutes; a peer
-    // that vanished (a pulled cable) is noticed by keepalives.
-    if (!hayEspera) opciones << "connect_timeout=10";
-    opciones << "keepalives=1"
-             << "keepalives_idle=20"
-             << "keepalives_interval=5"
-             << "keepalives_count=3";
-    opciones << "application_name=refaccionaria";
-    db.setConnectOptions(opciones.join(';'));
+    for (const auto& a : kAjustesCliente)
+        if (!dados.contains(a[0])) opciones << QString(a[0]) + "=" + citar(a[1]);
+    db.setConnectOptions(opciones.join(' '));
+    return true;
 }
+
+// The session settings of every server connection. lock_timeout: a writer waits for another
+// station's document as long as the embedded engine's busy timeout, then reports that the
+// store is busy. idle_in_transaction_session_timeout: a document's transaction never waits
+// on a person, so a session idle inside one for 5 s belongs to a counter that vanished
+// (a pulled cable mid-sale); the server ends it and frees the write lock the other
+// counters wait for (within their 8 s). statement_timeout: no statement runs for ever
+// (the longest, reports and upgrades on a large catalogue, take seconds). tcp_keepalives_*,
+// tcp_user_timeout and client_connection_check_interval: the server notices a vanished
+// counter in about 10 s instead of the system's 2 h (each such session holds a connection
+// slot). Settings an older server lacks are skipped.
+const char* kAjustesSesion =
+    "select set_config(a.n, a.v, false) from (values ('lock_timeout', '8s'), "
+    "('client_min_messages', 'warning'), ('idle_in_transaction_session_timeout', '5s'), "
+    "('statement_timeout', '60s'), ('tcp_keepalives_idle', '5'), ('tcp_keepalives_interval', '2'), "
+    "('tcp_keepalives_count', '3'), ('tcp_user_timeout', '10000'), "
+    "('client_connection_check_interval', '2s')) as a(n, v) "
+    "where exists (select 1 from pg_settings s where s.name = a.n)";
 
 bool configurarServidor(QSqlDatabase& db, QString* error) {
     QSqlQuery q(db);
-    // A writer waits for another station's document as long as the embedded engine's busy
-    // timeout, then reports that the store is busy.
-    for (const char* s : {"set lock_timeout = '8s'", "set client_min_messages = warning"}) {
-        if (!q.exec(s)) {
-            if (error) *error = mensajeDe(q.lastError());
-            return false;
-        }
+    bool ok = false;
+    {
+        Vigilancia v(db);
+        ok = q.exec(kAjustesSesion);
+    }
+    if (!ok) {
+        if (error) *error = mensajeServidor(q.lastError());
+        return false;
     }
     return true;
 }
@@ -129,18 +433,49 @@ QVariant paraEnlazar(const QVariant& v) {
 void asegurar(QSqlDatabase db) {
     const QString nombre = db.connectionName();
     // Also a break noticed by a call that reports no error of its own (a table's columns
-    // read for a row edit, a grid's rows fetched).
+    // read for a row edit, a grid's rows fetched), or a session the server ended meanwhile.
     perdida(db);
+    if (cerradaPorElServidor(db)) perdida(db);
     if (!g_perdidas.contains(nombre)) return;
     if (g_profundidad.value(nombre) > 0) throw SqlError(QString::fromUtf8(kSinServidor));
+    // The server is asked first, in half a second: a connection attempt to a host that
+    // vanished would wait its whole connect timeout on every action.
+    std::string host, puerto;
+    const bool porRed = destino(conexionPg(db), &host, &puerto);
+    const auto ahora = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point cortada{
+        std::chrono::steady_clock::duration(g_cortadaEn.load())};
+    if (porRed && g_inalcanzable &&
+        (ahora - g_sinRespuesta < kPausaSinRespuesta || ahora - cortada < kPausaSinRespuesta))
+        throw SqlError(sinServidorTodavia(motivoSinServidor(QString())));
+    if (porRed && !responde(host, puerto, 1000)) {
+        g_inalcanzable = true;
+        g_sinRespuesta = std::chrono::steady_clock::now();
+        throw SqlError(sinServidorTodavia(motivoSinServidor(QString())));
+    }
     db.close();
     QString e;
-    if (!db.open() || !configurarServidor(db, &e)) {
-        if (e.isEmpty()) e = mensajeDe(db.lastError());
-        throw SqlError(QString::fromUtf8("No hay conexión con el servidor de la base de datos: ") + e);
+    if (!db.open()) {
+        g_inalcanzable = true;
+        throw SqlError(sinServidorTodavia(motivoSinServidor(db.lastError().text())));
     }
+    if (!configurarServidor(db, &e)) {
+        db.close();
+        g_inalcanzable = true;
+        throw SqlError(sinServidorTodavia(motivoSinServidor(e)));
+    }
+    ++g_reaperturas;
+    g_inalcanzable = false;
     g_perdidas.remove(nombre);
     g_soloDeshacer.remove(nombre);
+}
+
+// A statement outside any document that only reads (or opens a transaction) may be sent
+// again on a new connection when the first one broke under it: nothing was stored either way.
+bool repetible(const QSqlDatabase& db, const QString& sql) {
+    if (!conexionPg(db) || g_profundidad.value(db.connectionName()) > 0) return false;
+    const QString inicio = sql.trimmed().section(QRegularExpression("\\s+"), 0, 0).toLower();
+    return inicio == "select" || inicio == "begin";
 }
 
 // Case-insensitive LIKE that folds every letter (Ñ/ñ, Á/á), not only ASCII as the engine
@@ -238,7 +573,12 @@ void registrarFunciones(QSqlDatabase& db) {
 }
 
 void prepararYEnlazar(QSqlQuery& q, const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
-    if (!q.prepare(sql)) throw falla(db, q.lastError());
+    bool ok = false;
+    {
+        Vigilancia v(db);
+        ok = q.prepare(sql);
+    }
+    if (!ok) throw falla(db, q.lastError());
     for (auto it = params.begin(); it != params.end(); ++it) {
         QString n = it.key().startsWith(':') ? it.key() : ":" + it.key();
         q.bindValue(n, paraEnlazar(it.value()));
@@ -248,9 +588,35 @@ void prepararYEnlazar(QSqlQuery& q, const QSqlDatabase& db, const QString& sql, 
 // A statement without values runs as it is (a server prepares only queries and row
 // changes, not "begin", "commit" or definitions); with values it is prepared and bound.
 bool ejecutarEnlazado(QSqlQuery& q, const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
-    if (params.isEmpty()) return q.exec(sql);
+    if (params.isEmpty()) {
+        Vigilancia v(db);
+        return q.exec(sql);
+    }
     prepararYEnlazar(q, db, sql, params);
+    Vigilancia v(db);
     return q.exec();
+}
+
+// Runs a statement on a connection made sure of first; a statement that may be repeated is
+// sent once more on a new connection when the first broke under it. Throws SqlError.
+void ejecutarAsegurado(QSqlQuery& q, const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
+    asegurar(db);
+    bool ok = false;
+    try {
+        ok = ejecutarEnlazado(q, db, sql, params);
+    } catch (const SqlError&) {
+        if (!repetible(db, sql) || !g_perdidas.contains(db.connectionName())) throw;
+    }
+    if (ok) {
+        if (conexionPg(db)) g_inalcanzable = false;
+        return;
+    }
+    if (!ok && !perdida(db)) throw falla(db, q.lastError());
+    if (!repetible(db, sql)) throw falla(db, q.lastError());
+    asegurar(db);
+    q = QSqlQuery(db);
+    if (!ejecutarEnlazado(q, db, sql, params)) throw falla(db, q.lastError());
+    g_inalcanzable = false;
 }
 }  // namespace
 
@@ -345,13 +711,12 @@ Apertura abrirServidor(const QString& conninfo) {
     dialecto::fijarMotor(dialecto::Motor::PostgreSQL);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", kCnn);
-        aplicarConninfo(db, conninfo);
         QString error;
         bool creada = false;
-        bool ok = db.open();
-        if (!ok)
+        bool ok = aplicarConninfo(db, conninfo, &error) && db.open();
+        if (!ok && error.isEmpty())
             error = QString::fromUtf8("No se pudo conectar con el servidor de la base de datos: ") +
-                    mensajeDe(db.lastError());
+                    motivoSinServidor(db.lastError().text()) + ".";
         ok = ok && configurarServidor(db, &error) && esquema::preparar(db, &creada, &error);
         if (!ok) {
             r.error = error;
@@ -375,15 +740,12 @@ QString servidorActual() {
 QString descripcionServidor(const QString& conninfo) {
     QString host, base, usuario;
     int puerto = -1;
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase("QPSQL", "descripcion_servidor");
-        aplicarConninfo(d, conninfo);
-        host = d.hostName();
-        base = d.databaseName();
-        usuario = d.userName();
-        puerto = d.port();
+    for (const auto& [clave, valor] : leerConninfo(conninfo, nullptr)) {
+        if (clave == "host" || (clave == "hostaddr" && host.isEmpty())) host = valor;
+        if (clave == "dbname") base = valor;
+        if (clave == "user") usuario = valor;
+        if (clave == "port") puerto = valor.toInt();
     }
-    QSqlDatabase::removeDatabase("descripcion_servidor");
     if (host.isEmpty()) host = qEnvironmentVariable("PGHOST", "localhost");
     if (base.isEmpty()) base = qEnvironmentVariable("PGDATABASE", usuario.isEmpty() ? "" : usuario);
     QString r = base + "@" + host;
@@ -414,8 +776,7 @@ bool conectada() {
 
 QSqlDatabase abrirConexionServidor(const QString& conninfo, const QString& nombre) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", nombre);
-    aplicarConninfo(db, conninfo);
-    if (db.open()) configurarServidor(db, nullptr);
+    if (aplicarConninfo(db, conninfo, nullptr) && db.open()) configurarServidor(db, nullptr);
     return db;
 }
 
@@ -459,18 +820,35 @@ bool Consulta::abrir(QString* error) {
         if (error) *error = e.mensaje();
         return false;
     }
-    q_ = QSqlQuery(db_);
-    q_.setForwardOnly(false);
-    if (!q_.prepare(sql_)) {
-        if (error) *error = falla(db_, q_.lastError()).mensaje();
+    for (int intento = 0;; ++intento) {
+        q_ = QSqlQuery(db_);
+        q_.setForwardOnly(false);
+        bool ok = false;
+        {
+            Vigilancia v(db_);
+            ok = q_.prepare(sql_);
+            if (ok) {
+                for (auto it = params_.begin(); it != params_.end(); ++it)
+                    q_.bindValue(it.key(), paraEnlazar(it.value()));
+                ok = q_.exec();
+            }
+        }
+        if (ok) break;
+        const SqlError e = falla(db_, q_.lastError());
+        // A read broken with its connection is read again on a new one.
+        if (intento == 0 && g_perdidas.contains(db_.connectionName()) && repetible(db_, sql_)) {
+            try {
+                asegurar(db_);
+                continue;
+            } catch (const SqlError& otra) {
+                if (error) *error = otra.mensaje();
+                return false;
+            }
+        }
+        if (error) *error = e.mensaje();
         return false;
     }
-    for (auto it = params_.begin(); it != params_.end(); ++it)
-        q_.bindValue(it.key(), paraEnlazar(it.value()));
-    if (!q_.exec()) {
-        if (error) *error = falla(db_, q_.lastError()).mensaje();
-        return false;
-    }
+    if (conexionPg(db_)) g_inalcanzable = false;
     activa_ = true;
     // The result is read to its end at once (and kept in memory): a statement left half
     // read would hold this connection's read snapshot open, so that it neither saw
@@ -523,12 +901,13 @@ QDateTime Consulta::fecha(const QString& columna) const {
 }
 
 void llenarModelo(QSqlQueryModel* modelo, const QString& sql, const QVariantMap& params) {
-    asegurar(cnn());
     QSqlQuery q(cnn());
-    prepararYEnlazar(q, cnn(), sql, params);
-    if (!q.exec()) throw falla(cnn(), q.lastError());
+    ejecutarAsegurado(q, cnn(), sql, params);
     modelo->setQuery(std::move(q));
-    while (modelo->canFetchMore()) modelo->fetchMore();
+    {
+        Vigilancia v(cnn());
+        while (modelo->canFetchMore()) modelo->fetchMore();
+    }
     if (modelo->lastError().isValid()) throw SqlError(mensajeDe(modelo->lastError()));
 }
 
@@ -538,9 +917,8 @@ void ejecutar(const QString& sql, const QVariantMap& params) {
 }
 
 void ejecutar(const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
-    asegurar(db);
     QSqlQuery q(db);
-    if (!ejecutarEnlazado(q, db, sql, params)) throw falla(db, q.lastError());
+    ejecutarAsegurado(q, db, sql, params);
 }
 
 bool ejecutarSilencioso(const QString& sql, const QVariantMap& params) {
@@ -557,9 +935,8 @@ QVariant valorUnico(const QString& sql, const QVariantMap& params) {
 }
 
 QVariant valorUnico(const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
-    asegurar(db);
     QSqlQuery q(db);
-    if (!ejecutarEnlazado(q, db, sql, params)) throw falla(db, q.lastError());
+    ejecutarAsegurado(q, db, sql, params);
     return q.next() ? q.value(0) : QVariant();
 }
 
@@ -571,7 +948,10 @@ Edicion Edicion::nueva(const QString& tabla, const QSqlDatabase& db) {
     e.tabla_ = tabla;
     // Unquoted names are case-insensitive on both engines; the server's catalogue keeps them
     // in lower case.
-    e.campos_ = db.record(tabla.toLower());
+    {
+        Vigilancia v(db);
+        e.campos_ = db.record(tabla.toLower());
+    }
     // No columns from a connection that broke while reading them is a lost server, not a
     // missing table.
     if (e.campos_.isEmpty() && perdida(db)) throw SqlError(QString::fromUtf8(kSinServidor));
@@ -585,9 +965,9 @@ Edicion Edicion::existente(const QString& tabla, const QString& clave, const QVa
     Edicion e = nueva(tabla, db);
     if (e.campos_.indexOf(clave) < 0) throw SqlError(QString("no such column: %1").arg(clave));
     QSqlQuery q(db);
-    prepararYEnlazar(q, db, QString("select * from %1 where %2 = :clave").arg(tabla, clave),
-                     {{"clave", valor}});
-    if (!q.exec()) throw falla(db, q.lastError());
+    if (!ejecutarEnlazado(q, db, QString("select * from %1 where %2 = :clave").arg(tabla, clave),
+                          {{"clave", valor}}))
+        throw falla(db, q.lastError());
     if (!q.next()) throw SqlError(QString("No existe el registro %1 en %2").arg(valor.toString(), tabla));
     QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i) e.valores_[r.fieldName(i).toLower()] = r.value(i);
@@ -641,8 +1021,7 @@ qlonglong Edicion::post() {
         p["clave"] = valorClave_;
         sql = QString("update %1 set %2 where %3 = :clave").arg(tabla_, sets.join(", "), clave_);
     }
-    prepararYEnlazar(q, db_, sql, p);
-    if (!q.exec()) throw falla(db_, q.lastError());
+    if (!ejecutarEnlazado(q, db_, sql, p)) throw falla(db_, q.lastError());
     if (nueva_) {
         QVariant id;
         if (devolverClave && q.next()) id = q.value(0);
@@ -670,22 +1049,25 @@ void Edicion::borrar() {
 // failed) leaves the whole transaction rollback-only: the outermost scope cannot commit
 // half a document, even when the failure was caught in between.
 Transaccion::Transaccion(const QSqlDatabase& db) : db_(db) {
-    int& d = g_profundidad[db_.connectionName()];
-    if (d > 0) {
+    const QString nombre = db_.connectionName();
+    if (g_profundidad.value(nombre) > 0) {
         externa_ = false;
-    } else {
-        const QStringList inicio = dialecto::iniciarEscritura();
-        ejecutar(db_, inicio.first());
-        try {
-            for (qsizetype i = 1; i < inicio.size(); ++i) valorUnico(db_, inicio[i]);
-        } catch (...) {
-            QSqlQuery(db_).exec("rollback");
-            throw;
-        }
-        g_soloDeshacer.remove(db_.connectionName());
-        externa_ = true;
+        ++g_profundidad[nombre];
+        return;
     }
-    ++d;
+    const QStringList inicio = dialecto::iniciarEscritura();
+    ejecutar(db_, inicio.first());
+    // From here the transaction is open: nothing of it is sent again on a new connection.
+    ++g_profundidad[nombre];
+    try {
+        for (qsizetype i = 1; i < inicio.size(); ++i) valorUnico(db_, inicio[i]);
+    } catch (...) {
+        --g_profundidad[nombre];
+        if (db_.isOpen()) QSqlQuery(db_).exec("rollback");
+        throw;
+    }
+    g_soloDeshacer.remove(nombre);
+    externa_ = true;
 }
 
 Transaccion::~Transaccion() {
@@ -715,7 +1097,19 @@ void Transaccion::confirmar() {
         PGconn* c = conexionPg(db_);
         if (c && PQtransactionStatus(c) == PQTRANS_INERROR)
             throw SqlError(QString::fromUtf8("No se guardó nada: una parte de la operación falló."));
-        ejecutar(db_, "commit");
+        asegurar(db_);  // a connection known lost before the commit: nothing stored
+        QSqlQuery q(db_);
+        bool ok = false;
+        {
+            Vigilancia v(db_);
+            ok = q.exec("commit");
+        }
+        if (!ok) {
+            // The commit was sent and its answer never came: the server may have stored
+            // the document before the connection broke, or not.
+            if (perdida(db_)) throw ResultadoIncierto(QString::fromUtf8(kCommitIncierto));
+            throw falla(db_, q.lastError());
+        }
     }
     hecha_ = true;
 }
@@ -734,14 +1128,15 @@ int siguienteConsecutivo(const QString& columna, const QSqlDatabase& db) {
         throw SqlError("Consecutivo desconocido: " + columna);
     Transaccion t(db);
     QSqlQuery q(db);
-    if (!q.exec(QString("select %1 from tblctrl_consecutivos").arg(columna))) throw falla(db, q.lastError());
+    if (!ejecutarEnlazado(q, db, QString("select %1 from tblctrl_consecutivos").arg(columna), {}))
+        throw falla(db, q.lastError());
     if (!q.next())
         throw SqlError(
             QString::fromUtf8("La tabla de consecutivos (tblctrl_consecutivos) está vacía: no se puede "
                               "numerar. Restaure la base de datos o avise al administrador."));
     const qlonglong contador = q.value(0).toLongLong();
     q.finish();
-    if (!q.exec(QString("select coalesce(max(Id), 0) from %1").arg(tabla)) || !q.next())
+    if (!ejecutarEnlazado(q, db, QString("select coalesce(max(Id), 0) from %1").arg(tabla), {}) || !q.next())
         throw falla(db, q.lastError());
     const qlonglong mayor = q.value(0).toLongLong();
     q.finish();
@@ -750,6 +1145,56 @@ int siguienteConsecutivo(const QString& columna, const QSqlDatabase& db) {
     ejecutar(db, QString("update tblctrl_consecutivos set %1 = :n").arg(columna), {{"n", n}});
     t.confirmar();
     return int(n);
+}
+
+// --- connection-loss handling for code with its own statements ---------------------------
+
+QMap<QString, QString> ajustesServidor(const QString& conninfo, QString* error) {
+    QMap<QString, QString> r;
+    QSqlDatabase d = QSqlDatabase::addDatabase("QPSQL", "ajustes_servidor");
+    QString e;
+    if (aplicarConninfo(d, conninfo, &e)) {
+        // The string the driver composes: its fields quoted, then its options.
+        QStringList partes;
+        if (!d.hostName().isEmpty()) partes << "host=" + citar(d.hostName());
+        if (!d.databaseName().isEmpty()) partes << "dbname=" + citar(d.databaseName());
+        if (!d.userName().isEmpty()) partes << "user=" + citar(d.userName());
+        if (!d.password().isEmpty()) partes << "password=" + citar(d.password());
+        if (d.port() != -1) partes << "port=" + citar(QString::number(d.port()));
+        partes << QString(d.connectOptions()).replace(';', ' ');
+        for (const auto& [clave, valor] : leerConninfo(partes.join(' '), &e)) r[clave] = valor;
+    }
+    d = QSqlDatabase();
+    QSqlDatabase::removeDatabase("ajustes_servidor");
+    if (error) *error = e;
+    return r;
+}
+
+void asegurarConexion(const QSqlDatabase& db) {
+    asegurar(db);
+}
+
+SqlError errorDe(const QSqlDatabase& db, const QSqlError& e) {
+    return falla(db, e);
+}
+
+quint64 reaperturas() {
+    return g_reaperturas;
+}
+
+bool servidorInalcanzable() {
+    return g_inalcanzable;
+}
+
+Vigilancia::Vigilancia(const QSqlDatabase& db) {
+    PGconn* c = conexionPg(db);
+    std::string host, puerto;
+    if (!c || PQstatus(c) != CONNECTION_OK || PQsocket(c) < 0 || !destino(c, &host, &puerto)) return;
+    id_ = vigia().vigilar(PQsocket(c), std::move(host), std::move(puerto));
+}
+
+Vigilancia::~Vigilancia() {
+    if (id_) vigia().soltar(id_);
 }
 
 }  // namespace db

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -21,6 +22,14 @@ namespace db {
 class SqlError : public falla::BaseDeDatos {
   public:
     using falla::BaseDeDatos::BaseDeDatos;
+};
+
+// A commit that was sent to the server and never answered (the connection broke while the
+// server was inside it): the document may or may not be stored. Callers that can tell it
+// by something written with the document look it up once the server answers again.
+class ResultadoIncierto : public SqlError {
+  public:
+    using SqlError::SqlError;
 };
 
 // --- the connection -------------------------------------------------------------
@@ -56,6 +65,40 @@ bool conectada();
 QSqlDatabase abrirConexionAdicional(const QString& archivo, const QString& nombre);
 // An independent connection to a server (a copy between engines, tools); check isOpen().
 QSqlDatabase abrirConexionServidor(const QString& conninfo, const QString& nombre);
+// The settings libpq will use for a server connection string once it is handed to the
+// driver: read by libpq's own rules (quotes, escapes, a later key replacing an earlier one)
+// and written back quoted, with the program's defaults for the keys the string leaves out.
+// Empty, with the reason, when the string is not a valid one.
+QMap<QString, QString> ajustesServidor(const QString& conninfo, QString* error = nullptr);
+// Code that keeps its own prepared statements on the shared connection goes through the same
+// connection-loss handling as Consulta: asegurarConexion() before a statement (a connection
+// found lost is opened again, unless a document's transaction was open on it), errorDe()
+// for a failed one (the connection marked lost when it broke; a text never empty), and a
+// Vigilancia around the call that waits on the server.
+void asegurarConexion(const QSqlDatabase& db);
+SqlError errorDe(const QSqlDatabase& db, const QSqlError& e);
+// How many times connections were opened again after a loss: statements prepared before
+// belong to a connection that is gone.
+quint64 reaperturas();
+// The last attempt to reach the store's server failed (cable, switch, server down); false
+// again once a statement goes through.
+bool servidorInalcanzable();
+// While alive, a statement on a server connection may wait on a silent network for about a
+// second only: when the server stops answering, the server itself is asked whether it is
+// reachable (a few bytes on a new connection); when it is not, the statement's connection
+// is shut, so the statement fails as a lost connection instead of waiting for the kernel's
+// retransmissions (minutes). A statement the server is still working on goes on (its time
+// is bounded by the session's statement timeout). Nothing on a file.
+class Vigilancia {
+  public:
+    explicit Vigilancia(const QSqlDatabase& db);
+    ~Vigilancia();
+    Vigilancia(const Vigilancia&) = delete;
+    Vigilancia& operator=(const Vigilancia&) = delete;
+
+  private:
+    quint64 id_ = 0;
+};
 // WAL, busy timeout and functions of a file's connection, the session settings of a
 // server's; the reason when a setting the stations rely on could not be made.
 QString configurarConexion(QSqlDatabase& db);

@@ -36,6 +36,23 @@ void borrarPendiente(const QString& estacion, const QSqlDatabase& db) {
 }
 }  // namespace
 
+VentaYaGuardada::VentaYaGuardada(int numero)
+    : db::SqlError(QString::fromUtf8("Esta venta ya estaba guardada con el No. %1; no se guardó otra vez.")
+                       .arg(numero)),
+      numero_(numero) {}
+
+QString fichaDelTicket(const QString& estacion, const QSqlDatabase& db) {
+    const QVariant primera = db::valorUnico(
+        db, "select min(Id) from tbltmp_ticketpendiente where Estacion = :e", {{"e", estacion}});
+    if (primera.isNull()) return QString();
+    return estacion + "/" + QString::number(primera.toLongLong());
+}
+
+int ventaConFicha(const QString& ficha, const QSqlDatabase& db) {
+    if (ficha.isEmpty()) return 0;
+    return db::valorUnico(db, "select Id from tblctrl_saldosventas where Ficha = :f", {{"f", ficha}}).toInt();
+}
+
 int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabase& db) {
     return guardarVenta(v, estacion, reloj::ahora(), db);
 }
@@ -46,6 +63,9 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& 
     const Money total = Money::fromDouble(v.total);
 
     db::Transaccion t(db);
+    // The ticket stored already (an earlier attempt whose commit went unanswered did reach
+    // the server) is not stored again.
+    if (const int ya = ventaConFicha(v.ficha, db)) throw VentaYaGuardada(ya);
     // The credit acceptance is asked again under the write lock: the customer was checked
     // when chosen, but another counter may have stored a credit sale for them since, and
     // two sales must not together pass the limit.
@@ -61,9 +81,10 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& 
     }
     const int numero = db::siguienteConsecutivo("IdNotaVenta", db);
     db::ejecutar(db,
-                 "insert into tblctrl_saldosventas (Id, Fecha, Cliente, Total, Usuario, Credito) "
-                 "values (:id, :fecha, :cliente, :total, 0, :credito)",
-                 {{"id", numero},
+                 "insert into tblctrl_saldosventas (Id, Fecha, Cliente, Total, Usuario, Credito, Ficha) "
+                 "values (:id, :fecha, :cliente, :total, 0, :credito, :ficha)",
+                 {{"ficha", v.ficha.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.ficha)},
+                  {"id", numero},
                   {"fecha", fecha},
                   {"cliente", v.credito ? v.cliente : 0},
                   {"total", total.toVariant()},

@@ -21,7 +21,27 @@ struct DatosVenta {
     bool credito = false;
     int cliente = 0;      // 0 for a cash sale
     int diasCredito = 0;  // the credit customer's DiasCredito
+    // The ticket the sale comes from (fichaDelTicket(), taken before the first attempt to
+    // store it and kept for every retry); empty: the sale is not tied to a ticket.
+    QString ficha;
 };
+
+// A ticket that was already stored as a sale (its commit went unanswered, and it was stored
+// after all): nothing is stored again.
+class VentaYaGuardada : public db::SqlError {
+  public:
+    explicit VentaYaGuardada(int numero);
+    int numero() const { return numero_; }
+
+  private:
+    int numero_;
+};
+
+// The identity of the station's pending ticket as it stands: the station and the first of
+// its pending lines (line numbers are never given twice). Empty when it has no lines.
+QString fichaDelTicket(const QString& estacion, const QSqlDatabase& db = db::cnn());
+// The sale stored from the ticket `ficha`, 0 when there is none. Throws db::SqlError.
+int ventaConFicha(const QString& ficha, const QSqlDatabase& db = db::cnn());
 
 // A credit sale refused when stored (the customer's limit, block or credit changed since
 // it was chosen): nothing is stored; the text is the refusal as the screen shows it.
@@ -31,7 +51,9 @@ class CreditoRechazado : public db::SqlError {
 };
 
 // Returns the sale number (from the IdNotaVenta counter). A credit sale is accepted again
-// inside the storing transaction (CreditoRechazado when refused).
+// inside the storing transaction (CreditoRechazado when refused). A sale whose ticket is
+// already stored raises VentaYaGuardada. A commit that went unanswered raises
+// db::ResultadoIncierto: look the ticket up with ventaConFicha() before storing it again.
 int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabase& db = db::cnn());
 // Returns the transfer's Id (given by the database).
 int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,

@@ -93,6 +93,11 @@ void Ticket::InicializarTicket() {
     db::ejecutar("delete from tbltmp_ticketpendiente where Estacion = :e", {{"e", estacion_}});
 }
 
+void Ticket::vaciar() {
+    reiniciarGrid();
+    avisarTotal();
+}
+
 int Ticket::lineas() const {
     return qMax(0, grid_->rowCount() - 2);
 }

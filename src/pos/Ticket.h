@@ -57,6 +57,10 @@ class Ticket : public QObject {
     // Empties the ticket (and this station's pending lines); the total becomes 0 and its
     // label is emptied. Stock is not touched: callers give it back first when they must.
     void InicializarTicket();
+    // Empties the ticket on screen only: after a stored sale or transfer (whose own
+    // transaction removed the pending lines) nothing is written, so nothing can fail and
+    // contradict what was stored.
+    void vaciar();
     int lineas() const;                    // lines on the ticket (rows 1..n)
     LineaTicket linea(int renglon) const;  // renglon 1..n
     QList<LineaTicket> todas() const;

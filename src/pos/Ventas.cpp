@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "catalog/BuscaCliente.h"
@@ -351,6 +352,31 @@ void TFrmVentas::crearControles() {
     }
     raiz->addLayout(acciones);
 
+    // While the server cannot be reached the product list is searched again every few
+    // seconds, so the list comes back by itself with the connection.
+    reintentoPartes_ = new QTimer(this);
+    reintentoPartes_->setInterval(3000);
+    ui::conectar(reintentoPartes_, &QTimer::timeout, this, [this] {
+        if (!fichaIncierta_.isEmpty()) {
+            // The uncertain sale is settled first, without a message while still cut off.
+            try {
+                const int n = pos::ventaConFicha(fichaIncierta_);
+                if (n == 0) {
+                    fichaIncierta_.clear();
+                    ui::mensaje(
+                        QString::fromUtf8("La venta no se había guardado; el ticket sigue en pantalla "
+                                          "y puede guardarla de nuevo."),
+                        this);
+                } else {
+                    resolverVentaIncierta();
+                }
+            } catch (const db::SqlError&) {
+                return;
+            }
+        }
+        ActualizarPartes();
+    });
+
     // Events
     ui::conectar(CmbMarcas, &QComboBox::editTextChanged, this, [this] { CmbMarcasChange(); });
     ui::conectar(CmbModelos, &QComboBox::editTextChanged, this, [this] { ActualizarPartes(); });
@@ -444,6 +470,18 @@ void TFrmVentas::refrescarPartes(qlonglong producto) {
         prodsgrid->setCurrentIndex(partes_->index(qMin(fila, partes_->rowCount() - 1), 0));
 }
 
+// The server out of reach while searching: said in the status line (no message box on
+// every keystroke) and searched again by the timer; back in reach: said too.
+void TFrmVentas::sinServidorEnBusqueda(bool sin) {
+    if (sin) {
+        avisos::anunciar(QString::fromUtf8("sin conexión con el servidor"));
+        reintentoPartes_->start();
+    } else if (reintentoPartes_->isActive()) {
+        reintentoPartes_->stop();
+        avisos::anunciar(QString::fromUtf8("conexión con el servidor restablecida"));
+    }
+}
+
 void TFrmVentas::ActualizarPartes() {
     if (sinRefrescar_) return;
     ui::protegido(
@@ -471,7 +509,16 @@ void TFrmVentas::ActualizarPartes() {
                 cerrarPartes();
                 return;
             }
-            abrirPartes(f, false);
+            try {
+                abrirPartes(f, false);
+                sinServidorEnBusqueda(false);
+            } catch (const db::SqlError&) {
+                // Out of reach: no message box on every keystroke; the typed text stays
+                // and the timer searches again.
+                if (!db::servidorInalcanzable()) throw;
+                cerrarPartes();
+                sinServidorEnBusqueda(true);
+            }
         },
         this);
 }
@@ -583,6 +630,7 @@ QString TFrmVentas::textoTotal() const {
 
 void TFrmVentas::AgregarProducto() {
     if (!partesAbierta_) return;
+    if (!resolverVentaIncierta()) return;
     const QModelIndex actual = prodsgrid->currentIndex();
     if (!actual.isValid()) return;
     ui::protegido(
@@ -636,6 +684,7 @@ void TFrmVentas::AgregarProducto() {
 void TFrmVentas::BitBtn2Click() {  // "Quitar Producto"
     const int r = ticket_->renglonSeleccionado();
     if (r == 0) return;
+    if (!resolverVentaIncierta()) return;
     const pos::LineaTicket l = ticket_->linea(r);
     if (!ui::pregunta(QString::fromUtf8("¿En verdad quieres borrar la parte: ") + l.parte + "?", this))
         return;
@@ -652,6 +701,7 @@ void TFrmVentas::BitBtn1Click() {  // "Quitar todos los productos"
 }
 
 void TFrmVentas::quitarTodosLosProductos() {
+    if (!resolverVentaIncierta()) return;
     if (!ui::pregunta(
             QString::fromUtf8(
                 "¿Estas seguro de querer borrar todos los productos seleccionados en la ventana de ventas?"),
@@ -664,7 +714,10 @@ void TFrmVentas::quitarTodosLosProductos() {
 // After a sale, a transfer or "Quitar todos los productos": the brand, model and year are
 // cleared, the discount customer removed, the product list closed.
 void TFrmVentas::reiniciarPantalla(bool limpiarCodigo) {
-    ui::protegido([&] { ticket_->InicializarTicket(); }, this);
+    // Every caller has already removed the station's pending lines in its own transaction
+    // (the sale, the transfer, "Quitar todos los productos"): the screen is emptied without
+    // a write of its own, which could fail after a stored sale and say it was not stored.
+    ticket_->vaciar();
     ++sinRefrescar_;
     CmbMarcas->setCurrentIndex(-1);
     CmbMarcas->clearEditText();
@@ -779,8 +832,26 @@ void TFrmVentas::ConfirmarCredito() {
     GuardarVenta(true);
 }
 
-bool TFrmVentas::GuardarVenta(bool credito) {
+bool TFrmVentas::resolverVentaIncierta() {
+    if (fichaIncierta_.isEmpty()) return true;
     int numero = 0;
+    if (!ui::protegido([&] { numero = pos::ventaConFicha(fichaIncierta_); }, this)) return false;
+    fichaIncierta_.clear();
+    if (numero == 0) return true;  // not stored: the ticket on screen is still to be sold
+    avisos::anunciar(QString::fromUtf8("La venta No. %1 sí se guardó").arg(numero));
+    ui::mensaje(QString::fromUtf8("La venta No. %1 sí se guardó; no se guardará otra vez.").arg(numero),
+                this);
+    ui::protegido([&] { pos::imprimirNotaDeVenta(numero, datosTicket_, true); }, this);
+    reiniciarPantalla(false);
+    return false;
+}
+
+bool TFrmVentas::GuardarVenta(bool credito) {
+    // A ticket whose last attempt went unanswered is looked up before it is stored again.
+    const QString pendiente = fichaIncierta_;
+    if (!pendiente.isEmpty() && (!resolverVentaIncierta() || ticket_->lineas() == 0)) return false;
+    int numero = 0;
+    bool incierta = false;
     const bool guardada = ui::protegido(
         [&] {
             pos::DatosVenta v;
@@ -789,15 +860,32 @@ bool TFrmVentas::GuardarVenta(bool credito) {
             v.credito = credito;
             v.cliente = credito ? clienteVenta_ : 0;
             v.diasCredito = credito ? diasCredito_ : 0;
+            v.ficha = pendiente.isEmpty() ? pos::fichaDelTicket(ticket_->estacion()) : pendiente;
             try {
                 numero = pos::guardarVenta(v, ticket_->estacion());
             } catch (const pos::CreditoRechazado& e) {
                 ui::mensaje(e.mensaje(), this);  // as when the customer was chosen
                 throw ui::AbortoSilencioso();
+            } catch (const pos::VentaYaGuardada& e) {
+                numero = e.numero();  // stored by the unanswered attempt after all
+            } catch (const db::ResultadoIncierto&) {
+                fichaIncierta_ = v.ficha;
+                incierta = true;
+                ui::mensaje(
+                    QString::fromUtf8(
+                        "Se perdió la conexión con el servidor mientras se guardaba: no se pudo "
+                        "confirmar si la venta se guardó. El ticket se conserva; cuando vuelva la "
+                        "conexión se revisará si la venta quedó guardada antes de guardarla otra vez."),
+                    this);
+                throw ui::AbortoSilencioso();
             }
         },
         this);
-    if (!guardada) return false;  // nothing stored; the ticket stays on screen
+    if (incierta) {
+        avisos::anunciar(QString::fromUtf8("no se pudo confirmar si la venta se guardó"));
+        reintentoPartes_->start();
+    }
+    if (!guardada) return false;  // nothing stored (or not known yet); the ticket stays on screen
     avisos::anunciar(
         (credito ? QString::fromUtf8("Venta a crédito No. %1 guardada") : QString("Venta No. %1 guardada"))
             .arg(numero));
@@ -808,6 +896,7 @@ bool TFrmVentas::GuardarVenta(bool credito) {
 
 void TFrmVentas::BitBtn6Click() {  // "Traspaso"
     if (!ticket_->hayTotal()) return;
+    if (!resolverVentaIncierta()) return;
     if (!ui::pregunta("Estas seguro de querer realizar el traspaso?", this)) return;
     int id = 0;
     if (!ui::protegido(

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class QTimer;
 class QTableWidget;
 
 namespace pos {
@@ -110,6 +111,18 @@ class TFrmVentas : public QWidget {
     int clienteVenta_ = 0;
     int diasCredito_ = 0;
     pos::DatosClienteTicket datosTicket_;
+
+    // The ticket of a sale whose commit went unanswered (its identity as written with the
+    // sale): until the server answers again and the sale is looked up, the ticket stays and
+    // is not stored again blindly.
+    QString fichaIncierta_;
+    // Looks the uncertain sale up: true when there is none left to settle (not stored: the
+    // ticket may be stored; stored: announced and the screen reset); false, with the message
+    // shown, while the server still cannot be reached.
+    bool resolverVentaIncierta();
+    // While the server cannot be reached the product list is searched again by itself.
+    QTimer* reintentoPartes_ = nullptr;
+    void sinServidorEnBusqueda(bool sin);
 
     bool modelosDesplegados_ = false;
     int sinRefrescar_ = 0;  // > 0 while the screen sets its own filter texts

@@ -7,10 +7,13 @@
 #include <QSqlRecord>
 #include <QTableView>
 
+#include "../procesos/Relevo.h"
 #include "TestSupport.h"
 #include "catalog/BuscaCliente.h"
+#include "common/Avisos.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
+#include "db/DataFolder.h"
 #include "db/Sql.h"
 #include "pos/GuardarVenta.h"
 #include "pos/Pago.h"
@@ -33,6 +36,9 @@ class TestCheckout : public QObject {
     void falloAlGuardarNoDejaNada();
     void dosEstacionesNumerosDistintos();
     void otraEstacionEscribeConLaListaAbierta();
+    void conexionPerdidaTrasGuardarNoLoContradice();
+    void listaVuelveTrasPerderLaConexion();
+    void ventaInciertaSeBuscaAntesDeGuardarOtraVez();
 };
 
 namespace {
@@ -413,7 +419,7 @@ void TestCheckout::dosEstacionesNumerosDistintos() {
             c.agregar("PIEZA");
             c.cobrar();
             numeros << db::valorUnico("select max(Id) from tblctrl_saldosventas").toInt();
-            numeros << pos::guardarVenta({{l}, 10, false, 0, 0}, "CAJA2", otra);
+            numeros << pos::guardarVenta({{l}, 10, false, 0, 0, {}}, "CAJA2", otra);
         }
         QCOMPARE(numeros, (QList<int>{1, 2, 3, 4}));
         QCOMPARE(c.consecutivo(), 4);
@@ -458,6 +464,135 @@ void TestCheckout::otraEstacionEscribeConLaListaAbierta() {
     c.cobrar();
     QVERIFY(c.t.guion.errores.isEmpty());
     QCOMPARE(c.cuenta("tblctrl_saldosventas"), 1);
+}
+
+// The server connection drops right after a sale commits (the server ends the session as the
+// screen announces the sale): nothing the cashier sees says the sale was not stored, the
+// ticket empties without a write of its own, and the next sale reconnects by itself.
+void TestCheckout::conexionPerdidaTrasGuardarNoLoContradice() {
+    if (!pruebaServidor::enServidor()) QSKIP("a server connection to drop is needed (REFA_PRUEBAS_PG)");
+    Caja c;
+    const int a = c.producto("PIEZA", 100, 50, 5);
+    c.agregar("PIEZA", "2");
+    QSqlDatabase verdugo = db::abrirConexionAdicional(c.t.archivo(), "verdugo");
+    QVERIFY(verdugo.isOpen());
+    const int pid = db::valorUnico("select pg_backend_pid()").toInt();
+    bool cortada = false;
+    avisos::alAnunciar([&](const QString& t) {
+        if (cortada || !t.startsWith("Venta No.")) return;
+        cortada = db::valorUnico(verdugo, "select pg_terminate_backend(:pid)", {{"pid", pid}}).toBool();
+        QTest::qWait(100);  // the session is gone before the screen goes on
+    });
+    c.cobrar();
+    avisos::alAnunciar({});
+    QVERIFY(cortada);
+    const QStringList vistos = c.t.guion.errores + c.t.guion.mostrados;
+    for (const QString& m : vistos) QVERIFY2(!m.contains(QString::fromUtf8("no se guardó")), qPrintable(m));
+    QCOMPARE(c.v->ticket().lineas(), 0);
+    QCOMPARE(db::valorUnico(verdugo, "select count(*) from tblctrl_saldosventas").toInt(), 1);
+    QCOMPARE(db::valorUnico(verdugo, "select count(*) from tbltmp_ticketpendiente").toInt(), 0);
+    QCOMPARE(c.t.existencia(a), 3.0);
+
+    c.t.guion.limpiar();
+    c.agregar("PIEZA", "1");
+    c.cobrar();
+    QVERIFY2(c.t.guion.errores.isEmpty(), qPrintable(c.t.guion.errores.join('|')));
+    QCOMPARE(c.cuenta("tblctrl_saldosventas"), 2);
+    QVERIFY(db::valorUnico("select pg_backend_pid()").toInt() != pid);
+    verdugo.close();
+    verdugo = QSqlDatabase();
+    QSqlDatabase::removeDatabase("verdugo");
+}
+
+// The product list's own prepared statements go through the connection-loss handling: after
+// the server ended this counter's session, the next keystroke in "Descripción" reopens the
+// connection and lists the parts, with no message.
+void TestCheckout::listaVuelveTrasPerderLaConexion() {
+    if (!pruebaServidor::enServidor()) QSKIP("a server connection to drop is needed (REFA_PRUEBAS_PG)");
+    Caja c;
+    c.producto("BALATA", 100, 50, 5);
+    auto* d = control<QLineEdit>(c.v.get(), "TxtDescripcion");
+    auto* lista = control<QTableView>(c.v.get(), "prodsgrid");
+    d->setText("BAL");
+    QCOMPARE(lista->model()->rowCount(), 1);
+    {
+        QSqlDatabase verdugo = db::abrirConexionAdicional(c.t.archivo(), "verdugo");
+        QVERIFY(db::valorUnico(verdugo, "select pg_terminate_backend(:pid)",
+                               {{"pid", db::valorUnico("select pg_backend_pid()")}})
+                    .toBool());
+        verdugo.close();
+    }
+    QSqlDatabase::removeDatabase("verdugo");
+    QTest::qWait(100);
+    d->setText("BALA");
+    QVERIFY2(c.t.guion.errores.isEmpty(), qPrintable(c.t.guion.errores.join('|')));
+    QCOMPARE(lista->model()->rowCount(), 1);
+}
+
+// The counter's cable is pulled right after the sale's commit reached the server (which
+// stores it; the answer never comes back): the screen says it could not confirm whether the
+// sale was stored and keeps the ticket. With the cable back (no other action needed)
+// the screen finds the sale by itself, says so and empties the ticket: it is stored once.
+void TestCheckout::ventaInciertaSeBuscaAntesDeGuardarOtraVez() {
+    if (!pruebaServidor::enServidor())
+        QSKIP("a network between counter and server is the point (REFA_PRUEBAS_PG)");
+    Caja c;
+    const int a = c.producto("PIEZA", 100, 50, 5);
+    QString host = qEnvironmentVariable("PGHOST", "localhost"), resto;
+    int puerto = 5432;
+    for (const auto& [clave, valor] : db::ajustesServidor(datos::servidor()).asKeyValueRange()) {
+        if (clave == "host") host = valor;
+        if (clave == "port") puerto = valor.toInt();
+        if (clave == "user" || clave == "dbname") resto += " " + clave + "='" + valor + "'";
+    }
+    Relevo cable(host, puerto);
+    const db::Apertura ap = db::abrirServidor(QString("host=127.0.0.1 port=%1").arg(cable.puerto()) + resto);
+    QVERIFY2(ap.ok, qPrintable(ap.error));
+    // The test looks at the server directly, not through the counter's cable.
+    QSqlDatabase mirador = db::abrirConexionServidor(datos::servidor(), "mirador");
+    QVERIFY(mirador.isOpen());
+    c.agregar("PIEZA", "2");
+    QCOMPARE(c.v->ticket().lineas(), 1);
+
+    cable.congelarTras("commit");
+    c.cobrar();
+    QVERIFY(cable.congelado());
+    QVERIFY2(c.t.guion.mostrados.join('|').contains(
+                 QString::fromUtf8("no se pudo confirmar si la venta se guardó")),
+             qPrintable((c.t.guion.mostrados + c.t.guion.errores).join('|')));
+    QCOMPARE(c.v->ticket().lineas(), 1);
+    QCOMPARE(db::valorUnico(mirador, "select count(*) from tblctrl_saldosventas").toInt(), 1);
+
+    // A search while cut: said in the status line, no message box, the typed text kept.
+    c.t.guion.limpiar();
+    auto* d = control<QLineEdit>(c.v.get(), "TxtDescripcion");
+    d->setText("PIEZ");
+    QVERIFY2(c.t.guion.errores.isEmpty(), qPrintable(c.t.guion.errores.join('|')));
+    QCOMPARE(avisos::ultimo(), QString::fromUtf8("sin conexión con el servidor"));
+    QCOMPARE(d->text(), QString("PIEZ"));
+
+    // With the cable back the screen settles the sale by itself, with no other action.
+    cable.congelar(false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        c.t.guion.mostrados.join('|').contains(QString::fromUtf8("La venta No. 1 sí se guardó")), 20000);
+    QCOMPARE(c.v->ticket().lineas(), 0);
+    QCOMPARE(db::valorUnico(mirador, "select count(*) from tblctrl_saldosventas").toInt(), 1);
+    QCOMPARE(db::valorUnico(mirador, "select count(*) from tblctrl_kardexventas").toInt(), 1);
+    QCOMPARE(db::valorUnico(mirador, "select count(*) from tbltmp_ticketpendiente").toInt(), 0);
+    QCOMPARE(c.t.existencia(a), 3.0);
+    // ... and searches again.
+    QTRY_COMPARE_WITH_TIMEOUT(control<QTableView>(c.v.get(), "prodsgrid")->model()->rowCount(), 1, 10000);
+
+    // The counter sells on as usual.
+    c.t.guion.limpiar();
+    c.agregar("PIEZA", "1");
+    c.cobrar();
+    QVERIFY2(c.t.guion.errores.isEmpty(), qPrintable(c.t.guion.errores.join('|')));
+    QCOMPARE(db::valorUnico(mirador, "select count(*) from tblctrl_saldosventas").toInt(), 2);
+    mirador.close();
+    mirador = QSqlDatabase();
+    QSqlDatabase::removeDatabase("mirador");
+    db::cerrarConexion();
 }
 
 REFA_TEST_MAIN(TestCheckout)

@@ -93,7 +93,7 @@ void TestIntegridad::creditoSeVuelveAComprobarAlGuardar() {
     TiendaDePrueba t;
     const int cliente = t.cliente("Taller Ramírez", true, 1000);
     const int producto = t.producto("Amortiguador", 800, 400, 10);
-    const pos::DatosVenta v{{linea(producto, "1", 800, false)}, 800, true, cliente, 30};
+    const pos::DatosVenta v{{linea(producto, "1", 800, false)}, 800, true, cliente, 30, {}};
     QCOMPARE(pos::guardarVenta(v, "CAJA1"), 1);
     try {
         pos::guardarVenta(v, "CAJA2");
@@ -118,7 +118,7 @@ void TestIntegridad::laFotoDelInventarioVaConLaVenta() {
             .toInt();
     };
     db::ejecutar("update tblcat_productos set Existencia = 9 where Id = :p", {{"p", producto}});
-    const pos::DatosVenta v{{linea(producto, "1", 800, false)}, 800, true, cliente, 30};
+    const pos::DatosVenta v{{linea(producto, "1", 800, false)}, 800, true, cliente, 30, {}};
     pos::guardarVenta(v, "CAJA1");
     QCOMPARE(foto(), 1);
     QCOMPARE(db::valorUnico("select total from tbl_hist_mercancias where familia = :f", {{"f", frenos}})

@@ -9,6 +9,8 @@
 //        "guarda [cliente]"         stores the ticket as it is (on credit with a customer),
 //                                   prints "venta <numero>";
 //        "pid"                      prints the server process of this station's connection;
+//        "busca <texto>"            the sales screen's product list for a part name, prints
+//                                   "filas <n>";
 //        "lote <n> <producto> [cliente]"  n sales as the order below, then "hecho";
 //        "paga <n> <cliente> <cantidad>"  n payments of the customer, each "pago <numero>" or
 //                                   "rechazado" (above the open debt), then "hecho";
@@ -35,6 +37,7 @@
 
 #include "app/Arranque.h"
 #include "app/Main.h"
+#include "catalog/ListaPartes.h"
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
 #include "db/DataFolder.h"
@@ -64,6 +67,10 @@ void agregarLinea(pos::Ticket& ticket, int producto) {
     ticket.agregar(l);
 }
 
+// The ticket of a sale whose commit went unanswered, as the sales screen keeps it: the
+// next attempt stores it under the same identity, so it is never stored twice.
+QString g_fichaIncierta;
+
 int guardar(pos::Ticket& ticket, int cliente) {
     pos::DatosVenta v;
     v.lineas = ticket.todas();
@@ -71,8 +78,18 @@ int guardar(pos::Ticket& ticket, int cliente) {
     v.credito = cliente != 0;
     v.cliente = cliente;
     v.diasCredito = 30;
-    const int numero = pos::guardarVenta(v, ticket.estacion());
-    ticket.InicializarTicket();
+    v.ficha = g_fichaIncierta.isEmpty() ? pos::fichaDelTicket(ticket.estacion()) : g_fichaIncierta;
+    int numero = 0;
+    try {
+        numero = pos::guardarVenta(v, ticket.estacion());
+    } catch (const pos::VentaYaGuardada& e) {
+        numero = e.numero();
+    } catch (const db::ResultadoIncierto&) {
+        g_fichaIncierta = v.ficha;
+        throw;
+    }
+    g_fichaIncierta.clear();
+    ticket.vaciar();  // as the sales screen does: the sale removed the pending lines
     return numero;
 }
 
@@ -112,6 +129,10 @@ bool obedecer(const QStringList& w, pos::Ticket& ticket) {
         decir("linea " + QString::number(ticket.lineas()));
     } else if (orden == "guarda") {
         decir("venta " + QString::number(guardar(ticket, entero(1))));
+    } else if (orden == "busca") {
+        partes::Filtro f;
+        f.parte = w.mid(1).join(' ');
+        decir("filas " + QString::number(partes::leer(f, nullptr, partes::Lista::kPagina).size()));
     } else if (orden == "pid") {
         decir("pid " + db::valorUnico("select pg_backend_pid()").toString());
     } else if (orden == "lote") {

@@ -423,9 +423,9 @@ void TestProcesos::servidorReiniciadoEntreVentas_data() {
 }
 
 // The server is restarted between two sales of a running station (every connection to it
-// is cut). The station's next action, storing the ticket or adding to it, fails with the
-// message that nothing was stored, and stores nothing; the action after it reconnects by
-// itself and goes through, with the next number and exact stock.
+// is cut). The station's next action, storing the ticket or adding to it, finds its
+// connection closed by the server before sending anything, opens a new one by itself and
+// goes through, with the next number and exact stock.
 void TestProcesos::servidorReiniciadoEntreVentas() {
     if (!pruebaServidor::enServidor()) QSKIP("a server to restart is needed (REFA_PRUEBAS_PG)");
     if (qEnvironmentVariable("REFA_PRUEBAS_PG_REINICIO").isEmpty())
@@ -443,20 +443,14 @@ void TestProcesos::servidorReiniciadoEntreVentas() {
     QString salida;
     QVERIFY2(reiniciarServidor(&salida), qPrintable(salida));
 
-    const QString fallo = pedir(caja, lineaAntes ? "guarda" : "vende " + producto);
-    QVERIFY2(fallo.startsWith(QString::fromUtf8(kPerdida)), qPrintable(fallo));
-    abrir(t);
-    QCOMPARE(numero("select count(*) from tblctrl_saldosventas"), 1);
-    ventasCompletas();
-    QCOMPARE(enTickets(), lineaAntes ? 1.0 : 0.0);
-    QCOMPARE(t.existencia(s.producto), lineaAntes ? 98.0 : 99.0);
-
-    // The same station, not restarted: the connection is opened again by the next action.
+    // The same station, not restarted: its first action after the restart reconnects.
     QCOMPARE(pedir(caja, lineaAntes ? "guarda" : "vende " + producto), QString("venta 2"));
+    abrir(t);
     QCOMPARE(numero("select count(*) from tblctrl_saldosventas"), 2);
     ventasCompletas();
     QCOMPARE(enTickets(), 0.0);
     QCOMPARE(t.existencia(s.producto), 98.0);
+    QCOMPARE(pedir(caja, "busca Balata"), QString("filas 1"));
     QCOMPARE(pedir(caja, "vende " + producto), QString("venta 3"));
     QCOMPARE(t.existencia(s.producto), 97.0);
     terminar(e);
