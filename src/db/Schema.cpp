@@ -479,7 +479,8 @@ void igualarTipo(QSqlDatabase& db, const char* tabla, const QString& columna, co
     correr(q, "drop table " + anterior);
     const QString sobre = QString(" on %1 ").arg(tabla);
     for (const char* i : kIndices)
-        if (QString(i).contains(sobre)) correr(q, QString(i).replace("create index ", "create index if not exists "));
+        if (QString(i).contains(sobre))
+            correr(q, QString(i).replace("create index ", "create index if not exists "));
 }
 
 // Upgrade steps: actualizar[v] turns a version v database into version v + 1.

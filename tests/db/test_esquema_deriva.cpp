@@ -41,16 +41,18 @@ QStringList describir(const QSqlDatabase& db, bool servidor) {
     QStringList r;
     if (servidor) {
         for (const QString& f :
-             filas(db, "select table_name, column_name, data_type, coalesce(character_maximum_length, -1), "
-                       "coalesce(numeric_precision, -1), coalesce(numeric_scale, -1), udt_name, is_nullable, "
-                       "is_identity from information_schema.columns where table_schema = current_schema()"))
+             filas(db,
+                   "select table_name, column_name, data_type, coalesce(character_maximum_length, -1), "
+                   "coalesce(numeric_precision, -1), coalesce(numeric_scale, -1), udt_name, is_nullable, "
+                   "is_identity from information_schema.columns where table_schema = current_schema()"))
             r << "columna " + f;
         for (const QString& f : filas(db,
                                       "select table_name, table_type from information_schema.tables "
                                       "where table_schema = current_schema()"))
             r << "tabla " + f;
-        for (const QString& f :
-             filas(db, "select tablename, indexname, indexdef from pg_indexes where schemaname = current_schema()"))
+        for (const QString& f : filas(
+                 db,
+                 "select tablename, indexname, indexdef from pg_indexes where schemaname = current_schema()"))
             r << "indice " + f;
         for (const QString& f :
              filas(db, "select viewname, definition from pg_views where schemaname = current_schema()"))
@@ -62,8 +64,9 @@ QStringList describir(const QSqlDatabase& db, bool servidor) {
         for (const QString& f : filas(db, "select extname from pg_extension")) r << "extension " + f;
     } else {
         const QStringList objetos =
-            filas(db, "select type, name, tbl_name from sqlite_master where name not like 'sqlite_%' "
-                      "and name not like 'sqlite_autoindex_%'");
+            filas(db,
+                  "select type, name, tbl_name from sqlite_master where name not like 'sqlite_%' "
+                  "and name not like 'sqlite_autoindex_%'");
         for (const QString& o : objetos) r << "objeto " + o;
         for (const QString& t : filas(db, "select name from sqlite_master where type = 'table'")) {
             for (const QString& c : filas(db, QString("select name, type, \"notnull\", pk, dflt_value from "
@@ -141,19 +144,22 @@ void cargarVolcado(const QString& conninfo, const QString& archivo) {
 // their description lines ("configuracion 900|").
 QStringList filasPropias(const QSqlDatabase& db) {
     QStringList r;
-    for (const QString& id : filas(db, "select Id from tbl_app_configuracion")) r << "configuracion " + id + "|";
+    for (const QString& id : filas(db, "select Id from tbl_app_configuracion"))
+        r << "configuracion " + id + "|";
     for (const QString& id : filas(db, "select Id from tblctrl_modulos")) r << "modulo " + id + "|";
     return r;
 }
 
 // The rows a store wrote of its own (a setting a new store does not seed) are the store's.
-QStringList sinFilasPropias(const QStringList& actualizada, const QStringList& nueva, const QStringList& propias) {
+QStringList sinFilasPropias(const QStringList& actualizada, const QStringList& nueva,
+                            const QStringList& propias) {
     QStringList r;
     for (const QString& l : actualizada) {
         bool propia = false;
         for (const QString& p : propias)
             if (l.startsWith(p)) {
-                propia = std::none_of(nueva.begin(), nueva.end(), [&](const QString& n) { return n.startsWith(p); });
+                propia = std::none_of(nueva.begin(), nueva.end(),
+                                      [&](const QString& n) { return n.startsWith(p); });
                 break;
             }
         if (!propia) r << l;
@@ -239,8 +245,10 @@ void TestEsquemaDeriva::actualizadaIgualANueva() {
     const QStringList actualizada = sinFilasPropias(describirYCerrar(), nueva_, propias);
     const QString d = diferencias(nueva_, actualizada);
     // The whole list goes to the log (a failure message is cut short).
-    if (!d.isEmpty()) qInfo("%s actualizada difiere de una tienda nueva:\n%s", qPrintable(archivo), qPrintable(d));
-    QVERIFY2(d.isEmpty(), qPrintable(archivo + " actualizada difiere de una tienda nueva (la lista, arriba)"));
+    if (!d.isEmpty())
+        qInfo("%s actualizada difiere de una tienda nueva:\n%s", qPrintable(archivo), qPrintable(d));
+    QVERIFY2(d.isEmpty(),
+             qPrintable(archivo + " actualizada difiere de una tienda nueva (la lista, arriba)"));
 }
 
 REFA_TEST_MAIN(TestEsquemaDeriva)

@@ -54,11 +54,13 @@ int main(int argc, char** argv) {
     const char* filas[] = {
         "insert into tblcat_clientes (Nombre, Credito, Bloqueado, LimiteCredito, DiasCredito) "
         "values ('Taller Ruiz', 1, 0, 5000, 30)",
-        "insert into tblcat_productos (Id, Parte, Precio1, Costo1, Existencia, Moneda, IVA, Bloqueado, Comision) "
+        "insert into tblcat_productos (Id, Parte, Precio1, Costo1, Existencia, Moneda, IVA, Bloqueado, "
+        "Comision) "
         "values (1, 'BALATA-DEL-01', 450.5, 300.25, 12, 'Pesos', 1, 0, 0)",
         "insert into tblctrl_saldosventas (Id, Fecha, Cliente, Total, Factura, Tipo, Usuario, Credito, Iva) "
         "values (1, '2026-11-02 11:20:00', 1, 901, 0, 1, 1, 0, 16)",
-        "insert into tblctrl_kardexventas (Producto, Cantidad, Precio, Costo, Fecha, Cancelado, Saldo, Credito) "
+        "insert into tblctrl_kardexventas (Producto, Cantidad, Precio, Costo, Fecha, Cancelado, Saldo, "
+        "Credito) "
         "values (1, 2, 450.5, 300.25, '2026-11-02 11:20:00', 0, 1, 0)",
     };
     QSqlQuery q(db);
