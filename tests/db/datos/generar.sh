@@ -11,6 +11,8 @@
 set -euo pipefail
 AQUI="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 RAIZ="$(git -C "$AQUI" rev-parse --show-toplevel)"
+# When a release brings a new schema version, its last commit joins this list and its
+# files are made with: bash tests/db/datos/generar.sh <version>
 declare -A COMMIT=([3]=82a285a [6]=f594b3b [9]=6bc60e7 [10]=55855f1)
 # Releases whose code could keep the store on a server.
 declare -A SERVIDOR=([9]=1 [10]=1)
