@@ -138,6 +138,23 @@ QString contarTablas() {
     return "select count(*) from sqlite_master where type = 'table'";
 }
 
+QString tipoDeColumna() {
+    if (enServidor())
+        return "select format_type(a.atttypid, a.atttypmod) from pg_attribute a "
+               "where a.attrelid = cast(? as regclass) and a.attname = lower(?) and not a.attisdropped";
+    return "select lower(type) from pragma_table_info(?) where name = ? collate nocase";
+}
+
+QString numeroDeFila() {
+    if (enServidor()) return "row_number() over (order by ctid)";
+    return "rowid";
+}
+
+QStringList cambiarTipoDeColumna(const QString& tabla, const QString& columna, const QString& tipo) {
+    if (!enServidor()) return {};
+    return {QString("alter table %1 alter column %2 type %3").arg(tabla, columna, tipo)};
+}
+
 QString ajustarAutonumero(const QString& tabla, const QString& clave) {
     if (!enServidor()) return QString();
     return QString(

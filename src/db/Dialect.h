@@ -65,6 +65,15 @@ QStringList preparativos();
 QStringList iniciarEscritura();
 // Counts the tables of the connected database (0: an empty database).
 QString contarTablas();
+// The declared type of a column, as the engine writes it ("numeric(18,4)"): a select taking
+// the table and the column as its two bound values, in this order.
+QString tipoDeColumna();
+// An integer per row of a table without a key, in the order the rows were written (the
+// file's own row number; on a server, the rows' physical order), for a select over it.
+QString numeroDeFila();
+// Statements that give an existing column another type, keeping its values, or an empty
+// list when the engine cannot (the embedded one: the table is rebuilt).
+QStringList cambiarTipoDeColumna(const QString& tabla, const QString& columna, const QString& tipo);
 // After rows were written with explicit keys into a table whose key the database assigns
 // (seeds, an import, a copy): the statement that sets its counter past the highest key,
 // or an empty string when the engine needs none.

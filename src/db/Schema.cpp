@@ -49,7 +49,8 @@ const char* kIndicesTimbrados[] = {
 
 // Logical column types, translated to the engine by tipo():
 //   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
-//   cur = currency (four decimals), dec0 = decimal(0), bool = yes/no, fecha = date/time
+//   cur = currency (four decimals), tasa = a rate or percentage (four decimals),
+//   bool = yes/no, fecha = date/time
 const Tabla kTablas[] = {
     {"tbl_app_esquema", "Version int"},
     {"tbl_app_configuracion", "Id auto, Nombre t50, Valor t250"},
@@ -86,7 +87,7 @@ const Tabla kTablas[] = {
     // ticket is stored again (unique: a ticket is never stored twice).
     {"tblctrl_saldosventas",
      "Id int primary key, Fecha fecha, Cliente int, Total cur, Factura int not null default 0, Tipo int, "
-     "Usuario int, Credito bool, Iva dec0, TipoIVA int, Ficha t100"},
+     "Usuario int, Credito bool, Iva tasa, TipoIVA int, Ficha t100"},
     // TomoExistencia: the line took its stock when sold (a product without brand or model
     // takes none), so a cancellation or a return gives back only what was taken.
     {"tblctrl_kardexventas",
@@ -162,7 +163,7 @@ QString tipo(const QString& t) {
     if (t == "cur") return "numeric(19,4)";
     // A percentage kept on each sale (its IVA rate): a rate typed with decimals, such as
     // 16.5, is kept as typed, so that a reprint or a cancellation reads back the rate applied.
-    if (t == "dec0") return "numeric(18,4)";
+    if (t == "tasa") return "numeric(18,4)";
     if (t == "bool") return "smallint default 0";
     if (t == "fecha") return "varchar(19)";
     if (t.startsWith('t')) return dialecto::texto(t.mid(1).toInt());
@@ -468,6 +469,42 @@ void insertarConfiguracionTienda(QSqlQuery& q) {
             {QString(c[0]).toInt(), QString::fromUtf8(c[1]), QString::fromUtf8(c[2]), QString(c[0]).toInt()});
 }
 
+const Tabla& tablaDe(const char* nombre) {
+    for (const Tabla& t : kTablas)
+        if (QString(t.nombre) == nombre) return t;
+    throw QSqlError("", QString("tabla desconocida: %1").arg(nombre));
+}
+
+// A column of a store whose type differs from a new store's gets the new type, keeping its
+// values. The embedded engine cannot change a column's type: the table is rebuilt with
+// the new definition, its rows copied by column name and its indexes made again.
+void igualarTipo(QSqlDatabase& db, const char* tabla, const QString& columna, const QString& tipoLogico) {
+    QSqlQuery q(db);
+    const QString tipoNuevo = tipo(tipoLogico);
+    correr(q, dialecto::tipoDeColumna(), {QString(tabla), columna});
+    if (!q.next() || q.value(0).toString().compare(tipoNuevo, Qt::CaseInsensitive) == 0) return;
+    q.finish();
+    const QStringList cambio = dialecto::cambiarTipoDeColumna(tabla, columna, tipoNuevo);
+    if (!cambio.isEmpty()) {
+        for (const QString& s : cambio) correr(q, s);
+        return;
+    }
+    const QString anterior = QString(tabla) + "_anterior";
+    const QSqlRecord viejas = db.record(tabla);
+    correr(q, QString("alter table %1 rename to %2").arg(tabla, anterior));
+    correr(q, crearTabla(tablaDe(tabla)));
+    const QSqlRecord nuevas = db.record(tabla);
+    QStringList comunes;
+    for (int i = 0; i < nuevas.count(); ++i)
+        if (viejas.contains(nuevas.fieldName(i))) comunes << nuevas.fieldName(i);
+    correr(q, QString("insert into %1 (%2) select %2 from %3").arg(tabla, comunes.join(", "), anterior));
+    correr(q, "drop table " + anterior);
+    const QString sobre = QString(" on %1 ").arg(tabla);
+    for (const char* i : kIndices)
+        if (QString(i).contains(sobre))
+            correr(q, QString(i).replace("create index ", "create index if not exists "));
+}
+
 // Upgrade steps: actualizar[v] turns a version v database into version v + 1.
 void actualizar(QSqlDatabase& db, int desde) {
     QSqlQuery q(db);
@@ -513,21 +550,34 @@ void actualizar(QSqlDatabase& db, int desde) {
     }
     if (desde == 9) {
         // Snapshots get a key of their own (the order they were taken in), kept from the
-        // engine's row number of the file.
-        // (A server's table has had its key from the start: this is a file's own row number.)
+        // engine's row number (a file's own; on a server, the order the rows lie in).
         if (!db.record("tbl_hist_mercancias").contains("Id")) {
             correr(q, "alter table tbl_hist_mercancias rename to tbl_hist_mercancias_anterior");
             correr(q, crearTabla({"tbl_hist_mercancias", kColumnasHistMercancias}));
-            correr(q,
-                   "insert into tbl_hist_mercancias (Id, familia, total, fecha) "
-                   "select rowid, familia, total, fecha from tbl_hist_mercancias_anterior order by rowid");
+            correr(q, QString("insert into tbl_hist_mercancias (Id, familia, total, fecha) "
+                              "select %1, familia, total, fecha from tbl_hist_mercancias_anterior")
+                          .arg(dialecto::numeroDeFila()));
             correr(q, "drop table tbl_hist_mercancias_anterior");
+            const QString contador = dialecto::ajustarAutonumero("tbl_hist_mercancias");
+            if (!contador.isEmpty()) correr(q, contador);
             correr(q,
                    "create index if not exists ix_hist_mercancias on tbl_hist_mercancias (familia, fecha)");
         }
         correr(q,
                "create index if not exists ix_productos_familia_parte on tblcat_productos (Familia, Parte)");
         correr(q, "create index if not exists ix_productos_marca_parte on tblcat_productos (Marca, Parte)");
+
+        // Stores of versions 3 to 9 can lack pieces whose steps are numbered below their
+        // version: branches that added them were merged after a release had already passed
+        // that number. Each piece is added only where it is missing, as a new store has it.
+        if (!db.record("tblctrl_kardexventas").contains("TomoExistencia"))
+            correr(q, "alter table tblctrl_kardexventas add column TomoExistencia smallint default 1");
+        const bool sinIndiceDeCodigos =
+            !dialecto::enServidor() && !db.tables().contains("tblidx_codigos", Qt::CaseInsensitive);
+        for (const QString& b : busquedaRapida()) correr(q, b);
+        if (sinIndiceDeCodigos) correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
+        // The sale's IVA rate keeps four decimals, as in a new store (it kept none before).
+        igualarTipo(db, "tblctrl_saldosventas", "Iva", "tasa");
     }
     if (desde == 10) {
         // Stamping requests become a record of the store, seen by every station.
