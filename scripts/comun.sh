@@ -15,6 +15,7 @@ PAQUETES=(build-essential cmake ninja-build pkg-config
   libarchive-dev dpkg-dev file
   libqrencode-dev zbar-tools
   libpq-dev libqt6sql6-psql
+  libcups2-dev
   postgresql postgresql-common
   postgresql-client
 )

@@ -142,7 +142,15 @@ DlgOpcionesReporte::DlgOpcionesReporte(QWidget* padre) : QDialog(padre) {
     botones->addWidget(btnAceptar);
     botones->addWidget(btnCancelar);
     v->addLayout(botones);
-    connect(btnAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnAceptar, &QPushButton::clicked, this, [this] {
+        // With no printer of its kind nor a default one, none is taken for the user.
+        if (destino() == Destino::Impresora && cmbImpresora->isEnabled() &&
+            cmbImpresora->currentIndex() < 0) {
+            ui::mensaje("Elija la impresora en la que se imprime, gracias.", this);
+            return;
+        }
+        accept();
+    });
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     mostrarImpresoras(impresoras::predeterminada());
 }
@@ -157,11 +165,15 @@ void DlgOpcionesReporte::mostrarImpresoras(const QString& elegida) {
         return;
     }
     cmbImpresora->setEnabled(true);
-    cmbImpresora->setCurrentIndex(std::max(0, int(todas.indexOf(elegida))));
+    // No choice of this station and no default printer: none is preselected (the first of the
+    // list may be a stopped queue), and the box says so.
+    cmbImpresora->setPlaceholderText(QString::fromUtf8("(elija una: no hay impresora predeterminada)"));
+    cmbImpresora->setCurrentIndex(int(todas.indexOf(elegida)));
 }
 
 QString DlgOpcionesReporte::impresora() const {
-    return cmbImpresora->isEnabled() ? cmbImpresora->currentText() : QString();
+    return cmbImpresora->isEnabled() && cmbImpresora->currentIndex() >= 0 ? cmbImpresora->currentText()
+                                                                          : QString();
 }
 
 DlgOpcionesReporte::Destino DlgOpcionesReporte::destino() const {
@@ -245,7 +257,8 @@ void avisarFallo(const QString& que, const QString& guardado, QWidget* padre) {
 
 bool aImpresora(const Documento& d, int copias, const QString& nombre, const QString& guardado,
                 QWidget* padre) {
-    if (impresoras::instaladas().isEmpty() || nombre.isEmpty()) {
+    impresoras::Servicio& servicio = impresoras::servicio();
+    if (nombre.isEmpty() || servicio.colas().isEmpty()) {
         avisarFallo(QString::fromUtf8("El servicio de impresión no está disponible en este equipo: el "
                                       "documento no se imprimió."),
                     guardado.isEmpty() ? QString::fromUtf8("Puede guardarlo como \"Archivo PDF\" o verlo en "
@@ -254,12 +267,64 @@ bool aImpresora(const Documento& d, int copias, const QString& nombre, const QSt
                     padre);
         return false;
     }
-    const QString antes = impresoras::problemaDeCola(nombre);
+    // The service is asked before sending: a stopped queue, or one that refuses new jobs,
+    // would lose the document without a word.
+    const QString antes = impresoras::problemaDeCola(nombre, servicio.cola(nombre));
     if (!antes.isEmpty()) {
         avisarFallo(QString::fromUtf8("No se imprimió: %1.").arg(antes), guardado, padre);
         return false;
     }
+    int ultimo = 0;
+    for (const impresoras::TrabajoDeCola& j : servicio.trabajos(nombre)) ultimo = std::max(ultimo, j.id);
+    QString error;
+    if (!servicio.imprimir(d, copias, nombre, padre, &error)) {
+        if (!error.isEmpty()) avisarFallo(error, guardado, padre);
+        return false;
+    }
+    // Once sent, the job must be in the queue: the service may have refused it on the way.
+    const impresoras::TrabajoDeCola* nuevo = nullptr;
+    const QList<impresoras::TrabajoDeCola> trabajos = servicio.trabajos(nombre);
+    for (const impresoras::TrabajoDeCola& j : trabajos)
+        if (j.id > ultimo && (!nuevo || j.id > nuevo->id)) nuevo = &j;
+    if (!nuevo) {
+        const QString despues = impresoras::problemaDeCola(nombre, servicio.cola(nombre));
+        avisarFallo(QString::fromUtf8("El servicio de impresión no recibió el documento en la impresora "
+                                      "\"%1\"%2: no se imprimió.")
+                        .arg(nombre, despues.isEmpty() ? QString() : " (" + despues + ")"),
+                    guardado, padre);
+        return false;
+    }
+    if (nuevo->estado == impresoras::TrabajoDeCola::Cancelado ||
+        nuevo->estado == impresoras::TrabajoDeCola::Abortado) {
+        avisarFallo(
+            QString::fromUtf8("El servicio de impresión canceló el trabajo %1 en la impresora \"%2\": "
+                              "no se imprimió.")
+                .arg(nuevo->id)
+                .arg(nombre),
+            guardado, padre);
+        return false;
+    }
+    // A queue stopped meanwhile keeps the job without printing it.
+    const QString despues = impresoras::problemaDeCola(nombre, servicio.cola(nombre));
+    if (!despues.isEmpty() || nuevo->estado == impresoras::TrabajoDeCola::Detenido) {
+        avisarFallo(QString::fromUtf8("El trabajo %1 quedó detenido en la impresora \"%2\"%3: puede que el "
+                                      "documento no se imprima.")
+                        .arg(nuevo->id)
+                        .arg(nombre, despues.isEmpty() ? QString() : " (" + despues + ")"),
+                    guardado, padre);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool imprimirEnCola(const Documento& d, int copias, const QString& nombre, QWidget* padre, QString* error) {
     QPrinter impresora(QPrinterInfo::printerInfo(nombre), QPrinter::HighResolution);
+    if (impresora.printerName() != nombre) {
+        *error = QString::fromUtf8("La impresora \"%1\" ya no está instalada.").arg(nombre);
+        return false;
+    }
     impresora.setDocName(d.layout);
     impresora.setCollateCopies(true);
     // The printer makes the copies when it can; otherwise every copy is sent.
@@ -267,20 +332,10 @@ bool aImpresora(const Documento& d, int copias, const QString& nombre, const QSt
         impresora.setCopyCount(copias);
         copias = 1;
     }
-    QString error;
-    if (!pintarEnImpresora(impresora, d, copias, padre, true, &error)) {
-        if (!error.isEmpty()) avisarFallo(error, guardado, padre);
-        return false;
-    }
-    // The print service may refuse the job once it has it (queue stopped meanwhile).
-    const QString despues = impresoras::problemaDeCola(nombre);
-    if (!despues.isEmpty()) {
-        avisarFallo(QString::fromUtf8("Puede que el documento no se haya impreso: %1.").arg(despues),
-                    guardado, padre);
-        return false;
-    }
-    return true;
+    return pintarEnImpresora(impresora, d, copias, padre, true, error);
 }
+
+namespace {
 
 bool aArchivo(const Documento& d, QWidget* padre);
 

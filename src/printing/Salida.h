@@ -40,6 +40,10 @@ class DlgOpcionesReporte : public QDialog {
 bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWidget* padre, bool conProgreso,
                        QString* error = nullptr);
 
+// Paints a document on a queue of the print service (the real service's way to send it);
+// false with the reason in `*error`.
+bool imprimirEnCola(const Documento& d, int copias, const QString& cola, QWidget* padre, QString* error);
+
 // Sets the page of a document of `mm` millimetres on a printer: the exact size without
 // margins when the printer takes it, otherwise the nearest size it offers with the
 // smallest margins it allows. False when the printer takes no size at all.

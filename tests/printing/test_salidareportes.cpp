@@ -305,7 +305,8 @@ void TestSalidaReportes::impresorasDeLaEstacionSeGuardanEnElEquipo() {
     // The dialog shows the choice and stores a new one.
     DlgImpresoras dlg;
     QCOMPARE(dlg.windowTitle(), QString("Impresoras"));
-    QCOMPARE(dlg.cmbRollo->currentIndex(), 0);  // not installed here: the system's default
+    // Not installed here: still the station's choice, said to be unavailable now.
+    QCOMPARE(dlg.cmbRollo->currentText(), QString::fromUtf8("Rollo-Caja1 (no disponible ahora)"));
     dlg.cmbRollo->setCurrentIndex(0);
     dlg.cmbHoja->setCurrentIndex(0);
     dlg.aceptar();
