@@ -13,7 +13,10 @@
 
 #include <cups/cups.h>
 
+#include "common/Estacion.h"
+#include "common/Seams.h"
 #include "printing/Salida.h"
+#include "printing/TicketeraEstacion.h"
 
 namespace rpt::impresoras {
 
@@ -21,29 +24,27 @@ namespace {
 constexpr const char* kRollo = "impresoras/rollo";
 constexpr const char* kHoja = "impresoras/hoja";
 
-QSettings ajustes() {
-    return QSettings(archivoAjustes(), QSettings::IniFormat);
+std::unique_ptr<QSettings> ajustes() {
+    return estacion::ajustes();
 }
 }  // namespace
 
 QString archivoAjustes() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(dir);
-    return QDir(dir).filePath("estacion.ini");
+    return estacion::archivo();
 }
 
 QString rollo() {
-    return ajustes().value(kRollo).toString();
+    return ajustes()->value(kRollo).toString();
 }
 QString hoja() {
-    return ajustes().value(kHoja).toString();
+    return ajustes()->value(kHoja).toString();
 }
 
 void guardar(const QString& r, const QString& h) {
-    QSettings s = ajustes();
-    s.setValue(kRollo, r);
-    s.setValue(kHoja, h);
-    s.sync();
+    auto s = ajustes();
+    s->setValue(kRollo, r);
+    s->setValue(kHoja, h);
+    estacion::guardar(*s);
 }
 
 namespace {
@@ -148,7 +149,8 @@ QString problemaDeCola(const QString& impresora) {
     return problemaDeCola(impresora, servicio().cola(impresora));
 }
 
-QPageSize tamanoMasCercano(const QSizeF& documento, const QList<QPageSize>& ofrecidos) {
+QPageSize tamanoMasCercano(const QSizeF& documento, const QList<QPageSize>& ofrecidos,
+                           const QPageSize& predeterminado) {
     constexpr double kHolgura = 1.0;  // millimetres
     const QPageSize* mejor = nullptr;
     double mejorAncho = 0;
@@ -156,6 +158,13 @@ QPageSize tamanoMasCercano(const QSizeF& documento, const QList<QPageSize>& ofre
         const QSizeF s = p.size(QPageSize::Millimeter);
         if (std::abs(s.width() - documento.width()) < kHolgura &&
             std::abs(s.height() - documento.height()) < kHolgura)
+            return p;
+    }
+    // The paper loaded in the printer, when the document fits on it.
+    for (const QPageSize& p : ofrecidos) {
+        if (!predeterminado.isValid() || !p.isEquivalentTo(predeterminado)) continue;
+        const QSizeF s = p.size(QPageSize::Millimeter);
+        if (s.width() + kHolgura >= documento.width() && s.height() + kHolgura >= documento.height())
             return p;
     }
     // The narrowest that holds the width; among equals, the one whose length is closest.
@@ -216,6 +225,15 @@ DlgImpresoras::DlgImpresoras(QWidget* padre) : QDialog(padre) {
     f->addRow(lRollo, cmbRollo);
     f->addRow(lHoja, cmbHoja);
     v->addLayout(f);
+    btnTicketera = new QPushButton(QString::fromUtf8("Impresora de tickets de esta estación..."), this);
+    btnTicketera->setObjectName("btnTicketera");
+    btnTicketera->setToolTip(
+        QString::fromUtf8("Una impresora de tickets conectada por USB o por red (ESC/POS)"));
+    v->addWidget(btnTicketera, 0, Qt::AlignLeft);
+    connect(btnTicketera, &QPushButton::clicked, this, [this] {
+        TFrmTicketera d(this);
+        ui::ejecutar(&d);
+    });
     auto* h = new QHBoxLayout;
     btnAceptar = new QPushButton("&Aceptar", this);
     btnAceptar->setObjectName("btnAceptar");

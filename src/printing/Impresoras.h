@@ -70,11 +70,13 @@ QString para(bool esRollo);
 // Why a printer cannot take a job now (stopped, in error, gone); empty when it can.
 QString problemaDeCola(const QString& impresora);
 
-// Of the paper sizes a printer offers, the one a document of `documento` millimetres fits
-// best: the exact size when offered, else the narrowest that holds its width (a roll ticket
-// on an 80 mm roll, a letter page on Letter), else the widest offered. Invalid when the
-// printer offers none.
-QPageSize tamanoMasCercano(const QSizeF& documento, const QList<QPageSize>& ofrecidos);
+// Of the paper sizes a printer offers, the one a document of `documento` millimetres goes
+// on: the exact size when offered; else the printer's default paper (`predeterminado`) when
+// the document fits on it (a ticket on a letter printer comes out on Letter); else the
+// narrowest offered that holds its width (a roll ticket on an 80 mm roll), else the widest
+// offered. Invalid when the printer offers none.
+QPageSize tamanoMasCercano(const QSizeF& documento, const QList<QPageSize>& ofrecidos,
+                           const QPageSize& predeterminado = QPageSize());
 
 }  // namespace rpt::impresoras
 
@@ -89,6 +91,7 @@ class DlgImpresoras : public QDialog {
 
     QComboBox* cmbRollo;
     QComboBox* cmbHoja;
+    QPushButton* btnTicketera;  // the station's receipt printer (ESC/POS), beside the two
     QPushButton* btnAceptar;
     QPushButton* btnCancelar;
 };

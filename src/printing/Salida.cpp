@@ -23,7 +23,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
+#include <QTransform>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "common/Seams.h"
 #include "db/Sql.h"
@@ -186,18 +188,57 @@ DlgOpcionesReporte::Destino DlgOpcionesReporte::destino() const {
 
 bool ajustarPagina(QPrinter& impresora, const QSizeF& mm) {
     impresora.setFullPage(true);
-    if (impresora.setPageLayout(motor::disposicion(mm))) return true;
-    // A printer without custom sizes, or with margins its hardware cannot print in: the
-    // nearest size it offers, with the smallest margins it allows.
-    QPageSize tam = impresoras::tamanoMasCercano(mm, QPrinterInfo(impresora).supportedPageSizes());
+    const QPrinterInfo info(impresora);
+    const QPageSize tam = impresoras::tamanoMasCercano(mm, info.supportedPageSizes(), info.defaultPageSize());
+    const QSizeF t = tam.size(QPageSize::Millimeter);
+    const bool cabe =
+        tam.isValid() && ((std::abs(t.width() - mm.width()) < 1 && std::abs(t.height() - mm.height()) < 1) ||
+                          tam.isEquivalentTo(info.defaultPageSize()));
+    // A paper of the document's size that the printer offers, or the sheet it has loaded when
+    // the document fits on it; otherwise its own size when the printer makes any (a roll).
+    if (!cabe && impresora.setPageLayout(motor::disposicion(mm))) return true;
     if (!tam.isValid()) return false;
     QPageLayout l(tam, mm.width() > mm.height() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
                   QPageLayout::Millimeter);
     if (impresora.setPageLayout(l)) return true;
+    // Margins its hardware cannot print in: the smallest it allows (the page is placed inside
+    // them when painted).
     if (!impresora.setPageSize(tam)) return false;
     impresora.setPageMargins(impresora.pageLayout().minimumMargins(), impresora.pageLayout().units());
     return impresora.pageLayout().pageSize().isEquivalentTo(tam);
 }
+
+QTransform colocacion(const Documento& d, const QRectF& imprimible, bool desdeAreaImprimible) {
+    QTransform t;
+    if (desdeAreaImprimible) return t.translate(imprimible.left(), imprimible.top());
+    QRectF tinta;  // everything the document prints, on any of its pages
+    for (const PaginaImpresa& pg : d.paginas)
+        for (const BandaImpresa& b : pg.bandas)
+            for (const ItemImpreso& it : b.items)
+                if (it.tipo != Elemento::Texto || !it.texto.trimmed().isEmpty())
+                    tinta = tinta.united(it.rect.normalized().adjusted(0, 0, 0.001, 0.001));
+    if (tinta.isEmpty() || imprimible.isEmpty() || imprimible.contains(tinta)) return t;
+    const double escala =
+        std::min({1.0, imprimible.width() / tinta.width(), imprimible.height() / tinta.height()});
+    const QRectF r(tinta.topLeft() * escala, tinta.size() * escala);
+    auto mover = [](double de, double a, double min, double max) {
+        if (de < min) return min - de;
+        if (a > max) return std::max(min - de, max - a);
+        return 0.0;
+    };
+    const double dx = mover(r.left(), r.right(), imprimible.left(), imprimible.right());
+    const double dy = mover(r.top(), r.bottom(), imprimible.top(), imprimible.bottom());
+    return t.translate(dx, dy).scale(escala, escala);
+}
+
+namespace {
+// The printable area of the paper set on a printer, in millimetres from its corner.
+QRectF areaImprimible(const QPrinter& impresora) {
+    QPageLayout l = impresora.pageLayout();
+    l.setUnits(QPageLayout::Millimeter);
+    return l.fullRect(QPageLayout::Millimeter).marginsRemoved(l.minimumMargins());
+}
+}  // namespace
 
 bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWidget* padre, bool conProgreso,
                        QString* error) {
@@ -233,6 +274,7 @@ bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWid
             }
             p.save();
             p.scale(impresora.logicalDpiX() / 25.4, impresora.logicalDpiY() / 25.4);
+            p.setTransform(colocacion(d, areaImprimible(impresora), pg.desdeAreaImprimible), true);
             motor::pintarPagina(p, pg);
             p.restore();
             ++hechas;

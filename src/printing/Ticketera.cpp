@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/Estacion.h"
 #include "common/Seams.h"
 #include "db/Sql.h"
 
@@ -204,7 +205,8 @@ QStringList paginasDeCodigos() {
 }
 
 Ajustes ajustesDeLaEstacion() {
-    QSettings s;
+    auto ajustes = estacion::ajustes();
+    QSettings& s = *ajustes;
     Ajustes a;
     a.destino =
         s.value("ticketera/destino", qEnvironmentVariable("REFACCIONARIA_TICKETERA")).toString().trimmed();
@@ -215,11 +217,12 @@ Ajustes ajustesDeLaEstacion() {
 }
 
 void guardarAjustes(const Ajustes& a) {
-    QSettings s;
-    s.setValue("ticketera/destino", a.destino.trimmed());
-    s.setValue("ticketera/columnas", a.columnas);
-    s.setValue("ticketera/paginaCodigos", a.paginaCodigos);
-    s.setValue("ticketera/cajon", a.cajon);
+    auto s = estacion::ajustes();
+    s->setValue("ticketera/destino", a.destino.trimmed());
+    s->setValue("ticketera/columnas", a.columnas);
+    s->setValue("ticketera/paginaCodigos", a.paginaCodigos);
+    s->setValue("ticketera/cajon", a.cajon);
+    estacion::guardar(*s);
 }
 
 QByteArray codificar(const QString& texto, const QString& nombre) {

@@ -15,13 +15,17 @@
 #include <QThread>
 
 #include "TestSupport.h"
-#include "app/TicketeraEstacion.h"
+#include "common/Estacion.h"
 #include "db/Sql.h"
+#include "pos/Anulaciones.h"
 #include "pos/GuardarVenta.h"
 #include "pos/TicketsVenta.h"
 #include "pos/Ventas.h"
+#include "printing/Impresoras.h"
+#include "printing/Muestra.h"
 #include "printing/Report.h"
 #include "printing/Ticketera.h"
+#include "printing/TicketeraEstacion.h"
 
 Q_DECLARE_METATYPE(std::function<QByteArray(int, char)>)
 
@@ -196,6 +200,9 @@ class TestTicketera : public QObject {
     void dispositivoQueNoTomaDatosNoDetieneLaPantalla_data();
     void dispositivoQueNoTomaDatosNoDetieneLaPantalla();
     void estadoDeLaImpresora_data();
+    void unSoloArchivoDeLaEstacion();
+    void documentosDeRolloALaImpresoraDeTickets_data();
+    void documentosDeRolloALaImpresoraDeTickets();
     void estadoDeLaImpresora();
     void ajustesDeLaEstacionConPaginaDePrueba();
 
@@ -490,6 +497,79 @@ void TestTicketera::ajustesDeLaEstacionConPaginaDePrueba() {
     QCOMPARE(a.columnas, 32);
     QCOMPARE(a.paginaCodigos, QString("PC858"));
     QVERIFY(!a.cajon);
+}
+
+// The station keeps one settings file, its owner's alone; the receipt printer's settings an
+// earlier version saved in a file of their own are moved into it. They are set from
+// "Impresoras", beside the station's two printers.
+void TestTicketera::unSoloArchivoDeLaEstacion() {
+    TiendaDePrueba t;
+    QFile::remove(estacion::archivo());
+    QString viejo;
+    {
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Unknown Organization",
+                    QCoreApplication::applicationName());
+        s.setValue("ticketera/destino", "192.168.1.50:9100");
+        s.setValue("ticketera/columnas", 32);
+        s.setValue("respaldos/ultimaCarpeta", "/home/tienda/respaldos");
+        s.sync();
+        viejo = s.fileName();
+    }
+    QVERIFY(QFile::exists(viejo));
+    QCOMPARE(ticketera::ajustesDeLaEstacion().destino, QString("192.168.1.50:9100"));
+    QCOMPARE(ticketera::ajustesDeLaEstacion().columnas, 32);
+    QVERIFY(!QFile::exists(viejo));
+    rpt::impresoras::guardar("Rollo-Caja1", "Laser-Oficina");
+    QCOMPARE(rpt::impresoras::archivoAjustes(), estacion::archivo());
+    QSettings uno(estacion::archivo(), QSettings::IniFormat);
+    QCOMPARE(uno.value("ticketera/destino").toString(), QString("192.168.1.50:9100"));
+    QCOMPARE(uno.value("respaldos/ultimaCarpeta").toString(), QString("/home/tienda/respaldos"));
+    QCOMPARE(uno.value("impresoras/rollo").toString(), QString("Rollo-Caja1"));
+    QCOMPARE(QFile::permissions(estacion::archivo()) & 0x0077, QFileDevice::Permissions());  // owner only
+
+    rpt::DlgImpresoras dlg;
+    control<QPushButton>(&dlg, "btnTicketera")->click();
+    QCOMPARE(t.guion.dialogosMostrados, QStringList{"FrmTicketera"});
+}
+
+// Every roll document of a station goes to its receipt printer (the cancellation and the
+// return receipts too); page documents never do.
+void TestTicketera::documentosDeRolloALaImpresoraDeTickets_data() {
+    QTest::addColumn<int>("cual");
+    QTest::newRow("recibo de cancelación") << 0;
+    QTest::newRow("recibo de devolución") << 1;
+    QTest::newRow("un documento de hoja") << 2;
+}
+
+void TestTicketera::documentosDeRolloALaImpresoraDeTickets() {
+    QFETCH(int, cual);
+    TiendaDePrueba t;
+    ImpresoraFalsa impresora;
+    usarTicketera(impresora.direccion());
+    if (cual == 2) {
+        QVERIFY(ticketera::imprimir(rpt::trabajoMuestra()));
+        QCOMPARE(rpt::prueba::impresos().size(), 1);
+        QCOMPARE(impresora.recibido(), QByteArray());
+        return;
+    }
+    pos::LineaTicket l;
+    l.clave = t.producto("BALATA", 100);
+    l.cantidad = "1";
+    l.parte = "BALATA";
+    l.precio = 100;
+    pos::DatosVenta v;
+    v.lineas = {l};
+    v.total = 100;
+    const int venta = pos::guardarVenta(v, "caja1");
+    QDialog pantalla;
+    t.guion.respuestas = {true};
+    pos::anularDesdePantalla(&pantalla, venta,
+                             cual == 0 ? pos::Anulacion::Cancelacion : pos::Anulacion::Devolucion);
+    const QByteArray b = esperarBytes(impresora, kCorte);
+    QVERIFY2(t.guion.errores.isEmpty(), qPrintable(t.guion.errores.join('\n')));
+    QVERIFY(rpt::prueba::impresos().isEmpty());  // not on the system's printer
+    QVERIFY(b.endsWith(kCorte));
+    QVERIFY(b.contains("BALATA"));
 }
 
 QTEST_MAIN(TestTicketera)

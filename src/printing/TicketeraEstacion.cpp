@@ -1,4 +1,4 @@
-#include "app/TicketeraEstacion.h"
+#include "printing/TicketeraEstacion.h"
 
 #include <QCheckBox>
 #include <QComboBox>
