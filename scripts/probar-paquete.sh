@@ -17,6 +17,7 @@ if [ -z "$DEB" ]; then
   DEB="$(ls -t "${REFA_PAQUETE_BUILD:-$RAIZ/build-paquete}"/kavo-refaccionaria_*_amd64.deb | head -n1)"
 fi
 DEB="$(realpath "$DEB")"
+NOMBRE="$(basename "$DEB")"
 echo "== paquete: $DEB"
 
 echo "== lintian"
@@ -32,7 +33,7 @@ mmdebstrap --variant=apt --include=passwd --skip=essential/unlink \
   --setup-hook='mkdir -p "$1"/var/cache/apt/archives/' \
   --setup-hook="sync-in '$CACHE' /var/cache/apt/archives/" \
   --customize-hook="copy-in '$DEB' /tmp" \
-  --customize-hook='chroot "$1" sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y /tmp/kavo-refaccionaria_*.deb"' \
+  --customize-hook='chroot "$1" sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y /tmp/'"$NOMBRE"'"' \
   --customize-hook="sync-out /var/cache/apt/archives '$CACHE'" \
   --customize-hook='chroot "$1" useradd --create-home cajero' \
   --customize-hook='chroot "$1" runuser -u cajero -- env -i HOME=/home/cajero PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen REFA_SALIDA_PDF=/home/cajero/impresos refaccionaria --muestra-impresion' \

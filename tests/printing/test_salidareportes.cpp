@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include "TestSupport.h"
+#include "invoicing/ImpresoFactura.h"
 #include "printing/Impresoras.h"
 #include "printing/Motor.h"
 #include "printing/Muestra.h"
@@ -43,6 +46,8 @@ class TestSalidaReportes : public QObject {
     void tamanoQueLaImpresoraOfrece();
     void textoDentroDelAreaImprimible_data();
     void textoDentroDelAreaImprimible();
+    void paginasPintadasDentroDelAreaImprimible_data();
+    void paginasPintadasDentroDelAreaImprimible();
     void impresorasDeLaEstacionSeGuardanEnElEquipo();
     void vistaPreliminarMaximizada();
     void documentoLargoMuestraSuEstado();
@@ -364,6 +369,81 @@ void TestSalidaReportes::textoDentroDelAreaImprimible() {
     QVERIFY(d.paginas.first().desdeAreaImprimible);
     const QTransform f = colocacion(d, imprimible, true);
     QCOMPARE(f.map(QPointF(0, 0)), imprimible.topLeft());
+}
+
+// The pages as a printer with 12 pt margins gets them: the ticket with a long name and a
+// large amount on Letter, and the paper invoice with long names and large amounts. Nothing is painted
+// outside the printable area, and the invoice's form starts at its corner. With
+// REFA_PAGINAS=<carpeta> the pages are also left there as PNG files to look at.
+void TestSalidaReportes::paginasPintadasDentroDelAreaImprimible_data() {
+    QTest::addColumn<bool>("factura");
+    QTest::newRow("ticket en una impresora carta") << false;
+    QTest::newRow("factura de papel") << true;
+}
+
+void TestSalidaReportes::paginasPintadasDentroDelAreaImprimible() {
+    QFETCH(bool, factura);
+    TiendaDePrueba t;
+    Documento d;
+    if (factura) {
+        factura::HojaPapel h;
+        h.cliente = {{"NombreFiscal", "REFACCIONES Y SERVICIOS AUTOMOTRICES DEL GOLFO DE MEXICO SA DE CV"},
+                     {"RFC", "RSA850312KV4"},
+                     {"DireccionComercial", "AV. INSURGENTES SUR 1234 INT 5 COL. DEL VALLE"},
+                     {"Ciudad", "VERACRUZ, VER."},
+                     {"Telefono1", "229 123 4567"}};
+        h.fecha = QDate(2026, 1, 10);
+        // Eleven lines: the form's totals and words start where a twelfth line would be.
+        for (int i = 0; i < 11; ++i)
+            h.lineas << factura::LineaPapel{999, "BOMBA DE AGUA REMANUFACTURADA CON JUNTA Y TORNILLERIA", 1234.56,
+                                            1233325.44};
+        h.totales.subtotal = 13566579.84;
+        h.totales.iva = 2170652.77;
+        h.totales.total = 15737232.61;
+        h.notas = "101, 102, 103";
+        d = componer(factura::impresoPapel(h));
+    } else {
+        d = ticketLargo();
+    }
+    const QSizeF carta(215.9, 279.4);
+    const double m = 12 / 72.0 * 25.4;
+    const QRectF imprimible = QRectF(QPointF(0, 0), carta).adjusted(m, m, -m, -m);
+    const PaginaImpresa& pg = d.paginas.first();
+    const QTransform tr = colocacion(d, imprimible, pg.desdeAreaImprimible);
+    constexpr int kDpi = 100;
+    QImage img(int(carta.width() / 25.4 * kDpi), int(carta.height() / 25.4 * kDpi), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.scale(kDpi / 25.4, kDpi / 25.4);
+        p.setTransform(tr, true);
+        motor::pintarPagina(p, pg);
+    }
+    const QRect dentro =
+        QRectF(imprimible.topLeft() * kDpi / 25.4, imprimible.size() * kDpi / 25.4).toAlignedRect();
+    int fuera = 0, tinta = 0;
+    QRect pintado;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 200) {
+                ++tinta;
+                pintado |= QRect(x, y, 1, 1);
+                if (!dentro.contains(x, y)) ++fuera;
+            }
+    if (const QString c = qEnvironmentVariable("REFA_PAGINAS"); !c.isEmpty()) {
+        QPainter p(&img);
+        p.setPen(Qt::red);
+        p.drawRect(dentro);
+        p.end();
+        img.save(QDir(c).filePath(factura ? "factura-papel-margenes.png" : "ticket-en-carta.png"));
+    }
+    QVERIFY(tinta > 0);
+    QCOMPARE(fuera, 0);
+    if (factura) {  // "Notas:" at (100, 50) dots from the printable area's corner
+        QVERIFY2(pintado.top() >= dentro.top() + 50 / 600.0 * kDpi - 1,
+                 qPrintable(QString::number(pintado.top())));
+        QVERIFY(pintado.left() >= dentro.left() + 100 / 600.0 * kDpi - 1);
+    }
 }
 
 void TestSalidaReportes::impresorasDeLaEstacionSeGuardanEnElEquipo() {
