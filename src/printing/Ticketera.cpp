@@ -488,8 +488,8 @@ QString problemaDeEstado(const QByteArray& r) {
     return QString();
 }
 
-bool enviar(const QByteArray& datos, const QString& destino, QString* error) {
-    const Tiempos t = tiempos();
+namespace {
+bool enviarCon(const QByteArray& datos, const QString& destino, const Tiempos& t, QString* error) {
     auto falla = [&](const QString& e) {
         if (error) *error = QString("No se pudo imprimir en la impresora de tickets %1: %2.").arg(destino, e);
         return false;
@@ -517,12 +517,18 @@ bool enviar(const QByteArray& datos, const QString& destino, QString* error) {
     if (c.socket) ::shutdown(c.fd, SHUT_WR);
     return true;
 }
+}  // namespace
+
+bool enviar(const QByteArray& datos, const QString& destino, QString* error) {
+    return enviarCon(datos, destino, tiempos(), error);
+}
 
 bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
                        const std::function<void(bool, const QString&)>& alTerminar) {
     auto e = std::make_shared<Envio>();
     e->alTerminar = alTerminar;
-    std::thread([e, datos, destino] {
+    const Tiempos t = tiempos();  // read here: the worker never touches the station's settings
+    std::thread([e, datos, destino, t] {
         // A reader of a pipe or device that goes away is an error of the write, not a signal
         // that ends the program.
         sigset_t tubo;
@@ -530,7 +536,7 @@ bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
         sigaddset(&tubo, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &tubo, nullptr);
         QString error;
-        const bool ok = enviar(datos, destino, &error);
+        const bool ok = enviarCon(datos, destino, t, &error);
         std::lock_guard<std::mutex> l(e->m);
         e->ok = ok;
         e->error = error;
@@ -544,8 +550,7 @@ bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
         }
     }).detach();
     std::unique_lock<std::mutex> l(e->m);
-    if (!e->listo.wait_for(l, std::chrono::milliseconds(tiempos().pantallaMs),
-                           [&] { return e->terminado; })) {
+    if (!e->listo.wait_for(l, std::chrono::milliseconds(t.pantallaMs), [&] { return e->terminado; })) {
         e->tarde = true;
         return false;
     }
