@@ -16,13 +16,19 @@ PAQUETES=(build-essential cmake ninja-build pkg-config
   libqrencode-dev zbar-tools
   libxml2-utils xsltproc python3-lxml python3-cryptography
   libpq-dev libqt6sql6-psql
+  libcups2-dev
   postgresql postgresql-common
   postgresql-client
 )
 
+# Only the release check of the package (scripts/probar-paquete.sh) needs these.
+PAQUETES_PRUEBA_PAQUETE=(mmdebstrap lintian poppler-utils)
+
+# Installs the packages named (default: PAQUETES) that are missing.
 instalar() {
-  local faltan=()
-  for p in "${PAQUETES[@]}"; do
+  local faltan=() lista=("$@")
+  [ "${#lista[@]}" -gt 0 ] || lista=("${PAQUETES[@]}")
+  for p in "${lista[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltan+=("$p")
   done
   if [ "${#faltan[@]}" -gt 0 ]; then

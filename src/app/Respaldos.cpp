@@ -17,7 +17,7 @@
 #include <atomic>
 
 #include "app/Main.h"
-#include "app/TicketeraEstacion.h"
+#include "common/Estacion.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "db/DataFolder.h"
@@ -48,8 +48,6 @@ TFrmRespaldos::TFrmRespaldos(QWidget* parent) : QWidget(parent) {
     lblCarpetaDiaria = new QLabel(this);
     lblCarpetaDiaria->setObjectName("lblCarpetaDiaria");
     lblCarpetaDiaria->setWordWrap(true);
-    btnTicketera = new QPushButton("Impresora de tickets de esta estación...", this);
-    btnTicketera->setObjectName("btnTicketera");
     lblPaso = new QLabel(this);
     lblPaso->setObjectName("lblPaso");
     pbAvance = new QProgressBar(this);
@@ -58,8 +56,7 @@ TFrmRespaldos::TFrmRespaldos(QWidget* parent) : QWidget(parent) {
     pbAvance->setValue(0);
     for (QWidget* w : {static_cast<QWidget*>(btnRespaldar), static_cast<QWidget*>(btnRestaurar),
                        static_cast<QWidget*>(chkRespaldoDiario), static_cast<QWidget*>(lblCarpetaDiaria),
-                       static_cast<QWidget*>(lblPaso), static_cast<QWidget*>(pbAvance),
-                       static_cast<QWidget*>(btnTicketera)})
+                       static_cast<QWidget*>(lblPaso), static_cast<QWidget*>(pbAvance)})
         l->addWidget(w);
     l->addStretch();
 
@@ -73,10 +70,6 @@ TFrmRespaldos::TFrmRespaldos(QWidget* parent) : QWidget(parent) {
             [this] { ui::protegido([this] { btnRespaldarClick(); }, this); });
     connect(btnRestaurar, &QPushButton::clicked, this,
             [this] { ui::protegido([this] { btnRestaurarClick(); }, this); });
-    connect(btnTicketera, &QPushButton::clicked, this, [this] {
-        TFrmTicketera d(this);
-        ui::ejecutar(&d);
-    });
     connect(chkRespaldoDiario, &QCheckBox::clicked, this,
             [this](bool a) { ui::protegido([this, a] { chkRespaldoDiarioClick(a); }, this); });
 }
@@ -92,13 +85,14 @@ void TFrmRespaldos::btnRespaldarClick() {
         ui::mensaje("No tienes permiso para respaldar la tienda.", this);
         return;
     }
-    QSettings s;
+    auto s = estacion::ajustes();
     const QString inicial =
-        s.value(kUltimaCarpeta, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        s->value(kUltimaCarpeta, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
             .toString();
     const QString carpeta = ui::elegirCarpeta(this, "Carpeta del respaldo", inicial);
     if (carpeta.isEmpty()) return;
-    s.setValue(kUltimaCarpeta, carpeta);
+    s->setValue(kUltimaCarpeta, carpeta);
+    estacion::guardar(*s);
     QString error;
     const QString archivo = respaldos::respaldar(
         carpeta, [this](int p, const QString& t) { avance(p, t); }, &error);
@@ -134,9 +128,9 @@ void TFrmRespaldos::btnRestaurarClick() {
         ui::mensaje("No tienes permiso para restaurar la tienda.", this);
         return;
     }
-    QSettings s;
-    const QString archivo = ui::abrirArchivo(this, "Respaldo a restaurar", s.value(kUltimaCarpeta).toString(),
-                                             "Respaldos de la tienda (*.tar.gz)");
+    const QString archivo =
+        ui::abrirArchivo(this, "Respaldo a restaurar", estacion::ajustes()->value(kUltimaCarpeta).toString(),
+                         "Respaldos de la tienda (*.tar.gz)");
     if (archivo.isEmpty()) return;
     respaldos::Info info;
     QString error;

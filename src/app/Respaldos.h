@@ -22,7 +22,6 @@ class TFrmRespaldos : public QWidget {
 
     QPushButton* btnRespaldar;
     QPushButton* btnRestaurar;
-    QPushButton* btnTicketera;
     QCheckBox* chkRespaldoDiario;
     QLabel* lblCarpetaDiaria;
     QLabel* lblPaso;

@@ -271,6 +271,7 @@ rpt::Trabajo impresoPapel(const HojaPapel& h) {
     l.nombre = "FacturaPapel";
     l.pagina = rpt::Pagina::carta();
     l.pagina.margenes = QMarginsF(0, 0, 0, 0);
+    l.pagina.desdeAreaImprimible = true;  // the form's positions start where the printer can print
     rpt::Banda& b = l.banda(rpt::TipoBanda::Detalle, l.pagina.tamano.height() - 1);
     const rpt::Estilo s{10};
     auto en = [&](double x, double y, const QString& texto, double ancho = 1500) {

@@ -11,6 +11,7 @@
 #include "db/Dialect.h"
 #include "db/Sql.h"
 #include "printing/Rollo.h"
+#include "printing/Ticketera.h"
 
 namespace pos {
 
@@ -223,7 +224,7 @@ void anularDesdePantalla(QDialog* pantalla, int venta, Anulacion tipo) {
                                           ? QString::fromUtf8("Devolución de la venta No. %1 guardada")
                                           : QString("Venta No. %1 cancelada"))
                                          .arg(venta));
-                    rpt::imprimir(recibo, pantalla);  // once the change is stored
+                    ticketera::imprimir(recibo, pantalla);  // once the change is stored
                 }
             }
             pantalla->accept();

@@ -5,12 +5,18 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cmath>
+
+#include <cups/cups.h>
+
+#include "common/Estacion.h"
+#include "common/Seams.h"
+#include "printing/Salida.h"
+#include "printing/TicketeraEstacion.h"
 
 namespace rpt::impresoras {
 
@@ -18,37 +24,109 @@ namespace {
 constexpr const char* kRollo = "impresoras/rollo";
 constexpr const char* kHoja = "impresoras/hoja";
 
-QSettings ajustes() {
-    return QSettings(archivoAjustes(), QSettings::IniFormat);
+std::unique_ptr<QSettings> ajustes() {
+    return estacion::ajustes();
 }
 }  // namespace
 
 QString archivoAjustes() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(dir);
-    return QDir(dir).filePath("estacion.ini");
+    return estacion::archivo();
 }
 
 QString rollo() {
-    return ajustes().value(kRollo).toString();
+    return ajustes()->value(kRollo).toString();
 }
 QString hoja() {
-    return ajustes().value(kHoja).toString();
+    return ajustes()->value(kHoja).toString();
 }
 
 void guardar(const QString& r, const QString& h) {
-    QSettings s = ajustes();
-    s.setValue(kRollo, r);
-    s.setValue(kHoja, h);
-    s.sync();
+    auto s = ajustes();
+    s->setValue(kRollo, r);
+    s->setValue(kHoja, h);
+    estacion::guardar(*s);
+}
+
+namespace {
+
+// The system's print service, asked through its own library.
+class ServicioCups : public Servicio {
+  public:
+    QStringList colas() override {
+        cups_dest_t* destinos = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &destinos);
+        QStringList r;
+        for (int i = 0; i < n; ++i)
+            if (!destinos[i].instance) r << QString::fromUtf8(destinos[i].name);
+        cupsFreeDests(n, destinos);
+        return r;
+    }
+    QString predeterminada() override {
+        cups_dest_t* destinos = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &destinos);
+        QString r;
+        for (int i = 0; i < n; ++i)
+            if (destinos[i].is_default) r = QString::fromUtf8(destinos[i].name);
+        cupsFreeDests(n, destinos);
+        return r;
+    }
+    Cola cola(const QString& nombre) override {
+        Cola c;
+        if (nombre.isEmpty()) return c;
+        cups_dest_t* d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nombre.toUtf8().constData(), nullptr);
+        if (!d) return c;
+        auto opcion = [d](const char* nombre) {
+            return QString::fromUtf8(cupsGetOption(nombre, d->num_options, d->options));
+        };
+        c.existe = true;
+        c.detenida = opcion("printer-state") == "5";  // IPP_PSTATE_STOPPED
+        const QString acepta = opcion("printer-is-accepting-jobs");
+        c.aceptaTrabajos = !(acepta == "false" || acepta == "0");
+        c.motivos = opcion("printer-state-reasons");
+        if (c.motivos == "none") c.motivos.clear();
+        cupsFreeDests(1, d);
+        return c;
+    }
+    QList<TrabajoDeCola> trabajos(const QString& nombre) override {
+        cups_job_t* lista = nullptr;
+        const int n =
+            cupsGetJobs2(CUPS_HTTP_DEFAULT, &lista, nombre.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+        QList<TrabajoDeCola> r;
+        for (int i = 0; i < n; ++i) {
+            TrabajoDeCola t;
+            t.id = lista[i].id;
+            t.titulo = QString::fromUtf8(lista[i].title ? lista[i].title : "");
+            t.estado = int(lista[i].state);
+            r << t;
+        }
+        if (n > 0) cupsFreeJobs(n, lista);
+        return r;
+    }
+    bool imprimir(const Documento& d, int copias, const QString& cola, QWidget* padre,
+                  QString* error) override {
+        return imprimirEnCola(d, copias, cola, padre, error);
+    }
+};
+
+Servicio* g_servicio = nullptr;
+
+}  // namespace
+
+Servicio& servicio() {
+    static ServicioCups cups;
+    return g_servicio ? *g_servicio : cups;
+}
+
+void usarServicio(Servicio* s) {
+    g_servicio = s;
 }
 
 QStringList instaladas() {
-    return QPrinterInfo::availablePrinterNames();
+    return servicio().colas();
 }
 
 QString predeterminada() {
-    return QPrinterInfo::defaultPrinterName();
+    return servicio().predeterminada();
 }
 
 QString para(bool esRollo) {
@@ -57,20 +135,22 @@ QString para(bool esRollo) {
     return predeterminada();
 }
 
-QString problemaDeCola(const QString& impresora) {
-    QPrinterInfo info = QPrinterInfo::printerInfo(impresora);
-    if (info.isNull()) return QString::fromUtf8("la impresora \"%1\" ya no está instalada").arg(impresora);
-    switch (info.state()) {
-        case QPrinter::Error:
-            return QString::fromUtf8("la impresora \"%1\" está detenida o con error").arg(impresora);
-        case QPrinter::Aborted:
-            return QString::fromUtf8("la impresora \"%1\" canceló sus trabajos").arg(impresora);
-        default:
-            return QString();
-    }
+QString problemaDeCola(const QString& impresora, const Cola& c) {
+    if (!c.existe) return QString::fromUtf8("la impresora \"%1\" ya no está instalada").arg(impresora);
+    const QString motivos = c.motivos.isEmpty() ? QString() : QString(" (%1)").arg(c.motivos);
+    if (c.detenida)
+        return QString::fromUtf8("la impresora \"%1\" está detenida o con error%2").arg(impresora, motivos);
+    if (!c.aceptaTrabajos)
+        return QString::fromUtf8("la impresora \"%1\" no está aceptando trabajos%2").arg(impresora, motivos);
+    return QString();
 }
 
-QPageSize tamanoMasCercano(const QSizeF& documento, const QList<QPageSize>& ofrecidos) {
+QString problemaDeCola(const QString& impresora) {
+    return problemaDeCola(impresora, servicio().cola(impresora));
+}
+
+QPageSize tamanoMasCercano(const QSizeF& documento, const QList<QPageSize>& ofrecidos,
+                           const QPageSize& predeterminado) {
     constexpr double kHolgura = 1.0;  // millimetres
     const QPageSize* mejor = nullptr;
     double mejorAncho = 0;
@@ -78,6 +158,13 @@ QPageSize tamanoMasCercano(const QSizeF& documento, const QList<QPageSize>& ofre
         const QSizeF s = p.size(QPageSize::Millimeter);
         if (std::abs(s.width() - documento.width()) < kHolgura &&
             std::abs(s.height() - documento.height()) < kHolgura)
+            return p;
+    }
+    // The paper loaded in the printer, when the document fits on it.
+    for (const QPageSize& p : ofrecidos) {
+        if (!predeterminado.isValid() || !p.isEquivalentTo(predeterminado)) continue;
+        const QSizeF s = p.size(QPageSize::Millimeter);
+        if (s.width() + kHolgura >= documento.width() && s.height() + kHolgura >= documento.height())
             return p;
     }
     // The narrowest that holds the width; among equals, the one whose length is closest.
@@ -123,8 +210,14 @@ DlgImpresoras::DlgImpresoras(QWidget* padre) : QDialog(padre) {
         for (const QString& n : todas) c->addItem(n, n);
         c->setMinimumContentsLength(24);
     }
-    cmbRollo->setCurrentIndex(std::max(0, cmbRollo->findData(impresoras::rollo())));
-    cmbHoja->setCurrentIndex(std::max(0, cmbHoja->findData(impresoras::hoja())));
+    // A choice whose printer the service does not offer now (the service is down, the printer
+    // is off) stays chosen: accepting the dialog must not erase it.
+    for (auto [c, elegida] :
+         {std::pair{cmbRollo, impresoras::rollo()}, std::pair{cmbHoja, impresoras::hoja()}}) {
+        if (!elegida.isEmpty() && c->findData(elegida) < 0)
+            c->addItem(QString::fromUtf8("%1 (no disponible ahora)").arg(elegida), elegida);
+        c->setCurrentIndex(std::max(0, c->findData(elegida)));
+    }
     auto* lRollo = new QLabel(QString::fromUtf8("&Tickets y recibos (rollo):"), this);
     lRollo->setBuddy(cmbRollo);
     auto* lHoja = new QLabel(QString::fromUtf8("&Hojas (estados de cuenta, cotizaciones, reportes):"), this);
@@ -132,6 +225,15 @@ DlgImpresoras::DlgImpresoras(QWidget* padre) : QDialog(padre) {
     f->addRow(lRollo, cmbRollo);
     f->addRow(lHoja, cmbHoja);
     v->addLayout(f);
+    btnTicketera = new QPushButton(QString::fromUtf8("Impresora de tickets de esta estación..."), this);
+    btnTicketera->setObjectName("btnTicketera");
+    btnTicketera->setToolTip(
+        QString::fromUtf8("Una impresora de tickets conectada por USB o por red (ESC/POS)"));
+    v->addWidget(btnTicketera, 0, Qt::AlignLeft);
+    connect(btnTicketera, &QPushButton::clicked, this, [this] {
+        TFrmTicketera d(this);
+        ui::ejecutar(&d);
+    });
     auto* h = new QHBoxLayout;
     btnAceptar = new QPushButton("&Aceptar", this);
     btnAceptar->setObjectName("btnAceptar");

@@ -461,6 +461,7 @@ class Compositor {
         if (!primera) cerrarPagina();
         PaginaImpresa p;
         p.tamano = pg_.tamano;
+        p.desdeAreaImprimible = pg_.desdeAreaImprimible;
         doc_.paginas << p;
         y_ = pg_.margenes.top();
         columna_ = 0;

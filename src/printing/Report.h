@@ -107,6 +107,9 @@ struct Pagina {
     QMarginsF margenes{10, 10, 10, 10};
     bool rollo = false;  // ticket roll: a longer document continues, it is never cut off
     int columnas = 1;    // detail bands across (label sheets)
+    // Positions measured from the printable area's top left corner, not the paper's (forms
+    // filled at fixed places, like the paper invoice): on a printer they move with its margins.
+    bool desdeAreaImprimible = false;
 
     static Pagina ticket(double altoPulgadas);  // 3 inches wide roll: 3 x 5, 3 x 6.5, 3 x 4.5
     static Pagina carta();                      // letter, 10 mm margins
@@ -151,6 +154,7 @@ struct BandaImpresa {
 };
 struct PaginaImpresa {
     QSizeF tamano;
+    bool desdeAreaImprimible = false;  // as the layout's page says
     QList<BandaImpresa> bandas;
     QStringList textos() const;
 };

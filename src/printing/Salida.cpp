@@ -23,7 +23,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
+#include <QTransform>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "common/Seams.h"
 #include "db/Sql.h"
@@ -142,7 +144,15 @@ DlgOpcionesReporte::DlgOpcionesReporte(QWidget* padre) : QDialog(padre) {
     botones->addWidget(btnAceptar);
     botones->addWidget(btnCancelar);
     v->addLayout(botones);
-    connect(btnAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnAceptar, &QPushButton::clicked, this, [this] {
+        // With no printer of its kind nor a default one, none is taken for the user.
+        if (destino() == Destino::Impresora && cmbImpresora->isEnabled() &&
+            cmbImpresora->currentIndex() < 0) {
+            ui::mensaje("Elija la impresora en la que se imprime, gracias.", this);
+            return;
+        }
+        accept();
+    });
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     mostrarImpresoras(impresoras::predeterminada());
 }
@@ -157,11 +167,15 @@ void DlgOpcionesReporte::mostrarImpresoras(const QString& elegida) {
         return;
     }
     cmbImpresora->setEnabled(true);
-    cmbImpresora->setCurrentIndex(std::max(0, int(todas.indexOf(elegida))));
+    // No choice of this station and no default printer: none is preselected (the first of the
+    // list may be a stopped queue), and the box says so.
+    cmbImpresora->setPlaceholderText(QString::fromUtf8("(elija una: no hay impresora predeterminada)"));
+    cmbImpresora->setCurrentIndex(int(todas.indexOf(elegida)));
 }
 
 QString DlgOpcionesReporte::impresora() const {
-    return cmbImpresora->isEnabled() ? cmbImpresora->currentText() : QString();
+    return cmbImpresora->isEnabled() && cmbImpresora->currentIndex() >= 0 ? cmbImpresora->currentText()
+                                                                          : QString();
 }
 
 DlgOpcionesReporte::Destino DlgOpcionesReporte::destino() const {
@@ -174,18 +188,57 @@ DlgOpcionesReporte::Destino DlgOpcionesReporte::destino() const {
 
 bool ajustarPagina(QPrinter& impresora, const QSizeF& mm) {
     impresora.setFullPage(true);
-    if (impresora.setPageLayout(motor::disposicion(mm))) return true;
-    // A printer without custom sizes, or with margins its hardware cannot print in: the
-    // nearest size it offers, with the smallest margins it allows.
-    QPageSize tam = impresoras::tamanoMasCercano(mm, QPrinterInfo(impresora).supportedPageSizes());
+    const QPrinterInfo info(impresora);
+    const QPageSize tam = impresoras::tamanoMasCercano(mm, info.supportedPageSizes(), info.defaultPageSize());
+    const QSizeF t = tam.size(QPageSize::Millimeter);
+    const bool cabe =
+        tam.isValid() && ((std::abs(t.width() - mm.width()) < 1 && std::abs(t.height() - mm.height()) < 1) ||
+                          tam.isEquivalentTo(info.defaultPageSize()));
+    // A paper of the document's size that the printer offers, or the sheet it has loaded when
+    // the document fits on it; otherwise its own size when the printer makes any (a roll).
+    if (!cabe && impresora.setPageLayout(motor::disposicion(mm))) return true;
     if (!tam.isValid()) return false;
     QPageLayout l(tam, mm.width() > mm.height() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
                   QPageLayout::Millimeter);
     if (impresora.setPageLayout(l)) return true;
+    // Margins its hardware cannot print in: the smallest it allows (the page is placed inside
+    // them when painted).
     if (!impresora.setPageSize(tam)) return false;
     impresora.setPageMargins(impresora.pageLayout().minimumMargins(), impresora.pageLayout().units());
     return impresora.pageLayout().pageSize().isEquivalentTo(tam);
 }
+
+QTransform colocacion(const Documento& d, const QRectF& imprimible, bool desdeAreaImprimible) {
+    QTransform t;
+    if (desdeAreaImprimible) return t.translate(imprimible.left(), imprimible.top());
+    QRectF tinta;  // everything the document prints, on any of its pages
+    for (const PaginaImpresa& pg : d.paginas)
+        for (const BandaImpresa& b : pg.bandas)
+            for (const ItemImpreso& it : b.items)
+                if (it.tipo != Elemento::Texto || !it.texto.trimmed().isEmpty())
+                    tinta = tinta.united(it.rect.normalized().adjusted(0, 0, 0.001, 0.001));
+    if (tinta.isEmpty() || imprimible.isEmpty() || imprimible.contains(tinta)) return t;
+    const double escala =
+        std::min({1.0, imprimible.width() / tinta.width(), imprimible.height() / tinta.height()});
+    const QRectF r(tinta.topLeft() * escala, tinta.size() * escala);
+    auto mover = [](double de, double a, double min, double max) {
+        if (de < min) return min - de;
+        if (a > max) return std::max(min - de, max - a);
+        return 0.0;
+    };
+    const double dx = mover(r.left(), r.right(), imprimible.left(), imprimible.right());
+    const double dy = mover(r.top(), r.bottom(), imprimible.top(), imprimible.bottom());
+    return t.translate(dx, dy).scale(escala, escala);
+}
+
+namespace {
+// The printable area of the paper set on a printer, in millimetres from its corner.
+QRectF areaImprimible(const QPrinter& impresora) {
+    QPageLayout l = impresora.pageLayout();
+    l.setUnits(QPageLayout::Millimeter);
+    return l.fullRect(QPageLayout::Millimeter).marginsRemoved(l.minimumMargins());
+}
+}  // namespace
 
 bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWidget* padre, bool conProgreso,
                        QString* error) {
@@ -221,6 +274,7 @@ bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWid
             }
             p.save();
             p.scale(impresora.logicalDpiX() / 25.4, impresora.logicalDpiY() / 25.4);
+            p.setTransform(colocacion(d, areaImprimible(impresora), pg.desdeAreaImprimible), true);
             motor::pintarPagina(p, pg);
             p.restore();
             ++hechas;
@@ -245,7 +299,8 @@ void avisarFallo(const QString& que, const QString& guardado, QWidget* padre) {
 
 bool aImpresora(const Documento& d, int copias, const QString& nombre, const QString& guardado,
                 QWidget* padre) {
-    if (impresoras::instaladas().isEmpty() || nombre.isEmpty()) {
+    impresoras::Servicio& servicio = impresoras::servicio();
+    if (nombre.isEmpty() || servicio.colas().isEmpty()) {
         avisarFallo(QString::fromUtf8("El servicio de impresión no está disponible en este equipo: el "
                                       "documento no se imprimió."),
                     guardado.isEmpty() ? QString::fromUtf8("Puede guardarlo como \"Archivo PDF\" o verlo en "
@@ -254,12 +309,64 @@ bool aImpresora(const Documento& d, int copias, const QString& nombre, const QSt
                     padre);
         return false;
     }
-    const QString antes = impresoras::problemaDeCola(nombre);
+    // The service is asked before sending: a stopped queue, or one that refuses new jobs,
+    // would lose the document without a word.
+    const QString antes = impresoras::problemaDeCola(nombre, servicio.cola(nombre));
     if (!antes.isEmpty()) {
         avisarFallo(QString::fromUtf8("No se imprimió: %1.").arg(antes), guardado, padre);
         return false;
     }
+    int ultimo = 0;
+    for (const impresoras::TrabajoDeCola& j : servicio.trabajos(nombre)) ultimo = std::max(ultimo, j.id);
+    QString error;
+    if (!servicio.imprimir(d, copias, nombre, padre, &error)) {
+        if (!error.isEmpty()) avisarFallo(error, guardado, padre);
+        return false;
+    }
+    // Once sent, the job must be in the queue: the service may have refused it on the way.
+    const impresoras::TrabajoDeCola* nuevo = nullptr;
+    const QList<impresoras::TrabajoDeCola> trabajos = servicio.trabajos(nombre);
+    for (const impresoras::TrabajoDeCola& j : trabajos)
+        if (j.id > ultimo && (!nuevo || j.id > nuevo->id)) nuevo = &j;
+    if (!nuevo) {
+        const QString despues = impresoras::problemaDeCola(nombre, servicio.cola(nombre));
+        avisarFallo(QString::fromUtf8("El servicio de impresión no recibió el documento en la impresora "
+                                      "\"%1\"%2: no se imprimió.")
+                        .arg(nombre, despues.isEmpty() ? QString() : " (" + despues + ")"),
+                    guardado, padre);
+        return false;
+    }
+    if (nuevo->estado == impresoras::TrabajoDeCola::Cancelado ||
+        nuevo->estado == impresoras::TrabajoDeCola::Abortado) {
+        avisarFallo(
+            QString::fromUtf8("El servicio de impresión canceló el trabajo %1 en la impresora \"%2\": "
+                              "no se imprimió.")
+                .arg(nuevo->id)
+                .arg(nombre),
+            guardado, padre);
+        return false;
+    }
+    // A queue stopped meanwhile keeps the job without printing it.
+    const QString despues = impresoras::problemaDeCola(nombre, servicio.cola(nombre));
+    if (!despues.isEmpty() || nuevo->estado == impresoras::TrabajoDeCola::Detenido) {
+        avisarFallo(QString::fromUtf8("El trabajo %1 quedó detenido en la impresora \"%2\"%3: puede que el "
+                                      "documento no se imprima.")
+                        .arg(nuevo->id)
+                        .arg(nombre, despues.isEmpty() ? QString() : " (" + despues + ")"),
+                    guardado, padre);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool imprimirEnCola(const Documento& d, int copias, const QString& nombre, QWidget* padre, QString* error) {
     QPrinter impresora(QPrinterInfo::printerInfo(nombre), QPrinter::HighResolution);
+    if (impresora.printerName() != nombre) {
+        *error = QString::fromUtf8("La impresora \"%1\" ya no está instalada.").arg(nombre);
+        return false;
+    }
     impresora.setDocName(d.layout);
     impresora.setCollateCopies(true);
     // The printer makes the copies when it can; otherwise every copy is sent.
@@ -267,20 +374,10 @@ bool aImpresora(const Documento& d, int copias, const QString& nombre, const QSt
         impresora.setCopyCount(copias);
         copias = 1;
     }
-    QString error;
-    if (!pintarEnImpresora(impresora, d, copias, padre, true, &error)) {
-        if (!error.isEmpty()) avisarFallo(error, guardado, padre);
-        return false;
-    }
-    // The print service may refuse the job once it has it (queue stopped meanwhile).
-    const QString despues = impresoras::problemaDeCola(nombre);
-    if (!despues.isEmpty()) {
-        avisarFallo(QString::fromUtf8("Puede que el documento no se haya impreso: %1.").arg(despues),
-                    guardado, padre);
-        return false;
-    }
-    return true;
+    return pintarEnImpresora(impresora, d, copias, padre, true, error);
 }
+
+namespace {
 
 bool aArchivo(const Documento& d, QWidget* padre);
 

@@ -6,6 +6,8 @@
 class QComboBox;
 class QLabel;
 class QPrinter;
+class QTransform;
+class QRectF;
 class QRadioButton;
 class QSpinBox;
 class QPushButton;
@@ -40,10 +42,20 @@ class DlgOpcionesReporte : public QDialog {
 bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWidget* padre, bool conProgreso,
                        QString* error = nullptr);
 
+// Paints a document on a queue of the print service (the real service's way to send it);
+// false with the reason in `*error`.
+bool imprimirEnCola(const Documento& d, int copias, const QString& cola, QWidget* padre, QString* error);
+
 // Sets the page of a document of `mm` millimetres on a printer: the exact size without
 // margins when the printer takes it, otherwise the nearest size it offers with the
 // smallest margins it allows. False when the printer takes no size at all.
 bool ajustarPagina(QPrinter& impresora, const QSizeF& mm);
+
+// Where the pages of a document go on paper whose printable area is `imprimible`
+// (millimetres from the paper's corner): a page measured from the printable area moves with
+// it; any other keeps its place unless something it prints would fall outside that area,
+// then it moves (and shrinks, when it is wider) just enough to be inside.
+QTransform colocacion(const Documento& d, const QRectF& imprimible, bool desdeAreaImprimible);
 
 // A new file name <layout>_<yyyyMMdd_HHmmss_zzz>.pdf in `carpeta` that does not exist yet.
 QString archivoDesatendido(const QString& carpeta, const QString& layout);

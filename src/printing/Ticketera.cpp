@@ -1,13 +1,31 @@
 #include "printing/Ticketera.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QPointer>
 #include <QSettings>
-#include <QTcpSocket>
+#include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/Estacion.h"
 #include "common/Seams.h"
+#include "db/Sql.h"
 
 namespace ticketera {
 
@@ -187,7 +205,8 @@ QStringList paginasDeCodigos() {
 }
 
 Ajustes ajustesDeLaEstacion() {
-    QSettings s;
+    auto ajustes = estacion::ajustes();
+    QSettings& s = *ajustes;
     Ajustes a;
     a.destino =
         s.value("ticketera/destino", qEnvironmentVariable("REFACCIONARIA_TICKETERA")).toString().trimmed();
@@ -198,11 +217,12 @@ Ajustes ajustesDeLaEstacion() {
 }
 
 void guardarAjustes(const Ajustes& a) {
-    QSettings s;
-    s.setValue("ticketera/destino", a.destino.trimmed());
-    s.setValue("ticketera/columnas", a.columnas);
-    s.setValue("ticketera/paginaCodigos", a.paginaCodigos);
-    s.setValue("ticketera/cajon", a.cajon);
+    auto s = estacion::ajustes();
+    s->setValue("ticketera/destino", a.destino.trimmed());
+    s->setValue("ticketera/columnas", a.columnas);
+    s->setValue("ticketera/paginaCodigos", a.paginaCodigos);
+    s->setValue("ticketera/cajon", a.cajon);
+    estacion::guardar(*s);
 }
 
 QByteArray codificar(const QString& texto, const QString& nombre) {
@@ -261,47 +281,311 @@ QByteArray prueba(const Ajustes& a) {
     return r + orden({kEsc, 'd', 4}) + orden({kGs, 'V', 1});
 }
 
-bool enviar(const QByteArray& datos, const QString& destino, QString* error) {
-    auto falla = [&](const QString& e) {
-        if (error) *error = QString("No se pudo imprimir en la impresora de tickets %1: %2").arg(destino, e);
-        return false;
-    };
-    if (destino.startsWith('/')) {
-        QFile f(destino);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            return falla(f.errorString());
-        if (f.write(datos) != datos.size()) return falla(f.errorString());
-        return true;
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+int restanteMs(Reloj::time_point limite) {
+    const auto r = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Reloj::now()).count();
+    return int(std::max<long long>(0, r));
+}
+
+// The printer's word for what went wrong with the operating system's call.
+QString porque(int e) {
+    switch (e) {
+        case ENXIO:
+        case ENODEV:
+            return QString::fromUtf8("el dispositivo no está conectado o nadie lo atiende");
+        case ENOENT:
+            return QString::fromUtf8("no existe");
+        case EACCES:
+        case EPERM:
+            return QString::fromUtf8("este usuario no tiene permiso de usarla");
+        case EBUSY:
+            return QString::fromUtf8("está ocupada");
+        case ECONNREFUSED:
+            return QString::fromUtf8("rechazó la conexión (¿está apagada?)");
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            return QString::fromUtf8("no se encuentra en la red");
+        case EPIPE:
+        case ECONNRESET:
+            return QString::fromUtf8("cortó la conexión");
+        default:
+            return QString::fromLocal8Bit(std::strerror(e));
     }
+}
+
+// An open connection to the printer; closed when it goes.
+struct Conexion {
+    int fd = -1;
+    bool socket = false;
+    bool contesta = false;  // it can be read: status requests get an answer
+    ~Conexion() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool abrirDispositivo(const QString& ruta, Conexion& c, QString* por) {
+    const QByteArray r = QFile::encodeName(ruta);
+    struct stat st {};
+    if (::stat(r.constData(), &st) != 0) {
+        *por = porque(errno);
+        return false;
+    }
+    // Never blocking: a device (or a pipe) nobody takes data from fails at once instead of
+    // holding the open forever.
+    const int banderas = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (S_ISCHR(st.st_mode)) {
+        c.fd = ::open(r.constData(), O_RDWR | banderas);
+        c.contesta = c.fd >= 0;
+    }
+    if (c.fd < 0) c.fd = ::open(r.constData(), O_WRONLY | (S_ISREG(st.st_mode) ? O_APPEND : 0) | banderas);
+    if (c.fd < 0) {
+        *por = porque(errno);
+        return false;
+    }
+    return true;
+}
+
+bool conectar(const QString& destino, Conexion& c, Reloj::time_point limite, QString* por) {
     QString host = destino;
-    quint16 puerto = 9100;
+    QString puerto = "9100";
     if (const int dos = int(destino.lastIndexOf(':')); dos > 0) {
         bool ok = false;
-        puerto = quint16(destino.mid(dos + 1).toUInt(&ok));
-        if (!ok || puerto == 0) return falla("puerto no válido");
+        const uint n = destino.mid(dos + 1).toUInt(&ok);
+        if (!ok || n == 0 || n > 65535) {
+            *por = QString::fromUtf8("puerto no válido");
+            return false;
+        }
+        puerto = QString::number(n);
         host = destino.left(dos);
     }
-    QTcpSocket s;
-    s.connectToHost(host, puerto);
-    if (!s.waitForConnected(5000)) return falla(s.errorString());
-    qint64 escritos = 0;
-    while (escritos < datos.size()) {
-        const qint64 n = s.write(datos.constData() + escritos, datos.size() - escritos);
-        if (n < 0 || !s.waitForBytesWritten(5000)) return falla(s.errorString());
-        escritos += n;
+    if (host.startsWith('[') && host.endsWith(']')) host = host.mid(1, host.size() - 2);
+    addrinfo pista{};
+    pista.ai_socktype = SOCK_STREAM;
+    addrinfo* lista = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), puerto.toLatin1().constData(), &pista, &lista) != 0 ||
+        !lista) {
+        *por = QString::fromUtf8("no se encuentra la dirección \"%1\"").arg(host);
+        return false;
     }
-    s.disconnectFromHost();
-    if (s.state() != QAbstractSocket::UnconnectedState) s.waitForDisconnected(2000);
+    int ultimo = ETIMEDOUT;
+    for (addrinfo* a = lista; a && c.fd < 0; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            c.fd = fd;
+            break;
+        }
+        if (errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int err = 0;
+            socklen_t largo = sizeof err;
+            const int n = ::poll(&p, 1, restanteMs(limite));
+            if (n == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &largo) == 0 && err == 0) {
+                c.fd = fd;
+                break;
+            }
+            ultimo = n == 0 ? ETIMEDOUT : (err ? err : errno);
+        } else {
+            ultimo = errno;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(lista);
+    if (c.fd < 0) {
+        *por = ultimo == ETIMEDOUT ? QString::fromUtf8("no contestó la conexión") : porque(ultimo);
+        return false;
+    }
+    c.socket = true;
+    c.contesta = true;
+    return true;
+}
+
+// Every byte, or false when the printer stops taking them before the limit.
+bool escribir(Conexion& c, const QByteArray& datos, Reloj::time_point limite, QString* por) {
+    qsizetype hechos = 0;
+    while (hechos < datos.size()) {
+        const ssize_t n =
+            c.socket ? ::send(c.fd, datos.constData() + hechos, size_t(datos.size() - hechos), MSG_NOSIGNAL)
+                     : ::write(c.fd, datos.constData() + hechos, size_t(datos.size() - hechos));
+        if (n > 0) {
+            hechos += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            *por = porque(errno);
+            return false;
+        }
+        pollfd p{c.fd, POLLOUT, 0};
+        const int espera = restanteMs(limite);
+        if (espera == 0 || ::poll(&p, 1, espera) == 0) {
+            *por = QString::fromUtf8("no recibió los datos (%1 de %2 bytes)").arg(hechos).arg(datos.size());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Asks the printer how it is; empty when it answers fine.
+QString preguntarEstado(Conexion& c, int esperaMs) {
+    char basura[256];
+    while (::read(c.fd, basura, sizeof basura) > 0) {
+    }  // an answer that came late to an earlier request
+    const Reloj::time_point limite = Reloj::now() + std::chrono::milliseconds(esperaMs);
+    QString por;
+    if (!escribir(c, consultaDeEstado(), limite, &por)) return por;
+    QByteArray respuesta;
+    while (respuesta.size() < 3) {
+        pollfd p{c.fd, POLLIN, 0};
+        const int espera = restanteMs(limite);
+        if (espera == 0 || ::poll(&p, 1, espera) <= 0) break;
+        char b[8];
+        const ssize_t n = ::read(c.fd, b, sizeof b);
+        if (n > 0)
+            respuesta.append(b, n);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            break;
+    }
+    return problemaDeEstado(respuesta);
+}
+
+// The pending sends: the screen waits for each a moment, then leaves it to tell its outcome.
+struct Envio {
+    std::mutex m;
+    std::condition_variable listo;
+    bool terminado = false;
+    bool tarde = false;  // the screen stopped waiting
+    bool ok = false;
+    QString error;
+    std::function<void(bool, const QString&)> alTerminar;
+};
+
+}  // namespace
+
+Tiempos& tiempos() {
+    static Tiempos t;
+    return t;
+}
+
+QByteArray consultaDeEstado() {
+    return QByteArray("\x10\x04\x01\x10\x04\x02\x10\x04\x04", 9);
+}
+
+QString problemaDeEstado(const QByteArray& r) {
+    if (r.isEmpty()) return QString::fromUtf8("no responde (no contestó al pedirle su estado)");
+    // Every status byte has bits 1 and 4 set and bits 0 and 7 clear.
+    for (char b : r)
+        if ((uchar(b) & 0x93) != 0x12) return QString::fromUtf8("no contestó como impresora de tickets");
+    if (r.size() < 3) return QString::fromUtf8("no terminó de contestar al pedirle su estado");
+    const uchar impresora = uchar(r[0]), causa = uchar(r[1]), papel = uchar(r[2]);
+    if (causa & 0x04) return QString::fromUtf8("tiene la tapa abierta");
+    if ((papel & 0x60) || (causa & 0x20)) return QString::fromUtf8("no tiene papel");
+    if (causa & 0x40) return QString::fromUtf8("tiene un error");
+    if (impresora & 0x08) return QString::fromUtf8("está fuera de línea");
+    return QString();
+}
+
+namespace {
+bool enviarCon(const QByteArray& datos, const QString& destino, const Tiempos& t, QString* error) {
+    auto falla = [&](const QString& e) {
+        if (error) *error = QString("No se pudo imprimir en la impresora de tickets %1: %2.").arg(destino, e);
+        return false;
+    };
+    Conexion c;
+    QString por;
+    const Reloj::time_point inicio = Reloj::now();
+    if (destino.startsWith('/')) {
+        if (!abrirDispositivo(destino, c, &por)) return falla(por);
+    } else if (!conectar(destino, c, inicio + std::chrono::milliseconds(t.conexionMs), &por)) {
+        return falla(por);
+    }
+    if (c.contesta) {
+        const QString antes = preguntarEstado(c, t.estadoMs);
+        if (!antes.isEmpty()) return falla(antes);
+    }
+    if (!escribir(c, datos, Reloj::now() + std::chrono::milliseconds(t.escrituraMs), &por)) return falla(por);
+    if (c.contesta) {
+        // Asked after the document: it answers once it has taken what came before.
+        const QString despues = preguntarEstado(c, t.estadoMs);
+        if (!despues.isEmpty())
+            return falla(
+                QString::fromUtf8("puede que el ticket no se haya impreso completo: %1").arg(despues));
+    }
+    if (c.socket) ::shutdown(c.fd, SHUT_WR);
+    return true;
+}
+}  // namespace
+
+bool enviar(const QByteArray& datos, const QString& destino, QString* error) {
+    return enviarCon(datos, destino, tiempos(), error);
+}
+
+bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
+                       const std::function<void(bool, const QString&)>& alTerminar) {
+    auto e = std::make_shared<Envio>();
+    e->alTerminar = alTerminar;
+    const Tiempos t = tiempos();  // read here: the worker never touches the station's settings
+    std::thread([e, datos, destino, t] {
+        // A reader of a pipe or device that goes away is an error of the write, not a signal
+        // that ends the program.
+        sigset_t tubo;
+        sigemptyset(&tubo);
+        sigaddset(&tubo, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &tubo, nullptr);
+        QString error;
+        const bool ok = enviarCon(datos, destino, t, &error);
+        std::lock_guard<std::mutex> l(e->m);
+        e->ok = ok;
+        e->error = error;
+        e->terminado = true;
+        if (e->tarde) {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [e] { e->alTerminar(e->ok, e->error); }, Qt::QueuedConnection);
+        } else {
+            e->listo.notify_all();
+        }
+    }).detach();
+    std::unique_lock<std::mutex> l(e->m);
+    if (!e->listo.wait_for(l, std::chrono::milliseconds(t.pantallaMs), [&] { return e->terminado; })) {
+        e->tarde = true;
+        return false;
+    }
+    const bool ok = e->ok;
+    const QString error = e->error;
+    l.unlock();
+    alTerminar(ok, error);
     return true;
 }
 
 bool imprimir(const rpt::Trabajo& t, QWidget* padre, bool abrirCajon) {
     const Ajustes a = ajustesDeLaEstacion();
-    if (a.destino.isEmpty()) return rpt::imprimir(t, padre);
-    QString error;
-    if (enviar(bytes(rpt::componer(t), a, abrirCajon), a.destino, &error)) return true;
-    ui::error(error, padre);
-    return rpt::imprimir(t, padre);
+    if (a.destino.isEmpty() || !t.layout.pagina.rollo) return rpt::imprimir(t, padre);
+    rpt::Documento d;
+    try {
+        d = rpt::componer(t);
+    } catch (const db::SqlError& e) {
+        ui::error(e.mensaje(), padre);
+        return false;
+    }
+    QPointer<QWidget> ventana(padre);
+    auto impreso = std::make_shared<bool>(true);
+    const bool aTiempo = enviarSinBloquear(bytes(d, a, abrirCajon), a.destino,
+                                           [t, ventana, impreso](bool ok, const QString& error) {
+                                               if (ok) return;
+                                               *impreso = false;
+                                               // What was stored stays stored; the station's roll printer
+                                               // takes the document.
+                                               QString texto = error;
+                                               if (!t.guardado.isEmpty()) texto += "\n\n" + t.guardado;
+                                               ui::error(texto, ventana);
+                                               rpt::imprimir(t, ventana);
+                                           });
+    // Still on its way: the outcome is told when the printer answers.
+    return aTiempo ? *impreso : true;
 }
 
 }  // namespace ticketera

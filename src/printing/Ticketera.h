@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "printing/Report.h"
 
@@ -33,11 +34,40 @@ QStringList lineas(const rpt::Documento& d, int columnas);
 QByteArray bytes(const rpt::Documento& d, const Ajustes& a, bool abrirCajon);
 // A test page: the columns ruled, the Spanish letters of the code page, a cut.
 QByteArray prueba(const Ajustes& a);
-// Sends bytes to a device path or a "host:port" address (port 9100 when none is given).
+
+// How long the printer is given. The screen waits at most `pantallaMs` for the outcome;
+// past that the printer is spoken to in the background and its outcome told when it comes.
+struct Tiempos {
+    int conexionMs = 3000;   // to reach a network printer
+    int escrituraMs = 5000;  // for the printer to take every byte
+    int estadoMs = 800;      // for the printer to answer a status request
+    int pantallaMs = 1000;   // the longest the screen is held
+};
+Tiempos& tiempos();  // the station's (tests shorten them)
+
+// The printer's own answer to the real-time status request (DLE EOT 1, 2 and 4): one byte
+// each, in that order. Empty when it answers fine; otherwise what is wrong, in words.
+QString problemaDeEstado(const QByteArray& respuesta);
+// The status request sent before and after a document.
+QByteArray consultaDeEstado();
+
+// Sends bytes to a device path or a "host:port" address (port 9100 when none is given),
+// within the station's times. A printer that can answer (a network one, a character device
+// opened for reading too) is asked its status before and after: a printer that does not
+// answer, has no paper or has its cover open is a failure. Blocks up to the sum of the
+// times: call it off the screen's thread (enviarSinBloquear).
 bool enviar(const QByteArray& datos, const QString& destino, QString* error);
 
-// Prints a ticket or a receipt: on the station's receipt printer when it has one (should it
-// fail, the message is shown and the usual printing follows), else as any document.
+// Sends off the screen's thread. When the outcome comes within `pantallaMs` it is handed to
+// `alTerminar` at once and the answer is true; otherwise false, and `alTerminar` is called
+// later on the screen's thread with the outcome (ok, error text).
+bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
+                       const std::function<void(bool, const QString&)>& alTerminar);
+
+// Prints a roll document (ticket, receipt): on the station's receipt printer when it has
+// one; should it fail, what was stored and where to reprint it is told and the station's
+// roll printer takes it. Page documents, and stations without a receipt printer, print as
+// any document.
 bool imprimir(const rpt::Trabajo& t, QWidget* padre = nullptr, bool abrirCajon = false);
 
 }  // namespace ticketera

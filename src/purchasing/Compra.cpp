@@ -285,6 +285,7 @@ rpt::Layout layoutCompra() {
 rpt::Trabajo ticketCompra(int compra, double ivaPorcentaje) {
     rpt::Trabajo t;
     t.layout = layoutCompra();
+    t.guardado = QString::fromUtf8("La compra No. %1 quedó guardada y su mercancía entró a existencias.").arg(compra);
     db::Consulta h("select * from tblctrl_saldoscompras where id = :id");
     h.bind("id", compra);
     h.abrir();

@@ -31,6 +31,7 @@
 #include "db/Modulos.h"
 #include "pos/Captura.h"
 #include "pos/TablaConsulta.h"
+#include "printing/Ticketera.h"
 #include "purchasing/AbrirCompras.h"
 #include "purchasing/ReimpresionCompras.h"
 
@@ -465,7 +466,7 @@ void TFrmCompras::BitBtn2Click() {
     guardada_.clear();
     ui::protegido([this] { refrescar(); }, this);
     const double iva = porcentaje(txtiva);
-    ui::protegido([&] { rpt::imprimir(compras::ticketCompra(numero, iva), this); }, this);
+    ui::protegido([&] { ticketera::imprimir(compras::ticketCompra(numero, iva), this); }, this);
     reiniciarEncabezado();
     ui::protegido([] { inventario::registrarValorMercancias(); }, this);
 }

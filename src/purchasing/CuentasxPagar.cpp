@@ -26,6 +26,7 @@
 #include "db/Modulos.h"
 #include "db/Sql.h"
 #include "pos/Captura.h"
+#include "printing/Ticketera.h"
 #include "purchasing/Pagos.h"
 #include "purchasing/cancelacuentasxpagar.h"
 
@@ -275,7 +276,7 @@ void TFrmCuentasxPagar::BitBtn3Click() {
 // The payment is already stored: whatever happens while printing, the list shows it.
 void TFrmCuentasxPagar::imprimirRecibo(qlonglong pago) {
     ui::protegido([this] { listar(); }, this);
-    ui::protegido([&] { rpt::imprimir(cuentasxpagar::reciboDePago(pago), this); }, this);
+    ui::protegido([&] { ticketera::imprimir(cuentasxpagar::reciboDePago(pago), this); }, this);
 }
 
 void TFrmCuentasxPagar::BitBtn5Click() {

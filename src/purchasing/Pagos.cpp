@@ -152,6 +152,7 @@ rpt::Expr fechaLargaDe(const QString& columna) {
 
 rpt::Trabajo reciboDePago(qlonglong pago) {
     rpt::Trabajo t;
+    t.guardado = QString::fromUtf8("El pago No. %1 al proveedor quedó guardado.").arg(pago);
     // DSComprobantepago: the payment with its debt's balance and the supplier's.
     t.datos["DSComprobantepago"] = rpt::DataSet::desdeSql(
         "select c.documento as factura, k.id as conse, k.cantidad as TotalPago, "

@@ -1,22 +1,33 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "TestSupport.h"
-#include "app/TicketeraEstacion.h"
+#include "common/Estacion.h"
 #include "db/Sql.h"
+#include "pos/Anulaciones.h"
 #include "pos/GuardarVenta.h"
 #include "pos/TicketsVenta.h"
 #include "pos/Ventas.h"
+#include "printing/Impresoras.h"
+#include "printing/Muestra.h"
 #include "printing/Report.h"
 #include "printing/Ticketera.h"
+#include "printing/TicketeraEstacion.h"
+
+Q_DECLARE_METATYPE(std::function<QByteArray(int, char)>)
 
 // Tickets on a station's receipt printer, checked against a fake printer that records
 // every byte it receives: on the network (a local port) or as a device file.
@@ -28,23 +39,99 @@ const QByteArray kCorte(
     "d\x04\x1dV\x01",
     6);
 
-class ImpresoraFalsa : public QObject {
+const QByteArray kEstadoBien("\x12", 1);  // a status byte with nothing wrong
+
+// A receipt printer on a local port, on a thread of its own as a real printer would be
+// (the screen may be waiting for it). It records what it prints (without the status
+// requests) and answers each status request (DLE EOT n) as `comoEsta` says: by default a
+// printer with nothing wrong; an empty answer is no answer at all.
+class ImpresoraFalsa {
   public:
-    ImpresoraFalsa() {
-        servidor.listen(QHostAddress::LocalHost);
-        connect(&servidor, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = servidor.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { recibido += s->readAll(); });
-        });
+    enum class Modo { Normal, NoLee };
+    using Respuesta = std::function<QByteArray(int consulta, char n)>;
+    explicit ImpresoraFalsa(Modo modo = Modo::Normal, Respuesta como = {}) {
+        if (como) comoEsta_ = como;
+        hilo_.start();
+        QMetaObject::invokeMethod(
+            &contexto_,
+            [this, modo] {
+                servidor_ = new QTcpServer(&contexto_);
+                servidor_->listen(QHostAddress::LocalHost);
+                puerto_ = servidor_->serverPort();
+                if (modo == Modo::NoLee) return;  // connections wait in the queue, never read
+                QObject::connect(servidor_, &QTcpServer::newConnection, &contexto_, [this] {
+                    while (QTcpSocket* s = servidor_->nextPendingConnection())
+                        QObject::connect(s, &QTcpSocket::readyRead, &contexto_, [this, s] { leer(s); });
+                });
+            },
+            Qt::BlockingQueuedConnection);
     }
-    QString direccion() const { return "127.0.0.1:" + QString::number(servidor.serverPort()); }
-    QTcpServer servidor;
-    QByteArray recibido;
+    ~ImpresoraFalsa() {
+        QMetaObject::invokeMethod(
+            &contexto_, [this] { qDeleteAll(contexto_.children()); }, Qt::BlockingQueuedConnection);
+        hilo_.quit();
+        hilo_.wait();
+    }
+    QString direccion() const { return "127.0.0.1:" + QString::number(puerto_); }
+    QByteArray recibido() const {
+        QMutexLocker l(&m_);
+        return recibido_;
+    }
+
+  private:
+    void leer(QTcpSocket* s) {
+        pendiente_ += s->readAll();
+        QMutexLocker l(&m_);
+        for (;;) {
+            const int i = int(pendiente_.indexOf(QByteArray("\x10\x04", 2)));
+            if (i < 0 || i + 2 >= pendiente_.size()) break;
+            recibido_ += pendiente_.left(i);
+            const char n = pendiente_.at(i + 2);
+            pendiente_.remove(0, i + 3);
+            s->write(comoEsta_(consultas_ / 3, n));
+            ++consultas_;
+        }
+        // Keep a trailing DLE that may start a request still on its way.
+        const int corte = pendiente_.endsWith('\x10') ? int(pendiente_.size()) - 1 : int(pendiente_.size());
+        recibido_ += pendiente_.left(corte);
+        pendiente_.remove(0, corte);
+    }
+    struct Hilo : QThread {
+        Hilo(QObject* c) { c->moveToThread(this); }
+    };
+    QObject contexto_;
+    Hilo hilo_{&contexto_};
+    QTcpServer* servidor_ = nullptr;
+    quint16 puerto_ = 0;
+    Respuesta comoEsta_ = [](int, char) { return kEstadoBien; };
+    mutable QMutex m_;
+    QByteArray recibido_, pendiente_;
+    int consultas_ = 0;
+};
+
+// A FIFO standing for a device (a USB printer's /dev/usb/lp0).
+struct Fifo {
+    QTemporaryDir dir;
+    QString ruta = dir.filePath("lp0");
+    int lector = -1, escritor = -1;
+    Fifo() { ::mkfifo(QFile::encodeName(ruta).constData(), 0600); }
+    // Someone opens the device but never takes data: it is full.
+    void atascar() {
+        lector = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NONBLOCK);
+        escritor = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_NONBLOCK);
+        const QByteArray relleno(4096, 'x');
+        while (::write(escritor, relleno.constData(), size_t(relleno.size())) > 0) {
+        }
+    }
+    ~Fifo() {
+        if (lector >= 0) ::close(lector);
+        if (escritor >= 0) ::close(escritor);
+    }
 };
 
 QByteArray esperarBytes(ImpresoraFalsa& f, const QByteArray& final) {
-    for (int i = 0; i < 100 && !f.recibido.endsWith(final); ++i) QTest::qWait(50);
-    return f.recibido;
+    for (int i = 0; i < 100 && !f.recibido().endsWith(final); ++i) QTest::qWait(50);
+    return f.recibido();
 }
 
 void usarTicketera(const QString& destino, int columnas = 48, const QString& pagina = "PC850") {
@@ -108,6 +195,15 @@ class TestTicketera : public QObject {
     void columnasDeLaImpresora_data();
     void columnasDeLaImpresora();
     void impresoraApagadaImprimeComoSiempre();
+    void impresoraQueNoConfirma_data();
+    void impresoraQueNoConfirma();
+    void dispositivoQueNoTomaDatosNoDetieneLaPantalla_data();
+    void dispositivoQueNoTomaDatosNoDetieneLaPantalla();
+    void estadoDeLaImpresora_data();
+    void unSoloArchivoDeLaEstacion();
+    void documentosDeRolloALaImpresoraDeTickets_data();
+    void documentosDeRolloALaImpresoraDeTickets();
+    void estadoDeLaImpresora();
     void ajustesDeLaEstacionConPaginaDePrueba();
 
   private:
@@ -122,6 +218,7 @@ void TestTicketera::initTestCase() {
 
 void TestTicketera::init() {
     usarTicketera(QString());
+    ticketera::tiempos() = ticketera::Tiempos{};
 }
 
 void TestTicketera::paginasDeCodigos_data() {
@@ -259,6 +356,119 @@ void TestTicketera::impresoraApagadaImprimeComoSiempre() {
              qPrintable(m.t.guion.errores.first()));
     QCOMPARE(rpt::prueba::impresos().size(), 1);  // the ticket is not lost
     QCOMPARE(rpt::prueba::impresos().first().layout, QString("RvTicket"));
+    // The message says what was stored and where to print it again.
+    QVERIFY2(m.t.guion.errores.first().contains(QString::fromUtf8("La venta No. 1 quedó guardada")) &&
+                 m.t.guion.errores.first().contains("Reimprimir"),
+             qPrintable(m.t.guion.errores.first()));
+}
+
+// A printer that takes the connection but does not confirm the ticket: it never reads,
+// never answers its status, has no paper or its cover open (before or after the ticket).
+// Each is told, with what was stored, and the ticket goes to the station's roll printer.
+void TestTicketera::impresoraQueNoConfirma_data() {
+    using Respuesta = std::function<QByteArray(int, char)>;
+    QTest::addColumn<bool>("noLee");
+    QTest::addColumn<Respuesta>("comoEsta");
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<bool>("ticketEnviado");
+    const Respuesta sinPapel = [](int, char n) { return QByteArray(1, n == 4 ? '\x72' : '\x12'); };
+    QTest::newRow("no lee lo que recibe") << true << Respuesta() << "no responde" << false;
+    QTest::newRow("no contesta su estado")
+        << false << Respuesta([](int, char) { return QByteArray(); }) << "no responde" << false;
+    QTest::newRow("sin papel") << false << sinPapel << "no tiene papel" << false;
+    QTest::newRow("tapa abierta") << false << Respuesta([](int, char n) {
+        return QByteArray(1, n == 2 ? '\x16' : '\x12');
+    }) << "tiene la tapa abierta" << false;
+    QTest::newRow("se queda sin papel con el ticket") << false << Respuesta([sinPapel](int consulta, char n) {
+        return consulta == 0 ? kEstadoBien : sinPapel(0, n);
+    }) << "puede que el ticket no se haya impreso completo: no tiene papel"
+                                                      << true;
+    QTest::newRow("deja de contestar con el ticket")
+        << false << Respuesta([](int consulta, char) { return consulta == 0 ? kEstadoBien : QByteArray(); })
+        << "no responde" << true;
+}
+
+void TestTicketera::impresoraQueNoConfirma() {
+    QFETCH(bool, noLee);
+    using Respuesta = std::function<QByteArray(int, char)>;
+    QFETCH(Respuesta, comoEsta);
+    QFETCH(QString, motivo);
+    QFETCH(bool, ticketEnviado);
+    ticketera::tiempos().estadoMs = 300;
+    Mostrador m;
+    ImpresoraFalsa impresora(noLee ? ImpresoraFalsa::Modo::NoLee : ImpresoraFalsa::Modo::Normal, comoEsta);
+    usarTicketera(impresora.direccion());
+    m.vender();
+    QTRY_COMPARE_WITH_TIMEOUT(m.t.guion.errores.size(), 1, 10000);
+    const QString e = m.t.guion.errores.first();
+    QVERIFY2(e.startsWith("No se pudo imprimir en la impresora de tickets " + impresora.direccion()),
+             qPrintable(e));
+    QVERIFY2(e.contains(motivo), qPrintable(e));
+    QVERIFY2(e.contains(QString::fromUtf8("La venta No. 1 quedó guardada")), qPrintable(e));
+    QCOMPARE(rpt::prueba::impresos().size(), 1);  // on the station's roll printer instead
+    QCOMPARE(rpt::prueba::impresos().first().layout, QString("RvTicket"));
+    QCOMPARE(impresora.recibido().contains("Total"), ticketEnviado);
+}
+
+// A device that nobody reads, or that stopped taking data, never holds the screen: the
+// sale's screen is back before the printer's time runs out, and the failure is told when
+// it comes, with the ticket on the roll printer.
+void TestTicketera::dispositivoQueNoTomaDatosNoDetieneLaPantalla_data() {
+    QTest::addColumn<bool>("atascado");
+    QTest::newRow("nadie atiende el dispositivo") << false;
+    QTest::newRow("el dispositivo no toma datos") << true;
+}
+
+void TestTicketera::dispositivoQueNoTomaDatosNoDetieneLaPantalla() {
+    QFETCH(bool, atascado);
+    TiendaDePrueba t;
+    pos::LineaTicket l;
+    l.clave = t.producto("BALATA", 100);
+    l.cantidad = "1";
+    l.parte = "BALATA";
+    l.precio = 100;
+    pos::DatosVenta v;
+    v.lineas = {l};
+    v.total = 100;
+    const int venta = pos::guardarVenta(v, "caja1");
+    Fifo fifo;
+    if (atascado) fifo.atascar();
+    usarTicketera(fifo.ruta);
+    ticketera::tiempos().pantallaMs = 200;
+    ticketera::tiempos().escrituraMs = 4000;
+    pos::imprimirNotaDeVenta(venta, {}, true);
+    if (atascado) QVERIFY(t.guion.errores.isEmpty());  // back before the printer's time is up
+    QTRY_COMPARE_WITH_TIMEOUT(t.guion.errores.size(), 1, 15000);
+    const QString e = t.guion.errores.first();
+    QVERIFY2(e.startsWith("No se pudo imprimir en la impresora de tickets " + fifo.ruta), qPrintable(e));
+    QVERIFY2(e.contains(QString::fromUtf8("quedó guardada")) && e.contains("Reimprimir"), qPrintable(e));
+    QCOMPARE(rpt::prueba::impresos().size(), 1);
+}
+
+// The printer's answers to the status request, read byte by byte.
+void TestTicketera::estadoDeLaImpresora_data() {
+    QTest::addColumn<QByteArray>("respuesta");
+    QTest::addColumn<QString>("problema");
+    QTest::newRow("lista") << QByteArray("\x16\x12\x12", 3) << QString();
+    QTest::newRow("casi sin papel aún imprime") << QByteArray("\x12\x12\x1e", 3) << QString();
+    QTest::newRow("sin respuesta") << QByteArray()
+                                   << QString::fromUtf8("no responde (no contestó al pedirle su estado)");
+    QTest::newRow("respuesta a medias")
+        << QByteArray("\x12", 1) << QString::fromUtf8("no terminó de contestar al pedirle su estado");
+    QTest::newRow("no es una impresora de tickets")
+        << QByteArray("HTT", 3) << QString::fromUtf8("no contestó como impresora de tickets");
+    QTest::newRow("tapa abierta") << QByteArray("\x1a\x16\x12", 3)
+                                  << QString::fromUtf8("tiene la tapa abierta");
+    QTest::newRow("sin papel") << QByteArray("\x1a\x32\x72", 3) << QString::fromUtf8("no tiene papel");
+    QTest::newRow("error") << QByteArray("\x1a\x52\x12", 3) << QString::fromUtf8("tiene un error");
+    QTest::newRow("fuera de línea") << QByteArray("\x1a\x12\x12", 3)
+                                    << QString::fromUtf8("está fuera de línea");
+}
+
+void TestTicketera::estadoDeLaImpresora() {
+    QFETCH(QByteArray, respuesta);
+    QFETCH(QString, problema);
+    QCOMPARE(ticketera::problemaDeEstado(respuesta), problema);
 }
 
 void TestTicketera::ajustesDeLaEstacionConPaginaDePrueba() {
@@ -271,6 +481,7 @@ void TestTicketera::ajustesDeLaEstacionConPaginaDePrueba() {
     control<QCheckBox>(&d, "chkCajon")->setChecked(false);
     control<QPushButton>(&d, "btnProbar")->click();
     const QByteArray b = esperarBytes(impresora, kCorte);
+    QTRY_COMPARE(t.guion.mostrados.size(), 1);
     QVERIFY(b.startsWith(kInicio + QByteArray("\x1bt\x13", 3)));
     QVERIFY(b.contains("12345678901234567890123456789012\n"));
     QVERIFY(
@@ -286,6 +497,79 @@ void TestTicketera::ajustesDeLaEstacionConPaginaDePrueba() {
     QCOMPARE(a.columnas, 32);
     QCOMPARE(a.paginaCodigos, QString("PC858"));
     QVERIFY(!a.cajon);
+}
+
+// The station keeps one settings file, its owner's alone; the receipt printer's settings an
+// earlier version saved in a file of their own are moved into it. They are set from
+// "Impresoras", beside the station's two printers.
+void TestTicketera::unSoloArchivoDeLaEstacion() {
+    TiendaDePrueba t;
+    QFile::remove(estacion::archivo());
+    QString viejo;
+    {
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Unknown Organization",
+                    QCoreApplication::applicationName());
+        s.setValue("ticketera/destino", "192.168.1.50:9100");
+        s.setValue("ticketera/columnas", 32);
+        s.setValue("respaldos/ultimaCarpeta", "/home/tienda/respaldos");
+        s.sync();
+        viejo = s.fileName();
+    }
+    QVERIFY(QFile::exists(viejo));
+    QCOMPARE(ticketera::ajustesDeLaEstacion().destino, QString("192.168.1.50:9100"));
+    QCOMPARE(ticketera::ajustesDeLaEstacion().columnas, 32);
+    QVERIFY(!QFile::exists(viejo));
+    rpt::impresoras::guardar("Rollo-Caja1", "Laser-Oficina");
+    QCOMPARE(rpt::impresoras::archivoAjustes(), estacion::archivo());
+    QSettings uno(estacion::archivo(), QSettings::IniFormat);
+    QCOMPARE(uno.value("ticketera/destino").toString(), QString("192.168.1.50:9100"));
+    QCOMPARE(uno.value("respaldos/ultimaCarpeta").toString(), QString("/home/tienda/respaldos"));
+    QCOMPARE(uno.value("impresoras/rollo").toString(), QString("Rollo-Caja1"));
+    QCOMPARE(QFile::permissions(estacion::archivo()) & 0x0077, QFileDevice::Permissions());  // owner only
+
+    rpt::DlgImpresoras dlg;
+    control<QPushButton>(&dlg, "btnTicketera")->click();
+    QCOMPARE(t.guion.dialogosMostrados, QStringList{"FrmTicketera"});
+}
+
+// Every roll document of a station goes to its receipt printer (the cancellation and the
+// return receipts too); page documents never do.
+void TestTicketera::documentosDeRolloALaImpresoraDeTickets_data() {
+    QTest::addColumn<int>("cual");
+    QTest::newRow("recibo de cancelación") << 0;
+    QTest::newRow("recibo de devolución") << 1;
+    QTest::newRow("un documento de hoja") << 2;
+}
+
+void TestTicketera::documentosDeRolloALaImpresoraDeTickets() {
+    QFETCH(int, cual);
+    TiendaDePrueba t;
+    ImpresoraFalsa impresora;
+    usarTicketera(impresora.direccion());
+    if (cual == 2) {
+        QVERIFY(ticketera::imprimir(rpt::trabajoMuestra()));
+        QCOMPARE(rpt::prueba::impresos().size(), 1);
+        QCOMPARE(impresora.recibido(), QByteArray());
+        return;
+    }
+    pos::LineaTicket l;
+    l.clave = t.producto("BALATA", 100);
+    l.cantidad = "1";
+    l.parte = "BALATA";
+    l.precio = 100;
+    pos::DatosVenta v;
+    v.lineas = {l};
+    v.total = 100;
+    const int venta = pos::guardarVenta(v, "caja1");
+    QDialog pantalla;
+    t.guion.respuestas = {true};
+    pos::anularDesdePantalla(&pantalla, venta,
+                             cual == 0 ? pos::Anulacion::Cancelacion : pos::Anulacion::Devolucion);
+    const QByteArray b = esperarBytes(impresora, kCorte);
+    QVERIFY2(t.guion.errores.isEmpty(), qPrintable(t.guion.errores.join('\n')));
+    QVERIFY(rpt::prueba::impresos().isEmpty());  // not on the system's printer
+    QVERIFY(b.endsWith(kCorte));
+    QVERIFY(b.contains("BALATA"));
 }
 
 QTEST_MAIN(TestTicketera)

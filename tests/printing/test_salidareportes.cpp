@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
@@ -16,10 +18,12 @@
 #include <QTimer>
 
 #include "TestSupport.h"
+#include "invoicing/ImpresoFactura.h"
 #include "printing/Impresoras.h"
 #include "printing/Motor.h"
 #include "printing/Muestra.h"
 #include "printing/Report.h"
+#include "printing/Revision.h"
 #include "printing/Salida.h"
 
 using namespace rpt;
@@ -40,6 +44,10 @@ class TestSalidaReportes : public QObject {
     void sinImpresoraUnErrorEnEspanol();
     void tamanoQueLaImpresoraOfrece_data();
     void tamanoQueLaImpresoraOfrece();
+    void textoDentroDelAreaImprimible_data();
+    void textoDentroDelAreaImprimible();
+    void paginasPintadasDentroDelAreaImprimible_data();
+    void paginasPintadasDentroDelAreaImprimible();
     void impresorasDeLaEstacionSeGuardanEnElEquipo();
     void vistaPreliminarMaximizada();
     void documentoLargoMuestraSuEstado();
@@ -265,29 +273,177 @@ void TestSalidaReportes::sinImpresoraUnErrorEnEspanol() {
 void TestSalidaReportes::tamanoQueLaImpresoraOfrece_data() {
     QTest::addColumn<QSizeF>("documento");
     QTest::addColumn<QList<QPageSize>>("ofrecidos");
+    QTest::addColumn<QPageSize>("predeterminado");
     QTest::addColumn<QString>("esperado");
-    const QPageSize carta(QPageSize::Letter), a4(QPageSize::A4), oficio(QPageSize::Legal);
+    const QPageSize carta(QPageSize::Letter), a4(QPageSize::A4), oficio(QPageSize::Legal), ninguno;
     const QPageSize rollo80(QSizeF(80, 297), QPageSize::Millimeter, "Rollo 80 x 297");
     const QPageSize rollo58(QSizeF(58, 210), QPageSize::Millimeter, "Rollo 58 x 210");
     const QSizeF hojaCarta(215.9, 279.4), ticket(76.2, 127);
+    const QList<QPageSize> hojas{carta, oficio, a4};
     QTest::newRow("carta en una cola de hojas: carta, no A4")
-        << hojaCarta << QList<QPageSize>{a4, carta, oficio} << carta.name();
+        << hojaCarta << QList<QPageSize>{a4, carta, oficio} << a4 << carta.name();
+    QTest::newRow("ticket en una cola carta: su papel, no A4") << ticket << hojas << carta << carta.name();
+    QTest::newRow("ticket en una cola A4: su papel") << ticket << hojas << a4 << a4.name();
+    QTest::newRow("ticket en una cola oficio: su papel") << ticket << hojas << oficio << oficio.name();
+    QTest::newRow("carta en una cola A4: el tamaño exacto") << hojaCarta << hojas << a4 << carta.name();
     QTest::newRow("ticket en una cola de rollo")
-        << ticket << QList<QPageSize>{rollo58, rollo80} << rollo80.name();
-    QTest::newRow("ticket en una cola de hojas: la hoja más angosta")
-        << ticket << QList<QPageSize>{oficio, carta} << carta.name();
+        << ticket << QList<QPageSize>{rollo58, rollo80} << rollo80 << rollo80.name();
+    QTest::newRow("ticket en un rollo de 58 por omisión: el de 80")
+        << ticket << QList<QPageSize>{rollo58, rollo80} << rollo58 << rollo80.name();
+    QTest::newRow("ticket sin papel por omisión: la hoja más angosta")
+        << ticket << QList<QPageSize>{oficio, carta} << ninguno << carta.name();
     QTest::newRow("carta en una cola de rollo: el papel más ancho")
-        << hojaCarta << QList<QPageSize>{rollo58, rollo80} << rollo80.name();
-    QTest::newRow("una cola sin tamaños") << hojaCarta << QList<QPageSize>{} << QString();
+        << hojaCarta << QList<QPageSize>{rollo58, rollo80} << rollo80 << rollo80.name();
+    QTest::newRow("una cola sin tamaños") << hojaCarta << QList<QPageSize>{} << ninguno << QString();
 }
 
-// A printer without custom sizes gets the size it offers that fits the document best.
+// A printer without the document's own size gets its loaded paper, or the size it offers
+// that fits the document best.
 void TestSalidaReportes::tamanoQueLaImpresoraOfrece() {
     QFETCH(QSizeF, documento);
     QFETCH(QList<QPageSize>, ofrecidos);
+    QFETCH(QPageSize, predeterminado);
     QFETCH(QString, esperado);
-    const QPageSize p = impresoras::tamanoMasCercano(documento, ofrecidos);
+    const QPageSize p = impresoras::tamanoMasCercano(documento, ofrecidos, predeterminado);
     QCOMPARE(p.isValid() ? p.name() : QString(), esperado);
+}
+
+namespace {
+// A roll ticket with a long name and a large amount, and the paper invoice's form.
+Documento ticketLargo() {
+    Trabajo t;
+    t.layout.nombre = "Ticket";
+    t.layout.pagina = Pagina::ticket(5);
+    const double w = t.layout.pagina.anchoUtil();
+    Estilo derecha;
+    derecha.alinear = Alinear::Derecha;
+    Estilo ajustado;
+    ajustado.ajustar = true;
+    t.layout.banda(TipoBanda::Detalle, 20)
+        .texto(0, 0, w, 10, "BOMBA DE AGUA REMANUFACTURADA CON JUNTA Y TORNILLERIA COMPLETA NISSAN TSURU",
+               ajustado)
+        .texto(0, 12, w, 5, "$1,234,567.89", derecha)
+        .linea(0, 18, w, 18);
+    return componer(t);
+}
+}  // namespace
+
+// On paper whose printer cannot print near the edges (12 pt margins), everything printed
+// lands inside the printable area; a form measured from that area moves with it.
+void TestSalidaReportes::textoDentroDelAreaImprimible_data() {
+    QTest::addColumn<bool>("ticket");  // else the letter report
+    QTest::addColumn<QSizeF>("papel");
+    QTest::addColumn<bool>("seMueve");
+    QTest::newRow("ticket en una hoja carta") << true << QSizeF(215.9, 279.4) << true;
+    QTest::newRow("ticket en un rollo de 80 mm") << true << QSizeF(80, 297) << true;
+    QTest::newRow("reporte carta con sus márgenes: en su lugar") << false << QSizeF(215.9, 279.4) << false;
+}
+
+void TestSalidaReportes::textoDentroDelAreaImprimible() {
+    TiendaDePrueba t;
+    QFETCH(bool, ticket);
+    QFETCH(QSizeF, papel);
+    const Documento documento = ticket ? ticketLargo() : componer(trabajoMuestra());
+    QFETCH(bool, seMueve);
+    const double m = 12 / 72.0 * 25.4;
+    const QRectF imprimible = QRectF(QPointF(0, 0), papel).adjusted(m, m, -m, -m);
+    const QTransform tr = colocacion(documento, imprimible, false);
+    QCOMPARE(!tr.isIdentity(), seMueve);
+    for (const PaginaImpresa& pg : documento.paginas)
+        for (const BandaImpresa& b : pg.bandas)
+            for (const ItemImpreso& it : b.items) {
+                const QRectF r = tr.mapRect(it.tipo == Elemento::Texto ? tinta(it) : it.rect.normalized());
+                if (it.tipo == Elemento::Texto && it.texto.trimmed().isEmpty()) continue;
+                const QRectF dentro = imprimible.adjusted(-0.01, -0.01, 0.01, 0.01);
+                QVERIFY2(dentro.contains(r.topLeft()) && dentro.contains(r.bottomRight()),
+                         qPrintable(it.texto + QString(" en %1,%2").arg(r.left()).arg(r.top())));
+            }
+    // The paper invoice's positions start at the printable area's corner.
+    Trabajo factura;
+    factura.layout.pagina = Pagina::carta();
+    factura.layout.pagina.margenes = QMarginsF();
+    factura.layout.pagina.desdeAreaImprimible = true;
+    factura.layout.banda(TipoBanda::Detalle, 270)
+        .texto(100 / 600.0 * 25.4, 50 / 600.0 * 25.4, 200, 5, "Notas: 7");
+    const Documento d = componer(factura);
+    QVERIFY(d.paginas.first().desdeAreaImprimible);
+    const QTransform f = colocacion(d, imprimible, true);
+    QCOMPARE(f.map(QPointF(0, 0)), imprimible.topLeft());
+}
+
+// The pages as a printer with 12 pt margins gets them: the ticket with a long name and a
+// large amount on Letter, and the paper invoice with long names and large amounts. Nothing is painted
+// outside the printable area, and the invoice's form starts at its corner. With
+// REFA_PAGINAS=<carpeta> the pages are also left there as PNG files to look at.
+void TestSalidaReportes::paginasPintadasDentroDelAreaImprimible_data() {
+    QTest::addColumn<bool>("factura");
+    QTest::newRow("ticket en una impresora carta") << false;
+    QTest::newRow("factura de papel") << true;
+}
+
+void TestSalidaReportes::paginasPintadasDentroDelAreaImprimible() {
+    QFETCH(bool, factura);
+    TiendaDePrueba t;
+    Documento d;
+    if (factura) {
+        factura::HojaPapel h;
+        h.cliente = {{"NombreFiscal", "REFACCIONES Y SERVICIOS AUTOMOTRICES DEL GOLFO DE MEXICO SA DE CV"},
+                     {"RFC", "RSA850312KV4"},
+                     {"DireccionComercial", "AV. INSURGENTES SUR 1234 INT 5 COL. DEL VALLE"},
+                     {"Ciudad", "VERACRUZ, VER."},
+                     {"Telefono1", "229 123 4567"}};
+        h.fecha = QDate(2026, 1, 10);
+        // Eleven lines: the form's totals and words start where a twelfth line would be.
+        for (int i = 0; i < 11; ++i)
+            h.lineas << factura::LineaPapel{999, "BOMBA DE AGUA REMANUFACTURADA CON JUNTA Y TORNILLERIA", 1234.56,
+                                            1233325.44};
+        h.totales.subtotal = 13566579.84;
+        h.totales.iva = 2170652.77;
+        h.totales.total = 15737232.61;
+        h.notas = "101, 102, 103";
+        d = componer(factura::impresoPapel(h));
+    } else {
+        d = ticketLargo();
+    }
+    const QSizeF carta(215.9, 279.4);
+    const double m = 12 / 72.0 * 25.4;
+    const QRectF imprimible = QRectF(QPointF(0, 0), carta).adjusted(m, m, -m, -m);
+    const PaginaImpresa& pg = d.paginas.first();
+    const QTransform tr = colocacion(d, imprimible, pg.desdeAreaImprimible);
+    constexpr int kDpi = 100;
+    QImage img(int(carta.width() / 25.4 * kDpi), int(carta.height() / 25.4 * kDpi), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.scale(kDpi / 25.4, kDpi / 25.4);
+        p.setTransform(tr, true);
+        motor::pintarPagina(p, pg);
+    }
+    const QRect dentro =
+        QRectF(imprimible.topLeft() * kDpi / 25.4, imprimible.size() * kDpi / 25.4).toAlignedRect();
+    int fuera = 0, tinta = 0;
+    QRect pintado;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 200) {
+                ++tinta;
+                pintado |= QRect(x, y, 1, 1);
+                if (!dentro.contains(x, y)) ++fuera;
+            }
+    if (const QString c = qEnvironmentVariable("REFA_PAGINAS"); !c.isEmpty()) {
+        QPainter p(&img);
+        p.setPen(Qt::red);
+        p.drawRect(dentro);
+        p.end();
+        img.save(QDir(c).filePath(factura ? "factura-papel-margenes.png" : "ticket-en-carta.png"));
+    }
+    QVERIFY(tinta > 0);
+    QCOMPARE(fuera, 0);
+    if (factura) {  // "Notas:" at (100, 50) dots from the printable area's corner
+        QVERIFY2(pintado.top() >= dentro.top() + 50 / 600.0 * kDpi - 1,
+                 qPrintable(QString::number(pintado.top())));
+        QVERIFY(pintado.left() >= dentro.left() + 100 / 600.0 * kDpi - 1);
+    }
 }
 
 void TestSalidaReportes::impresorasDeLaEstacionSeGuardanEnElEquipo() {
@@ -305,7 +461,8 @@ void TestSalidaReportes::impresorasDeLaEstacionSeGuardanEnElEquipo() {
     // The dialog shows the choice and stores a new one.
     DlgImpresoras dlg;
     QCOMPARE(dlg.windowTitle(), QString("Impresoras"));
-    QCOMPARE(dlg.cmbRollo->currentIndex(), 0);  // not installed here: the system's default
+    // Not installed here: still the station's choice, said to be unavailable now.
+    QCOMPARE(dlg.cmbRollo->currentText(), QString::fromUtf8("Rollo-Caja1 (no disponible ahora)"));
     dlg.cmbRollo->setCurrentIndex(0);
     dlg.cmbHoja->setCurrentIndex(0);
     dlg.aceptar();

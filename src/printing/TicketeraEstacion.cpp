@@ -1,10 +1,11 @@
-#include "app/TicketeraEstacion.h"
+#include "printing/TicketeraEstacion.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -64,12 +65,13 @@ void TFrmTicketera::btnProbarClick() {
         ui::mensaje("Escribe la ruta o la dirección de la impresora de tickets.", this);
         return;
     }
-    QString error;
-    if (!ticketera::enviar(ticketera::prueba(a), a.destino, &error)) {
-        ui::error(error, this);
-        return;
-    }
-    ui::mensaje("Se envió la página de prueba a la impresora de tickets.", this);
+    QPointer<TFrmTicketera> yo(this);
+    ticketera::enviarSinBloquear(ticketera::prueba(a), a.destino, [yo](bool ok, const QString& error) {
+        if (!ok)
+            ui::error(error, yo);
+        else
+            ui::mensaje("Se envió la página de prueba a la impresora de tickets.", yo);
+    });
 }
 
 void TFrmTicketera::btnAceptarClick() {
