@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/Formats.h"
+#include "common/TipoDeCambio.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
 #include "reports/Informes.h"
@@ -159,24 +160,33 @@ rpt::Trabajo ventas(const QDate& de, const QDate& a) {
 rpt::Trabajo ventasFamilia(const QDate& de, const QDate& a) {
     const QVariantMap p = rango(de, a);
     rpt::Trabajo t;
-    // QGanancias: per product sold, what it sold and what it left over its line cost.
+    // QGanancias: per product sold, what it sold and what it left over its line cost. A
+    // line's cost is in the product's currency while its price is in pesos: the cost of a
+    // dollar-priced part is converted at the rate in force, which the report states.
+    QVariantMap pg = p;
+    const double tc = tipoDeCambioVigente();
+    pg["tc"] = tc;
+    pg["dolares"] = QString::fromUtf8("Dólares");
     t.datos["DSGanancias"] = rpt::DataSet::desdeSql(
         QString(
             "select G.codigo, %1 as producto, F.Familia as familianom, G.vendidos, G.total, G.ganancia "
-            "from (select Producto as codigo, sum(Cantidad) as vendidos, sum(Precio * Cantidad) as total, "
-            "sum((Precio - coalesce(Costo, 0)) * Cantidad) as ganancia from tblctrl_kardexventas "
-            "where Fecha between :fecha1 and :fecha2 group by Producto) G "
+            "from (select K.Producto as codigo, sum(K.Cantidad) as vendidos, sum(K.Precio * K.Cantidad) as "
+            "total, sum((K.Precio - coalesce(K.Costo, 0) * (case when Q.Moneda = :dolares then :tc else 1 "
+            "end)) * K.Cantidad) as ganancia from tblctrl_kardexventas K left join tblcat_productos Q on "
+            "Q.Id = K.Producto where K.Fecha between :fecha1 and :fecha2 group by K.Producto) G "
             "left join view_productos P on P.id = G.codigo left join tblcat_familias F on F.Id = P.familiaid "
             "order by F.Familia, F.Id, G.codigo")
             .arg(descripcionSql("P")),
-        p);
+        pg);
+    t.parametros["tipocambio"] =
+        QString::fromUtf8("Costos en dólares al tipo de cambio actual: ") + formato::moneda(tc);
     const rpt::DataSet& g = t.datos["DSGanancias"];
     parametrosDeRango(t, de, a);
     rpt::Layout& l = t.layout;
     l.nombre = "VentasFamilia";
     l.datos = "DSGanancias";
     const double w = l.pagina.anchoUtil();
-    rpt::Banda& tit = titulo(l, "Reporte de Ganancias por Familia");
+    rpt::Banda& tit = titulo(l, "Reporte de Ganancias por Familia", t.parametros["tipocambio"]);
     tit.texto(60, 9, w - 60, 5, rpt::Expr([](const rpt::Contexto& c) {
                   return "Reporte de: " + c.param("fecha1") + " a: " + c.param("fecha2");
               }),
