@@ -340,7 +340,8 @@ rpt::Trabajo ticketCompra(int compra, double ivaPorcentaje) {
             {{"saldo", compra}});
         t.datos["DSTicket"] = rpt::DataSet::desdeSql(
             "select T.*, P.id as idproducto, P.parte, P.marca, P.modelo, P.ano, P.moneda, "
-            "T.Precio * (case when P.moneda = :dolares then :tc else 1 end) as ImportePesos "
+            "T.Precio * (case when P.moneda = :dolares then cast(:tc as double precision) else 1 end) as "
+            "ImportePesos "
             "from tbltmp_ticket T left join view_productos P on T.producto = P.id order by T.id",
             {{"dolares", QString::fromUtf8("Dólares")}, {"tc", tc}});
         tr.confirmar();

@@ -171,7 +171,8 @@ rpt::Trabajo ventasFamilia(const QDate& de, const QDate& a) {
         QString(
             "select G.codigo, %1 as producto, F.Familia as familianom, G.vendidos, G.total, G.ganancia "
             "from (select K.Producto as codigo, sum(K.Cantidad) as vendidos, sum(K.Precio * K.Cantidad) as "
-            "total, sum((K.Precio - coalesce(K.Costo, 0) * (case when Q.Moneda = :dolares then :tc else 1 "
+            "total, sum((K.Precio - coalesce(K.Costo, 0) * (case when Q.Moneda = :dolares then cast(:tc as "
+            "double precision) else 1 "
             "end)) * K.Cantidad) as ganancia from tblctrl_kardexventas K left join tblcat_productos Q on "
             "Q.Id = K.Producto where K.Fecha between :fecha1 and :fecha2 group by K.Producto) G "
             "left join view_productos P on P.id = G.codigo left join tblcat_familias F on F.Id = P.familiaid "

@@ -169,12 +169,12 @@ void TestInformes::ventasTop20ConEmpateYPromedios() {
 }
 
 // A dollar-priced part costs dollars and sells for pesos: its profit converts the line's
-// cost at the rate in force, which the report states. 5 USD at 20.00 sold at $200 leaves
-// $100, not $195.
+// cost at the rate in force, which the report states. 5 USD at 17.50 sold at $200 leaves
+// $112.50, not $195.
 void TestInformes::gananciaDeUnaParteEnDolares() {
     TiendaDePrueba t;
     db::ejecutar("delete from tblctrl_tipodecambio");
-    db::ejecutar("insert into tblctrl_tipodecambio (TipoCambio) values (20)");
+    db::ejecutar("insert into tblctrl_tipodecambio (TipoCambio) values (17.5)");
     const int frenos = t.familia("FRENOS");
     const int inyector = t.producto("INYECTOR", 10, 5, 10, 0, 0, frenos, QString::fromUtf8("Dólares"));
     const int balata = t.producto("BALATA", 100, 60, 10, 0, 0, frenos);
@@ -182,8 +182,8 @@ void TestInformes::gananciaDeUnaParteEnDolares() {
     const QStringList tx = textos(reportes::ventasFamilia(kHoy, kHoy));
     EN_ORDEN(tx,
              (QStringList{"Reporte de Ganancias por Familia",
-                          QString::fromUtf8("Costos en dólares al tipo de cambio actual: $20.00"), "FRENOS",
-                          "$200.00", "$100.00", "Total Vendido:", "$300.00", "Total Ganancias:", "$140.00"}));
+                          QString::fromUtf8("Costos en dólares al tipo de cambio actual: $17.50"), "FRENOS",
+                          "$200.00", "$112.50", "Total Vendido:", "$300.00", "Total Ganancias:", "$152.50"}));
     QVERIFY(!tx.contains("$195.00"));
 }
 
