@@ -41,6 +41,7 @@ const char* kColumnasSemejantes =
     "join tblcat_productos P on P.Id = K.kid "
     "left join tblcat_marcas M on M.Id = S.Marca left join tblcat_modelos O on O.Id = S.Modelo "
     "left join tblcat_familias F on F.Id = P.Familia";
+const char* kActivo = "P.Inactivo = 0";
 const char* kClavesPropias = "select P.Id as kid, 0 as ksem, P.Parte as kparte from tblcat_productos P";
 // With a model (or a brand and more) the engine starts from the fitments of that vehicle;
 // otherwise the fitments are reached from the products, walked in the list's order, so
@@ -183,7 +184,7 @@ QString claves(const QString& desde, const QStringList& c, const QString& orden,
 QString clavesSemejantesDeMarca(const Filtro& f, const Fila* despuesDe, int filas, QVariantMap& val) {
     val["marca2"] = f.marca;
     QStringList productos{
-        "exists (select 1 from tblcat_semejantes S where S.Producto = P.Id and +S.Marca = :marca2)"};
+        "exists (select 1 from tblcat_semejantes S where S.Producto = P.Id and +S.Marca = :marca2)", kActivo};
     QStringList semejantes{"S.Producto = P.Id", "+S.Marca = :marca2"};
     if (despuesDe) {
         // The last product shown may have nothing more to show: one product more.
@@ -237,6 +238,8 @@ bool Filtro::hayCondicion() const {
 Pagina consultaPagina(const Filtro& f, const Fila* despuesDe, int filas) {
     Pagina p;
     QStringList propias = condiciones(f, "P", "1", p.valores);
+    // Products marked inactive are not offered; their documents and reports keep them.
+    propias << kActivo;
     QString k;
     if (deProducto(f)) {
         // The page's products (Q) first, in the list's order; then their own rows and
@@ -266,6 +269,7 @@ Pagina consultaPagina(const Filtro& f, const Fila* despuesDe, int filas) {
             clavesSemejantes = clavesSemejantesDeMarca(f, despuesDe, filas, p.valores);
         } else {
             QStringList semejantes = condiciones(f, "S", "2", p.valores);
+            semejantes << kActivo;
             if (despuesDe) semejantes << despues(*despuesDe, true, "2", p.valores);
             const bool porVehiculo = (f.marca && !marcaSola(f)) || f.modelo;
             if (!porVehiculo) semejantes.prepend("S.Producto = P.Id");

@@ -1,5 +1,7 @@
 #include "catalog/Productos.h"
 
+#include <tuple>
+
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -21,9 +23,11 @@
 #include "catalog/BuscaProductos.h"
 #include "catalog/Listas.h"
 #include "common/Activacion.h"
+#include "common/Ajuste.h"
 #include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
+#include "common/Inventario.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
@@ -502,6 +506,16 @@ void TFrmProductos::BitBtn3Click() {
     if (!leerNumero(txtcosto, &costo, this) || !leerNumero(txtprecio, &precio, this) ||
         !leerNumero(txtminimo, &minimo, this) || !leerNumero(txtmaximo, &maximo, this))
         return;
+    // Cost and price within their bounds, said with the field's name.
+    for (const auto& [campo, valor, control] : {std::tuple{ajustes::Campo::Costo, costo, txtcosto},
+                                                std::tuple{ajustes::Campo::Precio, precio, txtprecio}}) {
+        const QString fuera = ajustes::revisar(campo, valor.toDouble());
+        if (!fuera.isEmpty()) {
+            ui::mensaje(fuera, this);
+            control->setFocus();
+            return;
+        }
+    }
     const QString moneda = RBPesos->isChecked() ? QString("Pesos") : kDolares;
     if (modo_ == Modo::Agregando && idNuevo_ == 0) {
         // Taken and stored at once: a number is never handed out twice, and one taken for
@@ -512,11 +526,17 @@ void TFrmProductos::BitBtn3Click() {
     QString desplegado;
     if (!desplegarAnos(txtanos->text(), &desplegado, this)) return;
 
+    // The product's data and its corrections of cost and price are stored together.
+    db::Transaccion tr;
     db::Edicion e = modo_ == Modo::Agregando ? db::Edicion::nueva("tblcat_productos")
                                              : db::Edicion::existente("tblcat_productos", "Id", idActual());
-    if (modo_ == Modo::Agregando) {
+    const bool nuevo = modo_ == Modo::Agregando;
+    if (nuevo) {
         e.set("Id", idNuevo_);
         e.set("Existencia", 0);
+        // A new product's first cost and price are no correction.
+        e.set("Costo1", costo);
+        e.set("Precio1", precio);
     }
     e.set("Parte", txtparte->text());
     e.set("Familia", listas::idSeleccionado(cmbfamilia));
@@ -528,8 +548,6 @@ void TFrmProductos::BitBtn3Click() {
     e.set("AnoDesplegado", desplegado);
     e.set("CodigoParte", textoONulo(TxtCodigoParte));
     e.set("CodigoDeBarras", textoONulo(txtcodigo));
-    e.set("Costo1", costo);
-    e.set("Precio1", precio);
     e.set("Minimo", minimo);
     e.set("Maximo", maximo);
     e.set("Bodega_Anaquel", textoONulo(txtanaquel));
@@ -537,6 +555,13 @@ void TFrmProductos::BitBtn3Click() {
     e.set("Bodega_Nivel", textoONulo(txtnivel));
     e.set("Moneda", moneda);
     const int id = int(e.post());
+    if (!nuevo) {
+        // A changed cost or price is a correction: through the adjustment routine, so that
+        // "Historial de Cambios" shows who changed it (the same value writes nothing).
+        ajustes::ajustar(id, ajustes::Campo::Costo, costo.toDouble(), ajustes::pantallaProductos());
+        ajustes::ajustar(id, ajustes::Campo::Precio, precio.toDouble(), ajustes::pantallaProductos());
+    }
+    tr.confirmar();
 
     modo_ = Modo::Navegando;
     idNuevo_ = 0;
@@ -558,8 +583,15 @@ void TFrmProductos::BitBtn4Click() {
 void TFrmProductos::BitBtn1Click() {
     if (modo_ != Modo::Navegando || idActual() <= 0) return;
     if (!ui::pregunta("¿De verdad quieres borrar el producto?", this)) return;
-    // Only the product row: its stock history and fitments stay.
-    db::ejecutar("delete from tblcat_productos where Id = :id", {{"id", idActual()}});
+    // A product with stock, an open document or history stays (a sale, a purchase being
+    // captured at another station would lose it); it may be marked inactive instead.
+    const int id = idActual();
+    const QString motivo = inventario::borrarProducto(id);
+    if (!motivo.isEmpty()) {
+        if (ui::pregunta(motivo + ".\n" + inventario::preguntaInactivo(), this))
+            inventario::marcarInactivo(id, true);
+        return;
+    }
     const int pos = pos_;
     LeerProductos();
     irAPosicion(pos);

@@ -139,10 +139,14 @@ QString Qtop20() {
 }
 
 QString QGanancias() {
+    // A line's cost is in the product's currency while its price is in pesos: the cost of a
+    // dollar-priced part is converted at the rate bound as :tc.
     return QString(
-               "select G.codigo, %1 as producto, F.Familia as familianom, G.vendidos, G.total, G.ganancia "
+               "select G.codigo, %1 as producto, F.Familia as familianom, G.vendidos, G.total, "
+               "G.total - G.costo * (case when P.Moneda = :dolares then cast(:tc as double precision) "
+               "else 1 end) as ganancia "
                "from (select Producto as codigo, sum(Cantidad) as vendidos, sum(Precio * Cantidad) as total, "
-               "sum((Precio - coalesce(Costo, 0)) * Cantidad) as ganancia from tblctrl_kardexventas "
+               "sum(coalesce(Costo, 0) * Cantidad) as costo from tblctrl_kardexventas "
                "where Fecha between :fecha1 and :fecha2 group by Producto) G")
                .arg(descripcionProducto("P", "PM", "PO")) +
            productoPorClave("P", "G.codigo") +
@@ -157,7 +161,9 @@ QString lineasCompra() {
 
 QString QTicketCompra() {
     return "select T.*, P.Id as idproducto, " + parteMarcaModeloAno("P") +
-           ", P.Moneda as moneda from tbltmp_ticket T" + productoPorClave("P", "T.Producto") +
+           ", P.Moneda as moneda, T.Precio * (case when P.Moneda = :dolares then cast(:tc as double "
+           "precision) else 1 end) as ImportePesos from tbltmp_ticket T" +
+           productoPorClave("P", "T.Producto") +
            "order by T.Id";
 }
 

@@ -34,6 +34,12 @@ Money suma(int cliente, const QString& condicion, const QVariantMap& extra, cons
 }
 }  // namespace
 
+Money saldoTrasPagos(Money importe, Money pagado) {
+    const Money saldo = importe - pagado;
+    if (saldo < Money()) return Money();
+    return saldo > importe ? importe : saldo;
+}
+
 Money adeudo(int cliente, const QSqlDatabase& cn) {
     return suma(cliente, QString(), {}, cn);
 }

@@ -19,6 +19,11 @@ QString statusParcial(Money adeudo);  // "Nota Parcialmente Pagada, Adeudo: $30.
 // paid when nothing is left, otherwise partly paid with what is left.
 QString status(Money saldo, bool conPagos);
 
+// The balance of a debt of `importe` on which `pagado` stays paid: never below nothing nor
+// above the debt. Cancelling a payment recomputes the balance this way on both sides (a
+// customer's note, a supplier's payable), exact to the cent whatever payments came before.
+Money saldoTrasPagos(Money importe, Money pagado);
+
 // Open debt of a customer: the sum of the positive balances (QAdeudo), and its split
 // into overdue (due before `fecha`, QAdeudoVencido) and current (due at or after it,
 // QAdeudoCorriente).

@@ -189,8 +189,7 @@ bool cancelarPago(qlonglong pago, const QSqlDatabase& cn) {
         otras.bind("credito", a.credito).bind("pago", pago);
         otras.abrir();
         const bool quedanPagos = otras.entero("n") > 0;
-        Money saldo = d.cantidad - otras.dinero("total");
-        if (saldo < Money()) saldo = Money();
+        const Money saldo = ::credito::saldoTrasPagos(d.cantidad, otras.dinero("total"));
         ::credito::guardarSaldo(d.id, saldo, ::credito::status(saldo, quedanPagos), cn);
     }
     db::ejecutar(cn, "delete from tblctrl_kardexcredito where saldo = :pago", {{"pago", pago}});

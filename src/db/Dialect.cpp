@@ -52,6 +52,14 @@ QString falso() {
 QString limite(int n) {
     return QString(" limit %1").arg(n);
 }
+QString alCentavo(const QString& expresion) {
+    // The server rounds a double to a whole number only; its exact decimal type rounds
+    // to cents, halves away from zero, as the embedded engine does.
+    if (enServidor())
+        return QString("cast(round(cast(%1 as numeric), 2) as double precision)").arg(expresion);
+    return QString("round(%1, 2)").arg(expresion);
+}
+
 QString concatenar(const QStringList& e) {
     return "(" + e.join(" || ") + ")";
 }

@@ -30,6 +30,9 @@ QString falso();
 // "select ... " + limite(n): at most n rows (the engine's "top n").
 QString limite(int n);
 
+// A numeric expression rounded to cents (halves away from zero), as a floating value.
+QString alCentavo(const QString& expresion);
+
 // Text concatenation of SQL expressions.
 QString concatenar(const QStringList& expresiones);
 

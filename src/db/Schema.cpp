@@ -66,7 +66,10 @@ const Tabla kTablas[] = {
      "Id int primary key, Precio1 dbl, Precio2 dbl, Marca int, Modelo int, Ano t255, AnoDesplegado t255, "
      "Presentacion t255, Minimo dbl, Maximo dbl, Costo1 dbl, Costo2 dbl, Moneda t255, CodigoDeBarras t255, "
      "Parte t255, Bodega_Linea t255, Bodega_Anaquel t255, Bodega_Nivel t255, IVA bool, Bloqueado bool, "
-     "Comision bool, Proveedor int, Familia int, Existencia dbl, CodigoParte t255, Unidad int"},
+     "Comision bool, Proveedor int, Familia int, Existencia dbl, CodigoParte t255, Unidad int, "
+     // Inactivo: a product that could not be deleted (stock, documents, history) is hidden
+     // from the searches instead; its documents and reports keep it.
+     "Inactivo smallint default 0"},
     {"tblcat_semejantes", "Id auto, Producto int, Marca int, Modelo int, Ano t50, AnoDesplegado t50"},
     {"tblcat_clientes",
      "Id auto, Nombre t250, NombreFiscal t250, Direccion t250, Telefono1 t50, Telefono2 t50, Telefono3 t50, "
@@ -592,6 +595,13 @@ void actualizar(QSqlDatabase& db, int desde) {
         if (!db.record("tblctrl_saldosventas").contains("Ficha"))
             correr(q, "alter table tblctrl_saldosventas add column Ficha " + tipo("t100"));
         correr(q, "create unique index if not exists ux_saldosventas_ficha on tblctrl_saldosventas (Ficha)");
+    }
+    if (desde == 12) {
+        // Products are marked inactive instead of deleted when anything refers to them; every
+        // product of an upgraded store is active.
+        if (!db.record("tblcat_productos").contains("Inactivo"))
+            correr(q, "alter table tblcat_productos add column Inactivo smallint default 0");
+        correr(q, "update tblcat_productos set Inactivo = 0 where Inactivo is null");
     }
     if (desde == 8) {
         // Backups and restores from the program: their settings and their permission,

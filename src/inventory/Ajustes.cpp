@@ -118,6 +118,11 @@ bool TFrmAjustes::Guardar(int producto, ListaAjustes::Columna columna, const QSt
     const ajustes::Campo campo = columna == ListaAjustes::cExistencia ? ajustes::Campo::Existencia
                                  : columna == ListaAjustes::cCosto    ? ajustes::Campo::Costo
                                                                       : ajustes::Campo::Precio;
+    const QString fuera = ajustes::revisar(campo, valor);
+    if (!fuera.isEmpty()) {
+        ui::mensaje(fuera, this);
+        return false;
+    }
     bool guardado = false;
     ui::protegido(
         [&] {

@@ -83,6 +83,12 @@ void TFrmAjustesPrecios::BitBtn1Click() {
     if (!ui::pregunta(QString::fromUtf8("Estas seguro de querer aplicar la modificación de los precios?"),
                       this))
         return;
-    ajustes::cambiarPrecios(listas::idSeleccionado(CmbFamilias), porcentaje / 100.0, aumentar);
+    // A change that would take a price beyond its bound is refused whole, with its reason.
+    if (!ui::protegido(
+            [&] {
+                ajustes::cambiarPrecios(listas::idSeleccionado(CmbFamilias), porcentaje / 100.0, aumentar);
+            },
+            this))
+        return;
     ui::mensaje("Se ha realizado el cambio", this);
 }

@@ -109,6 +109,13 @@ void TFrmAjustesRapidos::BitBtn1Click() {
         Edit2->setFocus();
         return;
     }
+    const QString fuera = ajustes::revisar(ajustes::Campo::Existencia, fisico);
+    if (!fuera.isEmpty()) {
+        ui::mensaje(fuera, this);
+        Edit2->setFocus();
+        Edit2->selectAll();
+        return;
+    }
     if (!ajustes::ajustar(numero.toInt(), ajustes::Campo::Existencia, fisico,
                           ajustes::pantallaAjustesRapidos())) {
         ui::mensaje(kNoExiste, this);

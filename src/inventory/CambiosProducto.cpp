@@ -2,22 +2,15 @@
 
 #include "common/Formats.h"
 #include "common/Inventario.h"
+#include "common/Limites.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
 
-namespace ajustes {
+#include <cmath>
 
-QString pantallaAjustes() {
-    return QString::fromUtf8("Ajustes de Inventarios");
-}
-QString pantallaAjustesRapidos() {
-    return QString::fromUtf8("Ajustes Rápidos");
-}
-QString pantallaPrecios() {
-    return QString::fromUtf8("Modificación masiva de precios");
-}
+namespace ajustes {
 
 const char* const QHistorial =
     "select h.Fecha as fecha, h.Pantalla as pantalla, u.Usuario as usuario, h.Estacion as estacion, "
@@ -44,47 +37,31 @@ QVariantMap quienCuando(const QString& pantalla) {
 }
 }  // namespace
 
-bool ajustar(int producto, Campo campo, double valor, const QString& pantalla) {
-    db::Transaccion t;
-    // Read inside the transaction, which holds the write lock: the values replaced are the
-    // ones stored now, whatever the screen showed when it was read.
-    db::Consulta q("select Existencia, Costo1, Precio1 from tblcat_productos where Id = :id");
-    q.bind("id", producto);
-    q.abrir();
-    if (q.vacia()) return false;
-    QVariant antes[] = {q.valor("Existencia"), q.valor("Costo1"), q.valor("Precio1")};
-    q.cerrar();
-    QVariant despues[] = {antes[0], antes[1], antes[2]};
-    const int i = static_cast<int>(campo);
-    // The same value again changes nothing and leaves no record.
-    if (!antes[i].isNull() && antes[i].toDouble() == valor) return true;
-    despues[i] = valor;
-    static const char* columnas[] = {"Existencia", "Costo1", "Precio1"};
-    db::ejecutar(QString("update tblcat_productos set %1 = :valor where Id = :id").arg(columnas[i]),
-                 {{"valor", valor}, {"id", producto}});
-    QVariantMap p = quienCuando(pantalla);
-    p.insert({{"producto", producto},
-              {"ea", antes[0]},
-              {"en", despues[0]},
-              {"ca", antes[1]},
-              {"cn", despues[1]},
-              {"pa", antes[2]},
-              {"pn", despues[2]}});
-    db::ejecutar(
-        "insert into tbl_hist_ajustes (Producto, ExistenciaAnterior, ExistenciaNueva, CostoAnterior, "
-        "CostoNuevo, PrecioAnterior, PrecioNuevo, Usuario, Estacion, Fecha, Pantalla) values (:producto, "
-        ":ea, "
-        ":en, :ca, :cn, :pa, :pn, :usuario, :estacion, :fecha, :pantalla)",
-        p);
-    // A price does not change the value of the stock, which is counted at cost.
-    if (campo != Campo::Precio) inventario::registrarValorMercancias();
-    t.confirmar();
-    return true;
+QString mensajePreciosFueraDeLimite(int productos) {
+    return QString::fromUtf8(
+               "El precio de %1 producto(s) quedaría fuera de $0.00 a %2; no se cambió ningún "
+               "precio, gracias")
+        .arg(productos)
+        .arg(formato::moneda(limites::kImporteMaximo));
 }
 
 int cambiarPrecios(int familia, double fraccion, bool aumentar) {
-    const QString nuevo = aumentar ? "Precio1 + (Precio1 * :p)" : "Precio1 - (Precio1 * :p)";
+    if (!std::isfinite(fraccion) || fraccion <= 0 || (!aumentar && fraccion > 1))
+        throw falla::Entrada(
+            QString::fromUtf8("El porcentaje debe ser mayor que cero y, al decrementar, "
+                              "no mayor a 100, gracias"));
+    // Every new price to the cent, as it is shown and charged (125.059 would be stored
+    // while 125.06 is charged).
+    const QString nuevo =
+        dialecto::alCentavo(aumentar ? "Precio1 + (Precio1 * :p)" : "Precio1 - (Precio1 * :p)");
     db::Transaccion t;
+    const int fuera = db::valorUnico(
+                          "select count(*) from tblcat_productos where Familia = :familia and Precio1 is not "
+                          "null and (" +
+                              nuevo + " > :maximo or " + nuevo + " < 0)",
+                          {{"familia", familia}, {"p", fraccion}, {"maximo", limites::kImporteMaximo}})
+                          .toInt();
+    if (fuera > 0) throw falla::Entrada(mensajePreciosFueraDeLimite(fuera));
     QVariantMap p = quienCuando(pantallaPrecios());
     p.insert({{"familia", familia}, {"p", fraccion}});
     // The records first, while the old prices are still there; the new price in the record

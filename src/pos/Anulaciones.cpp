@@ -79,8 +79,7 @@ QList<LineaVendida> lineasDe(int venta) {
 
 void devolverExistencia(const LineaVendida& l) {
     if (!l.tomoExistencia) return;
-    db::ejecutar("update tblcat_productos set Existencia = Existencia + :cantidad where Id = :id",
-                 {{"cantidad", l.cantidad}, {"id", l.producto}});
+    inventario::moverExistencia(l.producto, l.cantidad, QString::fromUtf8("Cancelación"));
 }
 
 QString descripcion(const rpt::Contexto& c) {

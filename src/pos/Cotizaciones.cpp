@@ -23,14 +23,6 @@
 
 namespace pos {
 
-namespace {
-int cantidadDe(const LineaTicket& l) {
-    bool ok = false;
-    const int n = formato::leerEntero(l.cantidad, &ok);
-    return ok ? n : l.cantidad.toInt();
-}
-}  // namespace
-
 int guardarCotizacion(const QString& nombre, int cliente, Money total, const QList<LineaTicket>& lineas) {
     return guardarCotizacion(nombre, cliente, total, lineas, reloj::ahora());
 }
@@ -48,7 +40,7 @@ int guardarCotizacion(const QString& nombre, int cliente, Money total, const QLi
     for (const LineaTicket& l : lineas) {
         auto qkardex = db::Edicion::nueva("tblctrl_kardexcotizaciones");
         qkardex.set("Producto", l.clave);
-        qkardex.set("Cantidad", cantidadDe(l));
+        qkardex.set("Cantidad", cantidadDe(l.cantidad));
         qkardex.set("Precio", Money::fromDouble(l.precio).toVariant());
         qkardex.set("Costo", Money::fromDouble(l.costo).toVariant());
         qkardex.set("Fecha", ahora);
@@ -105,7 +97,7 @@ rpt::Trabajo trabajoCotizacion(const QList<LineaTicket>& lineas) {
         for (const LineaTicket& l : lineas) {
             auto e = db::Edicion::nueva("tbltmp_ticket");
             e.set("Id", ++n);
-            e.set("Cantidad", cantidadDe(l));
+            e.set("Cantidad", cantidadDe(l.cantidad));
             e.set("Producto", l.clave);
             e.set("Precio", Money::fromDouble(l.precio).toVariant());
             e.set("Fecha", ahora);

@@ -60,7 +60,8 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabas
 int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& ahora,
                  const QSqlDatabase& db) {
     const QString fecha = dialecto::fecha(ahora);
-    const Money total = Money::fromDouble(v.total);
+    // The stored total is the sum of the stored lines, whatever total the caller kept.
+    const Money total = importeLineas(v.lineas);
 
     db::Transaccion t(db);
     // The ticket stored already (an earlier attempt whose commit went unanswered did reach
@@ -76,7 +77,7 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& 
         if (c.vacia()) throw db::SqlError(QString::fromUtf8("El cliente ya no existe, gracias"));
         const Money adeudo = credito::adeudo(v.cliente, db);
         const QString rechazo = rechazoCredito(c.logico("Credito"), c.logico("Bloqueado"),
-                                               c.dinero("LimiteCredito"), adeudo, v.total);
+                                               c.dinero("LimiteCredito"), adeudo, total.toDouble());
         if (!rechazo.isEmpty()) throw CreditoRechazado(rechazo);
     }
     const int numero = db::siguienteConsecutivo("IdNotaVenta", db);
@@ -104,14 +105,15 @@ int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QStrin
     return guardarTraspaso(lineas, total, estacion, reloj::ahora(), db);
 }
 
-int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,
+int guardarTraspaso(const QList<LineaTicket>& lineas, double, const QString& estacion,
                     const QDateTime& momento, const QSqlDatabase& db) {
     const QString fecha = dialecto::fecha(momento);
+    const Money total = importeLineas(lineas);
     db::Transaccion t(db);
     auto e = db::Edicion::nueva("tblctrl_saldostraspasos", db);
     e.set("Fecha", fecha);
     e.set("Cliente", 0);
-    e.set("Total", Money::fromDouble(total).toVariant());
+    e.set("Total", total.toVariant());
     e.set("Usuario", 0);
     const int id = int(e.post());
     guardarLineas("tblctrl_kardextraspasos", lineas, id, fecha, db);

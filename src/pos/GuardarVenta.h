@@ -17,7 +17,7 @@ namespace pos {
 
 struct DatosVenta {
     QList<LineaTicket> lineas;
-    double total = 0;  // running total, pesos
+    double total = 0;  // running total as shown, pesos; the stored total is importeLineas(lineas)
     bool credito = false;
     int cliente = 0;      // 0 for a cash sale
     int diasCredito = 0;  // the credit customer's DiasCredito
@@ -55,7 +55,8 @@ class CreditoRechazado : public db::SqlError {
 // already stored raises VentaYaGuardada. A commit that went unanswered raises
 // db::ResultadoIncierto: look the ticket up with ventaConFicha() before storing it again.
 int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabase& db = db::cnn());
-// Returns the transfer's Id (given by the database).
+// Returns the transfer's Id (given by the database). Its stored total, like a sale's, is
+// the sum of its lines' amounts (importeLineas); `total` is the screen's and is not stored.
 int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,
                     const QSqlDatabase& db = db::cnn());
 // The same, dated at `momento` instead of the store's clock (the demonstration store's

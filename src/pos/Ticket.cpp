@@ -4,6 +4,8 @@
 #include <QTableWidget>
 
 #include "common/Formats.h"
+#include "common/Inventario.h"
+#include "common/Limites.h"
 #include "common/Sesion.h"
 #include "db/Fallas.h"
 #include "db/Sql.h"
@@ -21,13 +23,11 @@ const ColumnaGrid kColumnas[Ticket::NumColumnas] = {
 };
 const int kAltoRenglon = 17;
 
-void tomar(int producto, int cantidad) {
-    db::ejecutar("update tblcat_productos set existencia = existencia - :q where id = :id",
-                 {{"q", cantidad}, {"id", producto}});
+double tomar(int producto, int cantidad) {
+    return inventario::moverExistencia(producto, -cantidad, "Venta");
 }
 void devolver(int producto, int cantidad) {
-    db::ejecutar("update tblcat_productos set existencia = (existencia + :q) where id = :id",
-                 {{"q", cantidad}, {"id", producto}});
+    inventario::moverExistencia(producto, cantidad, "Venta");
 }
 }  // namespace
 
@@ -36,6 +36,23 @@ int cantidadDe(const QString& texto) {
     int q = formato::leerEntero(texto, &ok);
     if (!ok) throw falla::Entrada(formato::errorConversion(texto));
     return q;
+}
+
+Money importeLinea(const LineaTicket& l) {
+    return (Money::fromDouble(l.precio) * cantidadDe(l.cantidad)).alCentavo();
+}
+
+Money importeLineas(const QList<LineaTicket>& lineas) {
+    Money total;
+    for (const LineaTicket& l : lineas) total += importeLinea(l);
+    return total;
+}
+
+QString revisarCantidad(const QString& texto) {
+    bool ok = false;
+    const int q = formato::leerEntero(texto, &ok);
+    if (!ok) return formato::errorConversion(texto);
+    return limites::cantidadVenta("Cantidad", q);
 }
 
 Ticket::Ticket(QTableWidget* grid, QObject* parent)
@@ -176,18 +193,21 @@ void Ticket::avisarTotal() {
 
 void Ticket::agregar(const LineaTicket& linea) {
     LineaTicket l = linea;
+    limites::exigir(revisarCantidad(l.cantidad));
     const int q = cantidadDe(l.cantidad);
     // The line's amount and the new total must be amounts a sale can store; otherwise the
     // quantity typed is refused before any stock moves.
     if (!Money::cabe(l.precio) || !Money::cabe(q * l.precio) || !Money::cabe(total_ + q * l.precio))
         throw db::SqlError(formato::errorConversion(l.cantidad));
+
     l.tomoExistencia = tomaExistencia(l);
     const int renglon = lineas() + 1;
 
     // The stock and the pending line move together, or not at all.
     {
         db::Transaccion t;
-        if (l.tomoExistencia) tomar(l.clave, q);
+        existenciaRestante_.reset();
+        if (l.tomoExistencia) existenciaRestante_ = tomar(l.clave, q);
         db::ejecutar(
             "insert into tbltmp_ticketpendiente (Estacion, Renglon, Producto, Cantidad, Parte, Marca, "
             "Modelo, "

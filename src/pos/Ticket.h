@@ -2,6 +2,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
+
+#include "db/Money.h"
 
 class QTableWidget;
 
@@ -23,6 +26,16 @@ struct LineaTicket {
 // The quantity of a line read as a whole number; falla::Entrada with the conversion error
 // when it is not one.
 int cantidadDe(const QString& texto);
+// A line's amount as the ticket shows it: quantity × unit price (stored to four
+// decimals), to the cent.
+Money importeLinea(const LineaTicket& l);
+// The amount of lines as a document stores it: the sum of their amounts to the cent
+// (falla::Entrada when a quantity is not a whole number).
+Money importeLineas(const QList<LineaTicket>& lineas);
+
+// Empty when the typed quantity is one a line takes: a whole number within
+// ±limites::kCantidadMaxima; otherwise the message that says why.
+QString revisarCantidad(const QString& texto);
 
 // The ticket grid "Grid" of the sales screen with its running total. Adding a line takes
 // its stock at once (relative update); removing lines gives it back.
@@ -77,7 +90,11 @@ class Ticket : public QObject {
     // Writes a priced line in the trailing empty row, adds its amount to the total and
     // takes its stock when the product has a brand and a model. Throws db::SqlError (then
     // nothing changes) and ui::AbortoSilencioso never.
+    // A quantity outside revisarCantidad() raises falla::Entrada before anything moves.
     void agregar(const LineaTicket& l);
+    // The stock the last line added left on the shelf (empty when it took none): below
+    // zero the cashier is warned, the sale goes on.
+    std::optional<double> existenciaRestante() const { return existenciaRestante_; }
     void quitar(int renglon);  // gives the stock back, moves the following lines up
     void quitarTodas();        // gives every line's stock back and empties the ticket
 
@@ -103,6 +120,7 @@ class Ticket : public QObject {
     QTableWidget* grid_;
     double total_ = 0;
     bool sinTotal_ = true;
+    std::optional<double> existenciaRestante_;
     QString estacion_;
 };
 

@@ -25,6 +25,7 @@
 #include "common/Avisos.h"
 #include "common/Columnas.h"
 #include "common/Conexiones.h"
+#include "common/Credito.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -256,8 +257,13 @@ void TFrmVentas::crearControles() {
     LblDescuento->setObjectName("LblDescuento");
     LblDescuento->setStyleSheet("QLabel { color: red; font-weight: bold; }");
     LblDescuento->hide();
+    LblAvisoExistencia = new QLabel(this);
+    LblAvisoExistencia->setObjectName("LblAvisoExistencia");
+    LblAvisoExistencia->setStyleSheet("QLabel { color: rgb(200, 80, 0); font-weight: bold; }");
+    LblAvisoExistencia->hide();
     BitBtn10 = boton("BitBtn10", kSeleccionDescuento, this);
     cliente->addWidget(LblDescuento);
+    cliente->addWidget(LblAvisoExistencia);
     cliente->addWidget(BitBtn10);
     linea->addLayout(cliente);
     auto* descuento = new QGroupBox("Descuento Especial", this);
@@ -643,6 +649,14 @@ void TFrmVentas::AgregarProducto() {
                 ui::error(formato::errorConversion(cantidad), this);
                 return;
             }
+            // A quantity beyond the bound is said with the bound; the field keeps it to correct.
+            const QString fuera = pos::revisarCantidad(cantidad);
+            if (!fuera.isEmpty()) {
+                ui::mensaje(fuera, this);
+                TxtCantidad->setFocus();
+                TxtCantidad->selectAll();
+                return;
+            }
             pos::ReglasPrecio r;
             r.sobreprecio = Rb15->isChecked()   ? pos::Sobreprecio::Mas15
                             : Rb20->isChecked() ? pos::Sobreprecio::Mas20
@@ -672,6 +686,17 @@ void TFrmVentas::AgregarProducto() {
             l.costo = p.costo1;
             l.tipo = RbTw->isChecked() ? "TW" : "Uso Org.";
             ticket_->agregar(l);
+            // Stock may go below zero (the shelf figure can be behind); the cashier is told
+            // without stopping the sale.
+            const std::optional<double> queda = ticket_->existenciaRestante();
+            if (queda && *queda < 0) {
+                LblAvisoExistencia->setText(QString::fromUtf8("Aviso: la existencia de %1 queda en %2")
+                                                .arg(p.parte, formato::decimal(*queda)));
+                LblAvisoExistencia->show();
+            } else {
+                LblAvisoExistencia->clear();
+                LblAvisoExistencia->hide();
+            }
 
             if (precio.usoEspecial) txtprecioespecial->clear();
             refrescarPartes(p.id);
@@ -793,12 +818,7 @@ bool TFrmVentas::aceptarCredito(int idCliente) {
             c.bind("id", idCliente);
             c.abrir();
             if (c.vacia()) return;
-            const Money adeudo = dialogos().BuscaCliente
-                                     ? dialogos().BuscaCliente->adeudo(idCliente)
-                                     : Money::fromVariant(db::valorUnico(
-                                           "select sum(saldo) from TblCtrl_credito where saldo > 0 "
-                                           "and cliente = :cliente",
-                                           {{"cliente", idCliente}}));
+            const Money adeudo = credito::adeudo(idCliente);
             const QString rechazo = pos::rechazoCredito(c.logico("Credito"), c.logico("Bloqueado"),
                                                         c.dinero("LimiteCredito"), adeudo, ticket_->total());
             if (!rechazo.isEmpty()) {

@@ -141,6 +141,7 @@ class TFrmVentas : public QWidget {
     QLabel* Label7;
     QLineEdit* TxtCantidad;
     QLabel* LblDescuento;
+    QLabel* LblAvisoExistencia;  // stock left below zero by the last line added
     QPushButton* BitBtn10;
     QRadioButton* RBNormal;
     QRadioButton* Rb15;

@@ -2,6 +2,9 @@
 
 #include "common/ConsultasLineas.h"
 #include "common/Formats.h"
+#include "common/Inventario.h"
+#include "common/Limites.h"
+#include "common/TipoDeCambio.h"
 #include "db/Dialect.h"
 #include "printing/Estilos.h"
 #include "printing/Rollo.h"
@@ -19,9 +22,11 @@ std::optional<Producto> buscarProducto(const QString& texto) {
     // Only a whole number that fits a product number is looked up as one.
     bool entero = false;
     const int numero = t.toInt(&entero);
-    db::Consulta q("select * from view_partes2 where CodigoDeBarras = :barras or " +
-                   dialecto::igualSinMayusculas("CodigoParte", ":parte") +
-                   (entero ? " or id = :numero" : "") + dialecto::limite(1));
+    // Products marked inactive are not bought any more.
+    db::Consulta q(
+        "select * from view_partes2 where (CodigoDeBarras = :barras or " +
+        dialecto::igualSinMayusculas("CodigoParte", ":parte") + (entero ? " or id = :numero" : "") +
+        ") and id not in (select Id from tblcat_productos where Inactivo <> 0)" + dialecto::limite(1));
     q.bind("barras", t).bind("parte", t);
     if (entero) q.bind("numero", numero);
     q.abrir();
@@ -48,6 +53,9 @@ double precioSugerido(const Producto& p) {
 }
 
 Money costoConAjustes(double costo, double incremental, double descuento) {
+    limites::exigir(limites::porcentaje("Incremental", incremental));
+    limites::exigir(limites::porcentaje("Descuento", descuento));
+    limites::exigir(limites::importe("Costo", costo));
     double c = costo;
     if (incremental > 0) c *= 1 + incremental / 100.0;
     if (descuento > 0) c *= 1 - descuento / 100.0;
@@ -60,8 +68,18 @@ void adoptarLineasSinEstacion(const QString& estacion) {
     db::ejecutar("update tbltmp_compras set Estacion = :e where Estacion is null", {{"e", estacion}});
 }
 
+namespace {
+// A line's quantity, unit cost and sale price within their bounds (falla::Entrada).
+void revisarLinea(double cantidad, Money costo, std::optional<Money> precio) {
+    limites::exigir(limites::cantidad("Cantidad", cantidad));
+    limites::exigir(limites::importe("Costo", costo.toDouble()));
+    if (precio) limites::exigir(limites::importe("Precio", precio->toDouble()));
+}
+}  // namespace
+
 qlonglong agregarLinea(const QString& estacion, int producto, int cantidad, Money costo,
                        std::optional<Money> precio) {
+    revisarLinea(cantidad, costo, precio);
     auto e = db::Edicion::nueva("tbltmp_compras");
     e.set("Producto", producto);
     e.set("Cantidad", cantidad);
@@ -112,7 +130,7 @@ QString mensajeFacturaCredito() {
 namespace {
 struct LineaTrabajo {
     int producto;
-    int cantidad;
+    double cantidad;  // as stored, checked before it is used as a whole number
     Money costo;
     QVariant precio;  // null: keep the product's price
 };
@@ -130,7 +148,27 @@ int procesar(const DatosCompra& d, const QSqlDatabase& cn) {
     // The write lock is taken here: the lines, the stock and the totals read below are the
     // latest ones, and nothing is left half written if a step fails.
     db::Transaccion tr(cn);
-    const Money total = totalLineas(d.estacion, cn);
+    QList<LineaTrabajo> lineas;
+    {
+        db::Consulta q("select * from tbltmp_compras where Estacion = :e order by id desc", cn);
+        q.bind("e", d.estacion);
+        q.abrir();
+        for (bool hay = q.primero(); hay; hay = q.siguiente()) {
+            // Every line again within its bounds, whoever wrote it, checked as stored
+            // before anything becomes an amount, so that the message names the field.
+            const double cantidad = q.real("Cantidad"), costo = q.real("Costo");
+            const QVariant precio = q.valor("Precio");
+            limites::exigir(limites::cantidad("Cantidad", cantidad));
+            limites::exigir(limites::importe("Costo", costo));
+            if (!precio.isNull()) limites::exigir(limites::importe("Precio", precio.toDouble()));
+            lineas << LineaTrabajo{q.entero("Producto"), cantidad, q.dinero("Costo"), precio};
+        }
+        q.cerrar();
+    }
+    // The total is the sum of the amounts stored with the lines, so that header, lines
+    // and payable always agree.
+    Money total;
+    for (const LineaTrabajo& l : lineas) total += l.costo * int(l.cantidad);
     auto h = db::Edicion::nueva("tblctrl_saldoscompras", cn);
     h.set("Fecha", fecha);
     h.set("Cliente", d.proveedor);
@@ -144,42 +182,33 @@ int procesar(const DatosCompra& d, const QSqlDatabase& cn) {
     const int dias = qp.entero("DiasCredito");
     qp.cerrar();
 
-    QList<LineaTrabajo> lineas;
-    {
-        db::Consulta q("select * from tbltmp_compras where Estacion = :e order by id desc", cn);
-        q.bind("e", d.estacion);
-        q.abrir();
-        for (bool hay = q.primero(); hay; hay = q.siguiente())
-            lineas << LineaTrabajo{q.entero("Producto"), q.entero("Cantidad"), q.dinero("Costo"),
-                                   q.valor("Precio")};
-        q.cerrar();
-    }
     for (const LineaTrabajo& l : lineas) {
+        const int cantidad = int(l.cantidad);
         db::ejecutar(cn,
                      "insert into tblctrl_kardexcompras (Producto, Cantidad, Costo, Precio, Fecha, Saldo, "
                      "Factura) values (:producto, :cantidad, :costo, :importe, :fecha, :saldo, :factura)",
                      {{"producto", l.producto},
-                      {"cantidad", l.cantidad},
+                      {"cantidad", cantidad},
                       {"costo", l.costo.toVariant()},
-                      {"importe", (l.costo * l.cantidad).toVariant()},
+                      {"importe", (l.costo * cantidad).toVariant()},
                       {"fecha", fecha},
                       {"saldo", numero},
                       {"factura", d.factura}});
-        // Stock by relative update, so that another station's movements are kept. A line
-        // without a sale price (reopened from a saved purchase) keeps the product's price.
+        // A product deleted at another station meanwhile stops the whole purchase here.
+        inventario::moverExistencia(l.producto, cantidad, "Compra", cn);
+        // A line without a sale price (reopened from a saved purchase) keeps the product's price.
         const Money precio = Money::fromVariant(l.precio);
         const bool conPrecio = !l.precio.isNull() && precio > Money();
-        QVariantMap p{{"cantidad", l.cantidad}, {"costo", l.costo.toDouble()}, {"id", l.producto}};
-        if (conPrecio) p["precio"] = precio.toDouble();
-        db::ejecutar(
-            cn,
-            QString("update tblcat_productos set %1existencia = coalesce(existencia, 0) + :cantidad, "
-                    "costo1 = :costo where id = :id")
-                .arg(conPrecio ? "precio1 = :precio, " : ""),
-            p);
+        QVariantMap p{{"costo", l.costo.toVariant()}, {"id", l.producto}};
+        if (conPrecio) p["precio"] = precio.toVariant();
+        db::ejecutar(cn,
+                     QString("update tblcat_productos set %1costo1 = :costo where id = :id")
+                         .arg(conPrecio ? "precio1 = :precio, " : ""),
+                     p);
     }
 
-    if (d.credito) {
+    // Nothing owed, nothing to pay: a credit purchase without an amount opens no payable.
+    if (d.credito && total > Money()) {
         cuentasxpagar::registrarDeuda(d.proveedor, documento, total, d.fechaCredito,
                                       d.fechaCredito.addDays(dias), cn);
     }
@@ -201,8 +230,9 @@ using namespace rpt::estilos;
 const Estilo kTitulo{10, true, Alinear::Centro};
 const double kRenglon = 4;
 
+// The line amounts in pesos: a dollar-priced part's amount at the rate in force.
 double subtotal(const Contexto& c) {
-    return c.suma("Precio");
+    return c.suma("ImportePesos");
 }
 double iva(const Contexto& c) {
     return subtotal(c) * c.param("iva").toDouble();
@@ -278,12 +308,19 @@ rpt::Layout layoutCompra() {
     renglon(2, "Sub Total", subtotal);
     renglon(7, "IVA", iva);
     renglon(12, "Total", [](const Contexto& c) { return subtotal(c) + iva(c); });
+    // Said only when a dollar line was converted into the peso totals.
+    Banda& tc = L.banda(TipoBanda::Resumen, kRenglon + 1).si([](const Contexto& c) {
+        return !c.param("tipocambio").isEmpty();
+    });
+    tc.texto(
+        0, 0, w, kRenglon, [](const Contexto& c) { return c.param("tipocambio"); }, kAjustar);
     return L;
 }
 }  // namespace
 
 rpt::Trabajo ticketCompra(int compra, double ivaPorcentaje) {
     rpt::Trabajo t;
+    const double tc = tipoDeCambioVigente();
     t.layout = layoutCompra();
     t.guardado = QString::fromUtf8("La compra No. %1 quedó guardada y su mercancía entró a existencias.").arg(compra);
     db::Consulta h("select * from tblctrl_saldoscompras where id = :id");
@@ -301,7 +338,8 @@ rpt::Trabajo ticketCompra(int compra, double ivaPorcentaje) {
             "Factura) select Id, Producto, Cantidad, Precio, Costo, Fecha, Cancelado, Saldo, Factura "
             "from tblctrl_kardexcompras where saldo = :saldo",
             {{"saldo", compra}});
-        t.datos["DSTicket"] = rpt::DataSet::desdeSql(consultas::QTicketCompra());
+        t.datos["DSTicket"] = rpt::DataSet::desdeSql(
+            consultas::QTicketCompra(), {{"dolares", QString::fromUtf8("Dólares")}, {"tc", tc}});
         tr.confirmar();
     }
     t.datos["DSProveedores"] =
@@ -309,6 +347,13 @@ rpt::Trabajo ticketCompra(int compra, double ivaPorcentaje) {
     const rpt::DataSet& lineas = t.datos["DSTicket"];
     t.parametros["iva"] = dialecto::numeroDecimal(ivaPorcentaje / 100.0);
     t.parametros["compra"] = QString::number(compra);
+    bool hayDolares = false;
+    for (int i = 0; i < lineas.size(); ++i)
+        hayDolares = hayDolares || lineas.valor(i, "moneda").toString() == QString::fromUtf8("Dólares");
+    t.parametros["tipocambio"] =
+        hayDolares ? QString::fromUtf8("Importes en dólares a pesos al tipo de cambio actual: ") +
+                         formato::moneda(tc)
+                   : QString();
     // Header texts of the lines; a purchase without lines still shows its date and number.
     t.parametros["fecha"] =
         lineas.size() > 0 ? formato::fechaHora(dialecto::leerFecha(lineas.valor(0, "Fecha"))) : fecha;

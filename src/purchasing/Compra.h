@@ -33,13 +33,15 @@ std::optional<Producto> buscarProducto(const QString& texto);
 double precioSugerido(const Producto& p);
 // The unit cost of a line: the typed cost raised by the increment and lowered by the
 // discount (each only when above 0), to four decimals. 100 with 10 and 5 is 104.5.
+// Percentages outside 0..100 and costs outside their bound raise falla::Entrada.
 Money costoConAjustes(double costo, double incremental, double descuento);
 
 // --- working lines ---------------------------------------------------------------------
 // Lines captured before working lines belonged to a station are taken over by this one.
 void adoptarLineasSinEstacion(const QString& estacion);
 // Appends a line. No price (a line reopened from a saved purchase) keeps the product's
-// sale price when the purchase is processed.
+// sale price when the purchase is processed. A quantity, cost or price outside its bound
+// (common/Limites.h) raises falla::Entrada; processing checks the stored lines again.
 qlonglong agregarLinea(const QString& estacion, int producto, int cantidad, Money costo,
                        std::optional<Money> precio);
 void borrarLinea(const QString& estacion, qlonglong id);

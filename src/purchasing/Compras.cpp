@@ -23,6 +23,7 @@
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
+#include "common/Limites.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/Ventanas.h"
@@ -376,11 +377,27 @@ void TFrmCompras::BtnAgregarClick() {
     const int cantidad = formato::leerEntero(txtcantidad->text(), &okCantidad);
     const double costo = formato::leerDecimal(txtcosto->text(), &okCosto);
     const double precio = formato::leerDecimal(TxtPrecio->text(), &okPrecio);
-    // An amount beyond what a stored amount holds would be stored as garbage.
-    const double incremental = porcentaje(txtincremental), descuento = porcentaje(txtdescuento);
-    const double importe = costo * (1 + std::max(incremental, 0.0) / 100) * cantidad;
-    if (!okCantidad || !okCosto || !okPrecio || !(std::fabs(importe) < 1e14) || !(std::fabs(precio) < 1e14)) {
+    if (!okCantidad || !okCosto || !okPrecio) {
         ui::mensaje(faltanDatos(), this);
+        return;
+    }
+    const double incremental = porcentaje(txtincremental), descuento = porcentaje(txtdescuento);
+    // Each value within its bounds, said with the field's name; the field gets the focus.
+    const struct {
+        QString mensaje;
+        QLineEdit* campo;
+    } revisiones[] = {
+        {limites::porcentaje("Incremental", incremental), txtincremental},
+        {limites::porcentaje("Descuento", descuento), txtdescuento},
+        {limites::cantidad("Cantidad", cantidad), txtcantidad},
+        {limites::importe("Costo", costo), txtcosto},
+        {limites::importe("Precio", precio), TxtPrecio},
+    };
+    for (const auto& r : revisiones) {
+        if (r.mensaje.isEmpty()) continue;
+        ui::mensaje(r.mensaje, this);
+        r.campo->setFocus();
+        r.campo->selectAll();
         return;
     }
     if (precio < sugerido_ &&

@@ -1,5 +1,6 @@
 #include "purchasing/Pagos.h"
 
+#include "common/Credito.h"
 #include "common/Formats.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
@@ -99,14 +100,28 @@ bool cancelarPago(qlonglong pago, const QSqlDatabase& cn) {
     q.abrir();
     if (q.vacia()) return false;
     const qlonglong cuenta = q.largo("Cuenta");
-    const Money cantidad = q.dinero("Cantidad");
     q.cerrar();
-    db::ejecutar(cn,
-                 "update tblctrl_cuentasxpagar set pagado = 0, saldo = saldo + :cantidad where id = :cuenta",
-                 {{"cantidad", cantidad.toVariant()}, {"cuenta", cuenta}});
+    // The same rule as a customer's note: the payable's amount less the payments that stay.
+    db::Consulta otras(
+        "select C.Cantidad as importe, (select sum(K.Cantidad) from tblctrl_kardexcuentasxpagar K where "
+        "K.Cuenta = C.Id and K.Id <> :pago) as pagado from tblctrl_cuentasxpagar C where C.Id = :cuenta",
+        cn);
+    otras.bind("pago", pago).bind("cuenta", cuenta);
+    otras.abrir();
+    if (!otras.vacia()) {
+        const Money saldo = credito::saldoTrasPagos(otras.dinero("importe"), otras.dinero("pagado"));
+        db::ejecutar(cn,
+                     "update tblctrl_cuentasxpagar set Pagado = :pagado, Saldo = :saldo where Id = :cuenta",
+                     {{"pagado", saldo.isZero() ? 1 : 0}, {"saldo", saldo.toVariant()}, {"cuenta", cuenta}});
+    }
+    otras.cerrar();
     db::ejecutar(cn, "delete from tblctrl_kardexcuentasxpagar where id = :id", {{"id", pago}});
     tr.confirmar();
     return true;
+}
+
+QString mensajeDeudaSinImporte() {
+    return QString::fromUtf8("Una cuenta por pagar debe ser mayor a $0.00, gracias");
 }
 
 Money adeudo(int proveedor) {
@@ -119,6 +134,8 @@ Money adeudo(int proveedor) {
 
 qlonglong registrarDeuda(int proveedor, int documento, Money cantidad, const QDateTime& fecha,
                          const QDateTime& vence, const QSqlDatabase& cn) {
+    // A debt of nothing (or less) could never be paid and would stay overdue for ever.
+    if (cantidad <= Money()) throw falla::Entrada(mensajeDeudaSinImporte());
     auto e = db::Edicion::nueva("tblctrl_cuentasxpagar", cn);
     e.set("Proveedor", proveedor);
     e.set("Cantidad", cantidad.toVariant());

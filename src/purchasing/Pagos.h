@@ -13,7 +13,9 @@
 // never pay the same balance twice.
 namespace cuentasxpagar {
 
-QString mensajeMayorAlSaldo();  // "La cantidad es mayor al saldo del documento, gracias"
+QString mensajeMayorAlSaldo();
+QString mensajeDeudaSinImporte();  // "Una cuenta por pagar debe ser mayor a $0.00, gracias"  // "La cantidad
+                                   // es mayor al saldo del documento, gracias"
 
 struct Pago {
     enum Resultado {
@@ -42,6 +44,7 @@ Money adeudo(int proveedor);
 
 // The debt a credit purchase leaves: the whole invoice unpaid ("Nota sin pago"), received
 // at `fecha` and due at `vence`. Runs inside the caller's transaction; returns its Id.
+// An amount of 0 or less is refused (falla::Entrada with mensajeDeudaSinImporte()).
 qlonglong registrarDeuda(int proveedor, int documento, Money cantidad, const QDateTime& fecha,
                          const QDateTime& vence, const QSqlDatabase& db = db::cnn());
 

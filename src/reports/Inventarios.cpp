@@ -125,14 +125,18 @@ rpt::Trabajo sugerencia(bool porProveedor) {
                       .arg(porProveedor ? ", V.Nombre as proveedornom" : "") +
                   kProductosConNombres +
                   (porProveedor ? "left join tblcat_proveedores V on V.Id = P.Proveedor " : "") +
-                  "where coalesce(P.Existencia, 0) <= coalesce(P.Minimo, 0) order by " +
+                  // Only products whose minimum was set (and still bought): a catalogue
+                  // imported without minimums would otherwise list every part at stock 0.
+                  "where P.Minimo is not null and coalesce(P.Inactivo, 0) = 0 and "
+                  "coalesce(P.Existencia, 0) <= P.Minimo order by " +
                   (porProveedor ? "V.Nombre, " : "") + "F.Familia, M.Marca, O.Modelo, P.Parte, P.Ano, P.Id";
     const QString ds = porProveedor ? "DSSugerenciaPedidoxProveedor" : "DSSugerenciaPedido";
     t.datos[ds] = rpt::DataSet::desdeSql(sql);
     rpt::Layout& l = t.layout;
     l.nombre = porProveedor ? "SugerenciaPedidoxproveedor" : "SugerenciaPedido";
     l.datos = ds;
-    titulo(l, "Reporte de Resurtido");
+    titulo(l, "Reporte de Resurtido",
+           QString::fromUtf8("Solo productos con mínimo capturado y existencia igual o menor a él"));
     tabla(l, {{porProveedor ? "Num." : QString::fromUtf8("Código"), "codigoparte", 28},
               {"Marca", "marca", 28},
               {"Modelo", "modelo", 30},

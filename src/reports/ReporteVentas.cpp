@@ -4,6 +4,7 @@
 
 #include "common/ConsultasLineas.h"
 #include "common/Formats.h"
+#include "common/TipoDeCambio.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
 #include "reports/Informes.h"
@@ -154,15 +155,22 @@ rpt::Trabajo ventas(const QDate& de, const QDate& a) {
 rpt::Trabajo ventasFamilia(const QDate& de, const QDate& a) {
     const QVariantMap p = rango(de, a);
     rpt::Trabajo t;
-    // QGanancias: per product sold, what it sold and what it left over its line cost.
-    t.datos["DSGanancias"] = rpt::DataSet::desdeSql(consultas::QGanancias(), p);
+    // QGanancias: per product sold, what it sold and what it left over its line cost; the
+    // cost of a dollar-priced part is converted at the rate in force, which the report states.
+    QVariantMap pg = p;
+    const double tc = tipoDeCambioVigente();
+    pg["tc"] = tc;
+    pg["dolares"] = QString::fromUtf8("Dólares");
+    t.datos["DSGanancias"] = rpt::DataSet::desdeSql(consultas::QGanancias(), pg);
+    t.parametros["tipocambio"] =
+        QString::fromUtf8("Costos en dólares al tipo de cambio actual: ") + formato::moneda(tc);
     const rpt::DataSet& g = t.datos["DSGanancias"];
     parametrosDeRango(t, de, a);
     rpt::Layout& l = t.layout;
     l.nombre = "VentasFamilia";
     l.datos = "DSGanancias";
     const double w = l.pagina.anchoUtil();
-    rpt::Banda& tit = titulo(l, "Reporte de Ganancias por Familia");
+    rpt::Banda& tit = titulo(l, "Reporte de Ganancias por Familia", t.parametros["tipocambio"]);
     tit.texto(60, 9, w - 60, 5, rpt::Expr([](const rpt::Contexto& c) {
                   return "Reporte de: " + c.param("fecha1") + " a: " + c.param("fecha2");
               }),

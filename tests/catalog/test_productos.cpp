@@ -13,8 +13,10 @@
 #include "catalog/Fotografia.h"
 #include "catalog/Productos.h"
 #include "common/Dialogos.h"
+#include "common/Inventario.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
+#include "inventory/CambiosProducto.h"
 
 class TestProductos : public QObject {
     Q_OBJECT
@@ -28,6 +30,8 @@ class TestProductos : public QObject {
     void numeroNoValido();
     void modificaYMoneda();
     void borra();
+    void borradoRechazado_data();
+    void borradoRechazado();
     void navegacion();
     void permisos();
     void buscarMueveAlProducto();
@@ -199,6 +203,15 @@ void TestProductos::modificaYMoneda() {
              95.5);
     QCOMPARE(t->existencia(p3), 10.0);  // stock is never touched here
     QCOMPARE(consecutivo(), 3);
+    // The price correction is in the product's history, as every correction is.
+    db::Consulta h(ajustes::QHistorial);
+    h.bind("producto", p3);
+    h.abrir();
+    QCOMPARE(h.texto("pantalla"), QString("Productos"));
+    QCOMPARE(h.real("precioanterior"), 90.0);
+    QCOMPARE(h.real("precionuevo"), 95.5);
+    QVERIFY(!h.siguiente());  // the cost typed again is no change
+    h.cerrar();
     // Cancel puts the stored values back.
     control<QPushButton>(&p, "BitBtn2")->click();
     control<QLineEdit>(&p, "txtparte")->setText("Otro");
@@ -219,11 +232,54 @@ void TestProductos::borra() {
     control<QPushButton>(&p, "BitBtn1")->click();
     QCOMPARE(t->guion.preguntas, QStringList{QString::fromUtf8("¿De verdad quieres borrar el producto?")});
     QCOMPARE(db::valorUnico("select count(*) from tblcat_productos").toInt(), 3);
+    // With stock on the shelf the product stays; marking it inactive is offered.
+    t->guion.preguntas.clear();
+    t->guion.respuestas = {true, true};
+    control<QPushButton>(&p, "BitBtn1")->click();
+    QCOMPARE(t->guion.preguntas.size(), 2);
+    QCOMPARE(t->guion.preguntas[1],
+             QString::fromUtf8("No se puede borrar el producto: tiene existencia (1).\n") +
+                 inventario::preguntaInactivo());
+    QCOMPARE(db::valorUnico("select Inactivo from tblcat_productos where Id = :id", {{"id", p2}}).toInt(), 1);
+    // Without stock, documents or history it goes, with its fitments.
+    db::ejecutar("update tblcat_productos set Existencia = 0 where Id = :id", {{"id", p2}});
     t->guion.respuestas = {true};
     control<QPushButton>(&p, "BitBtn1")->click();
     QCOMPARE(db::valorUnico("select count(*) from tblcat_productos where Id = :id", {{"id", p2}}).toInt(), 0);
-    QCOMPARE(db::valorUnico("select count(*) from tblcat_semejantes").toInt(), 1);  // fitments remain
+    QCOMPARE(db::valorUnico("select count(*) from tblcat_semejantes").toInt(), 0);
     QCOMPARE(p.idActual(), p3);
+}
+
+void TestProductos::borradoRechazado_data() {
+    QTest::addColumn<QString>("tabla");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("pending ticket") << "tbltmp_ticketpendiente"
+                                    << QString::fromUtf8("está en un ticket de venta sin cobrar");
+    QTest::newRow("purchase being captured")
+        << "tbltmp_compras" << QString::fromUtf8("está en una compra que se está capturando");
+    QTest::newRow("saved purchase") << "tbltmp_comprasguardadas"
+                                    << QString::fromUtf8("está en una compra guardada");
+    QTest::newRow("quotation") << "tblctrl_kardexcotizaciones" << QString::fromUtf8("está en una cotización");
+    QTest::newRow("sales") << "tblctrl_kardexventas"
+                           << "tiene ventas registradas";
+    QTest::newRow("returns") << "tblctrl_kardexdevoluciones"
+                             << "tiene devoluciones registradas";
+    QTest::newRow("transfers") << "tblctrl_kardextraspasos"
+                               << "tiene traspasos registrados";
+    QTest::newRow("purchases") << "tblctrl_kardexcompras"
+                               << "tiene compras registradas";
+    QTest::newRow("adjustments") << "tbl_hist_ajustes"
+                                 << "tiene ajustes registrados";
+}
+
+// Each reference keeps the product: the rule names it, nothing is deleted.
+void TestProductos::borradoRechazado() {
+    QFETCH(QString, tabla);
+    QFETCH(QString, motivo);
+    db::ejecutar("update tblcat_productos set Existencia = 0 where Id = :id", {{"id", p2}});
+    db::ejecutar(QString("insert into %1 (Producto) values (:id)").arg(tabla), {{"id", p2}});
+    QCOMPARE(inventario::borrarProducto(p2), QString::fromUtf8("No se puede borrar el producto: ") + motivo);
+    QCOMPARE(db::valorUnico("select count(*) from tblcat_productos where Id = :id", {{"id", p2}}).toInt(), 1);
 }
 
 void TestProductos::navegacion() {

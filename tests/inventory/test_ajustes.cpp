@@ -17,10 +17,12 @@
 #include "common/Dialogos.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
+#include "db/Fallas.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "inventory/Ajustes.h"
 #include "inventory/AjustesPrecios.h"
+#include "inventory/CambiosProducto.h"
 #include "inventory/HistorialAjustes.h"
 #include "inventory/ListaAjustes.h"
 #include "printing/Report.h"
@@ -39,6 +41,8 @@ class TestAjustes : public QObject {
     void valorTecleadoSeGuardaConSuRegistro();
     void valoresRechazados_data();
     void valoresRechazados();
+    void limitesEnLaRutina_data();
+    void limitesEnLaRutina();
     void otraEstacionVendioEntretanto();
     void activarConservaElLugar();
     void abreDesdeProductosYPrecios();
@@ -270,6 +274,16 @@ void TestAjustes::valoresRechazados_data() {
                                    << "El costo y el precio no pueden ser negativos, gracias";
     QTest::newRow("negative price") << int(ListaAjustes::cPrecio) << "-0.5"
                                     << "El costo y el precio no pueden ser negativos, gracias";
+    const QString existencia = "Existencia debe estar entre -9,999,999 y 9,999,999, gracias";
+    QTest::newRow("stock of ten to the fifteen")
+        << int(ListaAjustes::cExistencia) << "1000000000000000" << existencia;
+    QTest::newRow("stock below the bound") << int(ListaAjustes::cExistencia) << "-10000000" << existencia;
+    QTest::newRow("cost of ten to the fifteen")
+        << int(ListaAjustes::cCosto) << "1000000000000000"
+        << "Costo debe ser una cantidad entre $0.00 y $9,999,999.99, gracias";
+    QTest::newRow("price just above the bound")
+        << int(ListaAjustes::cPrecio) << "10000000"
+        << "Precio debe ser una cantidad entre $0.00 y $9,999,999.99, gracias";
 }
 
 void TestAjustes::valoresRechazados() {
@@ -289,6 +303,59 @@ void TestAjustes::valoresRechazados() {
     QCOMPARE(p.real("Existencia"), 4.0);
     QCOMPARE(p.real("Costo1"), 200.0);
     QCOMPARE(p.real("Precio1"), 350.0);
+}
+
+void TestAjustes::limitesEnLaRutina_data() {
+    QTest::addColumn<int>("campo");
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<QString>("nombre");  // named by the message; empty: stored as `guardado`
+    QTest::addColumn<double>("guardado");
+    const int e = int(ajustes::Campo::Existencia), c = int(ajustes::Campo::Costo),
+              p = int(ajustes::Campo::Precio);
+    QTest::newRow("stock at the bound") << e << 9999999.0 << "" << 9999999.0;
+    QTest::newRow("negative stock at the bound") << e << -9999999.0 << "" << -9999999.0;
+    QTest::newRow("stock of ten to the three hundred") << e << 1e300 << "Existencia" << 0.0;
+    QTest::newRow("stock not a number") << e << qQNaN() << "Existencia" << 0.0;
+    QTest::newRow("stock infinite") << e << qInf() << "Existencia" << 0.0;
+    QTest::newRow("cost not a number") << c << qQNaN() << "Costo" << 0.0;
+    QTest::newRow("negative cost") << c << -1.0 << "Costo" << 0.0;
+    QTest::newRow("cost kept to four decimals") << c << 12.34567 << "" << 12.3457;
+    QTest::newRow("price of ten to the fifteen") << p << 1e15 << "Precio" << 0.0;
+    QTest::newRow("price not a number") << p << qQNaN() << "Precio" << 0.0;
+    QTest::newRow("price to the cent") << p << 125.059 << "" << 125.06;
+}
+
+// The one adjustment routine refuses what every screen refuses, whoever calls it: NaN is
+// never stored as an empty value, nor a value beyond its bound.
+void TestAjustes::limitesEnLaRutina() {
+    QFETCH(int, campo);
+    QFETCH(double, valor);
+    QFETCH(QString, nombre);
+    QFETCH(double, guardado);
+    const int id = t->producto("Balata", 350, 200, 4);
+    const auto cual = static_cast<ajustes::Campo>(campo);
+    const char* columna = campo == 0 ? "Existencia" : campo == 1 ? "Costo1" : "Precio1";
+    const double antes =
+        db::valorUnico(QString("select %1 from tblcat_productos where Id = :id").arg(columna), {{"id", id}})
+            .toDouble();
+    QString mensaje;
+    try {
+        QVERIFY(ajustes::ajustar(id, cual, valor, ajustes::pantallaAjustes()));
+    } catch (const falla::Entrada& f) {
+        mensaje = f.mensaje();
+    }
+    const QVariant ahora =
+        db::valorUnico(QString("select %1 from tblcat_productos where Id = :id").arg(columna), {{"id", id}});
+    QVERIFY(!ahora.isNull());
+    if (nombre.isEmpty()) {
+        QCOMPARE(mensaje, QString());
+        QCOMPARE(ahora.toDouble(), guardado);
+        QCOMPARE(registros(), 1);
+    } else {
+        QVERIFY2(mensaje.startsWith(nombre + " debe "), qPrintable(mensaje));
+        QCOMPARE(ahora.toDouble(), antes);
+        QCOMPARE(registros(), 0);
+    }
 }
 
 void TestAjustes::otraEstacionVendioEntretanto() {

@@ -17,6 +17,7 @@ class TestAjustesPrecios : public QObject {
     void subirYBajarDiezPorCiento();
     void rechazos_data();
     void rechazos();
+    void preciosAlCentavo();
     void respuestaNo();
     void fallaAMitadNoDejaNada();
 
@@ -97,6 +98,10 @@ void TestAjustesPrecios::rechazos_data() {
                           << "El porcentaje debe ser mayor que cero, gracias";
     QTest::newRow("lowering past zero")
         << "Frenos" << 1 << "150" << QString::fromUtf8("No se puede decrementar más del 100%, gracias");
+    // 250 raised by ten million per cent is past the price's bound: no price changes.
+    QTest::newRow("raising past the price's bound")
+        << "Frenos" << 0 << "10000000"
+        << QString::fromUtf8("Estas seguro de querer aplicar la modificación de los precios?");
 }
 
 void TestAjustesPrecios::rechazos() {
@@ -107,9 +112,28 @@ void TestAjustesPrecios::rechazos() {
     TFrmAjustesPrecios f;
     t->guion.respuestas = {true};
     aplicar(f, familia, accion, porcentaje);
-    QCOMPARE(t->guion.mostrados, QStringList{mensaje});  // no question asked
+    QCOMPARE(t->guion.mostrados.value(0), mensaje);  // said before any question, or the question
+    if (t->guion.mostrados.size() > 1)
+        QCOMPARE(
+            t->guion.mostrados.value(1),
+            QString::fromUtf8("El precio de 2 producto(s) quedaría fuera de $0.00 a $9,999,999.99; no se "
+                              "cambió ningún precio, gracias"));
     QCOMPARE(precio(a), 100.0);
     QCOMPARE(registros(), 0);
+}
+
+// After a +10 % change every price is to the cent: 113.69 becomes 125.06 (not 125.059),
+// the figure the sales screen shows, charges and stores.
+void TestAjustesPrecios::preciosAlCentavo() {
+    db::ejecutar("update tblcat_productos set Precio1 = 113.69 where Id = :id", {{"id", a}});
+    TFrmAjustesPrecios f;
+    t->guion.respuestas = {true};
+    aplicar(f, "Frenos", 0, "10");
+    QCOMPARE(precio(a), 125.06);
+    QCOMPARE(db::valorUnico("select PrecioNuevo from tbl_hist_ajustes where Producto = :id", {{"id", a}})
+                 .toDouble(),
+             125.06);
+    QCOMPARE(precio(b), 275.0);
 }
 
 void TestAjustesPrecios::respuestaNo() {

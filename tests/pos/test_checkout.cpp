@@ -130,7 +130,9 @@ void TestCheckout::ventaEnEfectivoGuardaYReinicia() {
     QCOMPARE(h["Id"].toInt(), 1);
     QCOMPARE(h["Fecha"].toString(), QString(kAhora));
     QCOMPARE(h["Cliente"].toInt(), 0);
-    QCOMPARE(Money::fromVariant(h["Total"]), Money::fromUnits(1230230));
+    // The stored total is the sum of the line amounts as shown and charged, each to the
+    // cent: 2 × 11.5115 = $23.02 and $100.00 (not 123.023).
+    QCOMPARE(Money::fromVariant(h["Total"]), Money::fromUnits(1230200));
     QCOMPARE(h["Usuario"].toInt(), 0);
     QCOMPARE(h["Credito"].toInt(), 0);
     QCOMPARE(h["Factura"].toInt(), 0);

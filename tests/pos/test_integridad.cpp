@@ -151,10 +151,10 @@ void TestIntegridad::cantidadPorPrecioQueNoCabeSeRechaza() {
     QTableWidget grid;
     pos::Ticket ticket(&grid);
     try {
-        ticket.agregar(linea(producto, "100000", 1e9, true));
+        ticket.agregar(linea(producto, "99999", 1e9, true));
         QFAIL("a line no sale can store was added");
     } catch (const db::SqlError& e) {
-        QCOMPARE(e.mensaje(), QString::fromUtf8("'100000' no es un valor entero válido"));
+        QCOMPARE(e.mensaje(), QString::fromUtf8("'99999' no es un valor entero válido"));
     }
     QCOMPARE(ticket.lineas(), 0);
     QCOMPARE(t.existencia(producto), 10.0);

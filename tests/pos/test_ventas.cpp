@@ -16,6 +16,7 @@
 #include "common/Formats.h"
 #include "common/Sesion.h"
 #include "common/TipoDeCambio.h"
+#include "db/Fallas.h"
 #include "db/Sql.h"
 #include "pos/Ventas.h"
 
@@ -53,6 +54,9 @@ class TestVentas : public QObject {
     void tecleoDeCantidadYPrecio_data();
     void tecleoDeCantidadYPrecio();
     void precioEspecialQueNoCabeSeRechaza();
+    void cantidadFueraDeLimite_data();
+    void cantidadFueraDeLimite();
+    void existenciaBajoCeroAvisaSinDetener();
     void enterRecargaYDobleClicAgrega();
     void catalogoGrandeRespondeAlTeclear();
 };
@@ -678,6 +682,67 @@ void TestVentas::precioEspecialQueNoCabeSeRechaza() {
              QStringList{QString::fromUtf8("'1000000000000000' no es un valor numérico válido")});
     QCOMPARE(v.ticket().lineas(), 0);
     QCOMPARE(p.t.existencia(id), 10.0);
+}
+
+void TestVentas::cantidadFueraDeLimite_data() {
+    QTest::addColumn<QString>("cantidad");
+    QTest::newRow("mil millones") << "1000000000";
+    QTest::newRow("una más que el límite") << "100000";
+    QTest::newRow("una menos que el límite negativo") << "-100000";
+}
+
+// A quantity beyond the bound is refused where it is typed, saying the bound; the ticket's
+// rule refuses it too, whoever calls it. No stock moves.
+void TestVentas::cantidadFueraDeLimite() {
+    QFETCH(QString, cantidad);
+    Pantalla p;
+    const int marca = p.t.marca("NISSAN");
+    const int id = p.t.producto("PIEZA A", 10, 5, 10, marca, p.t.modelo(marca, "TSURU"));
+    TFrmVentas& v = p.abrir();
+    control<QLineEdit>(&v, "TxtDescripcion")->setText("PIEZA");
+    QCOMPARE(p.filas(), 1);
+    p.lista()->setCurrentIndex(p.lista()->model()->index(0, 1));
+    control<QLineEdit>(&v, "TxtCantidad")->setText(cantidad);
+    v.AgregarProducto();
+    const QString mensaje =
+        QString::fromUtf8("Cantidad debe ser un número entero entre -99,999 y 99,999, gracias");
+    QCOMPARE(p.t.guion.mostrados, QStringList{mensaje});
+    QCOMPARE(control<QLineEdit>(&v, "TxtCantidad")->text(), cantidad);
+    pos::LineaTicket l;
+    l.clave = id;
+    l.cantidad = cantidad;
+    l.marca = "NISSAN";
+    l.modelo = "TSURU";
+    l.precio = 10;
+    QVERIFY_THROWS_EXCEPTION(falla::Entrada, v.ticket().agregar(l));
+    QCOMPARE(v.ticket().lineas(), 0);
+    QCOMPARE(p.t.existencia(id), 10.0);
+}
+
+// Stock may go below zero (the shelf figure can be behind the shelf): the line is added
+// and the cashier sees a warning that stops nothing. The amount stored is the sum of the
+// line amounts as shown, each to the cent (2 × 125.059 shows and stores 250.12).
+void TestVentas::existenciaBajoCeroAvisaSinDetener() {
+    Pantalla p;
+    const int marca = p.t.marca("NISSAN");
+    const int id = p.t.producto("PIEZA A", 125.059, 5, 2, marca, p.t.modelo(marca, "TSURU"));
+    TFrmVentas& v = p.abrir();
+    control<QLineEdit>(&v, "TxtDescripcion")->setText("PIEZA");
+    QCOMPARE(p.filas(), 1);
+    auto* aviso = control<QLabel>(&v, "LblAvisoExistencia");
+    p.lista()->setCurrentIndex(p.lista()->model()->index(0, 1));
+    control<QLineEdit>(&v, "TxtCantidad")->setText("2");
+    v.AgregarProducto();
+    QVERIFY(aviso->isHidden());
+    p.lista()->setCurrentIndex(p.lista()->model()->index(0, 1));
+    control<QLineEdit>(&v, "TxtCantidad")->setText("3");
+    v.AgregarProducto();
+    QCOMPARE(v.ticket().lineas(), 2);
+    QCOMPARE(p.t.existencia(id), -3.0);
+    QVERIFY(!aviso->isHidden());
+    QCOMPARE(aviso->text(), QString("Aviso: la existencia de PIEZA A queda en -3"));
+    QVERIFY(p.t.guion.mostrados.isEmpty());
+    QCOMPARE(pos::importeLineas(v.ticket().todas()), Money::fromDouble(250.12 + 375.18));
 }
 
 void TestVentas::enterRecargaYDobleClicAgrega() {

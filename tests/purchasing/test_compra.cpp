@@ -2,9 +2,11 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "ComprasFixture.h"
 #include "TestSupport.h"
+#include "common/Inventario.h"
 #include "db/Schema.h"
 #include "purchasing/Compra.h"
 
@@ -29,6 +31,17 @@ double real(const QString& tabla, const QString& columna, qlonglong id) {
     return campo(tabla, columna, id).toDouble();
 }
 
+// Empty when each expected text appears among the printed ones in this order.
+QString faltante(const QStringList& textos, const QStringList& esperados) {
+    int desde = 0;
+    for (const QString& e : esperados) {
+        const int i = textos.indexOf(e, desde);
+        if (i < 0) return "no aparece en orden: \"" + e + "\"\n" + textos.join(" | ");
+        desde = i + 1;
+    }
+    return {};
+}
+
 int documentosGuardados() {
     return contar("select count(*) from tblctrl_saldoscompras") +
            contar("select count(*) from tblctrl_kardexcompras") +
@@ -44,6 +57,12 @@ class TestCompra : public QObject {
     void costoConIncrementoYDescuento_data();
     void costoConIncrementoYDescuento();
     void precioSugeridoPorFamilia();
+    void limitesDeUnaLinea_data();
+    void limitesDeUnaLinea();
+    void procesarRevisaLasLineasGuardadas_data();
+    void procesarRevisaLasLineasGuardadas();
+    void deudaSinImporteSeRechaza_data();
+    void deudaSinImporteSeRechaza();
     void procesarAlContado();
     void procesarACreditoAbreLaCuenta();
     void creditoConFacturaNoEnteraNoEscribeNada();
@@ -53,6 +72,8 @@ class TestCompra : public QObject {
     void dosEstacionesCapturanSinMezclarse();
     void otraEstacionMueveLaExistenciaMientrasSeCaptura();
     void dosProcesosRecibenElMismoProducto();
+    void otraEstacionBorraElProductoMientrasSeCompra();
+    void ticketConLineasEnDolares();
     void ticketConSuLineaDeIva();
     void guardarAbrirYBorrarUnaCompra();
     void guardarSobreUnNombreExistenteLoReemplaza();
@@ -107,7 +128,6 @@ void TestCompra::costoConIncrementoYDescuento_data() {
     QTest::newRow("sin parámetros") << 100.0 << 0.0 << 0.0 << 100.0;
     QTest::newRow("solo descuento") << 12.5 << 0.0 << 10.0 << 11.25;
     QTest::newRow("a cuatro decimales") << 33.33 << 16.0 << 0.0 << 38.6628;
-    QTest::newRow("porcentaje negativo no cuenta") << 100.0 << -5.0 << -5.0 << 100.0;
 }
 
 void TestCompra::costoConIncrementoYDescuento() {
@@ -126,6 +146,114 @@ void TestCompra::precioSugeridoPorFamilia() {
     QCOMPARE(compras::precioSugerido(*p), 100.0);
     const auto sinFamilia = compras::buscarProducto(QString::number(t.producto("TAPON", 10)));
     QCOMPARE(compras::precioSugerido(*sinFamilia), 10.0);
+}
+
+void TestCompra::limitesDeUnaLinea_data() {
+    QTest::addColumn<double>("cantidad");
+    QTest::addColumn<double>("costo");
+    QTest::addColumn<double>("precio");
+    QTest::addColumn<double>("incremental");
+    QTest::addColumn<double>("descuento");
+    QTest::addColumn<QString>("campo");  // named by the message; empty: accepted
+    QTest::newRow("en el límite") << 99999.0 << 9999999.99 << 9999999.99 << 0.0 << 0.0 << "";
+    QTest::newRow("descuento del 100 %") << 1.0 << 10.0 << 10.0 << 0.0 << 100.0 << "";
+    QTest::newRow("cantidad negativa") << -5.0 << 10.0 << 20.0 << 0.0 << 0.0 << "Cantidad";
+    QTest::newRow("cantidad cero") << 0.0 << 10.0 << 20.0 << 0.0 << 0.0 << "Cantidad";
+    QTest::newRow("dos mil millones") << 2e9 << 10.0 << 20.0 << 0.0 << 0.0 << "Cantidad";
+    QTest::newRow("costo negativo") << 2.0 << -1.0 << 20.0 << 0.0 << 0.0 << "Costo";
+    QTest::newRow("costo de diez a la catorce") << 2.0 << 1e14 << 20.0 << 0.0 << 0.0 << "Costo";
+    QTest::newRow("precio sobre el límite") << 2.0 << 10.0 << 1e7 << 0.0 << 0.0 << "Precio";
+    QTest::newRow("descuento de 150 %") << 2.0 << 100.0 << 20.0 << 0.0 << 150.0 << "Descuento";
+    QTest::newRow("incremental negativo") << 2.0 << 100.0 << 20.0 << -5.0 << 0.0 << "Incremental";
+    QTest::newRow("incremental no numérico") << 2.0 << 100.0 << 20.0 << qQNaN() << 0.0 << "Incremental";
+    QTest::newRow("incremental lleva el costo sobre el límite")
+        << 1.0 << 9999999.0 << 20.0 << 100.0 << 0.0 << "Costo";
+}
+
+// The rule refuses what the screen refuses, whoever calls it: nothing is stored.
+void TestCompra::limitesDeUnaLinea() {
+    QFETCH(double, cantidad);
+    QFETCH(double, costo);
+    QFETCH(double, precio);
+    QFETCH(double, incremental);
+    QFETCH(double, descuento);
+    QFETCH(QString, campo);
+    TiendaDePrueba t;
+    const int balata = t.producto("BALATA", 80, 50, 10);
+    QString mensaje;
+    try {
+        const Money c = compras::costoConAjustes(costo, incremental, descuento);
+        compras::agregarLinea("CAJA1", balata, int(std::clamp(cantidad, -1e9, 2e9)), c,
+                              Money::fromDouble(precio));
+    } catch (const falla::Entrada& e) {
+        mensaje = e.mensaje();
+    }
+    if (campo.isEmpty()) {
+        QCOMPARE(mensaje, QString());
+        QCOMPARE(compras::contarLineas("CAJA1"), 1);
+    } else {
+        QVERIFY2(mensaje.startsWith(campo + " debe "), qPrintable(mensaje));
+        QCOMPARE(compras::contarLineas("CAJA1"), 0);
+    }
+}
+
+void TestCompra::procesarRevisaLasLineasGuardadas_data() {
+    QTest::addColumn<qlonglong>("cantidad");
+    QTest::addColumn<double>("costo");
+    QTest::addColumn<double>("precio");
+    QTest::addColumn<QString>("campo");
+    QTest::newRow("cantidad negativa") << -5LL << 10.0 << 20.0 << "Cantidad";
+    QTest::newRow("cantidad cero") << 0LL << 10.0 << 20.0 << "Cantidad";
+    QTest::newRow("dos mil millones") << 2000000000LL << 10.0 << 20.0 << "Cantidad";
+    QTest::newRow("costo negativo de un descuento de 150 %") << 2LL << -50.0 << 20.0 << "Costo";
+    QTest::newRow("costo de diez a la catorce") << 2LL << 1e14 << 20.0 << "Costo";
+    QTest::newRow("precio negativo") << 2LL << 10.0 << -20.0 << "Precio";
+}
+
+// Lines written by any other path (an older version, a tool) are checked again when the
+// purchase is processed: no negative supplier debt, no negative cost, nothing stored.
+void TestCompra::procesarRevisaLasLineasGuardadas() {
+    QFETCH(qlonglong, cantidad);
+    QFETCH(double, costo);
+    QFETCH(double, precio);
+    QFETCH(QString, campo);
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("NORTE");
+    const int balata = t.producto("BALATA", 80, 50, 10);
+    compras::agregarLinea("CAJA1", balata, 1, m(50), m(80));
+    db::ejecutar(
+        "insert into tbltmp_compras (Producto, Cantidad, Costo, Precio, Estacion) values "
+        "(:p, :cantidad, :costo, :precio, 'CAJA1')",
+        {{"p", balata}, {"cantidad", cantidad}, {"costo", costo}, {"precio", precio}});
+    auto d = datos(prov, "15");
+    d.credito = true;
+    QString mensaje;
+    try {
+        compras::procesar(d);
+    } catch (const falla::Entrada& e) {
+        mensaje = e.mensaje();
+    }
+    QVERIFY2(mensaje.startsWith(campo + " debe "), qPrintable(mensaje));
+    QCOMPARE(documentosGuardados(), 0);
+    QCOMPARE(t.existencia(balata), 10.0);
+    QCOMPARE(real("tblcat_productos", "Costo1", balata), 50.0);
+    QCOMPARE(compras::contarLineas("CAJA1"), 2);
+}
+
+void TestCompra::deudaSinImporteSeRechaza_data() {
+    QTest::addColumn<double>("cantidad");
+    QTest::newRow("cero") << 0.0;
+    QTest::newRow("negativa") << -50.0;
+    QTest::newRow("menos de una diezmilésima") << 0.00004;
+}
+
+void TestCompra::deudaSinImporteSeRechaza() {
+    QFETCH(double, cantidad);
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("NORTE");
+    const QDateTime f(QDate(2026, 1, 5), QTime(10, 0));
+    QVERIFY_THROWS_EXCEPTION(falla::Entrada, fixture::deuda(prov, 1, cantidad, f, f.addDays(30)));
+    QCOMPARE(contar("select count(*) from tblctrl_cuentasxpagar"), 0);
 }
 
 void TestCompra::procesarAlContado() {
@@ -206,7 +334,8 @@ void TestCompra::listaVaciaGuardaUnaCompraEnCero() {
     const int n = compras::procesar(d);
     QCOMPARE(Money::fromVariant(campo("tblctrl_saldoscompras", "Total", n)), Money());
     QCOMPARE(contar("select count(*) from tblctrl_kardexcompras"), 0);
-    QCOMPARE(Money::fromVariant(db::valorUnico("select Saldo from tblctrl_cuentasxpagar")), Money());
+    // Nothing is owed: no payable of $0.00 that could never be paid and stay overdue.
+    QCOMPARE(contar("select count(*) from tblctrl_cuentasxpagar"), 0);
     const rpt::Documento doc = rpt::componer(compras::ticketCompra(n, 16));
     QVERIFY(doc.textos().contains("No. " + QString::number(n)));
     QCOMPARE(doc.textos(rpt::TipoBanda::Detalle), QStringList());
@@ -311,6 +440,76 @@ void TestCompra::dosProcesosRecibenElMismoProducto() {
     QCOMPARE(t.existencia(balata), 10.0 + veces * 1 + veces * 2);
     QCOMPARE(contar("select count(*) from tblctrl_saldoscompras"), 2 * veces);
     QCOMPARE(contar("select count(*) from tbltmp_compras"), 0);
+}
+
+namespace {
+// Runs the deleting station as another process: "regla" deletes through the rule (its
+// reason printed, exit 10 when refused), "directo" deletes the row as a tool or an older
+// version would.
+int borrarEnOtraEstacion(TiendaDePrueba& t, int producto, const QString& modo, QString* salida = nullptr) {
+    QProcess hija;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("REFA_ESTACION_BORRA", modo);
+    hija.setProcessEnvironment(env);
+    const QString base = pruebaServidor::enServidor() ? db::servidorActual() : t.archivo();
+    hija.start(QCoreApplication::applicationFilePath(), {base, QString::number(producto)});
+    if (!hija.waitForFinished(60000)) return -1;
+    if (salida) *salida = QString::fromUtf8(hija.readAllStandardOutput()).trimmed();
+    return hija.exitCode();
+}
+}  // namespace
+
+// A product in a purchase being captured here cannot be deleted at another station; and
+// if its row is gone all the same (an older version, a tool), processing the purchase
+// stores nothing and says which product is missing, instead of storing a purchase and a
+// debt for goods whose stock touched no row.
+void TestCompra::otraEstacionBorraElProductoMientrasSeCompra() {
+    TiendaDePrueba t;
+    const int prov = fixture::proveedor("NORTE");
+    const int balata = t.producto("BALATA", 80, 50, 0);
+    compras::agregarLinea("CAJA1", balata, 7, m(50), m(80));
+    QString motivo;
+    QCOMPARE(borrarEnOtraEstacion(t, balata, "regla", &motivo), 10);
+    QCOMPARE(motivo,
+             QString::fromUtf8("No se puede borrar el producto: está en una compra que se está capturando"));
+    QCOMPARE(contar("select count(*) from tblcat_productos where Id = :id", {{"id", balata}}), 1);
+
+    QCOMPARE(borrarEnOtraEstacion(t, balata, "directo"), 0);
+    auto d = datos(prov, "15");
+    d.credito = true;
+    QString mensaje;
+    try {
+        compras::procesar(d);
+    } catch (const db::SqlError& e) {
+        mensaje = e.mensaje();
+    }
+    QCOMPARE(mensaje, inventario::mensajeProductoInexistente(balata, "Compra"));
+    QCOMPARE(documentosGuardados(), 0);
+    QCOMPARE(compras::contarLineas("CAJA1"), 1);  // the lines stay, to remove the missing one
+}
+
+// A purchase of peso and dollar lines totals in pesos, the dollar amounts at the rate in
+// force, which the ticket states; the stored header keeps each line in its own currency.
+void TestCompra::ticketConLineasEnDolares() {
+    TiendaDePrueba t;
+    db::ejecutar("delete from tblctrl_tipodecambio");
+    db::ejecutar("insert into tblctrl_tipodecambio (TipoCambio) values (17.5)");
+    const int prov = fixture::proveedor("NORTE");
+    const int balata = t.producto("BALATA", 150, 100, 0);
+    const int inyector = t.producto("INYECTOR", 15, 10, 0, 0, 0, 0, QString::fromUtf8("Dólares"));
+    compras::agregarLinea("CAJA1", balata, 2, m(100), m(150));
+    compras::agregarLinea("CAJA1", inyector, 1, m(10), m(15));
+    const int n = compras::procesar(datos(prov, "F-9"));
+    const QStringList tx = rpt::componer(compras::ticketCompra(n, 0)).textos();
+    const QString f =
+        faltante(tx, {"Sub Total", "$375.00", "IVA", "$0.00", "Total", "$375.00",
+                      QString::fromUtf8("Importes en dólares a pesos al tipo de cambio actual: $17.50")});
+    QVERIFY2(f.isEmpty(), qPrintable(f));
+    // Peso lines alone say nothing of a rate.
+    compras::agregarLinea("CAJA1", balata, 1, m(100), m(150));
+    const int solo = compras::procesar(datos(prov, "F-10"));
+    const QStringList tp = rpt::componer(compras::ticketCompra(solo, 0)).textos();
+    QVERIFY(tp.filter("tipo de cambio").isEmpty());
 }
 
 void TestCompra::ticketConSuLineaDeIva() {
@@ -445,8 +644,35 @@ int estacionHija(int argc, char** argv) {
     return 0;
 }
 
+// The deleting station of otraEstacionBorraElProductoMientrasSeCompra.
+int estacionQueBorra(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    const db::Apertura ap =
+        pruebaServidor::enServidor() ? db::abrirServidor(a.value(1)) : db::abrirConexion(a.value(1));
+    if (!ap.ok) return 2;
+    int r = 0;
+    try {
+        if (qgetenv("REFA_ESTACION_BORRA") == "regla") {
+            const QString motivo = inventario::borrarProducto(a.value(2).toInt());
+            if (!motivo.isEmpty()) {
+                printf("%s\n", motivo.toUtf8().constData());
+                r = 10;
+            }
+        } else {
+            db::ejecutar("delete from tblcat_productos where Id = :id", {{"id", a.value(2).toInt()}});
+        }
+    } catch (const db::SqlError& e) {
+        qWarning("%s", qPrintable(e.mensaje()));
+        r = 3;
+    }
+    db::cerrarConexion();
+    return r;
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("REFA_ESTACION_HIJA")) return estacionHija(argc, argv);
+    if (qEnvironmentVariableIsSet("REFA_ESTACION_BORRA")) return estacionQueBorra(argc, argv);
     ui::Aplicacion app(argc, argv);
     TestCompra prueba;
     QTEST_SET_MAIN_SOURCE_PATH

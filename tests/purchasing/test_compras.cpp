@@ -78,6 +78,8 @@ class TestCompras : public QObject {
     void precioMenorAlSugerido();
     void datosIncorrectos_data();
     void datosIncorrectos();
+    void fueraDeLimites_data();
+    void fueraDeLimites();
     void agregarSinProductoEncontrado();
     void productoInexistenteOfreceDarloDeAlta();
     void borrarYBorrarTodo();
@@ -175,9 +177,6 @@ void TestCompras::datosIncorrectos_data() {
     QTest::newRow("precio solo signo") << "2"
                                        << "50"
                                        << "-";
-    QTest::newRow("importe mayor a lo que cabe") << "1000"
-                                                 << "99999999999999"
-                                                 << "90";
 }
 
 void TestCompras::datosIncorrectos() {
@@ -191,6 +190,96 @@ void TestCompras::datosIncorrectos() {
     QCOMPARE(s.t.guion.mostrados,
              QStringList{"Faltan datos o datos incorrectos, por favor intentalo de nuevo, gracias"});
     QCOMPARE(compras::contarLineas(f.estacion()), 0);
+}
+
+void TestCompras::fueraDeLimites_data() {
+    QTest::addColumn<QString>("cantidad");
+    QTest::addColumn<QString>("costo");
+    QTest::addColumn<QString>("precio");
+    QTest::addColumn<QString>("incremental");
+    QTest::addColumn<QString>("descuento");
+    QTest::addColumn<QString>("mensaje");
+    QTest::addColumn<QString>("enfocado");
+    const QString cantidad =
+        QString::fromUtf8("Cantidad debe ser un número entero entre 1 y 99,999, gracias");
+    const QString costo = "Costo debe ser una cantidad entre $0.00 y $9,999,999.99, gracias";
+    const QString precio = "Precio debe ser una cantidad entre $0.00 y $9,999,999.99, gracias";
+    QTest::newRow("cantidad negativa") << "-5"
+                                       << "10"
+                                       << "90"
+                                       << "0"
+                                       << "0" << cantidad << "txtcantidad";
+    QTest::newRow("cantidad cero") << "0"
+                                   << "10"
+                                   << "90"
+                                   << "0"
+                                   << "0" << cantidad << "txtcantidad";
+    QTest::newRow("dos mil millones") << "2000000000"
+                                      << "10"
+                                      << "90"
+                                      << "0"
+                                      << "0" << cantidad << "txtcantidad";
+    QTest::newRow("una más que el límite") << "100000"
+                                           << "10"
+                                           << "90"
+                                           << "0"
+                                           << "0" << cantidad << "txtcantidad";
+    QTest::newRow("costo negativo") << "2"
+                                    << "-10"
+                                    << "90"
+                                    << "0"
+                                    << "0" << costo << "txtcosto";
+    QTest::newRow("importe mayor a lo que cabe") << "1000"
+                                                 << "99999999999999"
+                                                 << "90"
+                                                 << "0"
+                                                 << "0" << costo << "txtcosto";
+    QTest::newRow("precio negativo") << "2"
+                                     << "50"
+                                     << "-1"
+                                     << "0"
+                                     << "0" << precio << "TxtPrecio";
+    QTest::newRow("precio de diez a la quince") << "2"
+                                                << "50"
+                                                << "1000000000000000"
+                                                << "0"
+                                                << "0" << precio << "TxtPrecio";
+    QTest::newRow("descuento de 150 %") << "2"
+                                        << "100"
+                                        << "90"
+                                        << "0"
+                                        << "150"
+                                        << "Descuento debe ser un porcentaje entre 0 y 100, gracias"
+                                        << "txtdescuento";
+    QTest::newRow("incremental de 101 %") << "2"
+                                          << "100"
+                                          << "90"
+                                          << "101"
+                                          << "0"
+                                          << "Incremental debe ser un porcentaje entre 0 y 100, gracias"
+                                          << "txtincremental";
+}
+
+// Each value beyond its bound is refused where it is typed, naming the field, which gets
+// the focus; nothing is added.
+void TestCompras::fueraDeLimites() {
+    QFETCH(QString, cantidad);
+    QFETCH(QString, costo);
+    QFETCH(QString, precio);
+    QFETCH(QString, incremental);
+    QFETCH(QString, descuento);
+    QFETCH(QString, mensaje);
+    QFETCH(QString, enfocado);
+    Tienda s;
+    TFrmCompras f;
+    f.show();
+    control<QLineEdit>(&f, "txtincremental")->setText(incremental);
+    control<QLineEdit>(&f, "txtdescuento")->setText(descuento);
+    capturar(f, "BAL-100", cantidad, costo, precio);
+    QCOMPARE(s.t.guion.mostrados, QStringList{mensaje});
+    QCOMPARE(s.t.guion.preguntas, QStringList());
+    QCOMPARE(compras::contarLineas(f.estacion()), 0);
+    QCOMPARE(f.focusWidget() ? f.focusWidget()->objectName() : QString(), enfocado);
 }
 
 void TestCompras::agregarSinProductoEncontrado() {

@@ -28,6 +28,7 @@ class TestInformes : public QObject {
     void corteDeCaja();
     void corteDeUnDiaSinMovimientos();
     void ventasTop20ConEmpateYPromedios();
+    void gananciaDeUnaParteEnDolares();
     void ventasDeUnRangoAlReves();
     void gananciasYMargenes();
     void mercanciasAntesYDespuesDeUnaFoto_data();
@@ -165,6 +166,25 @@ void TestInformes::ventasTop20ConEmpateYPromedios() {
     QCOMPARE(tx.filter(producto).size(), 22);
     QVERIFY(tx.contains("P22   00-05"));
     QVERIFY(!tx.contains("P23   00-05"));
+}
+
+// A dollar-priced part costs dollars and sells for pesos: its profit converts the line's
+// cost at the rate in force, which the report states. 5 USD at 17.50 sold at $200 leaves
+// $112.50, not $195.
+void TestInformes::gananciaDeUnaParteEnDolares() {
+    TiendaDePrueba t;
+    db::ejecutar("delete from tblctrl_tipodecambio");
+    db::ejecutar("insert into tblctrl_tipodecambio (TipoCambio) values (17.5)");
+    const int frenos = t.familia("FRENOS");
+    const int inyector = t.producto("INYECTOR", 10, 5, 10, 0, 0, frenos, QString::fromUtf8("Dólares"));
+    const int balata = t.producto("BALATA", 100, 60, 10, 0, 0, frenos);
+    fixture::venta(1, a(kHoy, 9), 0, false, {{inyector, 1, 200, 5}, {balata, 1, 100, 60}});
+    const QStringList tx = textos(reportes::ventasFamilia(kHoy, kHoy));
+    EN_ORDEN(tx,
+             (QStringList{"Reporte de Ganancias por Familia",
+                          QString::fromUtf8("Costos en dólares al tipo de cambio actual: $17.50"), "FRENOS",
+                          "$200.00", "$112.50", "Total Vendido:", "$300.00", "Total Ganancias:", "$152.50"}));
+    QVERIFY(!tx.contains("$195.00"));
 }
 
 void TestInformes::ventasDeUnRangoAlReves() {
