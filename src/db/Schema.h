@@ -9,7 +9,7 @@
 // in place, one step per version.
 namespace esquema {
 
-constexpr int kVersionActual = 10;
+constexpr int kVersionActual = 12;
 
 // Creates the schema in an empty database, or upgrades an older one. Refuses a database
 // that holds tables but is not one of this system. Returns false with the engine's
@@ -26,6 +26,9 @@ constexpr int kCfgRespaldosConservados = 642;
 // The permission to back up and restore the whole store.
 constexpr int kModuloRespaldos = modulo::kRespaldarYRestaurar;
 QStringList vistas();
+// The triggers the program creates in a store's file (its statements): a restored file may
+// hold these and no other.
+QStringList disparadoresArchivo();
 // The tables whose key the database assigns (the counters a copy or an import sets past
 // the highest key written).
 QStringList tablasAutonumeradas();

@@ -215,8 +215,8 @@ bool guardarCodigoQr(const QString& texto, const QString& archivo, QString* erro
                 p.drawRect((x + margen) * modulo, (y + margen) * modulo, modulo, modulo);
     p.end();
     QRcode_free(qr);
-    QDir().mkpath(QFileInfo(archivo).absolutePath());
-    if (!img.save(archivo, "PNG")) {
+    QFile salida(archivo);
+    if (!datos::abrirParaEscribir(salida) || !img.save(&salida, "PNG")) {
         if (error) *error = "No se pudo escribir el archivo " + QDir::toNativeSeparators(archivo);
         return false;
     }
@@ -326,10 +326,9 @@ QString carpetaFacturas() {
 }
 
 QString guardarArchivo(const QString& nombre, const QByteArray& contenido) {
-    QDir().mkpath(carpetaFacturas());
     const QString ruta = carpetaFacturas() + "/" + nombre;
     QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size()) return QString();
+    if (!datos::abrirParaEscribir(f) || f.write(contenido) != contenido.size()) return QString();
     return ruta;
 }
 

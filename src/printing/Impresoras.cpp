@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cmath>
+#include "db/DataFolder.h"
 
 namespace rpt::impresoras {
 
@@ -25,7 +26,7 @@ QSettings ajustes() {
 
 QString archivoAjustes() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(dir);
+    datos::crearCarpeta(dir);
     return QDir(dir).filePath("estacion.ini");
 }
 
@@ -41,6 +42,7 @@ void guardar(const QString& r, const QString& h) {
     s.setValue(kRollo, r);
     s.setValue(kHoja, h);
     s.sync();
+    datos::cerrarAOtros(s.fileName());
 }
 
 QStringList instaladas() {
