@@ -14,6 +14,8 @@
 //                                   "rechazado" (above the open debt), then "hecho";
 //        "productos <n>"            adds n products to the catalogue, each "producto <numero>",
 //                                   then "hecho";
+//        "entra <usuario> <password>"  one login attempt, as the login window makes it:
+//                                   prints "entra <id>", "rechazado" or "espera <ms>";
 //        "fin"                      ends.
 //      A failed order prints "error <texto>" (on one line) and the station goes on, as the
 //      screens do after showing the message.
@@ -119,6 +121,10 @@ bool obedecer(const QStringList& w, pos::Ticket& ticket) {
             decir(p.aplicado() ? "pago " + QString::number(p.numero) : QString("rechazado"));
         }
         decir("hecho");
+    } else if (orden == "entra") {
+        const sesion::Intento r = sesion::entrar(w.value(1), w.value(2));
+        decir(r.usuario ? "entra " + QString::number(r.usuario)
+                        : r.espera > 0 ? "espera " + QString::number(r.espera) : QString("rechazado"));
     } else if (orden == "productos") {
         for (int i = 0; i < entero(1); ++i) decir("producto " + QString::number(agregarProducto(i + 1)));
         decir("hecho");
