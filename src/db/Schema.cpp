@@ -524,8 +524,8 @@ void actualizar(QSqlDatabase& db, int desde) {
                    "where not exists (select 1 from tblctrl_modulos where Id = ?)",
                    {m.id, QString::fromUtf8(m.nombre), m.padre, m.id});
             correr(q,
-                   "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, ? from tblrel_permisos P "
-                   "where Modulo in (?, ?) and not exists (select 1 from tblrel_permisos R "
+                   "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, cast(? as integer) "
+                   "from tblrel_permisos P where Modulo in (?, ?) and not exists (select 1 from tblrel_permisos R "
                    "where R.Usuario = P.Usuario and R.Modulo = ?)",
                    {m.id, modulo::kModificarUsuarioYPermisos, modulo::kDatosDeLaTienda, m.id});
         }

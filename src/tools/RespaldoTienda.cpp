@@ -383,7 +383,8 @@ QString objetoAjenoDelVolcado(const QByteArray& lista) {
         else if (tipo == "EXTENSION")
             propio = kExtensiones.contains(nombre);
         else if (tipo == "COMMENT")
-            propio = nombre == "EXTENSION" && kExtensiones.contains(campos.value(2));
+            propio = (nombre == "EXTENSION" && kExtensiones.contains(campos.value(2))) ||
+                     (nombre == "SCHEMA" && campos.value(2) == "public");
         else if (tipo == "SCHEMA")
             propio = nombre == "public";
         else if (tipo == "ACL")

@@ -11,6 +11,7 @@
 #include "common/Configuracion.h"
 #include "db/Schema.h"
 #include "common/Sesion.h"
+#include "db/Dialect.h"
 #include "db/Password.h"
 #include "db/Sql.h"
 
@@ -154,6 +155,9 @@ void TestLogin::cadaFalloEsperaMasAntesDelSiguiente() {
 
 void TestLogin::unaTiendaNuevaNoTraeDatosAjenos() {
     QTemporaryDir dir;
+    // The seed rows are the same on both engines; a file shows them.
+    const dialecto::Motor motor = dialecto::motor();
+    dialecto::fijarMotor(dialecto::Motor::SQLite);
     {
         QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "tienda_nueva");
         c.setDatabaseName(dir.filePath("nueva.sqlite"));
@@ -169,6 +173,7 @@ void TestLogin::unaTiendaNuevaNoTraeDatosAjenos() {
         QCOMPARE(filas, 10);
         c.close();
     }
+    dialecto::fijarMotor(motor);
     QSqlDatabase::removeDatabase("tienda_nueva");
 }
 
