@@ -32,8 +32,9 @@ QPageLayout disposicion(const QSizeF& mm) {
 bool escribirPdf(const Documento& d, const QString& archivo, int copias,
                  const std::function<bool(int, int)>& avance) {
     if (d.paginas.isEmpty()) return false;
-    // The writer creates the file by name: it is made 0600 first, and kept so.
-    if (!datos::crearArchivoVacio(archivo)) return false;
+    // The writer creates the file by name: it is made 0600 first, and kept so. A folder
+    // that does not exist is an error (the one who chose it is told), not made.
+    if (!QFileInfo(QFileInfo(archivo).absolutePath()).isDir() || !datos::crearArchivoVacio(archivo)) return false;
     QPdfWriter w(archivo);
     const int dpi = 300;
     w.setResolution(dpi);
@@ -120,7 +121,7 @@ QString unaLinea(const QString& s) {
 }
 
 bool guardar(const QString& archivo, const QByteArray& bytes) {
-    return datos::escribirArchivo(archivo, bytes);
+    return QFileInfo(QFileInfo(archivo).absolutePath()).isDir() && datos::escribirArchivo(archivo, bytes);
 }
 
 // Plain text: a character every 2 mm, so columns keep their places.

@@ -118,24 +118,32 @@ class LectorJet : public LectorCatalogo {
     }
 
     QStringList columnas(const QString& tabla) override {
-        Tabla t(this, tabla);
+        AvisosDeLibmdb avisos;
         QStringList r;
-        for (unsigned c = 0; c < t.def->num_cols; ++c)
-            r << QString::fromUtf8(static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, c))->name);
+        {
+            Tabla t(this, tabla);
+            for (unsigned c = 0; c < t.def->num_cols; ++c)
+                r << QString::fromUtf8(static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, c))->name);
+        }
+        refusarSiAviso(avisos, tabla);
         return r;
     }
 
     QList<QVariantList> filas(const QString& tabla, const QStringList& pedidas) override {
         AvisosDeLibmdb avisos;
         QList<QVariantList> r = leerFilas(tabla, pedidas);
-        if (const QString aviso = avisos.texto(); !aviso.isEmpty())
-            throw ErrorArchivo(QString("El archivo %1 está dañado: al leer la tabla %2 la biblioteca de lectura "
-                                       "avisó \"%3\"%4")
-                                   .arg(nombreCorto(archivo_), tabla, aviso.left(300), kNoSeImporto));
+        refusarSiAviso(avisos, tabla);
         return r;
     }
 
   private:
+    void refusarSiAviso(AvisosDeLibmdb& avisos, const QString& tabla) {
+        if (const QString aviso = avisos.texto(); !aviso.isEmpty())
+            throw ErrorArchivo(QString("El archivo %1 está dañado: al leer la tabla %2 la biblioteca de lectura "
+                                       "avisó \"%3\"%4")
+                                   .arg(nombreCorto(archivo_), tabla, aviso.left(300), kNoSeImporto));
+    }
+
     QList<QVariantList> leerFilas(const QString& tabla, const QStringList& pedidas) {
         Tabla t(this, tabla);
         QStringList nombres;

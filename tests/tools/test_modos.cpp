@@ -78,6 +78,7 @@ void TestModos::todoLoCreadoEsSoloDelDueno() {
     QVERIFY2(factura::PlantillaFactura().guardar(&e), qPrintable(e));
     // Documents written to files: a PDF in a new folder, and every other format.
     const rpt::Documento d = documento();
+    QVERIFY(datos::crearCarpeta(raiz + "/Exportados/nuevo"));
     QVERIFY(rpt::exportarPdf(d, raiz + "/Exportados/nuevo/factura.pdf"));
     const QList<QPair<QString, rpt::Formato>> formatos = {
         {"x.html", rpt::Formato::Html}, {"x.txt", rpt::Formato::Texto}, {"x.csv", rpt::Formato::Csv},
