@@ -104,7 +104,7 @@ bool arrancar(TFrmMain* principal, QString* error) {
     crearDialogos(principal);
     // Read through the open connection: the live file is never touched by other means.
     if (demo::esDemostracion())
-        principal->setWindowTitle(principal->windowTitle() + " - Tienda de demostración");
+        principal->agregarAlTitulo(" - Tienda de demostración");
     // Which store this station works on, in the title (a server) and on the status line.
     auto* tienda = new QLabel(principal);
     tienda->setObjectName("LblTienda");
@@ -112,7 +112,7 @@ bool arrancar(TFrmMain* principal, QString* error) {
         tienda->setText(QString::fromUtf8("Base de datos: ") + datos::archivoBaseDatos());
     } else {
         const QString donde = db::descripcionServidor(servidor);
-        principal->setWindowTitle(principal->windowTitle() + " - Servidor " + donde);
+        principal->agregarAlTitulo(" - Servidor " + donde);
         tienda->setText(QString::fromUtf8("Servidor: ") + donde);
     }
     principal->statusBar()->addPermanentWidget(tienda);
@@ -167,6 +167,9 @@ int ejecutar(int argc, char** argv) {
     opciones.process(a);
     if (opciones.isSet(carpeta)) datos::fijarCarpeta(opciones.value(carpeta));
     if (opciones.isSet(servidor)) datos::fijarServidor(opciones.value(servidor));
+    // Whatever a library or a child program writes (a settings file, a dump) is closed to
+    // others as well as what the program writes through its own helpers.
+    datos::protegerArchivosNuevos();
     if (opciones.isSet(demostracion)) {
         QString dir = opciones.isSet(carpeta) ? opciones.value(carpeta) : demo::carpetaDemostracion();
         QString e;

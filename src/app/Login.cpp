@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/PrimerInicio.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
@@ -124,42 +125,38 @@ void TFrmLogin::keyPressEvent(QKeyEvent* e) {
 }
 
 int TFrmLogin::esperaTrasFallos(int fallos) {
-    if (fallos <= 0) return 0;
-    return 500 << qMin(fallos - 1, 5);  // 0.5 s, 1 s, 2 s ... up to 16 s
+    return sesion::esperaTrasFallos(fallos);
 }
 
 void TFrmLogin::BitBtn1Click() {
     if (esperando_) return;
-    const qint64 espera = esperaTrasFallos(fallos_) - (ultimoFallo_.isValid() ? ultimoFallo_.elapsed() : 0);
-    if (espera > 0) {
-        esperando_ = true;
-        QEventLoop pausa;
-        QTimer::singleShot(int(espera), &pausa, &QEventLoop::quit);
-        pausa.exec();
-        esperando_ = false;
-    }
-    auto fallo = [&](const QString& texto, QLineEdit* caja) {
-        ++fallos_;
-        ultimoFallo_.start();
-        ui::mensaje(texto, this);
-        caja->setFocus();
-        caja->selectAll();
-    };
     ui::protegido(
         [&] {
-            const int id = sesion::usuarioPorNombre(Edit1->text());
-            if (id == 0) {
-                fallo("El usuario es incorrecto, por favor intenta de nuevo", Edit1);
+            // The wait the database holds for this name (failures of any station, before
+            // any restart) passes before the password is checked.
+            sesion::Intento r;
+            for (int vuelta = 0; vuelta < 3; ++vuelta) {
+                r = sesion::entrar(Edit1->text(), Edit2->text());
+                if (r.espera <= 0) break;
+                esperando_ = true;
+                QEventLoop pausa;
+                QTimer::singleShot(int(r.espera), &pausa, &QEventLoop::quit);
+                pausa.exec();
+                esperando_ = false;
+            }
+            if (r.usuario == 0) {
+                // The same answer for an unknown user and a wrong password.
+                ui::mensaje(kRechazo, this);
+                Edit2->setFocus();
+                Edit2->selectAll();
                 return;
             }
-            db::Consulta qusuarios("select * from tblcat_usuarios where Id = :id");
-            qusuarios.bind("id", id);
-            qusuarios.abrir();
-            if (!contrasena::verificar(Edit2->text(), qusuarios.texto("Password"))) {
-                fallo("El password es incorrecto, por favor intentalo de nuevo", Edit2);
+            if (!primerInicio::completar(r.usuario, Edit2->text(), this)) {
+                Edit2->clear();
+                Edit2->setFocus();
                 return;
             }
-            sesion::setIdUsuario(id);
+            sesion::setIdUsuario(r.usuario);
             accept();
         },
         this);

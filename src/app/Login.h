@@ -1,6 +1,5 @@
 #pragma once
 #include <QDialog>
-#include <QElapsedTimer>
 
 class QLineEdit;
 class QLabel;
@@ -17,8 +16,9 @@ class TFrmLogin : public QDialog {
     void Image3Click();   // the red cross
 
     // After failed attempts the next one waits this long (milliseconds): it grows with
-    // every failure, so that passwords cannot be tried at speed.
+    // every failure, so that passwords cannot be tried at speed (counted in the database).
     static int esperaTrasFallos(int fallos);
+    static constexpr const char* kRechazo = "El usuario o el password es incorrecto, por favor intenta de nuevo";
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -31,7 +31,5 @@ class TFrmLogin : public QDialog {
     QLabel* Image2;
     QLabel* Image3;
     QPushButton* BitBtn1;
-    int fallos_ = 0;
-    QElapsedTimer ultimoFallo_;
     bool esperando_ = false;
 };

@@ -24,10 +24,12 @@
 #include "catalog/Usuarios.h"
 #include "common/Avisos.h"
 #include "common/Conexiones.h"
+#include "common/Configuracion.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "credit/ControlCredito.h"
 #include "db/Modulos.h"
+#include "db/Sql.h"
 #include "invoicing/Facturacion.h"
 #include "pos/Ventas.h"
 #include "purchasing/Compras.h"
@@ -106,7 +108,7 @@ std::function<QWidget*()> pantalla() {
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     Q_INIT_RESOURCE(iconos);  // the icons live in this static library
     setObjectName("FrmMain");
-    setWindowTitle("KAVO Refaccionaria (Casa Tolvane) FACTURACION ELECTRÓNICA");
+    actualizarTitulo();
     setMinimumSize(800, 531);
 
     mdi_ = new AreaPrincipal(this);
@@ -318,7 +320,29 @@ QWidget* TFrmMain::abrir(const QString& nombre) {
     return nullptr;
 }
 
+void TFrmMain::actualizarTitulo() {
+    QString tienda;
+    if (db::conectada()) {
+        try {
+            const config::Tienda t = config::tienda();
+            tienda = t.razonSocial.trimmed().isEmpty() ? t.nombre.trimmed() : t.razonSocial.trimmed();
+        } catch (const falla::Falla&) {
+            // The connection dropped: the title keeps what it said.
+            return;
+        }
+    }
+    const QString programa = tienda.isEmpty() ? QString("KAVO Refaccionaria")
+                                              : QString("KAVO Refaccionaria (%1)").arg(tienda);
+    setWindowTitle(programa + QString::fromUtf8(" FACTURACION ELECTRÓNICA") + sufijoTitulo_);
+}
+
+void TFrmMain::agregarAlTitulo(const QString& texto) {
+    sufijoTitulo_ += texto;
+    actualizarTitulo();
+}
+
 void TFrmMain::aplicarPermisos() {
+    actualizarTitulo();
     for (const Boton& b : botones_) {
         auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre);
         if (a) a->setVisible(b.modulo == 0 || TienePermiso(b.modulo));

@@ -29,7 +29,11 @@ class TFrmMain : public QMainWindow {
     bool abierta(const QString& boton) const;  // the open flag
     QMdiArea* area() const { return mdi_; }
 
-    void aplicarPermisos();  // shows the toolbar buttons the user may use
+    void aplicarPermisos();  // shows the toolbar buttons the user may use (and the title)
+    // The caption names the store by its own data ("Datos de la Tienda"), plus what the
+    // start-up adds (a demonstration store, the server it works on).
+    void actualizarTitulo();
+    void agregarAlTitulo(const QString& texto);
     // "Cambiar de usuario": closes the working screens (each asks what it asks when it is
     // closed) and shows the login again. False when a screen stayed open or the login was
     // left (the program then ends).
@@ -53,4 +57,5 @@ class TFrmMain : public QMainWindow {
     QHash<QString, QPointer<QMdiSubWindow>> abiertas_;
     QMdiArea* mdi_;
     QToolBar* ToolBar1;
+    QString sufijoTitulo_;
 };

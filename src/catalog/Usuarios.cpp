@@ -14,6 +14,7 @@
 #include "common/Dialogos.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
+#include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
 #include "db/Modulos.h"
 #include "db/Password.h"
@@ -102,7 +103,8 @@ TFrmUsuarios::TFrmUsuarios(QWidget* parent) : QWidget(parent) {
     ui::conectar(btnaceptar, &QPushButton::clicked, this, &TFrmUsuarios::btnaceptarClick);
     ui::conectar(btncancelar, &QPushButton::clicked, this, &TFrmUsuarios::btncancelarClick);
     ui::conectar(btnborrar, &QPushButton::clicked, this, &TFrmUsuarios::btnborrarClick);
-    ui::conectar(BtnDatosTienda, &QPushButton::clicked, this, [] {
+    ui::conectar(BtnDatosTienda, &QPushButton::clicked, this, [this] {
+        if (!ventanas::permitida(modulo::kDatosDeLaTienda, this)) return;
         if (TFrmDatosTienda* d = dialogos().DatosTienda) d->abrir();
     });
 

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "db/DataFolder.h"
+#include "db/Secreto.h"
 #include "db/Sql.h"
 
 namespace config {
@@ -26,6 +27,12 @@ const char* kCrear =
     "insert into tbl_app_configuracion (Id, Nombre, Valor) select :id, '', :valor "
     "where not exists (select 1 from tbl_app_configuracion where Id = :id2)";
 
+Claves leidas(const QString& rfc, const QString& cuenta, const QString& guardado) {
+    Claves c{rfc, cuenta, QString()};
+    c.passIlegible = !secreto::descifrar(guardado, &c.pass);
+    return c;
+}
+
 void escribirSinTransaccion(int id, const QString& v) {
     // A value is never lost to a missing row: the row is created instead.
     db::ejecutar(kActualizar, {{"valor", v}, {"id", id}});
@@ -34,12 +41,18 @@ void escribirSinTransaccion(int id, const QString& v) {
 }  // namespace
 
 QString valor(int id) {
-    return db::valorUnico("select Valor from tbl_app_configuracion where Id = :id", {{"id", id}}).toString();
+    const QString v =
+        db::valorUnico("select Valor from tbl_app_configuracion where Id = :id", {{"id", id}}).toString();
+    if (id != PassProveedor) return v;
+    QString claro;
+    secreto::descifrar(v, &claro);
+    return claro;
 }
 
 void escribir(int id, const QString& v) {
+    const QString guardado = id == PassProveedor ? secreto::cifrar(v) : v;
     db::Transaccion t;
-    escribirSinTransaccion(id, v);
+    escribirSinTransaccion(id, guardado);
     t.confirmar();
 }
 
@@ -47,16 +60,17 @@ Claves claves() {
     db::Consulta q(kQConf);
     q.abrir();
     Claves c;
-    if (q.primero()) c = {q.texto("RFC"), q.texto("Cuenta"), q.texto("Pass")};
+    if (q.primero()) c = leidas(q.texto("RFC"), q.texto("Cuenta"), q.texto("Pass"));
     q.cerrar();
     return c;
 }
 
 void guardarClaves(const Claves& c) {
+    const QString pass = secreto::cifrar(c.pass);
     db::Transaccion t;
     escribirSinTransaccion(RfcProveedor, c.rfc);
     escribirSinTransaccion(CuentaProveedor, c.cuenta);
-    escribirSinTransaccion(PassProveedor, c.pass);
+    escribirSinTransaccion(PassProveedor, pass);
     t.confirmar();
 }
 
@@ -66,7 +80,7 @@ TipoYClaves tipoYClaves() {
     TipoYClaves r;
     if (q.primero()) {
         r.tipofac = q.texto("tipofac");
-        r.claves = {q.texto("Rfcrac"), q.texto("Cuentarac"), q.texto("Passwordrac")};
+        r.claves = leidas(q.texto("Rfcrac"), q.texto("Cuentarac"), q.texto("Passwordrac"));
     }
     q.cerrar();
     return r;

@@ -31,12 +31,14 @@ QString valor(int id);
 // Writes one value (bound, so any character is stored intact).
 void escribir(int id, const QString& valor);
 
-// The access keys at the provider, read in one row (columns RFC, Cuenta, Pass).
+// The access keys at the provider, read in one row (columns RFC, Cuenta, Pass). The
+// password is kept encrypted (db/Secreto.h) and handed out in clear only here.
 struct Claves {
     QString rfc, cuenta, pass;
+    bool passIlegible = false;  // stored encrypted with a key this PC does not have
 };
 Claves claves();
-// Saves the three keys in the order 71, 72, 73, all or none.
+// Saves the three keys in the order 71, 72, 73, all or none (the password encrypted).
 void guardarClaves(const Claves& c);
 
 // Invoice mode and keys in one row (columns tipofac, Rfcrac, Cuentarac, Passwordrac).

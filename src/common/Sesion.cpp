@@ -1,10 +1,13 @@
 #include "common/Sesion.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QLockFile>
 #include <QSysInfo>
 #include <memory>
 
+#include "db/DataFolder.h"
+#include "db/Password.h"
 #include "db/Sql.h"
 
 namespace sesion {
@@ -61,6 +64,62 @@ int usuarioPorNombre(const QString& nombre, int excepto) {
     return id;
 }
 
+namespace {
+QString claveDeIntentos(const QString& nombre) {
+    return nombre.trimmed().toCaseFolded().left(50);
+}
+double ahoraEnSegundos() {
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+}  // namespace
+
+int esperaTrasFallos(int fallos) {
+    if (fallos <= 0) return 0;
+    return 500 << qMin(fallos - 1, 5);
+}
+
+qint64 esperaPendiente(const QString& nombre) {
+    db::Consulta q("select Fallidos, Ultimo from tbl_app_intentos where Usuario = :u");
+    q.bind("u", claveDeIntentos(nombre));
+    q.abrir();
+    qint64 espera = 0;
+    if (q.primero()) {
+        const double transcurrido = ahoraEnSegundos() - q.valor("Ultimo").toDouble();
+        // A clock set back never makes the wait longer than its own length.
+        const qint64 total = esperaTrasFallos(q.entero("Fallidos"));
+        espera = qBound<qint64>(0, total - qint64(transcurrido * 1000.0), total);
+    }
+    q.cerrar();
+    return espera;
+}
+
+Intento entrar(const QString& nombre, const QString& password) {
+    Intento r;
+    r.espera = esperaPendiente(nombre);
+    if (r.espera > 0) return r;
+    const int id = usuarioPorNombre(nombre);
+    const QString guardado =
+        id ? db::valorUnico("select Password from tblcat_usuarios where Id = :id", {{"id", id}}).toString()
+           : QString();
+    // An unknown user costs the same hash as a known one.
+    const bool bueno = contrasena::verificar(password, id ? guardado : contrasena::cifrar("x"));
+    const QString clave = claveDeIntentos(nombre);
+    if (id && bueno) {
+        db::ejecutar("delete from tbl_app_intentos where Usuario = :u", {{"u", clave}});
+        r.usuario = id;
+        return r;
+    }
+    db::Transaccion t;
+    db::ejecutar("update tbl_app_intentos set Fallidos = Fallidos + 1, Ultimo = :t where Usuario = :u",
+                 {{"t", ahoraEnSegundos()}, {"u", clave}});
+    db::ejecutar(
+        "insert into tbl_app_intentos (Usuario, Fallidos, Ultimo) select :u, 1, :t "
+        "where not exists (select 1 from tbl_app_intentos where Usuario = :u2)",
+        {{"u", clave}, {"t", ahoraEnSegundos()}, {"u2", clave}});
+    t.confirmar();
+    return r;
+}
+
 QString estacion() {
     return g_estacion.isEmpty() ? nombreConfigurado() : g_estacion;
 }
@@ -68,7 +127,7 @@ QString estacion() {
 bool reservarEstacion(const QString& carpeta, QString* error) {
     liberarEstacion();
     const QString base = nombreConfigurado();
-    QDir().mkpath(carpeta);
+    datos::crearCarpeta(carpeta);
     for (int n = 1; n <= 50; ++n) {
         const QString nombre = n == 1 ? base : QString("%1 (%2)").arg(base).arg(n);
         auto candado = std::make_unique<QLockFile>(QDir(carpeta).filePath(archivoDeCandado(nombre)));

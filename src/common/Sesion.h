@@ -13,6 +13,20 @@ bool TienePermiso(int usuario, int modulo);
 // ("josé" is "JOSÉ"), leaving out user `excepto`; an exact match wins over others. 0 when
 // there is none. Compared by the program, not the engine, so every engine agrees.
 int usuarioPorNombre(const QString& nombre, int excepto = 0);
+
+// A login: the user and password typed. Failed attempts are counted per name typed (a
+// user or not: an unknown user and a wrong password are told apart nowhere) in the
+// database, so the growing wait after failures holds across restarts, "Cambiar de usuario"
+// and stations. While a wait is due no password is checked.
+struct Intento {
+    int usuario = 0;     // the user let in; 0: refused
+    qint64 espera = 0;   // refused because this many milliseconds are still to wait
+};
+Intento entrar(const QString& nombre, const QString& password);
+// Milliseconds still to wait before `nombre` may try again.
+qint64 esperaPendiente(const QString& nombre);
+// The wait after `fallos` failures in a row: 0.5 s, 1 s, 2 s ... up to 16 s.
+int esperaTrasFallos(int fallos);
 // The name of this station (counter), to keep the per-station work in progress apart
 // when several counters share one database: the one reserved by reservarEstacion(), else
 // REFACCIONARIA_ESTACION, else the host name.

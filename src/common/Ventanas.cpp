@@ -5,6 +5,7 @@
 #include <QTableWidget>
 
 #include "common/Seams.h"
+#include "common/Sesion.h"
 
 namespace ventanas {
 
@@ -21,6 +22,12 @@ void abrirJunto(QWidget* junto, QWidget* pantalla) {
     w->setWindowTitle(pantalla->windowTitle());
     w->show();
     pantalla->setFocus();
+}
+
+bool permitida(int modulo, QWidget* padre) {
+    if (sesion::TienePermiso(modulo)) return true;
+    ui::mensaje(kSinPermiso, padre);
+    return false;
 }
 
 QColor colorVencido() {

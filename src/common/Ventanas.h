@@ -16,6 +16,11 @@ namespace ventanas {
 // when `junto` is not in one). The screen is destroyed when closed.
 void abrirJunto(QWidget* junto, QWidget* pantalla);
 
+// A screen opened from another one is behind its own permission, as from the menu: true
+// when the user holds `modulo`; else says so (kSinPermiso) over `padre` and returns false.
+bool permitida(int modulo, QWidget* padre);
+inline constexpr const char* kSinPermiso = "No tienes permiso para abrir esta pantalla.";
+
 // The colour of an overdue debt in the debt lists: orange.
 QColor colorVencido();
 

@@ -218,6 +218,7 @@ void TFrmControlCredito::BitBtn5Click() {
 }
 
 void TFrmControlCredito::BitBtn6Click() {
+    if (!ventanas::permitida(modulo::kCancelacionDePagos, this)) return;
     TFrmCancelacionesCredito* d = dialogos().CancelacionesCredito;
     if (!d) return;
     d->recargar();
@@ -226,6 +227,7 @@ void TFrmControlCredito::BitBtn6Click() {
 }
 
 void TFrmControlCredito::BitBtn7Click() {
+    if (!ventanas::permitida(modulo::kHistorialDePagos, this)) return;
     TFrmHistorialPagos* d = dialogos().HistorialPagos;
     if (!d) return;
     d->mostrar(cliente_);

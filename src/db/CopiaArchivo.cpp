@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <cstdio>
+#include "db/DataFolder.h"
 
 namespace respaldo {
 
@@ -68,7 +69,8 @@ bool respaldar(const QSqlDatabase& db, const QString& destino, QString* error, c
     // The copy is written under a temporary name and put in place when complete, so a
     // failed copy never destroys the previous one of the same day.
     const QString temporal = destino + ".tmp";
-    QFile::remove(temporal);
+    // Made 0600 before the engine writes into it: the engine keeps a file's permissions.
+    if (!datos::crearArchivoVacio(temporal, error)) return false;
     sqlite3* copia = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(temporal).constData(), &copia,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -71,8 +71,16 @@ QString como(const QString& columna, const QString& parametro) {
     return QString("%1 like %2 escape '\\'").arg(columna, parametro);
 }
 
+QString sinControles(const QString& texto) {
+    QString t;
+    t.reserve(texto.size());
+    for (const QChar c : texto)
+        if (c.category() != QChar::Other_Control) t += c;
+    return t;
+}
+
 QString patronContiene(const QString& texto) {
-    QString t = texto;
+    QString t = sinControles(texto);
     t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
     return "%" + t + "%";
 }
@@ -104,7 +112,7 @@ QString productosConCodigo(const QString& parametro) {
 QString valorTrigramas(const QString& texto) {
     if (enServidor()) return patronContiene(texto);
     // One phrase: the trigrams of the whole text, in order (a substring match).
-    QString t = texto;
+    QString t = sinControles(texto);
     t.replace('"', "\"\"");
     return '"' + t + '"';
 }

@@ -41,7 +41,10 @@ QString concatenar(const QStringList& expresiones);
 QString como(const QString& columna, const QString& parametro);
 // "%texto%" with the pattern characters of the typed text escaped, so that a typed
 // "%", "_" or "\" matches itself.
+// Typed filters drop control characters (a NUL, a tab pasted in): no stored text is
+// searched by them, and a server refuses a NUL in any text.
 QString patronContiene(const QString& texto);
+QString sinControles(const QString& texto);
 // Case-insensitive equality of a text column and a bound parameter.
 QString igualSinMayusculas(const QString& columna, const QString& parametro);
 // An "order by" term sorting a text expression without regard to case.

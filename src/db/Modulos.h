@@ -67,6 +67,8 @@ constexpr int kTipoDeCambio = 55;                  // "Tipo de Cambio"
 constexpr int kDevolucion = 58;                    // "Devolución"
 constexpr int kDatosDeLaTienda = 63;               // "Datos de la Tienda"
 constexpr int kRespaldarYRestaurar = 64;           // "Respaldar y Restaurar"
+constexpr int kConfiguracionClaves = 65;           // "Configuración Claves" (the provider's keys)
+constexpr int kConfiguracionFormato = 66;          // "Configuración Formato" (the invoice template)
 
 }  // namespace modulo
 

@@ -9,6 +9,7 @@
 #include "db/Dialect.h"
 #include "db/Modulos.h"
 #include "db/Password.h"
+#include "db/Secreto.h"
 
 namespace esquema {
 
@@ -58,6 +59,10 @@ const Tabla kTablas[] = {
     {"tblcat_usuarios", "Id auto, Nombre t250, Usuario t50, Password t50"},
     {"tblctrl_modulos", "Id auto, Modulo t50, Padre int"},
     {"tblrel_permisos", "Id auto, Usuario int, Modulo int"},
+    // Failed logins per user name as typed (known or not), kept by the database so that
+    // the growing wait holds across restarts and stations; cleared by a good login. Ultimo:
+    // the last failure, in seconds since 1970 (UTC), the same on both engines.
+    {"tbl_app_intentos", "Id auto, Usuario t50, Fallidos int, Ultimo dbl"},
     {"tblcat_familias", "Id auto, Familia t250, Porcentaje int"},
     {"tblcat_marcas", "Id auto, Marca t250"},
     {"tblcat_modelos", "Id auto, Marca int, Modelo t250"},
@@ -369,6 +374,8 @@ const Modulo kModulos[] = {
     {modulo::kDevolucion, "Devolución", modulo::kVentas},
     {modulo::kDatosDeLaTienda, "Datos de la Tienda", modulo::kUsuarios},
     {kModuloRespaldos, "Respaldar y Restaurar", 0},
+    {modulo::kConfiguracionClaves, "Configuración Claves", modulo::kFacturacion},
+    {modulo::kConfiguracionFormato, "Configuración Formato", modulo::kFacturacion},
 };
 
 // The settings rows of the backups, in a new store and in an upgraded one.
@@ -386,16 +393,17 @@ const char* const kConfiguracionTienda[][3] = {
     {"75", "Dirección del servicio de facturación", ""},
     {"76", "Espacio de nombres del servicio de facturación", ""},
     {"77", "Segundos de espera del servicio de facturación", "60"},
-    {"78", "Nombre de la tienda", "KAVO Refaccionaria"},
-    {"79", "Razón social", "Casa Tolvane"},
-    {"80", "RFC de la tienda", "CTO850312KV4"},
+    // A new store starts with no one's data: the first run asks for its own.
+    {"78", "Nombre de la tienda", ""},
+    {"79", "Razón social", ""},
+    {"80", "RFC de la tienda", ""},
     {"81", "Régimen fiscal", ""},
-    {"82", "Domicilio", "Av. Revolución No. 1520, Col. Centro, C.P. 44100, Guadalajara, Jal."},
-    {"83", "Teléfonos", "(33) 3614-2780 y (33) 3614-2781"},
-    {"84", "Correo electrónico", "ventas@kavorefaccionaria.com.mx"},
+    {"82", "Domicilio", ""},
+    {"83", "Teléfonos", ""},
+    {"84", "Correo electrónico", ""},
     {"85", "Archivo del logotipo", ""},
-    {"86", "Lugar de expedición", "Guadalajara, Jalisco"},
-    {"87", "Lugar enviado al proveedor de facturación", "D.F."},
+    {"86", "Lugar de expedición", ""},
+    {"87", "Lugar enviado al proveedor de facturación", ""},
 };
 
 void insertarConfiguracionTienda(QSqlQuery& q);
@@ -603,6 +611,32 @@ void actualizar(QSqlDatabase& db, int desde) {
             correr(q, "alter table tblcat_productos add column Inactivo smallint default 0");
         correr(q, "update tblcat_productos set Inactivo = 0 where Inactivo is null");
     }
+    if (desde == 11) {
+        // The provider's keys and the invoice template get permissions of their own, given
+        // to whoever could change permissions or the store's data.
+        for (const Modulo& m : kModulos) {
+            if (m.id != modulo::kConfiguracionClaves && m.id != modulo::kConfiguracionFormato) continue;
+            correr(q,
+                   "insert into tblctrl_modulos (Id, Modulo, Padre) select ?, ?, ? "
+                   "where not exists (select 1 from tblctrl_modulos where Id = ?)",
+                   {m.id, QString::fromUtf8(m.nombre), m.padre, m.id});
+            correr(q,
+                   "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, cast(? as integer) "
+                   "from tblrel_permisos P where Modulo in (?, ?) and not exists (select 1 from tblrel_permisos R "
+                   "where R.Usuario = P.Usuario and R.Modulo = ?)",
+                   {m.id, modulo::kModificarUsuarioYPermisos, modulo::kDatosDeLaTienda, m.id});
+        }
+        if (!db.tables().contains("tbl_app_intentos", Qt::CaseInsensitive))
+            correr(q, crearTabla({"tbl_app_intentos", "Id auto, Usuario t50, Fallidos int, Ultimo dbl"}));
+        // The provider's password, kept in clear until now, is encrypted in place.
+        QSqlQuery p(db);
+        if (p.exec("select Valor from tbl_app_configuracion where Id = 73") && p.next()) {
+            const QString claro = p.value(0).toString();
+            p.finish();
+            if (!claro.isEmpty() && !secreto::estaCifrado(claro))
+                correr(q, "update tbl_app_configuracion set Valor = ? where Id = 73", {secreto::cifrar(claro)});
+        }
+    }
     if (desde == 8) {
         // Backups and restores from the program: their settings and their permission,
         // given to the administrator and to whoever may already grant permissions.
@@ -624,6 +658,13 @@ void actualizar(QSqlDatabase& db, int desde) {
 }
 
 }  // namespace
+
+QStringList disparadoresArchivo() {
+    QStringList r;
+    for (const char* b : kBusquedaRapidaArchivo)
+        if (QString(b).startsWith("create trigger")) r << b;
+    return r;
+}
 
 QStringList tablas() {
     QStringList r;

@@ -26,6 +26,9 @@ constexpr int kCfgRespaldosConservados = 642;
 // The permission to back up and restore the whole store.
 constexpr int kModuloRespaldos = modulo::kRespaldarYRestaurar;
 QStringList vistas();
+// The triggers the program creates in a store's file (its statements): a restored file may
+// hold these and no other.
+QStringList disparadoresArchivo();
 // The tables whose key the database assigns (the counters a copy or an import sets past
 // the highest key written).
 QStringList tablasAutonumeradas();

@@ -17,8 +17,10 @@
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
+#include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
 #include "db/Dialect.h"
+#include "db/Modulos.h"
 #include "inventory/AjustesPrecios.h"
 #include "inventory/AjustesRapidos.h"
 #include "inventory/CambiosProducto.h"
@@ -180,11 +182,13 @@ void TFrmAjustes::FormActivate() {
 }
 
 void TFrmAjustes::BitBtn1Click() {
+    if (!ventanas::permitida(modulo::kAjusteDeInventarios, this)) return;
     if (TFrmAjustesRapidos* d = dialogos().AjustesRapidos) d->mostrar();
     FormActivate();
 }
 
 void TFrmAjustes::BitBtn2Click() {
+    if (!ventanas::permitida(modulo::kAjusteDeInventarios, this)) return;
     ajustes::abrirJunto(this, new TFrmAjustesPrecios());
 }
 

@@ -2,13 +2,19 @@
 
 #include "catalog/Productos.h"
 #include "common/Dialogos.h"
+#include "common/Ventanas.h"
+#include "db/Modulos.h"
 #include "inventory/Ajustes.h"
 #include "inventory/HistorialAjustes.h"
 
 namespace ajustes {
 void instalar() {
-    TFrmProductos::abrirAjustes = [](QWidget* productos) { abrirJunto(productos, new TFrmAjustes()); };
-    TFrmProductos::verHistorial = [](QWidget*, int producto) {
+    // Both are the stock adjustments' screens, behind their permission.
+    TFrmProductos::abrirAjustes = [](QWidget* productos) {
+        if (ventanas::permitida(modulo::kAjusteDeInventarios, productos)) abrirJunto(productos, new TFrmAjustes());
+    };
+    TFrmProductos::verHistorial = [](QWidget* productos, int producto) {
+        if (!ventanas::permitida(modulo::kAjusteDeInventarios, productos)) return;
         if (TFrmHistorialAjustes* h = dialogos().HistorialAjustes) h->mostrar(producto);
     };
 }

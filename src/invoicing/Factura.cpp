@@ -373,8 +373,8 @@ bool guardarCodigoQr(const QString& texto, const QString& archivo, QString* erro
                 p.drawRect((x + margen) * modulo, (y + margen) * modulo, modulo, modulo);
     p.end();
     QRcode_free(qr);
-    QDir().mkpath(QFileInfo(archivo).absolutePath());
-    if (!img.save(archivo, "PNG")) {
+    QFile salida(archivo);
+    if (!datos::abrirParaEscribir(salida) || !img.save(&salida, "PNG")) {
         if (error) *error = "No se pudo escribir el archivo " + QDir::toNativeSeparators(archivo);
         return false;
     }
@@ -518,14 +518,8 @@ QString carpetaFacturas() {
 QString guardarArchivo(const QString& nombre, const QByteArray& contenido) {
     const QString ruta = datos::rutaSegura(carpetaFacturas(), nombre);
     if (ruta.isEmpty()) return QString();
-    if (!QDir(carpetaFacturas()).exists()) {
-        QDir().mkpath(carpetaFacturas());
-        QFile::setPermissions(carpetaFacturas(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
     QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size()) return QString();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!datos::abrirParaEscribir(f) || f.write(contenido) != contenido.size()) return QString();
     return ruta;
 }
 

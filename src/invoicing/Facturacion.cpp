@@ -30,6 +30,7 @@
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
+#include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
@@ -174,6 +175,8 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     BitBtn5->setVisible(electronica_);
     BitBtn1->setVisible(sesion::TienePermiso(modulo::kGenerarFactura));
     BitBtn4->setVisible(sesion::TienePermiso(modulo::kCancelarFactura));
+    BitBtn6->setVisible(sesion::TienePermiso(modulo::kConfiguracionFormato));
+    BitBtn7->setVisible(sesion::TienePermiso(modulo::kConfiguracionClaves));
 
     ZUMUtils::colorearFoco({txtnocliente, txtiva, TxtCuenta, txtfactura});
     for (QLineEdit* e : {txtiva, txtfactura}) e->installEventFilter(this);
@@ -442,11 +445,8 @@ void TFrmFacturacion::obtenerCodigo(const factura::Timbre& t) {
         const QByteArray png = QByteArray::fromBase64(b64);
         QImage img;
         if (!png.isEmpty() && img.loadFromData(png, "PNG")) {
-            QDir().mkpath(datos::carpetaCodigos());
             QFile f(archivo);
-            if (f.open(QIODevice::WriteOnly))
-                f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            if (!f.isOpen() || f.write(png) != png.size()) {
+            if (!datos::abrirParaEscribir(f) || f.write(png) != png.size()) {
                 ui::error("No se pudo escribir el archivo " + QDir::toNativeSeparators(archivo) + ": " +
                               f.errorString(),
                           this);
@@ -549,12 +549,14 @@ void TFrmFacturacion::BitBtn5Click() {
 }
 
 void TFrmFacturacion::BitBtn6Click() {
+    if (!ventanas::permitida(modulo::kConfiguracionFormato, this)) return;
     if (!formato_) formato_ = new TFrmFormatoFactura(this);
     formato_->cargar();
     ui::ejecutar(formato_);
 }
 
 void TFrmFacturacion::BitBtn7Click() {
+    if (!ventanas::permitida(modulo::kConfiguracionClaves, this)) return;
     if (TFrmClavesFac* d = dialogos().ClavesFac) ui::ejecutar(d);
 }
 

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include "common/Seams.h"
+#include "common/Sesion.h"
+#include "db/Modulos.h"
 #include "printing/Motor.h"
 
 TFrmFormatoFactura::TFrmFormatoFactura(QWidget* parent) : QDialog(parent) {
@@ -125,6 +127,10 @@ void TFrmFormatoFactura::actualizarVista() {
 }
 
 void TFrmFormatoFactura::BtnGuardarClick() {
+    if (!sesion::TienePermiso(modulo::kConfiguracionFormato)) {
+        ui::mensaje("No tienes permiso para cambiar el formato de la factura.", this);
+        return;
+    }
     QString motivo;
     if (!plantilla().guardar(&motivo)) {
         ui::error(motivo, this);

@@ -243,7 +243,7 @@ bool PlantillaFactura::guardar(QString* motivo) const {
                   {"cadenaOriginal", cadenaOriginal}};
     QFile f(datos::plantillaFactura());
     const QByteArray b = QJsonDocument(o).toJson();
-    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size()) {
+    if (!datos::abrirParaEscribir(f) || f.write(b) != b.size()) {
         if (motivo)
             *motivo = "No se pudo guardar el archivo " + datos::plantillaFactura() + ": " + f.errorString();
         return false;

@@ -7,7 +7,7 @@ class QLineEdit;
 class QPushButton;
 
 // "Claves Facturación Electrónica": the store's access keys at the invoicing provider.
-// The password is shown in clear, as the store has always kept it.
+// The password is masked until "Mostrar" is pressed; it is kept encrypted in the database.
 class TFrmClavesFac : public QDialog {
     Q_OBJECT
   public:
@@ -16,6 +16,7 @@ class TFrmClavesFac : public QDialog {
     QLineEdit* TxtRfc;
     QLineEdit* TxtCuenta;
     QLineEdit* TxtPass;
+    QPushButton* BtnMostrar;  // shows or hides the password
     QPushButton* BitBtn1;
 
     void FormActivate();  // reads the keys afresh

@@ -31,6 +31,7 @@
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/TipoDeCambio.h"
+#include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
 #include "db/Dialect.h"
 #include "db/Modulos.h"
@@ -931,21 +932,27 @@ void TFrmVentas::BitBtn6Click() {  // "Traspaso"
 // --- other screens -----------------------------------------------------------------------
 
 void TFrmVentas::BitBtn8Click() {
+    if (!ventanas::permitida(modulo::kReimprimir, this)) return;
     if (dialogos().ReimpresionVentas) dialogos().ReimpresionVentas->mostrar();
 }
 void TFrmVentas::BitBtn3Click() {
+    if (!ventanas::permitida(modulo::kCancelacion, this)) return;
     if (dialogos().CancelacionesVentas) dialogos().CancelacionesVentas->mostrar();
 }
 void TFrmVentas::BitBtn12Click() {
+    if (!ventanas::permitida(modulo::kDevolucion, this)) return;
     if (dialogos().Devoluciones) dialogos().Devoluciones->mostrar();
 }
 void TFrmVentas::BitBtn4Click() {
+    if (!ventanas::permitida(modulo::kCotizacion, this)) return;
     if (dialogos().Cotizaciones) dialogos().Cotizaciones->mostrar(this);
 }
 void TFrmVentas::BitBtn11Click() {
+    if (!ventanas::permitida(modulo::kTipoDeCambio, this)) return;
     if (dialogos().TipoDeCambio) dialogos().TipoDeCambio->mostrar();
 }
 void TFrmVentas::BitBtn13Click() {
+    if (!ventanas::permitida(modulo::kDevolucion, this)) return;
     if (dialogos().NotaDeCredito2) dialogos().NotaDeCredito2->mostrar();
 }
 void TFrmVentas::BtnNotaCreditoClick() {

@@ -5,7 +5,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "db/DataFolder.h"
 #include "printing/Archivos.h"
 #include "printing/Code39.h"
 #include "printing/Motor.h"
@@ -32,6 +32,9 @@ QPageLayout disposicion(const QSizeF& mm) {
 bool escribirPdf(const Documento& d, const QString& archivo, int copias,
                  const std::function<bool(int, int)>& avance) {
     if (d.paginas.isEmpty()) return false;
+    // The writer creates the file by name: it is made 0600 first, and kept so. A folder
+    // that does not exist is an error (the one who chose it is told), not made.
+    if (!QFileInfo(QFileInfo(archivo).absolutePath()).isDir() || !datos::crearArchivoVacio(archivo)) return false;
     QPdfWriter w(archivo);
     const int dpi = 300;
     w.setResolution(dpi);
@@ -118,10 +121,7 @@ QString unaLinea(const QString& s) {
 }
 
 bool guardar(const QString& archivo, const QByteArray& bytes) {
-    QSaveFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(bytes);
-    return f.commit();
+    return QFileInfo(QFileInfo(archivo).absolutePath()).isDir() && datos::escribirArchivo(archivo, bytes);
 }
 
 // Plain text: a character every 2 mm, so columns keep their places.
@@ -503,16 +503,16 @@ bool imagenes(const Documento& d, const QString& archivo, Formato f) {
                 ok = guardar(nombre, comoTiff(img));
                 break;
             case Formato::Jpeg:
-                ok = img.save(nombre, "JPEG", 92);
+                ok = img.save(nombre, "JPEG", 92) && datos::cerrarAOtros(nombre);
                 break;
             case Formato::Bmp:
-                ok = img.save(nombre, "BMP");
+                ok = img.save(nombre, "BMP") && datos::cerrarAOtros(nombre);
                 break;
             case Formato::Gif:
                 ok = guardar(nombre, archivos::gif(img));
                 break;
             default:
-                ok = img.save(nombre, "PNG");
+                ok = img.save(nombre, "PNG") && datos::cerrarAOtros(nombre);
                 break;
         }
         if (!ok) return false;
@@ -543,7 +543,7 @@ bool exportar(const Documento& d, const QString& archivo, Formato formato) {
         case Formato::Odt: {
             std::unique_ptr<QTextDocument> doc(comoDocumentoDeTexto(d));
             QTextDocumentWriter w(archivo, "odf");
-            return w.write(doc.get());
+            return w.write(doc.get()) && datos::cerrarAOtros(archivo);
         }
         case Formato::Ods:
             return guardar(archivo, archivos::ods(hojas(d)));

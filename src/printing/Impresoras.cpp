@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cmath>
+#include "db/DataFolder.h"
 
 #include <cups/cups.h>
 

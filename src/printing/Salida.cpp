@@ -28,6 +28,7 @@
 #include <cmath>
 
 #include "common/Seams.h"
+#include "db/DataFolder.h"
 #include "db/Sql.h"
 #include "printing/Impresoras.h"
 #include "printing/Motor.h"
@@ -480,7 +481,7 @@ bool salidaPdfDesatendida(const Documento& d, const QString& carpeta, QWidget* p
             padre);
         return false;
     };
-    if (!QDir().mkpath(carpeta)) {
+    if (!datos::crearCarpeta(carpeta)) {
         qWarning("unattended output: cannot create folder %s", qPrintable(carpeta));
         return fallo();
     }

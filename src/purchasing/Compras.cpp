@@ -326,6 +326,7 @@ void TFrmCompras::buscarProducto() {
         txtproducto->setText(texto);
         buscado_ = texto;
         if (ui::pregunta("No existe el producto, gustas darlo de alta?", this)) {
+            if (!ventanas::permitida(modulo::kProductos, this)) return;
             auto* p = new TFrmProductos();
             ventanas::abrirJunto(this, p);
             if (sesion::TienePermiso(modulo::kAgregarProducto)) p->BtnAddClick();
@@ -528,6 +529,7 @@ void TFrmCompras::BitBtn6Click() {
 }
 
 void TFrmCompras::BitBtn5Click() {
+    if (!ventanas::permitida(modulo::kAbrirCompra, this)) return;
     TFrmAbrirCompras* d = dialogos().AbrirCompras;
     if (!d) return;
     d->mostrar([this](const QString& nombre) {

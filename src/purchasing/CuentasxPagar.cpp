@@ -284,6 +284,7 @@ void TFrmCuentasxPagar::BitBtn5Click() {
 }
 
 void TFrmCuentasxPagar::BitBtn6Click() {
+    if (!ventanas::permitida(modulo::kCancelacionDePagosAProveedor, this)) return;
     TFrmCancelaCuentasxpagar* d = dialogos().CancelaCuentasxpagar;
     if (!d) return;
     d->mostrar();

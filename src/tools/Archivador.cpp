@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <cstdio>
 #include <memory>
+#include "db/DataFolder.h"
 
 namespace archivador {
 
@@ -58,7 +60,7 @@ bool escribir(const QString& destino, const QList<Entrada>& entradas, const Avan
     for (const Entrada& e : entradas) total += QFileInfo(e.ruta).size();
 
     const QString temporal = destino + ".tmp";
-    QFile::remove(temporal);
+    if (!datos::crearArchivoVacio(temporal, error)) return false;
     Puntero a(archive_write_new());
     archive_write_add_filter_gzip(a.get());
     archive_write_set_format_pax_restricted(a.get());
@@ -108,8 +110,62 @@ bool escribir(const QString& destino, const QList<Entrada>& entradas, const Avan
     return true;
 }
 
+namespace {
+qint64 g_espacioLibre = -1;
+
+QString megas(qint64 bytes) {
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + " MB";
+}
+
+qint64 espacioLibre(const QString& carpeta) {
+    if (g_espacioLibre >= 0) return g_espacioLibre;
+    // The folder may not exist yet: its nearest existing parent is on the same disk.
+    QString c = QFileInfo(carpeta).absoluteFilePath();
+    while (!QFileInfo::exists(c) && QFileInfo(c).absolutePath() != c) c = QFileInfo(c).absolutePath();
+    return QStorageInfo(c).bytesAvailable();
+}
+
+// The sizes the archive declares for the entries to extract, checked against the limits
+// before the first byte is written.
+bool revisarTamanos(const QString& archivo, const QString& carpeta,
+                    const std::function<bool(const QString&)>& aceptar, const Maximo& maximo, QString* error) {
+    Puntero a = abrirLectura(archivo, error);
+    if (!a) return false;
+    archive_entry* e = nullptr;
+    qint64 total = 0;
+    for (;;) {
+        const int r = archive_read_next_header(a.get(), &e);
+        if (r == ARCHIVE_EOF) break;
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
+            return falla(error, QString("El respaldo %1 está dañado: %2").arg(archivo, motivo(a.get())));
+        const QString nombre = nombreDe(e);
+        if (archive_entry_filetype(e) != AE_IFREG || (aceptar && !aceptar(nombre))) continue;
+        if (!archive_entry_size_is_set(e))
+            return falla(error, QString("El respaldo %1 no dice el tamaño de %2.").arg(archivo, nombre));
+        const qint64 tamano = archive_entry_size(e);
+        const qint64 limite = maximo ? maximo(nombre) : 0;
+        if (tamano < 0 || (limite > 0 && tamano > limite))
+            return falla(error, QString("El respaldo %1 contiene %2 de %3; un archivo así no pasa de %4. No se "
+                                        "restauró nada.")
+                                    .arg(archivo, nombre, megas(tamano), megas(limite)));
+        total += tamano;
+    }
+    const qint64 libre = espacioLibre(carpeta);
+    if (total + kMargenLibre > libre)
+        return falla(error, QString("El respaldo %1 necesita %2 y el disco tiene %3 libres. No se restauró nada.")
+                                .arg(archivo, megas(total + kMargenLibre), megas(qMax<qint64>(0, libre))));
+    return true;
+}
+}  // namespace
+
+void fijarEspacioLibre(qint64 bytes) {
+    g_espacioLibre = bytes;
+}
+
 bool extraer(const QString& archivo, const QString& carpeta,
-             const std::function<bool(const QString&)>& aceptar, const Avance& avance, QString* error) {
+             const std::function<bool(const QString&)>& aceptar, const Avance& avance, QString* error,
+             const Maximo& maximo) {
+    if (!revisarTamanos(archivo, carpeta, aceptar, maximo, error)) return false;
     Puntero a = abrirLectura(archivo, error);
     if (!a) return false;
     const qint64 total = QFileInfo(archivo).size();
@@ -127,16 +183,20 @@ bool extraer(const QString& archivo, const QString& carpeta,
                          QString("El respaldo %1 contiene un nombre no válido: %2").arg(archivo, nombre));
         if (aceptar && !aceptar(nombre)) continue;
         const QString ruta = carpeta + "/" + nombre;
-        if (!QDir().mkpath(QFileInfo(ruta).absolutePath()))
-            return falla(error, QString("No se pudo crear la carpeta de %1.").arg(ruta));
         QFile f(ruta);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!datos::abrirParaEscribir(f))
             return falla(error, QString("No se pudo escribir %1.").arg(ruta));
+        const qint64 declarado = archive_entry_size(e);
+        qint64 escrito = 0;
         for (;;) {
             const la_ssize_t n = archive_read_data(a.get(), bloque.data(), size_t(bloque.size()));
             if (n == 0) break;
             if (n < 0)
                 return falla(error, QString("El respaldo %1 está dañado: %2").arg(archivo, motivo(a.get())));
+            escrito += n;
+            if (escrito > declarado)
+                return falla(error, QString("El respaldo %1 está dañado: %2 es más largo de lo que dice.")
+                                        .arg(archivo, nombre));
             if (f.write(bloque.constData(), n) != n)
                 return falla(error, QString("No se pudo escribir %1.").arg(ruta));
         }

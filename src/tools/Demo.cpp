@@ -185,6 +185,16 @@ class Constructor {
                   {"Nombre", QString::fromUtf8(kMarcaDemostracion)},
                   {"Valor", "Datos de ejemplo; se vuelven a crear con la opción --demo"}});
         db::ejecutar("update tblctrl_tipodecambio set TipoCambio = :t", {{"t", kTipoDeCambio}});
+        // A new store starts with empty store data; the demonstration prints its own.
+        const QList<QPair<int, const char*>> tienda = {
+            {config::NombreTienda, "Refaccionaria de Demostración"},
+            {config::RazonSocial, "Tienda de Demostración"},
+            {config::RfcTienda, "XAXX010101000"},
+            {config::Domicilio, "Calle Ejemplo 100, Col. Centro, Guadalajara, Jal."},
+            {config::Telefonos, "(33) 0000-0000"},
+            {config::LugarExpedicion, "Guadalajara, Jalisco"},
+            {config::LugarCFDI, "Guadalajara, Jalisco"}};
+        for (const auto& [id, valor] : tienda) config::escribir(id, QString::fromUtf8(valor));
         db::Consulta q("select Id, Abreviatura from tbl_app_unidades");
         q.abrir();
         for (bool hay = q.primero(); hay; hay = q.siguiente())

@@ -48,6 +48,70 @@ QString sqlGuardar(const importacion::TablaCatalogo& t) {
         .arg(t.tabla, columnas.join(", "), valores.join(", "), cambios.join(", "));
 }
 
+// A value as compared between the file and the store: a number by its value, yes/no as
+// 0/1, whatever type each engine hands back.
+QString comparable(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("\x01");
+    const int t = v.typeId();
+    if (t == QMetaType::Bool) return v.toBool() ? "1" : "0";
+    if (t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::ULongLong ||
+        t == QMetaType::UInt)
+        return QString::number(v.toDouble(), 'g', 15);
+    const QString s = v.toString();
+    bool numero = false;
+    const double d = s.toDouble(&numero);
+    return numero ? QString::number(d, 'g', 15) : s;
+}
+
+QString mostrado(const QVariant& v) {
+    return v.isNull() ? QString("(vacío)") : "\"" + v.toString().left(40) + "\"";
+}
+
+// What the file will do to the store: the rows it adds and the existing rows it changes
+// (matched by Id), per table, with a few of the changes; the question asked before writing.
+QString resumenDeLaImportacion(const QList<importacion::TablaCatalogo>& tablas) {
+    static const char* kNombres[] = {"marcas", "modelos", "familias", "productos", "semejantes"};
+    const QList<importacion::TablaCatalogo> propias = importacion::tablasDelCatalogo();
+    QStringList nuevos, cambian, muestra;
+    int totalCambian = 0;
+    for (int k = 0; k < tablas.size(); ++k) {
+        const importacion::TablaCatalogo& t = tablas[k];
+        QHash<QString, QVariantList> actuales;
+        QSqlQuery q(db::cnn());
+        if (!q.exec(QString("select %1 from %2").arg(t.columnas.join(", "), propias[k].tabla)))
+            throw db::SqlError(q.lastError().text());
+        while (q.next()) {
+            QVariantList fila;
+            for (int c = 0; c < t.columnas.size(); ++c) fila << q.value(c);
+            actuales.insert(comparable(fila[0]), fila);
+        }
+        int n = 0, m = 0;
+        for (const QVariantList& fila : t.filas) {
+            const auto it = actuales.constFind(comparable(fila[0]));
+            if (it == actuales.constEnd()) {
+                ++n;
+                continue;
+            }
+            for (int c = 1; c < fila.size(); ++c) {
+                if (comparable(fila[c]) == comparable(it.value().value(c))) continue;
+                ++m;
+                if (muestra.size() < 8)
+                    muestra << QString("  %1, Id %2: %3 %4 → %5")
+                                   .arg(kNombres[k], fila[0].toString(), t.columnas[c], mostrado(it.value().value(c)),
+                                        mostrado(fila[c]));
+                break;
+            }
+        }
+        nuevos << QString("%1 %2").arg(n).arg(kNombres[k]);
+        cambian << QString("%1 %2").arg(m).arg(kNombres[k]);
+        totalCambian += m;
+    }
+    QString texto = "La importación agregará: " + nuevos.join(", ") + ".\nCambiará registros que ya existen: " +
+                    cambian.join(", ") + ".";
+    if (totalCambian > 0) texto += "\nPor ejemplo:\n" + muestra.join("\n");
+    return texto + "\n¿Deseas importar?";
+}
+
 }  // namespace
 
 TFrmImporta::TFrmImporta(QWidget* parent) : QWidget(parent) {
@@ -112,6 +176,20 @@ void TFrmImporta::importar() {
         tablas = importacion::leerCatalogo(archivo, db::cnn().databaseName());
     } catch (const importacion::ErrorArchivo& e) {
         fallo(e.mensaje());
+        return;
+    }
+
+    // What the file will do, asked before anything is written (nor copied).
+    QString resumen;
+    try {
+        resumen = resumenDeLaImportacion(tablas);
+    } catch (const db::SqlError& e) {
+        fallo(e.mensaje());
+        return;
+    }
+    if (!ui::pregunta(resumen, this)) {
+        Label1->setText("Importación cancelada, no se escribió nada.");
+        Label1->show();
         return;
     }
 

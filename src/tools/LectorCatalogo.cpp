@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <mdbtools.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +14,10 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <cmath>
+#include <cstdio>
 
 #include "db/Almacen.h"
+#include "db/Money.h"
 
 namespace importacion {
 
@@ -51,6 +54,43 @@ bool mismoArchivo(const QString& a, const QString& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// libmdb reports what it could not read properly (a damaged page, a row it had to guess)
+// only as text on the process's standard error, and goes on with altered rows. While a
+// table is read that text is caught; any of it refuses the file.
+class AvisosDeLibmdb {
+  public:
+    AvisosDeLibmdb() {
+        std::fflush(stderr);
+        archivo_ = std::tmpfile();
+        guardado_ = ::dup(STDERR_FILENO);
+        if (archivo_ && guardado_ >= 0) ::dup2(::fileno(archivo_), STDERR_FILENO);
+    }
+    ~AvisosDeLibmdb() {
+        devolver();
+        if (archivo_) std::fclose(archivo_);
+    }
+    // What libmdb wrote meanwhile (empty when nothing).
+    QString texto() {
+        devolver();
+        if (!archivo_) return QString();
+        std::rewind(archivo_);
+        QByteArray b(4096, '\0');
+        const size_t n = std::fread(b.data(), 1, size_t(b.size()), archivo_);
+        return QString::fromLocal8Bit(b.left(qsizetype(n))).simplified();
+    }
+
+  private:
+    void devolver() {
+        if (guardado_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(guardado_, STDERR_FILENO);
+        ::close(guardado_);
+        guardado_ = -1;
+    }
+    std::FILE* archivo_ = nullptr;
+    int guardado_ = -1;
+};
+
 // --- the previous system's Jet file, through libmdb ----------------------------------
 class LectorJet : public LectorCatalogo {
   public:
@@ -78,14 +118,33 @@ class LectorJet : public LectorCatalogo {
     }
 
     QStringList columnas(const QString& tabla) override {
-        Tabla t(this, tabla);
+        AvisosDeLibmdb avisos;
         QStringList r;
-        for (unsigned c = 0; c < t.def->num_cols; ++c)
-            r << QString::fromUtf8(static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, c))->name);
+        {
+            Tabla t(this, tabla);
+            for (unsigned c = 0; c < t.def->num_cols; ++c)
+                r << QString::fromUtf8(static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, c))->name);
+        }
+        refusarSiAviso(avisos, tabla);
         return r;
     }
 
     QList<QVariantList> filas(const QString& tabla, const QStringList& pedidas) override {
+        AvisosDeLibmdb avisos;
+        QList<QVariantList> r = leerFilas(tabla, pedidas);
+        refusarSiAviso(avisos, tabla);
+        return r;
+    }
+
+  private:
+    void refusarSiAviso(AvisosDeLibmdb& avisos, const QString& tabla) {
+        if (const QString aviso = avisos.texto(); !aviso.isEmpty())
+            throw ErrorArchivo(QString("El archivo %1 está dañado: al leer la tabla %2 la biblioteca de lectura "
+                                       "avisó \"%3\"%4")
+                                   .arg(nombreCorto(archivo_), tabla, aviso.left(300), kNoSeImporto));
+    }
+
+    QList<QVariantList> leerFilas(const QString& tabla, const QStringList& pedidas) {
         Tabla t(this, tabla);
         QStringList nombres;
         for (unsigned c = 0; c < t.def->num_cols; ++c)
@@ -126,7 +185,6 @@ class LectorJet : public LectorCatalogo {
         return r;
     }
 
-  private:
     // A table definition with its columns, freed on leaving.
     struct Tabla {
         MdbTableDef* def = nullptr;
@@ -295,6 +353,85 @@ std::unique_ptr<LectorCatalogo> abrirLector(const QString& archivo, const QStrin
                            .arg(corto, kNoSeImporto));
 }
 
+namespace {
+// What a column of the catalogue holds, for the check of every row before the import.
+enum class Clase { Clave, Referencia, Importe, Cantidad, SiNo, Texto };
+
+Clase claseDe(const QString& tabla, const QString& columna) {
+    const QString t = tabla.toLower(), c = columna.toLower();
+    if (c == "id") return Clase::Clave;
+    if ((c == "marca" && t == "tblcat_marcas") || (c == "modelo" && t == "tblcat_modelos") ||
+        (c == "familia" && t == "tblcat_familias"))
+        return Clase::Texto;
+    if (c == "marca" || c == "modelo" || c == "familia" || c == "producto") return Clase::Referencia;
+    if (c.startsWith("precio") || c.startsWith("costo")) return Clase::Importe;
+    if (c == "minimo" || c == "maximo") return Clase::Cantidad;
+    if (c == "iva" || c == "bloqueado" || c == "comision") return Clase::SiNo;
+    return Clase::Texto;
+}
+
+bool esNumero(const QVariant& v) {
+    const int t = v.typeId();
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double ||
+           t == QMetaType::ULongLong || t == QMetaType::UInt || t == QMetaType::Bool;
+}
+
+bool esEntero(const QVariant& v, qlonglong minimo, qlonglong maximo) {
+    if (!esNumero(v)) return false;
+    const double d = v.toDouble();
+    return std::isfinite(d) && d == std::floor(d) && d >= double(minimo) && d <= double(maximo);
+}
+
+// Why the value does not fit its column; empty when it does.
+QString problemaDe(const QVariant& v, Clase clase) {
+    constexpr qlonglong kMaximoId = 2147483647;
+    if (v.isNull()) return clase == Clase::Clave ? QString("no tiene Id") : QString();
+    switch (clase) {
+        case Clase::Clave:
+            return esEntero(v, 1, kMaximoId) ? QString() : QString("\"%1\" no es un número de registro").arg(v.toString());
+        case Clase::Referencia:
+            return esEntero(v, 0, kMaximoId) ? QString() : QString("\"%1\" no es un número de registro").arg(v.toString());
+        case Clase::Importe:
+            if (!esNumero(v)) return QString("\"%1\" no es un importe").arg(v.toString());
+            if (!Money::cabe(v.toDouble()) || v.toDouble() < 0)
+                return QString("el importe %1 está fuera de los límites (0 a %2)")
+                    .arg(v.toString(), QString::number(Money::kMaximo, 'f', 0));
+            return QString();
+        case Clase::Cantidad:
+            if (!esNumero(v)) return QString("\"%1\" no es una cantidad").arg(v.toString());
+            if (!std::isfinite(v.toDouble()) || v.toDouble() < 0 || v.toDouble() > 1e9)
+                return QString("la cantidad %1 está fuera de los límites (0 a 1000000000)").arg(v.toString());
+            return QString();
+        case Clase::SiNo:
+            return esEntero(v, 0, 1) || esEntero(v, -1, -1) ? QString()
+                                                             : QString("\"%1\" no es sí o no").arg(v.toString());
+        case Clase::Texto:
+            return v.typeId() == QMetaType::QString || esNumero(v) ? QString()
+                                                                   : QString("el valor no es un texto");
+    }
+    return QString();
+}
+}  // namespace
+
+void revisarFilas(const QList<TablaCatalogo>& tablas, const QString& archivo) {
+    for (const TablaCatalogo& t : tablas) {
+        QList<Clase> clases;
+        for (const QString& c : t.columnas) clases << claseDe(t.tabla, c);
+        for (int r = 0; r < t.filas.size(); ++r) {
+            const QVariantList& fila = t.filas[r];
+            for (int c = 0; c < fila.size() && c < clases.size(); ++c) {
+                const QString motivo = problemaDe(fila[c], clases[c]);
+                if (motivo.isEmpty()) continue;
+                throw ErrorArchivo(QString("En el archivo %1, tabla %2, registro %3 (Id %4), columna %5: %6%7")
+                                       .arg(nombreCorto(archivo), t.tabla)
+                                       .arg(r + 1)
+                                       .arg(fila.value(0).isNull() ? QString("vacío") : fila.value(0).toString(),
+                                            t.columnas[c], motivo, kNoSeImporto));
+            }
+        }
+    }
+}
+
 QList<TablaCatalogo> tablasDelCatalogo() {
     return {
         {"tblcat_marcas", "qoldmarcas", {"Id", "Marca"}, {}},
@@ -350,6 +487,8 @@ QList<TablaCatalogo> leerCatalogo(const QString& archivo, const QString& archivo
                 throw ErrorArchivo(QString("En el archivo %1 la tabla %2 tiene registros sin Id%3")
                                        .arg(corto, t.tabla, kNoSeImporto));
     }
+    // Every value of every table fits its column before the first row is written.
+    revisarFilas(tablas, archivo);
     return tablas;
 }
 

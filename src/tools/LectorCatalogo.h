@@ -56,6 +56,11 @@ QList<TablaCatalogo> tablasDelCatalogo();
 
 // Reads the five tables of `archivo` whole. Checks first that every table and column
 // is there and names the missing ones. Throws ErrorArchivo.
+// Then checks every value of every row (record numbers, amounts within the currency's
+// limits, quantities, yes/no) and names the table, row and column of the first that does
+// not fit.
 QList<TablaCatalogo> leerCatalogo(const QString& archivo, const QString& archivoEnUso);
+// The check of every row alone (`archivo` names the file in the message).
+void revisarFilas(const QList<TablaCatalogo>& tablas, const QString& archivo);
 
 }  // namespace importacion

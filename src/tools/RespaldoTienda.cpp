@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -47,6 +48,16 @@ bool perteneceALaTienda(const QString& nombre) {
     for (const QString& c : kCarpetas)
         if (nombre.startsWith(c + "/")) return true;
     return false;
+}
+
+// The largest size each kind of entry of a backup may have; the database is bounded only
+// by the free disk.
+qint64 maximoDeEntrada(const QString& nombre) {
+    if (nombre == kManifiesto) return 64LL << 10;
+    if (nombre == kBaseEnArchivo || nombre == kVolcadoEnArchivo) return 0;
+    if (esPlantilla(nombre)) return 10LL << 20;
+    if (nombre.startsWith("CBBs/")) return 5LL << 20;
+    return 50LL << 20;  // a photo, an invoice file
 }
 
 QString configuracion(int id, const QString& predeterminado) {
@@ -137,13 +148,9 @@ QMap<QString, QString> leerManifiesto(const QString& ruta) {
 bool copiarBaseA(const QSqlDatabase& db, const QString& destino, QString* error,
                  const respaldo::Pasos& pasos = {}) {
     if (!enServidor(db)) return respaldo::respaldar(db, destino, error, pasos);
-    const QString carpeta = QFileInfo(destino).absolutePath();
-    if (!QDir().mkpath(carpeta)) {
-        if (error) *error = QString("No se pudo crear la carpeta %1.").arg(carpeta);
-        return false;
-    }
     const QString temporal = destino + ".tmp";
-    QFile::remove(temporal);
+    // The dump tool writes into the file it is given, keeping its permissions.
+    if (!datos::crearArchivoVacio(temporal, error)) return false;
     if (!correrHerramienta("pg_dump", {"--format=custom", "--file=" + temporal}, db::servidorActual(),
                            error)) {
         QFile::remove(temporal);
@@ -195,7 +202,7 @@ bool escribirArchivo(const QSqlDatabase& db, const QString& destino, const Avanc
     QString manifiesto;
     if (!copiarBase(db, base, &manifiesto, error, pasos)) return false;
     QFile m(tmp.filePath(kManifiesto));
-    if (!m.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!datos::abrirParaEscribir(m, QIODevice::WriteOnly | QIODevice::Text)) {
         if (error) *error = "No se pudo escribir la descripción del respaldo.";
         return false;
     }
@@ -225,6 +232,49 @@ bool escribirArchivo(const QSqlDatabase& db, const QString& destino, const Avanc
             if (avance) avance(total > 0 ? int(5 + 95 * hecho / total) : 100, "Guardando el respaldo");
         },
         error);
+}
+
+// An object's SQL as the engine keeps it, comparable: lower case, single spaces, without
+// "if not exists" (which the engine drops from what it keeps).
+QString normalizado(const QString& sql) {
+    QString s = sql.toLower().simplified();
+    s.remove(" if not exists");
+    return s;
+}
+
+// The first object of the file `c` that the program's schema does not create (a trigger
+// or a view of someone else's, a table of no version of the system): "<kind> <name>", or
+// empty when there is none. Indexes run no code and may be of any earlier version.
+QString objetoAjenoDelArchivo(const QSqlDatabase& c) {
+    QSet<QString> tablas, vistas, disparadores;
+    for (const QString& t : esquema::tablas()) tablas << t.toLower();
+    for (const QString& v : esquema::vistas()) vistas << v.toLower();
+    for (const QString& d : esquema::disparadoresArchivo()) disparadores << normalizado(d);
+    QSqlQuery q(c);
+    if (!q.exec("select type, name, sql from sqlite_master")) return "esquema ilegible";
+    while (q.next()) {
+        const QString tipo = q.value(0).toString(), nombre = q.value(1).toString();
+        const QString n = nombre.toLower();
+        bool propio = false;
+        if (tipo == "table")
+            propio = tablas.contains(n) || n.startsWith("sqlite_") || n == "tblidx_codigos" ||
+                     n.startsWith("tblidx_codigos_");
+        else if (tipo == "index")
+            propio = true;
+        else if (tipo == "view")
+            propio = vistas.contains(n);
+        else if (tipo == "trigger")
+            propio = disparadores.contains(normalizado(q.value(2).toString()));
+        if (!propio) return tipo + " " + nombre;
+    }
+    return QString();
+}
+
+QString objetosAjenos(const QString& cual) {
+    return QString(
+               "El respaldo contiene objetos que este sistema no crea (%1); no se restauró y la tienda "
+               "quedó como estaba.")
+        .arg(cual);
 }
 
 // Checks the extracted database `ruta` through the engine.
@@ -264,6 +314,10 @@ bool revisarBase(const QString& ruta, Info* info, QString* error) {
                                    "reciente del programa antes de restaurarlo.")
                                    .arg(i.version)
                                    .arg(esquema::kVersionActual);
+                else if (i.version < 1)
+                    problema = "El archivo no es un respaldo de este sistema.";
+                else if (const QString ajeno = objetoAjenoDelArchivo(c); !ajeno.isEmpty())
+                    problema = objetosAjenos(ajeno);
                 if (info) *info = i;
             }
             c.close();
@@ -273,8 +327,110 @@ bool revisarBase(const QString& ruta, Info* info, QString* error) {
     return problema.isEmpty() || falla(problema);
 }
 
+// Reads a dump with the server's restore tool, without any connection (its table of
+// contents, or one table's rows as text). False with the tool's message on failure.
+bool leerVolcado(const QStringList& argumentos, QByteArray* salida, QString* error) {
+    const QString herramienta = QStandardPaths::findExecutable("pg_restore");
+    if (herramienta.isEmpty()) {
+        if (error)
+            *error =
+                "No se encontró el programa pg_restore del servidor de base de datos; instale el paquete "
+                "postgresql-client.";
+        return false;
+    }
+    QProcess p;
+    p.start(herramienta, argumentos);
+    if (!p.waitForStarted(30000) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0) {
+        if (error)
+            *error = "La base de datos del respaldo está dañada: " +
+                     QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        return false;
+    }
+    if (salida) *salida = p.readAllStandardOutput();
+    return true;
+}
+
+// The first entry of a dump's table of contents that the program's schema does not create
+// (a function, a trigger, a rule, a table or view of no version of the system...): its
+// description, or empty when there is none.
+QString objetoAjenoDelVolcado(const QByteArray& lista) {
+    // Longest first: "TABLE DATA" before "TABLE".
+    static const QStringList kPermitidos = {"SEQUENCE OWNED BY", "SEQUENCE SET", "TABLE DATA", "FK CONSTRAINT",
+                                            "CONSTRAINT", "SEQUENCE", "TABLE", "INDEX", "DEFAULT",
+                                            "VIEW", "EXTENSION", "COMMENT", "SCHEMA", "ACL"};
+    static const QStringList kExtensiones = {"citext", "pg_trgm", "plpgsql"};
+    QSet<QString> tablas, vistas;
+    for (const QString& t : esquema::tablas()) tablas << t.toLower();
+    for (const QString& v : esquema::vistas()) vistas << v.toLower();
+    for (const QByteArray& linea : lista.split('\n')) {
+        const QString l = QString::fromUtf8(linea).trimmed();
+        if (l.isEmpty() || l.startsWith(';')) continue;
+        // "<entry>; <catalog> <oid> <kind> <schema> <name> <owner>"
+        const QStringList w = l.mid(l.indexOf(';') + 1).split(' ', Qt::SkipEmptyParts);
+        const QString resto = w.mid(2).join(' ');
+        QString tipo;
+        for (const QString& p : kPermitidos)
+            if (resto == p || resto.startsWith(p + " ")) {
+                tipo = p;
+                break;
+            }
+        if (tipo.isEmpty()) return resto;
+        const QStringList campos = resto.mid(tipo.size()).split(' ', Qt::SkipEmptyParts);
+        const QString enEsquema = campos.value(0), nombre = campos.value(1);
+        bool propio = false;
+        if (tipo == "TABLE" || tipo == "TABLE DATA")
+            propio = enEsquema == "public" && tablas.contains(nombre.toLower());
+        else if (tipo == "VIEW")
+            propio = enEsquema == "public" && vistas.contains(nombre.toLower());
+        else if (tipo == "EXTENSION")
+            propio = kExtensiones.contains(nombre);
+        else if (tipo == "COMMENT")
+            propio = (nombre == "EXTENSION" && kExtensiones.contains(campos.value(2))) ||
+                     (nombre == "SCHEMA" && campos.value(2) == "public");
+        else if (tipo == "SCHEMA")
+            propio = nombre == "public";
+        else if (tipo == "ACL")
+            propio = true;  // grants to the store's roles run no code
+        else
+            propio = enEsquema == "public";
+        if (!propio) return tipo + " " + enEsquema + " " + nombre;
+    }
+    return QString();
+}
+
+// The schema version the dump's own rows hold (0 when it has none): read from the table
+// itself, whatever the manifest says.
+int versionDelVolcado(const QString& ruta, QString* error) {
+    QByteArray datos;
+    if (!leerVolcado({"--data-only", "--table=tbl_app_esquema", "--file=-", ruta}, &datos, error)) return -1;
+    int version = 0;
+    bool enDatos = false;
+    for (const QByteArray& linea : datos.split('\n')) {
+        if (linea.startsWith("COPY ") && linea.contains("tbl_app_esquema")) {
+            enDatos = true;
+            continue;
+        }
+        if (!enDatos) continue;
+        if (linea.startsWith("\\.")) break;
+        bool ok = false;
+        const int v = linea.trimmed().toInt(&ok);
+        if (ok) version = qMax(version, v);
+    }
+    return version;
+}
+
+QString versionMasNueva(int version) {
+    return QString(
+               "El respaldo es de una versión más nueva del sistema (versión %1 de los datos; este programa "
+               "maneja hasta la %2). Instale la versión más reciente del programa antes de restaurarlo.")
+        .arg(version)
+        .arg(esquema::kVersionActual);
+}
+
 // Checks the extracted server dump `ruta` described by the manifest `manifiesto`: the
-// server's restore tool reads its table of contents, and it is not newer than the program.
+// server's restore tool reads it, every object in it is one the program creates, and its
+// own version (read from its rows, not the manifest's text) is not newer than the program.
 bool revisarVolcado(const QString& ruta, const QString& manifiesto, Info* info, QString* error) {
     auto falla = [error](const QString& e) {
         if (error) *error = e;
@@ -283,32 +439,19 @@ bool revisarVolcado(const QString& ruta, const QString& manifiesto, Info* info, 
     const QMap<QString, QString> m = leerManifiesto(manifiesto);
     if (m.value("sistema") != kSistema || m.value("motor") != "postgresql")
         return falla("El archivo no es un respaldo de este sistema.");
+    QByteArray lista;
+    if (!leerVolcado({"--list", ruta}, &lista, error)) return false;
+    if (const QString ajeno = objetoAjenoDelVolcado(lista); !ajeno.isEmpty()) return falla(objetosAjenos(ajeno));
     Info i;
     i.servidor = true;
-    i.version = m.value("esquema").toInt();
+    i.version = versionDelVolcado(ruta, error);
+    if (i.version < 0) return false;
     i.productos = m.value("productos").toInt();
     i.ventas = m.value("ventas").toInt();
     i.fecha = QDateTime::fromString(m.value("fecha"), Qt::ISODate);
     if (info) *info = i;
-    if (i.version > esquema::kVersionActual)
-        return falla(
-            QString("El respaldo es de una versión más nueva del sistema (versión %1 de los datos; este "
-                    "programa maneja hasta la %2). Instale la versión más reciente del programa antes "
-                    "de restaurarlo.")
-                .arg(i.version)
-                .arg(esquema::kVersionActual));
-    const QString herramienta = QStandardPaths::findExecutable("pg_restore");
-    if (herramienta.isEmpty())
-        return falla(
-            "No se encontró el programa pg_restore del servidor de base de datos; instale el paquete "
-            "postgresql-client.");
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(herramienta, {"--list", ruta});
-    if (!p.waitForStarted(30000) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit ||
-        p.exitCode() != 0)
-        return falla("La base de datos del respaldo está dañada: " +
-                     QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
+    if (i.version < 1) return falla("El archivo no es un respaldo de este sistema.");
+    if (i.version > esquema::kVersionActual) return falla(versionMasNueva(i.version));
     return true;
 }
 
@@ -336,7 +479,7 @@ QDateTime fechaDelManifiesto(const QString& ruta) {
 // store's, moving the store's own into `anterior` first.
 bool cambiarArchivos(const QString& nueva, const QString& anterior, QString* error) {
     const QDir raiz(datos::carpeta());
-    QDir().mkpath(anterior);
+    datos::crearCarpeta(anterior);
     auto mover = [error](const QString& de, const QString& a) {
         if (!QFileInfo::exists(de)) return true;
         if (QDir().rename(de, a)) return true;
@@ -360,8 +503,35 @@ QString sello() {
 
 QString copiaAntesDeRestaurar() {
     const QString carpeta = datos::carpeta() + "/Respaldos";
-    QDir().mkpath(carpeta);
+    datos::crearCarpeta(carpeta);
     return carpeta + "/AntesDeRestaurar_" + sello() + kExtension;
+}
+
+// Runs after a server's restore, inside its transaction: the restored rows' version, and no
+// trigger or function of the store's schema that the program does not create.
+QByteArray revisionDelServidor() {
+    return QString(
+               "do $revision$\n"
+               "declare v integer;\n"
+               "begin\n"
+               "  select max(version) into v from public.tbl_app_esquema;\n"
+               "  if v is null or v < 1 or v > %1 then\n"
+               "    raise exception 'versión de los datos del respaldo no válida: %', v;\n"
+               "  end if;\n"
+               "  if exists (select 1 from pg_catalog.pg_trigger t join pg_catalog.pg_class c on c.oid = t.tgrelid\n"
+               "             join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
+               "             where not t.tgisinternal and n.nspname = 'public') then\n"
+               "    raise exception 'el respaldo trae disparadores que este sistema no crea';\n"
+               "  end if;\n"
+               "  if exists (select 1 from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
+               "             where n.nspname = 'public' and not exists (select 1 from pg_catalog.pg_depend d\n"
+               "               where d.classid = 'pg_catalog.pg_proc'::regclass and d.objid = p.oid and d.deptype = 'e')) then\n"
+               "    raise exception 'el respaldo trae funciones que este sistema no crea';\n"
+               "  end if;\n"
+               "end\n"
+               "$revision$;\n")
+        .arg(esquema::kVersionActual)
+        .toUtf8();
 }
 
 const char* kOtraEstacion =
@@ -391,13 +561,23 @@ void restaurarServidor(const QString& volcado, const QString& nueva, const QStri
         return;
     }
     if (avance) avance(80, "Restaurando la base de datos");
-    // Done on the tool's own connection, with this station's closed: the tables are dropped
-    // and made again from the dump.
+    // The dump becomes a script that replaces the tables, followed by the checks of what it
+    // restored; both run in one transaction of the server's client, on its own connection
+    // with this station's closed. The checks read the restored rows and objects before
+    // anything is committed: a failure leaves the store as it was.
+    const QString carpeta = QFileInfo(volcado).absolutePath();
+    const QString script = carpeta + "/restauracion.sql", revision = carpeta + "/revision.sql";
+    if (!datos::crearArchivoVacio(script, &r->error) ||
+        !leerVolcado({"--clean", "--if-exists", "--no-owner", "--file=" + script, volcado}, nullptr, &r->error) ||
+        !datos::escribirArchivo(revision, revisionDelServidor(), &r->error)) {
+        r->error = "No se pudo restaurar la base de datos; la tienda quedó como estaba. " + r->error;
+        return;
+    }
     db::cerrarConexion();
-    if (correrHerramienta(
-            "pg_restore",
-            {"--clean", "--if-exists", "--no-owner", "--single-transaction", "--exit-on-error", volcado},
-            conninfo, &r->error)) {
+    if (correrHerramienta("psql",
+                          {"--single-transaction", "--set=ON_ERROR_STOP=1", "--no-psqlrc", "--quiet",
+                           "--file=" + script, "--file=" + revision},
+                          conninfo, &r->error)) {
         if (avance) avance(90, "Restaurando las imágenes y las facturas");
         if (!cambiarArchivos(nueva, anterior, &r->error))
             r->error += QString(" La tienda anterior está en %1.").arg(r->copiaDeSeguridad);
@@ -412,7 +592,7 @@ void restaurarServidor(const QString& volcado, const QString& nueva, const QStri
 }  // namespace
 
 QString respaldar(const QString& carpeta, const Avance& avance, QString* error) {
-    if (!QDir().mkpath(carpeta)) {
+    if (!datos::crearCarpeta(carpeta)) {
         if (error) *error = QString("No se pudo crear la carpeta %1.").arg(carpeta);
         return {};
     }
@@ -432,7 +612,7 @@ bool revisar(const QString& archivo, Info* info, QString* error) {
     auto esencial = [](const QString& n) {
         return n == kManifiesto || n == kBaseEnArchivo || n == kVolcadoEnArchivo;
     };
-    if (!archivador::extraer(archivo, tmp.path(), esencial, {}, error)) return false;
+    if (!archivador::extraer(archivo, tmp.path(), esencial, {}, error, maximoDeEntrada)) return false;
     if (volcado)
         return revisarVolcado(tmp.filePath(kVolcadoEnArchivo), tmp.filePath(kManifiesto), info, error);
     if (!revisarBase(tmp.filePath(kBaseEnArchivo), info, error)) return false;
@@ -454,7 +634,8 @@ Restauracion restaurar(const QString& archivo, const Avance& avance) {
         if (avance && total > 0) avance(int(30 * hecho / total), "Leyendo el respaldo");
     };
     Info info;
-    if (!archivador::extraer(archivo, nueva, perteneceALaTienda, avanceExtraccion, &r.error)) return r;
+    if (!archivador::extraer(archivo, nueva, perteneceALaTienda, avanceExtraccion, &r.error, maximoDeEntrada))
+        return r;
     const QString volcado = nueva + "/" + kVolcadoEnArchivo;
     const bool deServidor = QFileInfo::exists(volcado) && !QFileInfo::exists(nueva + "/" + kBaseEnArchivo);
     if (deServidor ? !revisarVolcado(volcado, nueva + "/" + kManifiesto, &info, &r.error)
@@ -540,7 +721,7 @@ Diario respaldoDiarioPendiente(QString* error) {
     QDir dir(carpeta);
     const QString nombre = kPrefijoDiario + reloj::hoy().toString("yyyy-MM-dd") + kExtension;
     if (dir.exists(nombre)) return {};
-    if (!QDir().mkpath(carpeta)) {
+    if (!datos::crearCarpeta(carpeta)) {
         if (error) *error = QString("No se pudo crear la carpeta de respaldos %1.").arg(carpeta);
         return {};
     }

@@ -46,6 +46,7 @@ class TestBuscaCliente : public QObject {
     void filtroPorCajaDeshabilitaLasOtras();
     void textoTecleadoNoRompeLaConsulta_data();
     void textoTecleadoNoRompeLaConsulta();
+    void caracteresDeControlPegadosNoLleganAlMotor();
     void numeroNoNumericoMuestraErrorYListaVacia();
     void coloresDeLosRenglones_data();
     void coloresDeLosRenglones();
@@ -159,6 +160,28 @@ void TestBuscaCliente::textoTecleadoNoRompeLaConsulta() {
     d->mostrar();
     QCOMPARE(filtrados, esperados);
     QVERIFY(t.guion.errores.isEmpty());
+}
+
+// A NUL or another control character pasted into the filter is left out of the search:
+// no driver message, the same rows as without it.
+void TestBuscaCliente::caracteresDeControlPegadosNoLleganAlMotor() {
+    TiendaDePrueba t(true);
+    for (const char* n : {"Llantas O'Hara", "Descuento 50% Norte"}) t.cliente(QString::fromUtf8(n));
+    TFrmBuscaCliente* d = dialogos().BuscaCliente;
+    QList<QStringList> filtrados;
+    t.guion.dialogo = [&](QDialog*) {
+        for (const QString& pegado : {QString("O'") + QChar(0) + "Ha", QString("No") + QChar(1) + "rte\t",
+                                      QString(QChar(0))}) {
+            d->txtnombre->setText(pegado);
+            filtrados << nombresDeLaLista(d);
+        }
+        return int(QDialog::Rejected);
+    };
+    d->mostrar();
+    QCOMPARE(filtrados, (QList<QStringList>{{"Llantas O'Hara"},
+                                            {"Descuento 50% Norte"},
+                                            {"Llantas O'Hara", "Descuento 50% Norte"}}));
+    QCOMPARE(t.guion.errores, QStringList());
 }
 
 void TestBuscaCliente::numeroNoNumericoMuestraErrorYListaVacia() {

@@ -9,6 +9,7 @@
 #include "common/Dialogos.h"
 #include "common/Sesion.h"
 #include "db/Schema.h"
+#include "db/Secreto.h"
 #include "db/Sql.h"
 #include "printing/Report.h"
 
@@ -98,7 +99,9 @@ void TestConfiguracion::clavesSeGuardanComoSeEscribieron() {
     config::guardarClaves({rfc, cuenta, pass});
     QCOMPARE(guardado(71), rfc);
     QCOMPARE(guardado(72), cuenta);
-    QCOMPARE(guardado(73), pass);
+    // The password is kept encrypted (an empty one stays empty) and read back as written.
+    QCOMPARE(guardado(73).isEmpty(), pass.isEmpty());
+    if (!pass.isEmpty()) QVERIFY(secreto::estaCifrado(guardado(73)));
     const config::Claves c = config::claves();
     QCOMPARE(c.rfc, rfc);
     QCOMPARE(c.cuenta, cuenta);
@@ -143,7 +146,7 @@ void TestConfiguracion::actualizacionAgregaLosDatosDeLaTienda() {
     QCOMPARE(db::valorUnico("select count(*) from tbl_app_configuracion where Id between 75 and 87").toInt(),
              13);
     QCOMPARE(config::valor(config::RfcTienda), QString("PROPIO010101"));  // a value of the store's kept
-    QCOMPARE(config::valor(config::LugarCFDI), QString("D.F."));
+    QCOMPARE(config::valor(config::LugarCFDI), QString());  // no one else's data in a store
     QCOMPARE(config::valor(config::TiempoEspera), QString("60"));
     QCOMPARE(db::valorUnico("select Padre from tblctrl_modulos where Id = 63").toInt(), 40);
     QVERIFY(sesion::TienePermiso(1, 63));   // the administrator

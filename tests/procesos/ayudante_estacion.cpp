@@ -20,6 +20,8 @@
 //                                   provider set in the store, as "Generar Factura" does;
 //                                   prints "factura <resultado> <folio>" (Registrada,
 //                                   Rechazada, NoEnviada, EnDuda or Ocupada);
+//        "entra <usuario> <password>"  one login attempt, as the login window makes it:
+//                                   prints "entra <id>", "rechazado" or "espera <ms>";
 //        "fin"                      ends.
 //      A failed order prints "error <texto>" (on one line) and the station goes on, as the
 //      screens do after showing the message.
@@ -161,6 +163,10 @@ bool obedecer(const QStringList& w, pos::Ticket& ticket) {
         const factura::Resultado r = factura::timbrar(p, fel::datosUsuario(), fel::Destino::configurado());
         static const char* nombres[] = {"Registrada", "Rechazada", "NoEnviada", "EnDuda", "Ocupada"};
         decir(QString("factura %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
+    } else if (orden == "entra") {
+        const sesion::Intento r = sesion::entrar(w.value(1), w.value(2));
+        decir(r.usuario ? "entra " + QString::number(r.usuario)
+                        : r.espera > 0 ? "espera " + QString::number(r.espera) : QString("rechazado"));
     } else if (orden == "productos") {
         for (int i = 0; i < entero(1); ++i) decir("producto " + QString::number(agregarProducto(i + 1)));
         decir("hecho");

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "app/Arranque.h"
+#include "common/Configuracion.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
@@ -99,14 +100,25 @@ TiendaDePrueba::TiendaDePrueba(bool conDialogos) : dialogos_(conDialogos) {
         // The store on the test server; its data folder names it, so that the stations a
         // test starts as separate processes reach the same database.
         const QString conninfo = pruebaServidor::servidorVacio();
-        QFile f(datos::archivoServidor());
-        if (!f.open(QIODevice::WriteOnly) || f.write(conninfo.toUtf8() + "\n") < 0) qFatal("servidor.conf");
-        f.close();
+        if (!datos::escribirArchivo(datos::archivoServidor(), conninfo.toUtf8() + "\n")) qFatal("servidor.conf");
         a = db::abrirServidor(conninfo);
     } else {
         a = db::abrirConexion(datos::archivoBaseDatos());
     }
     if (!a.ok) qFatal("no database: %s", qPrintable(a.error));
+    // A new store starts with empty store data; the tests' store prints the heading their
+    // documents were written for.
+    const QList<QPair<int, QString>> tienda = {
+        {config::NombreTienda, "KAVO Refaccionaria"},
+        {config::RazonSocial, "Casa Tolvane"},
+        {config::RfcTienda, "CTO850312KV4"},
+        {config::Domicilio, "Av. Revolución No. 1520, Col. Centro, C.P. 44100, Guadalajara, Jal."},
+        {config::Telefonos, "(33) 3614-2780 y (33) 3614-2781"},
+        {config::Correo, "ventas@kavorefaccionaria.com.mx"},
+        {config::LugarExpedicion, "Guadalajara, Jalisco"},
+        {config::LugarCFDI, "D.F."}};
+    for (const auto& [id, valor] : tienda)
+        db::ejecutar("update tbl_app_configuracion set Valor = :v where Id = :id", {{"v", valor}, {"id", id}});
     ui::usarGuion(&guion);
     rpt::prueba::capturar(true);
     rpt::prueba::limpiar();

@@ -67,8 +67,13 @@ struct Importacion {
     void con(const QString& archivo) {
         tienda.guion.limpiar();
         tienda.guion.archivo = [archivo](const QString&) { return archivo; };
+        // What the file will do is asked before writing: yes, unless a test says otherwise.
+        tienda.guion.respuestas = {respuesta};
         QTest::mouseClick(control<QPushButton>(&w, "Button1"), Qt::LeftButton);
+        // The messages the tests compare are those besides that question.
+        for (const QString& p : tienda.guion.preguntas) tienda.guion.mostrados.removeOne(p);
     }
+    bool respuesta = true;
     QString estado() { return control<QLabel>(&w, "Label1")->text(); }
 };
 
@@ -160,6 +165,9 @@ class TestImportaDatos : public QObject {
     void botonDeshabilitadoYVentanaViva();
     void abreDesdeLaBarra();
     void volumenGrandeEnMenosDeDiezSegundos();
+    void valorQueNoCabeNoEscribeNada_data();
+    void valorQueNoCabeNoEscribeNada();
+    void antesDeEscribirDiceQueCambiaYPregunta();
 };
 
 void TestImportaDatos::copiaCadaRenglonDelArchivoAnterior_data() {
@@ -589,6 +597,83 @@ void TestImportaDatos::volumenGrandeEnMenosDeDiezSegundos() {
     QCOMPARE(uno("select count(*) from tblcat_semejantes").toInt(), semejantes);
     QCOMPARE(uno("select Parte from tblcat_productos where Id = 12345").toString(),
              QString("Parte número 12345"));
+}
+
+// A value that does not fit its column, in any row of any table (the last one too), is
+// found before the first write; the message names the table, the row and the column.
+void TestImportaDatos::valorQueNoCabeNoEscribeNada_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("dice");
+    QTest::newRow("semejante con texto por número")
+        << "update tblcat_semejantes set Producto = 'abc'"
+        << QStringList{"tabla tblcat_semejantes", "registro 1 (Id 9)", "columna Producto", "no es un número"};
+    QTest::newRow("precio infinito") << "update tblcat_productos set Precio1 = 9e999"
+                                     << QStringList{"tblcat_productos", "columna Precio1", "fuera de los límites"};
+    QTest::newRow("precio enorme") << "update tblcat_productos set Costo1 = 1e15"
+                                   << QStringList{"columna Costo1", "fuera de los límites"};
+    QTest::newRow("precio con texto") << "update tblcat_productos set Precio2 = 'caro'"
+                                      << QStringList{"columna Precio2", "no es un importe"};
+    QTest::newRow("precio negativo") << "update tblcat_productos set Costo2 = -5"
+                                     << QStringList{"columna Costo2", "fuera de los límites"};
+    QTest::newRow("sí o no") << "update tblcat_productos set IVA = 7" << QStringList{"columna IVA", "no es sí o no"};
+    QTest::newRow("mínimo con texto") << "update tblcat_productos set Minimo = 'diez'"
+                                      << QStringList{"columna Minimo", "no es una cantidad"};
+}
+
+void TestImportaDatos::valorQueNoCabeNoEscribeNada() {
+    QFETCH(QString, sql);
+    QFETCH(QStringList, dice);
+    TiendaDePrueba t;
+    t.marca("PROPIA");
+    const QByteArray antes = huella();
+    const QString archivo = tiendaExterna(t.carpeta(), [&](QSqlDatabase& db) {
+        catalogoMinimo(db);
+        correr(db, sql);
+    });
+    Importacion imp(t);
+    imp.con(archivo);
+    QCOMPARE(t.guion.mostrados.size(), 1);
+    for (const QString& d : dice) QVERIFY2(t.guion.mostrados[0].contains(d), qPrintable(t.guion.mostrados[0]));
+    QVERIFY(t.guion.mostrados[0].contains("no se importó nada"));
+    QVERIFY(t.guion.preguntas.isEmpty());
+    QCOMPARE(huella(), antes);
+    QVERIFY(!QFile::exists(respaldoDelDia()));
+}
+
+// A second file that shares numbers with the first: how many rows are new and how many
+// existing ones change, with examples, before anything is written; "No" writes nothing.
+void TestImportaDatos::antesDeEscribirDiceQueCambiaYPregunta() {
+    TiendaDePrueba t;
+    Importacion imp(t);
+    imp.con(tiendaExterna(t.carpeta(), catalogoMinimo));
+    QCOMPARE(t.guion.mostrados, QStringList{kTerminada});
+    QCOMPARE(t.guion.preguntas.size(), 1);
+    QVERIFY2(t.guion.preguntas[0].contains("agregará: 1 marcas, 1 modelos, 1 familias, 1 productos, 1 semejantes"),
+             qPrintable(t.guion.preguntas[0]));
+    const QByteArray primera = huella();
+
+    const QString segundo = tiendaExterna(t.carpeta(), [](QSqlDatabase& db) {
+        catalogoMinimo(db);
+        correr(db, "update tblcat_marcas set Marca = 'OTRA MARCA' where Id = 5");
+        correr(db, "update tblcat_productos set Precio1 = 12.5 where Id = 8");
+        correr(db, "insert into tblcat_marcas (Id, Marca) values (11, 'NUEVA')");
+    });
+    imp.respuesta = false;
+    imp.con(segundo);
+    QCOMPARE(t.guion.preguntas.size(), 1);
+    const QString p = t.guion.preguntas[0];
+    QVERIFY2(p.contains("agregará: 1 marcas, 0 modelos, 0 familias, 0 productos, 0 semejantes"), qPrintable(p));
+    QVERIFY2(p.contains("existen: 1 marcas, 0 modelos, 0 familias, 1 productos, 0 semejantes"), qPrintable(p));
+    QVERIFY2(p.contains("marcas, Id 5: Marca \"SUCURSAL\" → \"OTRA MARCA\""), qPrintable(p));
+    QVERIFY2(p.contains("productos, Id 8: Precio1 \"10\" → \"12.5\""), qPrintable(p));
+    QCOMPARE(huella(), primera);
+    QCOMPARE(imp.estado(), QString("Importación cancelada, no se escribió nada."));
+
+    imp.respuesta = true;
+    imp.con(segundo);
+    QCOMPARE(t.guion.mostrados, QStringList{kTerminada});
+    QCOMPARE(uno("select Marca from tblcat_marcas where Id = 5").toString(), QString("OTRA MARCA"));
+    QCOMPARE(uno("select count(*) from tblcat_marcas").toInt(), 2);
 }
 
 REFA_TEST_MAIN(TestImportaDatos)

@@ -80,6 +80,8 @@ class TestRespaldos : public QObject {
     void pantallaRespaldaEnLaCarpetaElegidaConPermiso();
     void servidorRespaldaYRestauraConSusHerramientas();
     void respaldoDeOtroMotorNoSeRestaura();
+    void respaldoHostilNoTocaLaTienda_data();
+    void respaldoHostilNoTocaLaTienda();
 };
 
 void TestRespaldos::respaldoYRestauracionDejanLaTiendaIgual() {
@@ -484,6 +486,98 @@ void TestRespaldos::respaldoDeOtroMotorNoSeRestaura() {
     QVERIFY2(r.error.contains("--copiar-tienda"), qPrintable(r.error));
     QVERIFY(db::conectada());
     QCOMPARE(productos(), 1);
+}
+
+namespace {
+// `archivo` made again with every entry as it is, the manifest replaced by `manifiesto`
+// (when given) and the extra entries `mas` added.
+QString rehacer(const QString& archivo, const QString& carpeta, const QByteArray& manifiesto,
+                const QList<archivador::Entrada>& mas = {}) {
+    const QString dir = carpeta + "/extraido";
+    QString e;
+    if (!archivador::extraer(archivo, dir, {}, {}, &e)) qFatal("%s", qPrintable(e));
+    if (!manifiesto.isEmpty()) escribe(dir + "/respaldo.ini", manifiesto);
+    QList<archivador::Entrada> entradas;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString ruta = it.next();
+        entradas << archivador::Entrada{QDir(dir).relativeFilePath(ruta), ruta};
+    }
+    entradas += mas;
+    const QString nuevo = carpeta + "/hostil.tar.gz";
+    if (!archivador::escribir(nuevo, entradas, {}, &e)) qFatal("%s", qPrintable(e));
+    return nuevo;
+}
+}  // namespace
+
+void TestRespaldos::respaldoHostilNoTocaLaTienda_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("texto");  // part of the refusal
+    QTest::newRow("un disparador que copia la contraseña") << "disparador" << "objetos que este sistema no crea";
+    QTest::newRow("manifiesto que miente la versión") << "version" << "versión más nueva";
+    QTest::newRow("foto que se expande a 60 MB") << "enorme" << "no pasa de";
+    QTest::newRow("más de lo que cabe en el disco") << "disco" << "libres";
+}
+
+void TestRespaldos::respaldoHostilNoTocaLaTienda() {
+    QFETCH(QString, caso);
+    QFETCH(QString, texto);
+    TiendaDePrueba t;
+    t.producto("Balata", 100);
+    escribe(datos::carpetaImagenes() + "/1.jpg", "foto");
+    QTemporaryDir dir;
+    QString e;
+    QString archivo;
+    if (caso == "disparador") {
+        // Someone's trigger in the store when the backup was made, gone since.
+        hacerFallar("copia_clave", "before insert", "tblcat_marcas", "", "copia");
+        archivo = respaldos::respaldar(dir.path(), {}, &e);
+        dejarDeFallar("copia_clave", "tblcat_marcas");
+    } else if (caso == "version") {
+        db::ejecutar("update tbl_app_esquema set Version = 9999");
+        const QString hecho = respaldos::respaldar(dir.path(), {}, &e);
+        db::ejecutar("update tbl_app_esquema set Version = :v", {{"v", esquema::kVersionActual}});
+        QVERIFY2(!hecho.isEmpty(), qPrintable(e));
+        const QByteArray manifiesto = QString("sistema=KAVO Refaccionaria\n%1esquema=10\nfecha=2026-01-10T17:05:00\n")
+                                          .arg(pruebaServidor::enServidor() ? "motor=postgresql\nproductos=1\nventas=0\n" : "")
+                                          .toUtf8();
+        archivo = rehacer(hecho, dir.path(), manifiesto);
+    } else {
+        const QString hecho = respaldos::respaldar(dir.path(), {}, &e);
+        QVERIFY2(!hecho.isEmpty(), qPrintable(e));
+        QList<archivador::Entrada> mas;
+        if (caso == "enorme") {
+            QFile grande(dir.filePath("enorme.jpg"));
+            QVERIFY(grande.open(QIODevice::WriteOnly));
+            QVERIFY(grande.resize(60LL << 20));
+            grande.close();
+            mas << archivador::Entrada{"Imagenes/enorme.jpg", grande.fileName()};
+        }
+        archivo = rehacer(hecho, dir.path(), {}, mas);
+        if (caso == "disco") archivador::fijarEspacioLibre(archivador::kMargenLibre + 100);
+    }
+    QVERIFY2(!archivo.isEmpty(), qPrintable(e));
+    const auto tablas = contenido();
+
+    // The first look (before asking) reads the database alone: a photo is weighed when restoring.
+    if (caso != "enorme") {
+        QVERIFY(!respaldos::revisar(archivo, nullptr, &e));
+        QVERIFY2(e.contains(texto), qPrintable(e));
+    }
+    const respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+    archivador::fijarEspacioLibre(-1);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(texto), qPrintable(r.error));
+    // The store is as it was, still opens, and nothing of the archive reached it.
+    QVERIFY(db::conectada());
+    QCOMPARE(contenido(), tablas);
+    QCOMPARE(lee(datos::carpetaImagenes() + "/1.jpg"), QByteArray("foto"));
+    QVERIFY(!QFile::exists(datos::carpetaImagenes() + "/enorme.jpg"));
+    db::cerrarConexion();
+    const db::Apertura a = pruebaServidor::enServidor() ? db::abrirServidor(datos::servidor())
+                                                        : db::abrirConexion(datos::archivoBaseDatos());
+    QVERIFY2(a.ok, qPrintable(a.error));
+    QCOMPARE(db::valorUnico("select max(Version) from tbl_app_esquema").toInt(), esquema::kVersionActual);
 }
 
 REFA_TEST_MAIN(TestRespaldos)
