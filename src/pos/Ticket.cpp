@@ -230,7 +230,9 @@ void Ticket::agregar(const LineaTicket& linea) {
     }
 
     escribir(renglon, l);
-    total_ += q * l.precio;
+    // The running total is the sum of the lines' amounts to the cent, as the sale stores it,
+    // so the cashier charges exactly what is recorded.
+    total_ += importeLinea(l).toDouble();
     sinTotal_ = false;
     grid_->setRowCount(renglon + 2);
     numerar();
@@ -254,7 +256,7 @@ void Ticket::quitar(int renglon) {
         t.confirmar();
     }
 
-    total_ -= (ok ? q : 0) * l.precio;
+    if (ok) total_ -= importeLinea(l).toDouble();
     grid_->removeRow(renglon);  // the following lines move up; numbering is redone below
     numerar();
     if (lineas() == 0) total_ = 0;  // no float residue on an empty ticket
@@ -300,7 +302,7 @@ int Ticket::restaurarPendiente() {
         const int n = int(ids.size());
         grid_->setRowCount(n + 2);
         escribir(n, l);
-        total_ += cantidadDe(l.cantidad) * l.precio;
+        total_ += importeLinea(l).toDouble();
         sinTotal_ = false;
     }
     const int n = int(ids.size());

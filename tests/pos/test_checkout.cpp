@@ -121,7 +121,9 @@ void TestCheckout::ventaEnEfectivoGuardaYReinicia() {
     c.agregar("DISCO", "1");
     control<QLineEdit>(c.v.get(), "TxtAno")->setText("05");
     QCOMPARE(c.t.existencia(a), 8.0);
-    QVERIFY(qAbs(c.v->ticket().total() - 123.023) < 1e-9);
+    // The running total shown and charged is the sum of the line amounts to the cent
+    // (2 × 11.5115 = $23.02), exactly the total the sale stores.
+    QVERIFY(qAbs(c.v->ticket().total() - 123.02) < 1e-9);
 
     c.cobrar();
     QVERIFY(c.t.guion.errores.isEmpty());

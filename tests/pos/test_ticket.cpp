@@ -30,7 +30,7 @@ class TestTicket : public QObject {
     void sobreprecioConservaElPrecioEspecial();
     void ticketPendienteSobreviveAUnaCaida();
     void ticketPendienteEsDeCadaEstacion();
-    void totalEnPrecisionCompleta();
+    void totalEsLaSumaDeLosImportesAlCentavo();
 };
 
 namespace {
@@ -447,15 +447,19 @@ void TestTicket::ticketPendienteEsDeCadaEstacion() {
     QCOMPARE(m.pendientes(), 1);
 }
 
-void TestTicket::totalEnPrecisionCompleta() {
+void TestTicket::totalEsLaSumaDeLosImportesAlCentavo() {
     Mostrador m;
     m.producto("GRASA", 400, 10.01);
     TFrmVentas& v = m.abrir();
     m.buscar("GRASA");
     control<QRadioButton>(&v, "Rb15")->setChecked(true);
-    m.agregar("3");
-    QVERIFY(qAbs(v.ticket().total() - 34.5345) < 1e-9);  // not rounded to cents
-    QCOMPARE(m.total(), QString("$34.53"));
+    m.agregar("3");  // 3 × 11.5115 = 34.5345, shown and charged as $34.53
+    m.buscar("GRASA");
+    m.agregar("1");  // 11.5115, $11.51
+    // The total is what the lines show, added: $46.04 (the unrounded sum would show $46.05
+    // while the sale stores $46.04).
+    QVERIFY(qAbs(v.ticket().total() - 46.04) < 1e-9);
+    QCOMPARE(m.total(), QString("$46.04"));
 }
 
 REFA_TEST_MAIN(TestTicket)

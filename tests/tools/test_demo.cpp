@@ -321,7 +321,8 @@ void TestDemo::ventasConSusRenglonesYDeudas() {
     QVERIFY(cuenta("select count(distinct substr(Fecha, 1, 10)) from tblctrl_saldosventas where Fecha >= :a",
                    {{"a", dialecto::inicioDelDia(kAhora.date().addDays(-6))}}) == 7);
     QCOMPARE(cuenta("select count(*) from tblctrl_saldosventas where Fecha > :a", {{"a", ahora}}), 0);
-    // Numbers grow with the dates, totals add up; the sales invoiced belong to a recorded invoice.
+    // Numbers grow with the dates, totals add up (each line's amount to the cent); the sales
+    // invoiced belong to a recorded invoice.
     QCOMPARE(
         cuenta("select count(*) from tblctrl_saldosventas A join tblctrl_saldosventas B on B.Id = A.Id + 1 "
                "where B.Fecha < A.Fecha"),
@@ -331,7 +332,8 @@ void TestDemo::ventasConSusRenglonesYDeudas() {
                "Folio "
                "from tbl_app_saldosCFDI)) or Usuario <> 0 or "
                "abs(Total - (select sum(K.Cantidad * K.Precio) from tblctrl_kardexventas K where K.Saldo = "
-               "V.Id)) > 0.00001 or not exists (select 1 from tblctrl_kardexventas K where K.Saldo = V.Id)"),
+               "V.Id)) > 0.00001 + 0.005 * (select count(*) from tblctrl_kardexventas K where K.Saldo = V.Id) "
+               "or not exists (select 1 from tblctrl_kardexventas K where K.Saldo = V.Id)"),
         0);
     QCOMPARE(
         cuenta("select count(*) from tblctrl_kardexventas K where K.Fecha <> (select Fecha from "

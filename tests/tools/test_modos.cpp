@@ -74,7 +74,7 @@ void TestModos::todoLoCreadoEsSoloDelDueno() {
     config::guardarClaves({"AAA010101AAA", "cuenta", "contraseña-muy-secreta"});
     // Invoice files, a code image, the template.
     QVERIFY(!factura::guardarArchivo("20260110_170500_abc-solicitud.json", "{}").isEmpty());
-    QVERIFY2(factura::guardarCodigoQr("||1.0|UUID||", factura::archivoCodigo("UUID-1"), &e), qPrintable(e));
+    QVERIFY2(factura::guardarCodigoQr("||1.0|UUID||", factura::archivoCodigo("6F9619FF-8B86-D011-B42D-00C04FC964FF"), &e), qPrintable(e));
     QVERIFY2(factura::PlantillaFactura().guardar(&e), qPrintable(e));
     // Documents written to files: a PDF in a new folder, and every other format.
     const rpt::Documento d = documento();
