@@ -61,6 +61,8 @@ void completarTienda() {
         "values ('20260109_100000_ab12cd34', 'CAJA-1', 1, '2026-01-09 10:00:00', 'En duda', 'sin respuesta', "
         "'{\"notas\": [{\"id\": 3}]}', 'true\n<cfdi:Comprobante UUID=\"x\"/>')",
         "insert into tbl_app_timbradosnotas (Timbrado, Nota) values (1, 3)",
+        // Failed logins of a name, with the time of the last one.
+        "insert into tbl_app_intentos (Usuario, Fallidos, Ultimo) values ('ana', 2, 1767952800000)",
         // A brand given a number and deleted: its number is never given again.
         "insert into tblcat_marcas (Marca) values ('Borrada')",
         "delete from tblcat_marcas where Marca = 'Borrada'",
