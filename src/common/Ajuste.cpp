@@ -22,15 +22,12 @@ QString pantallaProductos() {
     return QString::fromUtf8("Productos");
 }
 
-namespace {
-// The record's columns for who, where and when; the rest are the product's values.
 QVariantMap quienCuando(const QString& pantalla) {
     return {{"usuario", sesion::IdUsuario()},
             {"estacion", sesion::estacion()},
             {"fecha", dialecto::fecha(reloj::ahora())},
             {"pantalla", pantalla}};
 }
-}  // namespace
 
 QString revisar(Campo campo, double valor) {
     switch (campo) {

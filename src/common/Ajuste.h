@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariantMap>
 
 // The one home of every correction of a product's stock, cost or sale price made outside
 // purchases and sales (the adjustment screens and the products screen). Each change is
@@ -27,5 +28,9 @@ QString revisar(Campo campo, double valor);
 // does not exist (nothing written). Throws falla::Entrada with revisar()'s text for a value
 // beyond its bound, db::SqlError when the database refuses.
 bool ajustar(int producto, Campo campo, double valor, const QString& pantalla);
+
+// The change record's columns for who, where and when (:usuario, :estacion, :fecha,
+// :pantalla); the rest are the product's values.
+QVariantMap quienCuando(const QString& pantalla);
 
 }  // namespace ajustes

@@ -1,5 +1,6 @@
 #include "inventory/CambiosProducto.h"
 
+#include "common/Ajuste.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Limites.h"
@@ -27,15 +28,6 @@ const char* const QCambios =
     "left join tblcat_productos p on p.Id = h.Producto left join tblcat_usuarios u on u.Id = h.Usuario "
     "where h.Fecha between :desde and :hasta order by h.Fecha, h.Id";
 
-namespace {
-// The record's columns for who, where and when; the rest are the product's values.
-QVariantMap quienCuando(const QString& pantalla) {
-    return {{"usuario", sesion::IdUsuario()},
-            {"estacion", sesion::estacion()},
-            {"fecha", dialecto::fecha(reloj::ahora())},
-            {"pantalla", pantalla}};
-}
-}  // namespace
 
 QString mensajePreciosFueraDeLimite(int productos) {
     return QString::fromUtf8(

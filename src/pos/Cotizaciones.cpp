@@ -23,12 +23,14 @@
 
 namespace pos {
 
-int guardarCotizacion(const QString& nombre, int cliente, Money total, const QList<LineaTicket>& lineas) {
-    return guardarCotizacion(nombre, cliente, total, lineas, reloj::ahora());
+int guardarCotizacion(const QString& nombre, int cliente, const QList<LineaTicket>& lineas) {
+    return guardarCotizacion(nombre, cliente, lineas, reloj::ahora());
 }
 
-int guardarCotizacion(const QString& nombre, int cliente, Money total, const QList<LineaTicket>& lineas,
+int guardarCotizacion(const QString& nombre, int cliente, const QList<LineaTicket>& lineas,
                       const QDateTime& momento) {
+    // The total is the sum of the lines' amounts to the cent, as a sale's.
+    const Money total = importeLineas(lineas);
     db::Transaccion t;
     const QString ahora = dialecto::fecha(momento);
     auto qsaldos = db::Edicion::nueva("tblctrl_saldoscotizaciones");
@@ -341,7 +343,7 @@ void TFrmCotizaciones::BitBtn5Click() {
     if (!ventas_) return;
     const bool guardada = ui::protegido(
         [this] {
-            pos::guardarCotizacion(txtnombre->text(), cliente_, totalDe(ventas_), ventas_->ticket().todas());
+            pos::guardarCotizacion(txtnombre->text(), cliente_, ventas_->ticket().todas());
         },
         this);
     if (!guardada) return;

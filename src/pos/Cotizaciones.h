@@ -16,10 +16,11 @@ class QFrame;
 
 namespace pos {
 // Stores the ticket as a named quotation, optionally for a customer (0 for none), with its
-// lines in ticket order; returns the quotation's Id. One transaction.
-int guardarCotizacion(const QString& nombre, int cliente, Money total, const QList<LineaTicket>& lineas);
+// lines in ticket order; its total is the sum of the lines' amounts to the cent. Returns the
+// quotation's Id. One transaction.
+int guardarCotizacion(const QString& nombre, int cliente, const QList<LineaTicket>& lineas);
 // The same, dated at `momento` instead of the store's clock.
-int guardarCotizacion(const QString& nombre, int cliente, Money total, const QList<LineaTicket>& lineas,
+int guardarCotizacion(const QString& nombre, int cliente, const QList<LineaTicket>& lineas,
                       const QDateTime& momento);
 // QKardex2: the lines of a quotation as ticket lines, at their saved prices.
 QList<LineaTicket> lineasCotizacion(int cotizacion);

@@ -522,7 +522,7 @@ class Constructor {
             x.costo = productos_[l.producto].costo;
             r << x;
         }
-        pos::guardarCotizacion(nombre, cliente >= 0 ? clientes_[cliente] : 0, totalDe(lineas), r, t);
+        pos::guardarCotizacion(nombre, cliente >= 0 ? clientes_[cliente] : 0, r, t);
     }
 
     // Goods received from a supplier on credit, through the purchase screen's own rule:

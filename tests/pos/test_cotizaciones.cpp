@@ -265,11 +265,20 @@ void TestCotizaciones::abreUnaCotizacionASusPrecios() {
     Mostrador m;
     // Saved at other prices than today's, older first.
     reloj::fijar(QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
-    pos::guardarCotizacion("Vieja", 0, Money::fromDouble(20), {m.linea(m.grasa, 1, 20)});
+    pos::guardarCotizacion("Vieja", 0, {m.linea(m.grasa, 1, 20)});
     reloj::fijar(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
-    const int id = pos::guardarCotizacion("Frenos", 0, Money::fromDouble(309.75),
+    const int id = pos::guardarCotizacion("Frenos", 0,
                                           {m.linea(m.balata, 3, 95.25), m.linea(m.grasa, 1, 24, "Uso Org.")});
     reloj::fijar(QDateTime(QDate(2026, 1, 10), QTime(17, 5)));
+    // The stored total is the sum of the lines' amounts to the cent.
+    QCOMPARE(Money::fromVariant(db::valorUnico("select Total from tblctrl_saldoscotizaciones where Id = :i",
+                                               {{"i", id}})),
+             Money::fromUnits(3097500));
+    const int centavos = pos::guardarCotizacion("Centavos", 0, {m.linea(m.grasa, 3, 11.5115)});
+    QCOMPARE(Money::fromVariant(db::valorUnico("select Total from tblctrl_saldoscotizaciones where Id = :i",
+                                               {{"i", centavos}})),
+             Money::fromUnits(345300));  // 3 × 11.5115 = 34.5345, charged as $34.53
+    pos::borrarCotizacion(centavos);
 
     const int r = m.enDialogo([&](TFrmCotizaciones* d) {
         auto* l = control<QListWidget>(d, "Lstcot");
@@ -319,7 +328,7 @@ void TestCotizaciones::abrirSeRechaza() {
     QFETCH(bool, seleccion);
     QFETCH(QString, mensaje);
     Mostrador m;
-    pos::guardarCotizacion("Frenos", 0, Money::fromDouble(300), {m.linea(m.balata, 3, 100)});
+    pos::guardarCotizacion("Frenos", 0, {m.linea(m.balata, 3, 100)});
     if (conTicket) m.alTicket(m.disco, 1, 49.5);
     const int r = m.enDialogo([&](TFrmCotizaciones* d) {
         if (seleccion) control<QListWidget>(d, "Lstcot")->setCurrentRow(0);
@@ -340,9 +349,9 @@ void TestCotizaciones::borraUnaCotizacion_data() {
 void TestCotizaciones::borraUnaCotizacion() {
     QFETCH(bool, respuesta);
     Mostrador m;
-    const int queda = pos::guardarCotizacion("Otra", 0, Money::fromDouble(20), {m.linea(m.grasa, 1, 20)});
+    const int queda = pos::guardarCotizacion("Otra", 0, {m.linea(m.grasa, 1, 20)});
     reloj::fijar(QDateTime(QDate(2026, 1, 10), QTime(17, 6)));
-    const int id = pos::guardarCotizacion("Frenos", 0, Money::fromDouble(300), {m.linea(m.balata, 3, 100)});
+    const int id = pos::guardarCotizacion("Frenos", 0, {m.linea(m.balata, 3, 100)});
     m.t.guion.respuestas = {respuesta};
     m.enDialogo([&](TFrmCotizaciones* d) {
         auto* l = control<QListWidget>(d, "Lstcot");
