@@ -1,6 +1,11 @@
 #include "invoicing/Timbrado.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlRecord>
 #include <stdexcept>
 
 #include "common/Configuracion.h"
@@ -305,8 +310,59 @@ void registrarManual(qlonglong id, const QString& uuid, const QString& folio, in
     tx.confirmar();
 }
 
+namespace {
+// The previous version kept a stamped answer as Facturas/<marca>-respuesta.xml beside
+// <marca>-solicitud.json until it was recorded; a store upgraded with such a pair left by an
+// interruption gets it as an open request holding its sales, with the answer kept, so the
+// loop below records it (or leaves it in doubt) like any other. Those request files wrote
+// the provider's account name over the payment account: the account is left empty.
+void adoptarRespuestasAnteriores(QStringList& avisos) {
+    const QDir d(carpetaFacturas());
+    const QString fin = "-respuesta.xml";
+    for (const QString& n : d.entryList({"*" + fin}, QDir::Files, QDir::Name)) {
+        const QString marca = n.chopped(fin.size());
+        QFile fr(d.filePath(n)), fs(d.filePath(marca + "-solicitud.json"));
+        if (fr.size() > 4 * 1024 * 1024 || fs.size() > 1024 * 1024) continue;
+        if (!fr.open(QIODevice::ReadOnly) || !fs.open(QIODevice::ReadOnly)) continue;
+        const QString documento = QString::fromUtf8(fr.readAll());
+        const QJsonObject plan = QJsonDocument::fromJson(fs.readAll()).object();
+        fr.close();
+        QList<int> notas;
+        for (const QJsonValue& v : plan["notas"].toArray())
+            if (v.toInt() > 0) notas << v.toInt();
+        if (notas.isEmpty()) continue;
+        const int numeroCliente = plan["cliente"].toInt();
+        QVariantMap cliente;
+        {
+            db::Consulta q("select * from tblcat_clientes where Id = :id");
+            q.bind("id", numeroCliente);
+            q.abrir();
+            if (!q.vacia()) {
+                const QSqlRecord rec = q.registro();
+                for (int i = 0; i < rec.count(); ++i) cliente[rec.fieldName(i)] = q.valor(rec.fieldName(i));
+            }
+        }
+        const Pedido p = pedido(componer(notas, plan["tasa"].toString(), plan["incluyeIva"].toBool()), cliente,
+                                numeroCliente, plan["metodo"].toString(), QString());
+        try {
+            guardarRespuesta(abrirTimbrado(p), documento);
+            QFile::rename(d.filePath(n), d.filePath(marca + "-respuesta-adoptada.xml"));
+        } catch (const NotaYaFacturada& e) {
+            QFile::rename(d.filePath(n), d.filePath(marca + "-respuesta-no-registrada.xml"));
+            avisos << "Una factura timbrada antes de una interrupción no se registró: la nota " +
+                          QString::number(e.nota) + " ya está en la factura " + QString::number(e.factura) +
+                          ". Quedó guardada en " + QDir::toNativeSeparators(d.filePath(marca)) +
+                          "-respuesta-no-registrada.xml para soporte, gracias";
+        } catch (const NotaEnTimbrado&) {
+            // Its sales are held by another open request: left for the next opening.
+        }
+    }
+}
+}  // namespace
+
 QStringList recuperarPendientes() {
     QStringList avisos;
+    adoptarRespuestasAnteriores(avisos);
     for (const Timbrado& t : timbradosAbiertos()) {
         // Only an answer kept as stamped and valid, never one already in doubt.
         if (t.estado != estado::kEnviando || t.respuesta.isEmpty()) continue;

@@ -432,6 +432,50 @@ class TestFacturacion : public QObject {
         QCOMPARE(deuda(a), 134.56);
     }
 
+    // A stamped answer the previous version kept in Facturas/ when it was interrupted (with
+    // its request file, whose "cuenta" held the provider's account) is recorded on opening.
+    void respuestaDeLaVersionAnteriorSeRegistra() {
+        Caso c(p_);
+        const int a = venta({{c.balata, 1, 116}}, true, c.cliente);
+        {
+            TFrmFacturacion f;
+            cargar(f, c.cliente);
+            marcar(f, {a});
+            factura::prueba::despuesDeTimbrar = [] { throw ui::AbortoSilencioso{}; };
+            f.BitBtn1->click();
+            factura::prueba::despuesDeTimbrar = nullptr;
+        }
+        // What the previous version left instead of the open request.
+        const QString documento = db::valorUnico("select Respuesta from tbl_app_timbrados").toString();
+        QVERIFY(documento.contains("UUID="));
+        db::ejecutar("delete from tbl_app_timbradosnotas");
+        db::ejecutar("delete from tbl_app_timbrados");
+        const QString carpeta = datos::carpeta() + "/Facturas";
+        for (const QString& n : QDir(carpeta).entryList(QDir::Files)) QFile::remove(carpeta + "/" + n);
+        QVERIFY(datos::escribirArchivo(carpeta + "/20260110_170500_ab12cd34-respuesta.xml", documento.toUtf8()));
+        QVERIFY(datos::escribirArchivo(
+            carpeta + "/20260110_170500_ab12cd34-solicitud.json",
+            QString("{\"notas\": [%1], \"tasa\": \"16\", \"incluyeIva\": false, \"cliente\": %2, "
+                    "\"metodo\": \"EFECTIVO\", \"cuenta\": \"4321\", \"cuenta\": \"mostrador\"}")
+                .arg(a)
+                .arg(c.cliente)
+                .toUtf8()));
+
+        c.t.guion.limpiar();
+        TFrmFacturacion otra;
+        QVERIFY2(c.t.guion.mostrados.value(0).startsWith("Se registró la factura "),
+                 qPrintable(c.t.guion.mostrados.join(" | ")));
+        QVERIFY(facturaDe(a) > 0);
+        QCOMPARE(deuda(a), 134.56);
+        QCOMPARE(contar("Tbl_app_CFDIs"), 1);
+        QCOMPARE(db::valorUnico("select Cuenta from Tbl_app_CFDIs").toString(), QString());
+        QCOMPARE(QDir(carpeta).entryList({"*-respuesta.xml"}), QStringList());
+        c.t.guion.limpiar();
+        TFrmFacturacion tercera;  // nothing left to record
+        QVERIFY(c.t.guion.mostrados.isEmpty());
+        QCOMPARE(contar("Tbl_app_CFDIs"), 1);
+    }
+
     void reimpresionRecuperaLaImagen() {
         Caso c(p_);
         const int a = venta({{c.balata, 1, 100}});
