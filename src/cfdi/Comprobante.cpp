@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "cfdi/Catalogos.h"
+#include "cfdi/Pagos.h"
 
 namespace cfdi {
 
@@ -107,6 +108,19 @@ void asignarPago(Comprobante& c, bool pagada, const QString& formaPago) {
 
 namespace {
 
+// Adds a tax to the summary of its tax and rate, in order of first appearance.
+void acumular(QList<Traslado>& resumen, const Traslado& t) {
+    auto r = std::find_if(resumen.begin(), resumen.end(), [&](const Traslado& x) {
+        return x.impuesto == t.impuesto && x.tipoFactor == t.tipoFactor && x.tasa == t.tasa;
+    });
+    if (r == resumen.end()) {
+        resumen.append(t);
+    } else {
+        r->base += t.base;
+        r->importe += t.importe;
+    }
+}
+
 // The document's totals from its lines as they stand: the summary per tax and rate adds
 // the lines' bases and taxes, in order of first appearance.
 void sumar(Comprobante& c) {
@@ -121,18 +135,135 @@ void sumar(Comprobante& c) {
         if (k.objetoImp == kObjetoConImpuesto) c.hayImpuestos = true;
         if (!k.traslado) continue;
         const Traslado& t = *k.traslado;
-        auto resumen = std::find_if(c.traslados.begin(), c.traslados.end(), [&](const Traslado& r) {
-            return r.impuesto == t.impuesto && r.tipoFactor == t.tipoFactor && r.tasa == t.tasa;
-        });
-        if (resumen == c.traslados.end()) {
-            c.traslados.append(t);
-        } else {
-            resumen->base += t.base;
-            resumen->importe += t.importe;
-        }
+        acumular(c.traslados, t);
         c.totalImpuestosTrasladados += t.importe;
     }
     c.total = c.subTotal - c.descuento + c.totalImpuestosTrasladados;
+}
+
+// A payment receipt's complement: each payment's taxes add its documents' (all in pesos, so
+// at equivalence 1), and the totals add the payments' per rate and their amounts.
+void sumarPagos(ComplementoPagos& p) {
+    p.montoTotalPagos = Money();
+    p.totalIva16.reset();
+    p.totalIva0.reset();
+    for (Pago& pago : p.pagos) {
+        pago.trasladosP.clear();
+        for (const DoctoRelacionado& d : pago.documentos)
+            for (const Traslado& t : d.trasladosDR) acumular(pago.trasladosP, t);
+        p.montoTotalPagos += pago.monto;
+        for (const Traslado& t : pago.trasladosP) {
+            if (t.impuesto != kImpuestoIva || t.tipoFactor != kFactorTasa) continue;
+            std::optional<Traslado>* total =
+                t.tasa == kIva16 ? &p.totalIva16 : (t.tasa == kIva0 ? &p.totalIva0 : nullptr);
+            if (!total) continue;
+            if (!*total) {
+                *total = Traslado{Money(), kImpuestoIva, kFactorTasa, t.tasa, Money()};
+            }
+            (*total)->base += t.base;
+            (*total)->importe += t.importe;
+        }
+    }
+}
+
+// What a payment receipt must hold besides the common rules: the one fixed line, no taxes of
+// its own, and per payment and document balances that follow and taxes within their limits.
+void validarPagos(const Comprobante& c, QStringList& r) {
+    if (c.conceptos.size() != 1) {
+        r << QString::fromUtf8("Un recibo de pago lleva un solo concepto.");
+    } else {
+        const Concepto& k = c.conceptos.first();
+        if (k.claveProdServ != kClavePago || k.claveUnidad != kUnidadActividad ||
+            k.cantidad != Decimal::entero(1) || k.descripcion != kDescripcionPago || !k.valorUnitario.isZero() ||
+            !k.descuento.isZero() || k.objetoImp != kObjetoSinImpuesto || !k.noIdentificacion.isEmpty() ||
+            !k.unidad.isEmpty())
+            r << QString::fromUtf8("El concepto de un recibo de pago es 1 ACT 84111506 \"Pago\" de valor 0, sin "
+                                   "objeto de impuesto.");
+    }
+    if (!c.subTotal.isZero() || !c.total.isZero() || c.hayImpuestos)
+        r << QString::fromUtf8("Un recibo de pago lleva subtotal y total 0 y ningún impuesto propio.");
+    if (!c.pagos || c.pagos->pagos.isEmpty()) {
+        r << QString::fromUtf8("Un recibo de pago debe traer al menos un pago.");
+        return;
+    }
+    for (qsizetype i = 0; i < c.pagos->pagos.size(); ++i) {
+        const Pago& p = c.pagos->pagos[i];
+        const QString n = QString::number(i + 1);
+        if (!p.fechaPago.isValid()) r << QString::fromUtf8("Pago %1: falta la fecha del pago.").arg(n);
+        if (p.formaDePagoP.isEmpty() || p.formaDePagoP == kFormaPorDefinir)
+            r << QString::fromUtf8("Pago %1: falta la forma en que se pagó.").arg(n);
+        if (p.monedaP != "MXN") r << QString::fromUtf8("Pago %1: el programa emite pagos en pesos.").arg(n);
+        if (p.monto <= Money() || p.monto != alCentavo(p.monto))
+            r << QString::fromUtf8("Pago %1: el monto debe ser mayor que cero, al centavo.").arg(n);
+        if (p.documentos.isEmpty()) r << QString::fromUtf8("Pago %1: no paga ninguna factura.").arg(n);
+        Money aplicado;
+        for (const DoctoRelacionado& d : p.documentos) {
+            const QString f = QString::fromUtf8("Pago %1, factura %2").arg(n, d.idDocumento);
+            aplicado += d.impPagado;
+            if (!uuidValido(d.idDocumento))
+                r << QString::fromUtf8("Pago %1: el folio fiscal \"%2\" no tiene la forma del SAT.")
+                         .arg(n, d.idDocumento);
+            if (d.monedaDR != "MXN") r << f + QString::fromUtf8(": el programa paga facturas en pesos.");
+            if (d.numParcialidad < 1) r << f + QString::fromUtf8(": el número de parcialidad empieza en 1.");
+            if (d.impPagado <= Money() || d.impPagado > d.impSaldoAnt)
+                r << f + QString::fromUtf8(": lo pagado debe ser mayor que cero y no mayor que el saldo.");
+            if (d.impSaldoInsoluto != d.impSaldoAnt - d.impPagado)
+                r << f + QString::fromUtf8(": el saldo insoluto no es el saldo anterior menos lo pagado.");
+            if (d.objetoImpDR == kObjetoConImpuesto) {
+                if (d.trasladosDR.isEmpty()) r << f + QString::fromUtf8(": es objeto de impuesto y no trae IVA.");
+            } else if (d.objetoImpDR == kObjetoSinImpuesto) {
+                if (!d.trasladosDR.isEmpty()) r << f + QString::fromUtf8(": no es objeto de impuesto y trae IVA.");
+            } else {
+                r << f + QString::fromUtf8(": el objeto de impuesto debe ser 01 o 02.");
+            }
+            for (const Traslado& t : d.trasladosDR)
+                if (t.base <= Money() || !impuestoEnLimites(t))
+                    r << f + QString::fromUtf8(": el IVA de lo pagado no corresponde a su base y tasa.");
+        }
+        if (aplicado > p.monto)
+            r << QString::fromUtf8("Pago %1: lo aplicado a las facturas (%2) es mayor que el monto del pago (%3).")
+                     .arg(n, importe(aplicado), importe(p.monto));
+    }
+    ComplementoPagos calculado = *c.pagos;
+    sumarPagos(calculado);
+    const auto igual = [](const std::optional<Traslado>& a, const std::optional<Traslado>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->base == b->base && a->importe == b->importe));
+    };
+    bool iguales = calculado.montoTotalPagos == c.pagos->montoTotalPagos &&
+                   igual(calculado.totalIva16, c.pagos->totalIva16) && igual(calculado.totalIva0, c.pagos->totalIva0);
+    for (qsizetype i = 0; iguales && i < c.pagos->pagos.size(); ++i) {
+        const QList<Traslado>& a = calculado.pagos[i].trasladosP;
+        const QList<Traslado>& b = c.pagos->pagos[i].trasladosP;
+        iguales = a.size() == b.size();
+        for (qsizetype j = 0; iguales && j < a.size(); ++j)
+            iguales = a[j].base == b[j].base && a[j].importe == b[j].importe && a[j].tasa == b[j].tasa;
+    }
+    if (!iguales) r << QString::fromUtf8("Los totales del complemento de pagos no coinciden con sus documentos.");
+}
+
+// A global invoice: the period's keys fit each other, the issuer and the date. (Its lines, one
+// per sale ticket with the SAT's fixed keys, are facturaGlobal's.)
+void validarGlobal(const Comprobante& c, QStringList& r) {
+    const InformacionGlobal& g = *c.informacionGlobal;
+    static const QStringList periodicidades{"01", "02", "03", "04", "05"};
+    if (!periodicidades.contains(g.periodicidad))
+        r << QString::fromUtf8("La periodicidad de la factura global debe ser diaria (01), semanal (02), "
+                               "quincenal (03), mensual (04) o bimestral (05).");
+    bool mesOk = false;
+    const int mes = g.meses.size() == 2 ? g.meses.toInt(&mesOk) : 0;
+    const bool bimestral = g.periodicidad == "05";
+    if (!mesOk || mes < (bimestral ? 13 : 1) || mes > (bimestral ? 18 : 12))
+        r << (bimestral ? QString::fromUtf8("Una factura global bimestral lleva los meses 13 (enero-febrero) a 18 "
+                                            "(noviembre-diciembre).")
+                        : QString::fromUtf8("El mes de la factura global debe ser 01 a 12."));
+    if (bimestral && c.emisor.regimenFiscal != "621")
+        r << QString::fromUtf8("Solo el Régimen de Incorporación Fiscal (621) emite la factura global bimestral.");
+    bool anioOk = false;
+    const int anio = g.anio.size() == 4 ? g.anio.toInt(&anioOk) : 0;
+    if (!anioOk || (c.fecha.isValid() && anio != c.fecha.date().year() && anio != c.fecha.date().year() - 1))
+        r << QString::fromUtf8("El año de la factura global debe ser el de su fecha o el anterior.");
+    else if (c.fecha.isValid() && anio == c.fecha.date().year() && mesOk && !bimestral && mes > c.fecha.date().month())
+        r << QString::fromUtf8("La factura global no puede ser de un mes posterior a su fecha.");
 }
 
 }  // namespace
@@ -155,6 +286,7 @@ void calcular(Comprobante& c) {
         k.traslado = t;
     }
     sumar(c);
+    if (c.pagos) sumarPagos(*c.pagos);
 }
 
 QStringList validar(const Comprobante& c) {
@@ -185,8 +317,10 @@ QStringList validar(const Comprobante& c) {
     }
     if (!soloDigitos(re.domicilioFiscal, 5))
         r << QString::fromUtf8("El código postal fiscal del cliente debe tener 5 dígitos.");
+    if (c.tipoDeComprobante == kPago && re.usoCfdi != kUsoPagos)
+        r << QString::fromUtf8("Un recibo de pago lleva el uso del CFDI CP01 (Pagos).");
     if (esRfcGenerico(re.rfc)) {
-        if (re.usoCfdi != kUsoSinEfectosFiscales)
+        if (c.tipoDeComprobante != kPago && re.usoCfdi != kUsoSinEfectosFiscales)
             r << QString::fromUtf8(
                 "Con el RFC genérico el uso del CFDI debe ser S01 (Sin efectos fiscales).");
         if (re.domicilioFiscal != c.lugarExpedicion)
@@ -198,11 +332,33 @@ QStringList validar(const Comprobante& c) {
         r << QString::fromUtf8("La factura al público en general requiere la periodicidad, el mes y el año.");
     if (!global && c.informacionGlobal)
         r << QString::fromUtf8("Solo la factura al público en general lleva periodicidad.");
+    if (c.informacionGlobal) validarGlobal(c, r);
     if (!re.residenciaFiscal.isEmpty() && re.rfc != kRfcExtranjero)
         r << QString::fromUtf8("Solo un cliente extranjero lleva residencia fiscal.");
 
+    // Kind of document and its relations.
+    const QString& tipo = c.tipoDeComprobante;
+    if (tipo != kIngreso && tipo != kEgreso && tipo != kPago)
+        r << QString::fromUtf8("El tipo de comprobante debe ser I (ingreso), E (egreso) o P (pago).");
+    if (tipo == kEgreso && c.relacionados.isEmpty())
+        r << QString::fromUtf8("Una nota de crédito debe relacionar la factura que corrige.");
+    static const QStringList tiposDeRelacion{"01", "02", "03", "04", "05", "06", "07"};
+    for (const CfdiRelacionados& rel : c.relacionados) {
+        if (!tiposDeRelacion.contains(rel.tipoRelacion))
+            r << QString::fromUtf8("El tipo de relación %1 no está en el catálogo del SAT.").arg(rel.tipoRelacion);
+        if (rel.uuids.isEmpty())
+            r << QString::fromUtf8("La relación %1 no trae ningún folio fiscal.").arg(rel.tipoRelacion);
+        for (const QString& u : rel.uuids)
+            if (!uuidValido(u))
+                r << QString::fromUtf8("El folio fiscal relacionado \"%1\" no tiene la forma del SAT.").arg(u);
+    }
+
     // Currency.
-    if (c.moneda == "MXN") {
+    if (tipo == kPago) {
+        if (c.moneda != kMonedaNinguna) r << QString::fromUtf8("Un recibo de pago lleva la moneda XXX.");
+    } else if (c.moneda == kMonedaNinguna) {
+        r << QString::fromUtf8("Solo un recibo de pago lleva la moneda XXX.");
+    } else if (c.moneda == "MXN") {
         if (!c.tipoCambio.isZero() && c.tipoCambio != Decimal::entero(1))
             r << QString::fromUtf8("Una factura en pesos no lleva tipo de cambio.");
     } else if (c.tipoCambio <= Decimal()) {
@@ -210,11 +366,22 @@ QStringList validar(const Comprobante& c) {
     }
 
     // Payment.
-    if (c.metodoPago == kPagoEnParcialidades && c.formaPago != kFormaPorDefinir)
+    if (tipo == kPago) {
+        if (!c.formaPago.isEmpty() || !c.metodoPago.isEmpty() || !c.condicionesDePago.isEmpty())
+            r << QString::fromUtf8(
+                "Un recibo de pago no lleva forma, método ni condiciones de pago: van en cada pago.");
+        validarPagos(c, r);
+    } else if (c.pagos) {
+        r << QString::fromUtf8("Solo un recibo de pago lleva el complemento de pagos.");
+    } else if (tipo == kEgreso && c.metodoPago != kPagoEnUnaExhibicion) {
+        r << QString::fromUtf8("Una nota de crédito se emite en una exhibición (PUE).");
+    }
+    if (tipo != kPago && c.metodoPago == kPagoEnParcialidades && c.formaPago != kFormaPorDefinir)
         r << QString::fromUtf8("Una factura en parcialidades (PPD) lleva la forma de pago 99 (Por definir).");
-    if (c.metodoPago == kPagoEnUnaExhibicion && (c.formaPago.isEmpty() || c.formaPago == kFormaPorDefinir))
+    if (tipo != kPago && c.metodoPago == kPagoEnUnaExhibicion &&
+        (c.formaPago.isEmpty() || c.formaPago == kFormaPorDefinir))
         r << QString::fromUtf8("Una factura pagada en una exhibición (PUE) lleva la forma en que se pagó.");
-    if (c.metodoPago != kPagoEnUnaExhibicion && c.metodoPago != kPagoEnParcialidades)
+    if (tipo != kPago && c.metodoPago != kPagoEnUnaExhibicion && c.metodoPago != kPagoEnParcialidades)
         falta(QString::fromUtf8("el método de pago (PUE o PPD)"));
 
     // Lines and amounts.
@@ -267,6 +434,12 @@ QStringList validar(const Comprobante& c) {
         r << QString::fromUtf8("Los totales de la factura no coinciden con sus conceptos.");
     if (c.total < Money()) r << QString::fromUtf8("El total de la factura no puede ser negativo.");
     return r;
+}
+
+bool uuidValido(const QString& uuid) {
+    static const QRegularExpression forma(
+        "^[a-fA-F0-9]{8}-[a-fA-F0-9]{4}-[a-fA-F0-9]{4}-[a-fA-F0-9]{4}-[a-fA-F0-9]{12}$");
+    return forma.match(uuid).hasMatch();
 }
 
 void exigirValido(const Comprobante& c) {

@@ -29,6 +29,15 @@ inline const QString kObjetoConImpuesto = QStringLiteral("02");
 inline const QString kPagoEnUnaExhibicion = QStringLiteral("PUE");
 inline const QString kPagoEnParcialidades = QStringLiteral("PPD");
 inline const QString kFormaPorDefinir = QStringLiteral("99");
+inline const QString kMonedaNinguna = QStringLiteral("XXX");  // a payment receipt's own currency
+inline const QString kIngreso = QStringLiteral("I");
+inline const QString kEgreso = QStringLiteral("E");
+inline const QString kPago = QStringLiteral("P");
+// The SAT's c_TipoRelacion keys the store uses.
+inline const QString kUnidadActividad = QStringLiteral("ACT");  // the unit of a sale or a payment as such
+inline const QString kRelacionNotaDeCredito = QStringLiteral("01");
+inline const QString kRelacionDevolucion = QStringLiteral("03");
+inline const QString kRelacionSustitucion = QStringLiteral("04");
 
 struct Emisor {
     QString rfc;
@@ -55,9 +64,15 @@ Receptor extranjero(const QString& nombre, const QString& lugarExpedicion, const
 
 // Periodicity of a global invoice to the general public.
 struct InformacionGlobal {
-    QString periodicidad;  // 01 daily ... 04 monthly
-    QString meses;         // 01..12
+    QString periodicidad;  // 01 daily, 02 weekly, 03 fortnightly, 04 monthly, 05 two months
+    QString meses;         // 01..12; 13..18 the pairs of months (13 January-February ...)
     QString anio;
+};
+
+// Earlier documents this one relates to, by one kind of relation (CfdiRelacionados).
+struct CfdiRelacionados {
+    QString tipoRelacion;
+    QStringList uuids;
 };
 
 struct Traslado {
@@ -88,6 +103,45 @@ struct Concepto {
     std::optional<Traslado> traslado;  // the line's IVA when objetoImp is 02
 };
 
+// An invoice paid by a payment receipt (pago20:DoctoRelacionado): which installment this is,
+// the balance before and after, and the taxes of the part paid. Amounts in pesos; the
+// payment and the invoice are both in pesos (equivalence 1).
+struct DoctoRelacionado {
+    QString idDocumento;  // the invoice's UUID
+    QString serie;
+    QString folio;
+    QString monedaDR = QStringLiteral("MXN");
+    int numParcialidad = 0;
+    Money impSaldoAnt;
+    Money impPagado;
+    Money impSaldoInsoluto;
+    QString objetoImpDR = kObjetoConImpuesto;
+    QList<Traslado> trasladosDR;  // BaseDR, TasaOCuotaDR, ImporteDR of the part paid
+};
+
+// One payment (pago20:Pago) over one or more invoices.
+struct Pago {
+    QDateTime fechaPago;
+    QString formaDePagoP;
+    QString monedaP = QStringLiteral("MXN");
+    Money monto;
+    QString numOperacion;  // optional: the bank's reference
+    QList<DoctoRelacionado> documentos;
+
+    // Filled by calcular(): the documents' taxes added per tax and rate (TrasladosP).
+    QList<Traslado> trasladosP;
+};
+
+// The payment complement 2.0 (pago20:Pagos) of a type "P" document.
+struct ComplementoPagos {
+    QList<Pago> pagos;
+
+    // Filled by calcular() (pago20:Totales): written only for the rates present.
+    Money montoTotalPagos;
+    std::optional<Traslado> totalIva16;
+    std::optional<Traslado> totalIva0;
+};
+
 // A line of a stored sale: `cantidad` at `precio` as the ticket charged it. Counter prices
 // include the tax: the unit value is then the price without it, and the line keeps what was
 // paid so that the invoice's total is the sale's whenever the SAT's rounding limits allow.
@@ -107,9 +161,11 @@ struct Comprobante {
     QString exportacion = QStringLiteral("01");
     QString lugarExpedicion;
     std::optional<InformacionGlobal> informacionGlobal;
+    QList<CfdiRelacionados> relacionados;
     Emisor emisor;
     Receptor receptor;
     QList<Concepto> conceptos;
+    std::optional<ComplementoPagos> pagos;  // type "P" only
 
     // Filled by calcular().
     Money subTotal;
@@ -129,7 +185,8 @@ struct Comprobante {
 // sale not yet paid is PPD with form 99 (por definir).
 void asignarPago(Comprobante& c, bool pagada, const QString& formaPago);
 
-// Derives every amount from the lines. The SAT's rules: a line's amount is quantity × unit
+// Derives every amount from the lines (and, in a payment receipt, the complement's taxes per
+// payment and its totals from the related documents). The SAT's rules: a line's amount is quantity × unit
 // value; its tax base is amount − discount and its tax is base × rate, both to the cent
 // (within the line's allowed limits); the summary per tax and rate adds the lines' bases and
 // taxes; subtotal = Σ amounts, total = subtotal − discount + taxes, all to the cent. A line
@@ -141,6 +198,9 @@ void calcular(Comprobante& c);
 // Checks what the schema cannot: RFC/regime pairs, the generic RFCs' rules, currency and
 // exchange rate, PUE/PPD with its form, and that every amount is the one calcular() gives.
 QStringList validar(const Comprobante& c);
+
+// Whether the text has the shape of a SAT folio fiscal (UUID, either case).
+bool uuidValido(const QString& uuid);
 
 // Throws Rechazo with the reasons of validar(), joined.
 void exigirValido(const Comprobante& c);

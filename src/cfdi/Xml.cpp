@@ -26,6 +26,12 @@ QString fecha(const QDateTime& f) {
     return f.toString("yyyy-MM-ddTHH:mm:ss");
 }
 
+// A payment receipt states its own amounts as "0", as the SAT's filling guide writes them;
+// its money is in the complement.
+QString importeDe(const Comprobante& c, Money m) {
+    return c.tipoDeComprobante == kPago && m.isZero() ? QStringLiteral("0") : importe(m);
+}
+
 // The attributes of each element, in the order of the original chain. The XML writes the
 // same lists, so a value is in the chain exactly when it is in the document.
 Atributos deComprobante(const Comprobante& c) {
@@ -37,12 +43,13 @@ Atributos deComprobante(const Comprobante& c) {
     opcional(a, "FormaPago", c.formaPago);
     requerido(a, "NoCertificado", c.noCertificado);
     opcional(a, "CondicionesDePago", c.condicionesDePago);
-    requerido(a, "SubTotal", importe(c.subTotal));
+    requerido(a, "SubTotal", importeDe(c, c.subTotal));
     if (!c.descuento.isZero()) requerido(a, "Descuento", importe(c.descuento));
     requerido(a, "Moneda", c.moneda);
-    // Pesos carry no exchange rate (the SAT accepts only "1" there, or nothing).
-    if (c.moneda != "MXN") requerido(a, "TipoCambio", c.tipoCambio.texto(2));
-    requerido(a, "Total", importe(c.total));
+    // Pesos carry no exchange rate (the SAT accepts only "1" there, or nothing); nor does a
+    // payment receipt, whose currency is "XXX" (none).
+    if (c.moneda != "MXN" && c.moneda != kMonedaNinguna) requerido(a, "TipoCambio", c.tipoCambio.texto(2));
+    requerido(a, "Total", importeDe(c, c.total));
     requerido(a, "TipoDeComprobante", c.tipoDeComprobante);
     requerido(a, "Exportacion", c.exportacion);
     opcional(a, "MetodoPago", c.metodoPago);
@@ -55,6 +62,18 @@ Atributos deInformacionGlobal(const InformacionGlobal& g) {
     requerido(a, "Periodicidad", g.periodicidad);
     requerido(a, "Meses", g.meses);
     requerido(a, QString::fromUtf8("Año"), g.anio);
+    return a;
+}
+
+Atributos deRelacionados(const CfdiRelacionados& r) {
+    Atributos a;
+    requerido(a, "TipoRelacion", r.tipoRelacion);
+    return a;
+}
+
+Atributos deRelacionado(const QString& uuid) {
+    Atributos a;
+    requerido(a, "UUID", uuid);
     return a;
 }
 
@@ -78,7 +97,7 @@ Atributos deReceptor(const Receptor& r) {
     return a;
 }
 
-Atributos deConcepto(const Concepto& k) {
+Atributos deConcepto(const Comprobante& c, const Concepto& k) {
     Atributos a;
     requerido(a, "ClaveProdServ", k.claveProdServ);
     opcional(a, "NoIdentificacion", k.noIdentificacion);
@@ -86,8 +105,9 @@ Atributos deConcepto(const Concepto& k) {
     requerido(a, "ClaveUnidad", k.claveUnidad);
     opcional(a, "Unidad", k.unidad);
     requerido(a, "Descripcion", k.descripcion);
-    requerido(a, "ValorUnitario", importeMinimo(k.valorUnitario));
-    requerido(a, "Importe", importe(k.importe));
+    requerido(a, "ValorUnitario",
+              c.tipoDeComprobante == kPago ? importeDe(c, k.valorUnitario) : importeMinimo(k.valorUnitario));
+    requerido(a, "Importe", importeDe(c, k.importe));
     if (!k.descuento.isZero()) requerido(a, "Descuento", importe(k.descuento));
     requerido(a, "ObjetoImp", k.objetoImp);
     return a;
@@ -106,6 +126,64 @@ Atributos deTraslado(const Traslado& t) {
 Atributos deImpuestos(const Comprobante& c) {
     Atributos a;
     requerido(a, "TotalImpuestosTrasladados", importe(c.totalImpuestosTrasladados));
+    return a;
+}
+
+// The payment complement 2.0, in the order of its transform.
+Atributos dePagos() {
+    Atributos a;
+    requerido(a, "Version", kVersionPagos);
+    return a;
+}
+
+Atributos deTotales(const ComplementoPagos& p) {
+    Atributos a;
+    if (p.totalIva16) {
+        requerido(a, "TotalTrasladosBaseIVA16", importe(p.totalIva16->base));
+        requerido(a, "TotalTrasladosImpuestoIVA16", importe(p.totalIva16->importe));
+    }
+    if (p.totalIva0) {
+        requerido(a, "TotalTrasladosBaseIVA0", importe(p.totalIva0->base));
+        requerido(a, "TotalTrasladosImpuestoIVA0", importe(p.totalIva0->importe));
+    }
+    requerido(a, "MontoTotalPagos", importe(p.montoTotalPagos));
+    return a;
+}
+
+Atributos dePago(const Pago& p) {
+    Atributos a;
+    requerido(a, "FechaPago", fecha(p.fechaPago));
+    requerido(a, "FormaDePagoP", p.formaDePagoP);
+    requerido(a, "MonedaP", p.monedaP);
+    requerido(a, "TipoCambioP", QStringLiteral("1"));
+    requerido(a, "Monto", importe(p.monto));
+    opcional(a, "NumOperacion", p.numOperacion);
+    return a;
+}
+
+Atributos deDocto(const DoctoRelacionado& d) {
+    Atributos a;
+    requerido(a, "IdDocumento", d.idDocumento);
+    opcional(a, "Serie", d.serie);
+    opcional(a, "Folio", d.folio);
+    requerido(a, "MonedaDR", d.monedaDR);
+    requerido(a, "EquivalenciaDR", QStringLiteral("1"));
+    requerido(a, "NumParcialidad", QString::number(d.numParcialidad));
+    requerido(a, "ImpSaldoAnt", importe(d.impSaldoAnt));
+    requerido(a, "ImpPagado", importe(d.impPagado));
+    requerido(a, "ImpSaldoInsoluto", importe(d.impSaldoInsoluto));
+    requerido(a, "ObjetoImpDR", d.objetoImpDR);
+    return a;
+}
+
+// TrasladoDR and TrasladoP carry the same values under names ending in DR or P.
+Atributos deTrasladoDePago(const Traslado& t, const QString& sufijo) {
+    Atributos a;
+    requerido(a, "Base" + sufijo, importe(t.base));
+    requerido(a, "Impuesto" + sufijo, t.impuesto);
+    requerido(a, "TipoFactor" + sufijo, t.tipoFactor);
+    requerido(a, "TasaOCuota" + sufijo, t.tasa.texto(6));
+    requerido(a, "Importe" + sufijo, importe(t.importe));
     return a;
 }
 
@@ -143,7 +221,12 @@ QByteArray escribirXml(const Comprobante& c) {
     w.writeStartElement("cfdi:Comprobante");
     w.writeAttribute("xmlns:cfdi", kNamespaceCfdi);
     w.writeAttribute("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
-    w.writeAttribute("xsi:schemaLocation", kNamespaceCfdi + ' ' + kEsquemaCfdi);
+    QString ubicacion = kNamespaceCfdi + ' ' + kEsquemaCfdi;
+    if (c.pagos) {
+        w.writeAttribute("xmlns:pago20", kNamespacePagos);
+        ubicacion += ' ' + kNamespacePagos + ' ' + kEsquemaPagos;
+    }
+    w.writeAttribute("xsi:schemaLocation", ubicacion);
     Atributos a = deComprobante(c);
     // Sello and Certificado are not in the chain; they go beside the values they belong to.
     const auto en = [&](const QString& nombre) {
@@ -157,6 +240,15 @@ QByteArray escribirXml(const Comprobante& c) {
         w.writeEmptyElement("cfdi:InformacionGlobal");
         escribir(w, deInformacionGlobal(*c.informacionGlobal));
     }
+    for (const CfdiRelacionados& r : c.relacionados) {
+        w.writeStartElement("cfdi:CfdiRelacionados");
+        escribir(w, deRelacionados(r));
+        for (const QString& u : r.uuids) {
+            w.writeEmptyElement("cfdi:CfdiRelacionado");
+            escribir(w, deRelacionado(u));
+        }
+        w.writeEndElement();
+    }
     w.writeEmptyElement("cfdi:Emisor");
     escribir(w, deEmisor(c.emisor));
     w.writeEmptyElement("cfdi:Receptor");
@@ -165,7 +257,7 @@ QByteArray escribirXml(const Comprobante& c) {
     w.writeStartElement("cfdi:Conceptos");
     for (const Concepto& k : c.conceptos) {
         w.writeStartElement("cfdi:Concepto");
-        escribir(w, deConcepto(k));
+        escribir(w, deConcepto(c, k));
         if (k.traslado) {
             w.writeStartElement("cfdi:Impuestos");
             w.writeStartElement("cfdi:Traslados");
@@ -189,6 +281,45 @@ QByteArray escribirXml(const Comprobante& c) {
         w.writeEndElement();
         w.writeEndElement();
     }
+    if (c.pagos) {
+        w.writeStartElement("cfdi:Complemento");
+        w.writeStartElement("pago20:Pagos");
+        escribir(w, dePagos());
+        w.writeEmptyElement("pago20:Totales");
+        escribir(w, deTotales(*c.pagos));
+        for (const Pago& p : c.pagos->pagos) {
+            w.writeStartElement("pago20:Pago");
+            escribir(w, dePago(p));
+            for (const DoctoRelacionado& d : p.documentos) {
+                w.writeStartElement("pago20:DoctoRelacionado");
+                escribir(w, deDocto(d));
+                if (!d.trasladosDR.isEmpty()) {
+                    w.writeStartElement("pago20:ImpuestosDR");
+                    w.writeStartElement("pago20:TrasladosDR");
+                    for (const Traslado& t : d.trasladosDR) {
+                        w.writeEmptyElement("pago20:TrasladoDR");
+                        escribir(w, deTrasladoDePago(t, "DR"));
+                    }
+                    w.writeEndElement();
+                    w.writeEndElement();
+                }
+                w.writeEndElement();
+            }
+            if (!p.trasladosP.isEmpty()) {
+                w.writeStartElement("pago20:ImpuestosP");
+                w.writeStartElement("pago20:TrasladosP");
+                for (const Traslado& t : p.trasladosP) {
+                    w.writeEmptyElement("pago20:TrasladoP");
+                    escribir(w, deTrasladoDePago(t, "P"));
+                }
+                w.writeEndElement();
+                w.writeEndElement();
+            }
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        w.writeEndElement();
+    }
     w.writeEndElement();
     w.writeEndDocument();
     return salida;
@@ -198,16 +329,32 @@ QString cadenaOriginal(const Comprobante& c) {
     QString s = "|";
     agregar(s, deComprobante(c));
     if (c.informacionGlobal) agregar(s, deInformacionGlobal(*c.informacionGlobal));
+    for (const CfdiRelacionados& r : c.relacionados) {
+        agregar(s, deRelacionados(r));
+        for (const QString& u : r.uuids) agregar(s, deRelacionado(u));
+    }
     agregar(s, deEmisor(c.emisor));
     agregar(s, deReceptor(c.receptor));
     for (const Concepto& k : c.conceptos) {
-        agregar(s, deConcepto(k));
+        agregar(s, deConcepto(c, k));
         if (k.traslado) agregar(s, deTraslado(*k.traslado));
     }
     if (c.hayImpuestos) {
         // The summary's traslados come before their total in the chain, unlike the XML.
         for (const Traslado& t : c.traslados) agregar(s, deTraslado(t));
         agregar(s, deImpuestos(c));
+    }
+    if (c.pagos) {
+        agregar(s, dePagos());
+        agregar(s, deTotales(*c.pagos));
+        for (const Pago& p : c.pagos->pagos) {
+            agregar(s, dePago(p));
+            for (const DoctoRelacionado& d : p.documentos) {
+                agregar(s, deDocto(d));
+                for (const Traslado& t : d.trasladosDR) agregar(s, deTrasladoDePago(t, "DR"));
+            }
+            for (const Traslado& t : p.trasladosP) agregar(s, deTrasladoDePago(t, "P"));
+        }
     }
     return s + "||";
 }
@@ -336,10 +483,14 @@ Comprobante leerComprobante(const QByteArray& xml) {
         } else if (nombre == u"Impuestos" && !enConcepto) {
             c.hayImpuestos = true;
             c.totalImpuestosTrasladados = a.dinero("TotalImpuestosTrasladados");
-        } else if (nombre == u"Retencion" || nombre == u"CfdiRelacionado") {
-            throw Rechazo(
-                QString::fromUtf8("La factura trae retenciones o documentos relacionados, que el "
-                                  "programa no emite."));
+        } else if (nombre == u"CfdiRelacionados") {
+            c.relacionados.append({a.texto("TipoRelacion"), {}});
+        } else if (nombre == u"CfdiRelacionado") {
+            if (c.relacionados.isEmpty())
+                throw Rechazo(QString::fromUtf8("Un documento relacionado de la factura no trae su tipo de relación."));
+            c.relacionados.last().uuids.append(a.texto("UUID"));
+        } else if (nombre == u"Retencion") {
+            throw Rechazo(QString::fromUtf8("La factura trae retenciones, que el programa no emite."));
         }
     }
     if (r.hasError())
