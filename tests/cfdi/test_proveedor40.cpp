@@ -11,7 +11,9 @@
 #include <QTcpSocket>
 
 #include "CsdDePrueba.h"
+#include "cfdi/Cancelacion.h"
 #include "cfdi/Catalogos.h"
+#include "cfdi/Pagos.h"
 #include "cfdi/Csd.h"
 #include "cfdi/Timbre.h"
 #include "cfdi/Xml.h"
@@ -51,7 +53,7 @@ Respuesta enviarUnaVez(const QString& url, const QByteArray& cuerpo, const QStri
     QTcpSocket s;
     s.connectToHost(u.host(), quint16(u.port()));
     if (!s.waitForConnected(5000)) return {QNetworkReply::ConnectionRefusedError, 0, {}};
-    s.write("POST " + u.path().toUtf8() + " HTTP/1.1\r\nHost: " + u.host().toUtf8() +
+    s.write("POST " + u.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\nHost: " + u.host().toUtf8() +
             "\r\nConnection: close\r\nContent-Type: application/xml\r\nAuthorization: Basic " +
             (cuenta + ":clave").toUtf8().toBase64() +
             "\r\nContent-Length: " + QByteArray::number(cuerpo.size()) + "\r\n\r\n" + cuerpo);
@@ -105,6 +107,13 @@ class TestProveedor40 : public QObject {
         return escribirXml(c);
     }
 
+    // A new invoice stamped by the stand-in, as the store keeps it.
+    QByteArray timbrada(Comprobante c) {
+        const Respuesta r = pedir(url_ + "/timbrar", sellado(c), "normal");
+        if (r.estado != 200) qWarning("no se timbró: %s", r.cuerpo.constData());
+        return r.cuerpo;
+    }
+
   private slots:
     void initTestCase();
     void timbraYSeRepite();
@@ -112,6 +121,11 @@ class TestProveedor40 : public QObject {
     void rechazos();
     void corteDespuesDeTimbrar();
     void respuestaTardia();
+    void reciboDePagoTimbrado();
+    void cancelacionConMotivo_data();
+    void cancelacionConMotivo();
+    void cancelacionQueElSatNoAdmite_data();
+    void cancelacionQueElSatNoAdmite();
 };
 
 void TestProveedor40::initTestCase() {
@@ -270,6 +284,118 @@ void TestProveedor40::respuestaTardia() {
     const Respuesta otra = pedir(url_ + "/timbrar", xml, "normal");
     QCOMPARE(otra.estado, 200);
     QVERIFY(!leerFacturaTimbrada(otra.cuerpo).timbre.uuid.isEmpty());
+}
+
+// A credit invoice (PPD) stamped, then the receipt of its first installment built from the
+// stored XML: the stand-in validates it with the payment complement's schema, checks its
+// balances and totals, and stamps it; a receipt whose balance does not follow is refused.
+void TestProveedor40::reciboDePagoTimbrado() {
+    Comprobante c = factura();
+    asignarPago(c, false, {});
+    const QByteArray xmlFactura = timbrada(c);
+    const FacturaPorCobrar f = facturaPorCobrar(xmlFactura);
+    QCOMPARE(f.uuid, leerFacturaTimbrada(xmlFactura).timbre.uuid);
+    QCOMPARE(f.total, c.total);
+
+    Pago p;
+    p.fechaPago = c.fecha;
+    p.formaDePagoP = "03";
+    p.monto = Money::fromUnits(5000000);
+    p.documentos = {parcialidad(f, {}, p.monto)};
+    const Comprobante recibo = reciboDePago(c.emisor, c.receptor, c.lugarExpedicion, c.fecha, p);
+    QVERIFY2(validar(recibo).isEmpty(), qPrintable(validar(recibo).join('\n')));
+    const Respuesta r = pedir(url_ + "/timbrar", sellado(recibo), "normal");
+    QVERIFY2(r.estado == 200, r.cuerpo);
+    const FacturaTimbrada t = leerFacturaTimbrada(r.cuerpo);
+    QCOMPARE(t.total, QString("0"));
+    QVERIFY(t.timbre.uuid != f.uuid);
+    QTemporaryDir d;
+    const QString archivo = sat::guardar(d, "recibo.xml", r.cuerpo);
+    const QString err = sat::erroresDeEsquemaConComplementos(d, archivo);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+
+    // A paid invoice's receipt would be a second record of the same money: PUE has none.
+    QVERIFY_THROWS_EXCEPTION(Rechazo, facturaPorCobrar(timbrada(factura())));
+
+    Comprobante malo = recibo;
+    malo.pagos->pagos[0].documentos[0].impSaldoInsoluto += Money::fromUnits(10000);
+    const Respuesta refusal = pedir(url_ + "/timbrar", sellado(malo), "normal");
+    QCOMPARE(refusal.estado, 422);
+    QCOMPARE(QJsonDocument::fromJson(refusal.cuerpo).object()["codigo"].toString(), QString("CRP20261"));
+}
+
+void TestProveedor40::cancelacionConMotivo_data() {
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<bool>("conSustituto");
+    QTest::addColumn<QString>("cuenta");
+    QTest::addColumn<int>("respuesta");  // EstadoCancelacion
+    QTest::addColumn<QString>("estado");  // what /consultar says afterwards
+    const int aceptada = int(EstadoCancelacion::Aceptada), enProceso = int(EstadoCancelacion::EnProceso),
+              rechazada = int(EstadoCancelacion::Rechazada);
+    QTest::newRow("01 con la factura que la sustituye") << "01" << true << "normal" << aceptada << "Cancelado";
+    QTest::newRow("02 errores sin relacion") << "02" << false << "normal" << aceptada << "Cancelado";
+    QTest::newRow("03 la operacion no se realizo") << "03" << false << "normal" << aceptada << "Cancelado";
+    QTest::newRow("04 venta nominativa ya en la global") << "04" << false << "normal" << aceptada << "Cancelado";
+    QTest::newRow("el receptor aun no acepta") << "02" << false << "cancelacion_en_proceso" << enProceso
+                                              << "Vigente";
+    QTest::newRow("el receptor rechaza") << "03" << false << "cancelacion_rechazada" << rechazada << "Vigente";
+}
+
+// Each reason of the SAT sent through the stand-in: the request carries the reason (and for
+// 01 the replacing document, issued first), and the answer reads as the state the store keeps.
+void TestProveedor40::cancelacionConMotivo() {
+    QFETCH(QString, motivo);
+    QFETCH(bool, conSustituto);
+    QFETCH(QString, cuenta);
+    QFETCH(int, respuesta);
+    QFETCH(QString, estado);
+    const QString uuid = leerFacturaTimbrada(timbrada(factura())).timbre.uuid;
+    const QString sustituto = conSustituto ? leerFacturaTimbrada(timbrada(factura())).timbre.uuid : QString();
+    const MotivoCancelacion m = MotivoCancelacion::crear(motivo, sustituto, uuid);
+
+    const Respuesta r = enviarUnaVez(url_ + "/cancelar?" + QString::fromLatin1(m.consulta(uuid)), {}, cuenta);
+    QVERIFY2(r.estado == 200, r.cuerpo);
+    const RespuestaCancelacion leida = leerRespuestaCancelacion(r.cuerpo, uuid);
+    QCOMPARE(int(leida.estado), respuesta);
+
+    const QJsonObject consulta =
+        QJsonDocument::fromJson(pedir(url_ + "/consultar?uuid=" + uuid, {}, "normal", false).cuerpo).object();
+    QCOMPARE(consulta["estado"].toString(), estado);
+    QCOMPARE(consulta["motivo"].toString(), motivo);
+    QCOMPARE(consulta["folioSustitucion"].toString(), sustituto);
+    if (conSustituto) {
+        // The replacing document stays in force.
+        const QJsonObject otra =
+            QJsonDocument::fromJson(pedir(url_ + "/consultar?uuid=" + sustituto, {}, "normal", false).cuerpo)
+                .object();
+        QCOMPARE(otra["estado"].toString(), QString("Vigente"));
+    }
+}
+
+void TestProveedor40::cancelacionQueElSatNoAdmite_data() {
+    QTest::addColumn<QString>("resto");  // what follows uuid=... in the request
+    QTest::addColumn<QString>("codigo");
+    QTest::newRow("motivo fuera del catalogo") << "&motivo=05" << "CA301";
+    QTest::newRow("01 sin sustituto") << "&motivo=01" << "CA302";
+    QTest::newRow("01 con un sustituto que no existe")
+        << "&motivo=01&folioSustitucion=0F6E1A5B-7C2D-4E3F-9A8B-1C2D3E4F5A6B" << "CA303";
+    QTest::newRow("02 con sustituto") << "&motivo=02&folioSustitucion=0F6E1A5B-7C2D-4E3F-9A8B-1C2D3E4F5A6B"
+                                      << "CA304";
+}
+
+// Requests the value type would not build, sent as they are: the stand-in refuses them as the
+// SAT does, the refusal reads as refused, and the document stays in force.
+void TestProveedor40::cancelacionQueElSatNoAdmite() {
+    QFETCH(QString, resto);
+    QFETCH(QString, codigo);
+    const QString uuid = leerFacturaTimbrada(timbrada(factura())).timbre.uuid;
+    const Respuesta r = enviarUnaVez(url_ + "/cancelar?uuid=" + uuid + resto, {}, "normal");
+    QCOMPARE(r.estado, 422);
+    QCOMPARE(QJsonDocument::fromJson(r.cuerpo).object()["codigo"].toString(), codigo);
+    QCOMPARE(int(leerRespuestaCancelacion(r.cuerpo, uuid).estado), int(EstadoCancelacion::Rechazada));
+    const QJsonObject consulta =
+        QJsonDocument::fromJson(pedir(url_ + "/consultar?uuid=" + uuid, {}, "normal", false).cuerpo).object();
+    QCOMPARE(consulta["estado"].toString(), QString("Vigente"));
 }
 
 QTEST_GUILESS_MAIN(TestProveedor40)

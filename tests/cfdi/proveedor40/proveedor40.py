@@ -13,14 +13,22 @@ JSON {"codigo": ..., "mensaje": ...} in the SAT's manner.
 
 HTTP on the loopback interface:
   POST /timbrar      body: the sealed XML; Basic authentication, the user name is the mode
-  GET  /consultar?uuid=...      {"uuid", "estado": "Vigente" | "Cancelado"} or 404
-  POST /cancelar?uuid=...       marks the stamp cancelled
+  GET  /consultar?uuid=...      {"uuid", "estado": "Vigente" | "Cancelado", "estatusCancelacion",
+                                "motivo", "folioSustitucion"} or 404
+  POST /cancelar?uuid=...&motivo=..&folioSustitucion=..
+                                cancels with the SAT's reason: 01 (with the replacing document,
+                                which must be one stamped here and in force), 02, 03, 04. Answers
+                                {"uuid", "estado": "Cancelado" | "En proceso" | "Rechazada",
+                                "mensaje"}; a request the SAT refuses answers 422. A request
+                                without motivo cancels as before reasons existed.
   GET  /peticiones   every request received, as JSON
 
 The user name chooses how the provider answers a stamping request:
   rechazo   refuses every document
   lento     stamps, then answers later than any sensible time limit
   corte     stamps, then drops the connection without answering
+  cancelacion_en_proceso   a cancellation waits for the receiver's acceptance
+  cancelacion_rechazada    the receiver refuses the cancellation
 anything else: the normal answers. In every mode a document already stamped (the same
 seal) is answered with its first stamp, as real providers do for a repeated document.
 
@@ -36,6 +44,7 @@ import base64
 import binascii
 import json
 import os
+import pathlib
 import signal
 import subprocess
 import sys
@@ -57,6 +66,7 @@ AQUI = os.path.dirname(os.path.abspath(__file__))
 SAT = os.path.normpath(os.path.join(AQUI, "..", "..", "..", "..", "shared", "fixtures", "sat"))
 CFDI = "http://www.sat.gob.mx/cfd/4"
 TFD = "http://www.sat.gob.mx/TimbreFiscalDigital"
+PAGOS = "http://www.sat.gob.mx/Pagos20"
 XSI = "http://www.w3.org/2001/XMLSchema-instance"
 RFC_PROVEEDOR = "SPR190613I52"
 NUMERO_SAT = "30001000000500003456"
@@ -80,7 +90,7 @@ class Rechazo(Exception):
 
 class Proveedor:
     def __init__(self, carpeta, sat=SAT):
-        self.esquema = etree.XMLSchema(etree.parse(os.path.join(sat, "cfd", "4", "cfdv40.xsd")))
+        self.esquema = esquema_con_complementos(sat)
         self.cadena = etree.XSLT(etree.parse(
             os.path.join(sat, "cfd", "4", "cadenaoriginal_4_0", "cadenaoriginal_4_0.xslt")))
         self.cadena_tfd = etree.XSLT(etree.parse(
@@ -88,6 +98,7 @@ class Proveedor:
         self.certificado, self.llave = certificado_propio(carpeta)
         self.timbres = {}  # seal of the document -> stamped XML (bytes), uuid
         self.estados = {}  # uuid -> "Vigente" | "Cancelado"
+        self.cancelaciones = {}  # uuid -> {"estatusCancelacion", "motivo", "folioSustitucion"}
         self.candado = threading.Lock()
 
     # --- checks -----------------------------------------------------------------
@@ -175,6 +186,54 @@ class Proveedor:
         if Decimal(c["Total"]) != subtotal - descuento + trasladados:
             raise Rechazo("CFDI40119", "El campo Total no corresponde con la suma del subtotal, menos los "
                                        "descuentos aplicables, más las contribuciones recibidas.")
+        if c["TipoDeComprobante"] == "P":
+            self.revisar_pagos(doc)
+
+    def revisar_pagos(self, doc):
+        """A payment receipt: balances that follow, payments that cover what they apply, and
+        taxes and totals that add up."""
+        pagos = doc.find("{%s}Complemento/{%s}Pagos" % (CFDI, PAGOS))
+        if pagos is None:
+            raise Rechazo("CRP20001", "El comprobante de tipo P debe contener el complemento de pagos.")
+        base16, iva16, base0, monto_total = Decimal(0), Decimal(0), Decimal(0), Decimal(0)
+        for pago in pagos.findall("{%s}Pago" % PAGOS):
+            monto = Decimal(pago.get("Monto"))
+            if monto <= 0:
+                raise Rechazo("CRP20239", "El campo Monto debe ser mayor que cero.")
+            aplicado = Decimal(0)
+            por_tasa = {}
+            for d in pago.findall("{%s}DoctoRelacionado" % PAGOS):
+                anterior, pagado = Decimal(d.get("ImpSaldoAnt")), Decimal(d.get("ImpPagado"))
+                insoluto = Decimal(d.get("ImpSaldoInsoluto"))
+                if pagado <= 0 or insoluto < 0 or insoluto != anterior - pagado:
+                    raise Rechazo("CRP20261", "El campo ImpSaldoInsoluto debe ser el saldo anterior menos el "
+                                              "importe pagado, y no negativo.")
+                aplicado += pagado
+                for t in d.findall("{%s}ImpuestosDR/{%s}TrasladosDR/{%s}TrasladoDR" % (PAGOS, PAGOS, PAGOS)):
+                    clave = t.get("TasaOCuotaDR")
+                    b, i = por_tasa.get(clave, (Decimal(0), Decimal(0)))
+                    por_tasa[clave] = (b + Decimal(t.get("BaseDR")), i + Decimal(t.get("ImporteDR", "0")))
+            if aplicado > monto:
+                raise Rechazo("CRP20238", "La suma de los importes pagados de los documentos relacionados es "
+                                          "mayor que el monto del pago.")
+            for t in pago.findall("{%s}ImpuestosP/{%s}TrasladosP/{%s}TrasladoP" % (PAGOS, PAGOS, PAGOS)):
+                b, i = por_tasa.pop(t.get("TasaOCuotaP"), (None, None))
+                if b is None or Decimal(t.get("BaseP")) != b or Decimal(t.get("ImporteP", "0")) != i:
+                    raise Rechazo("CRP20297", "Los traslados del pago no son la suma de los traslados de sus "
+                                              "documentos relacionados.")
+                if t.get("TasaOCuotaP") == "0.160000":
+                    base16, iva16 = base16 + b, iva16 + i
+                elif t.get("TasaOCuotaP") == "0.000000":
+                    base0 += b
+            if por_tasa:
+                raise Rechazo("CRP20297", "Faltan traslados del pago.")
+            monto_total += monto * Decimal(pago.get("TipoCambioP", "1"))
+        totales = pagos.find("{%s}Totales" % PAGOS)
+        if (Decimal(totales.get("MontoTotalPagos")) != monto_total
+                or Decimal(totales.get("TotalTrasladosBaseIVA16", "0")) != base16
+                or Decimal(totales.get("TotalTrasladosImpuestoIVA16", "0")) != iva16
+                or Decimal(totales.get("TotalTrasladosBaseIVA0", "0")) != base0):
+            raise Rechazo("CRP20008", "Los totales del complemento de pagos no corresponden con sus pagos.")
 
     # --- stamping ---------------------------------------------------------------
     def timbrar(self, xml, modo):
@@ -205,6 +264,19 @@ class Proveedor:
             self.timbres[sello] = (timbrado, tfd.get("UUID"))
             self.estados[tfd.get("UUID")] = "Vigente"
             return timbrado, True
+
+
+def esquema_con_complementos(sat):
+    """The CFDI 4.0 schema takes its complements strictly: the payment complement's joins it."""
+    def importar(ns, *ruta):
+        return '<xs:import namespace="%s" schemaLocation="%s"/>' % (
+            ns, pathlib.Path(os.path.join(sat, *ruta)).as_uri())
+    texto = ('<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">' + importar(CFDI, "cfd", "4", "cfdv40.xsd")
+             + importar(PAGOS, "cfd", "Pagos", "Pagos20.xsd") + "</xs:schema>")
+    return etree.XMLSchema(etree.fromstring(texto.encode("utf-8")))
+
+
+MOTIVOS = ("01", "02", "03", "04")
 
 
 def numero_de_certificado(cer):
@@ -276,22 +348,20 @@ class Manejador(BaseHTTPRequestHandler):
             u = parse_qs(url.query).get("uuid", [""])[0]
             if u not in self.proveedor.estados:
                 return self.responder(404, {"codigo": "602", "mensaje": "Comprobante no encontrado."})
-            return self.responder(200, {"uuid": u, "estado": self.proveedor.estados[u]})
+            respuesta = {"uuid": u, "estado": self.proveedor.estados[u]}
+            respuesta.update(self.proveedor.cancelaciones.get(u, {}))
+            return self.responder(200, respuesta)
         self.responder(404, {"codigo": "404", "mensaje": "No existe."})
 
     def do_POST(self):
         url = urlparse(self.path)
         cuerpo = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         modo = self.modo()
-        _peticiones.append({"ruta": url.path, "modo": modo, "bytes": len(cuerpo)})
+        _peticiones.append({"ruta": url.path, "modo": modo, "bytes": len(cuerpo), "consulta": url.query})
         if modo is None:
             return self.responder(401, {"codigo": "401", "mensaje": "Usuario o contraseña incorrectos."})
         if url.path == "/cancelar":
-            u = parse_qs(url.query).get("uuid", [""])[0]
-            if u not in self.proveedor.estados:
-                return self.responder(404, {"codigo": "602", "mensaje": "Comprobante no encontrado."})
-            self.proveedor.estados[u] = "Cancelado"
-            return self.responder(200, {"uuid": u, "estado": "Cancelado"})
+            return self.cancelar(parse_qs(url.query), modo)
         if url.path != "/timbrar":
             return self.responder(404, {"codigo": "404", "mensaje": "No existe."})
         try:
@@ -306,6 +376,41 @@ class Manejador(BaseHTTPRequestHandler):
         if nuevo and modo == "lento":
             time.sleep(SEGUNDOS_LENTO)
         self.responder(200, timbrado, "application/xml; charset=utf-8")
+
+    def cancelar(self, consulta, modo):
+        p = self.proveedor
+        u = consulta.get("uuid", [""])[0]
+        motivo = consulta.get("motivo", [None])[0]
+        sustituto = consulta.get("folioSustitucion", [""])[0]
+        if u not in p.estados:
+            return self.responder(404, {"codigo": "602", "mensaje": "Comprobante no encontrado."})
+        if motivo is not None:
+            if motivo not in MOTIVOS:
+                return self.responder(422, {"codigo": "CA301", "mensaje": "El motivo de cancelación no es válido."})
+            if motivo == "01":
+                if not sustituto:
+                    return self.responder(422, {"codigo": "CA302", "mensaje": "El motivo 01 requiere el folio "
+                                                                               "fiscal que sustituye."})
+                if sustituto.upper() == u.upper() or p.estados.get(sustituto.upper()) != "Vigente":
+                    return self.responder(422, {"codigo": "CA303", "mensaje": "El folio fiscal sustituto no existe "
+                                                                               "o no está vigente."})
+            elif sustituto:
+                return self.responder(422, {"codigo": "CA304", "mensaje": "Solo el motivo 01 lleva folio fiscal "
+                                                                           "sustituto."})
+        if p.estados[u] == "Cancelado":
+            return self.responder(200, {"uuid": u, "estado": "Cancelado", "mensaje": "Ya estaba cancelado."})
+        datos = {"motivo": motivo or "", "folioSustitucion": sustituto.upper()}
+        if modo == "cancelacion_rechazada":
+            p.cancelaciones[u] = dict(datos, estatusCancelacion="Solicitud rechazada")
+            return self.responder(200, {"uuid": u, "estado": "Rechazada",
+                                        "mensaje": "El receptor rechazó la cancelación."})
+        if modo == "cancelacion_en_proceso":
+            p.cancelaciones[u] = dict(datos, estatusCancelacion="En proceso")
+            return self.responder(200, {"uuid": u, "estado": "En proceso",
+                                        "mensaje": "La cancelación espera la aceptación del receptor."})
+        p.estados[u] = "Cancelado"
+        p.cancelaciones[u] = dict(datos, estatusCancelacion="Cancelado sin aceptación")
+        return self.responder(200, {"uuid": u, "estado": "Cancelado", "mensaje": "Cancelado."})
 
     def log_message(self, formato, *args):
         sys.stderr.write("%s %s\n" % (self.address_string(), formato % args))
