@@ -22,14 +22,17 @@ MotivoCancelacion MotivoCancelacion::crear(const QString& clave, const QString& 
                                            const QString& uuidCancelado) {
     const auto& cat = catalogo();
     if (std::none_of(cat.begin(), cat.end(), [&](const Clave& c) { return c.clave == clave; }))
-        throw Rechazo(QString::fromUtf8("El motivo de cancelación \"%1\" no es del SAT (01, 02, 03 o 04).").arg(clave));
+        throw Rechazo(
+            QString::fromUtf8("El motivo de cancelación \"%1\" no es del SAT (01, 02, 03 o 04).").arg(clave));
     const QString folio = folioSustitucion.trimmed().toUpper();
     if (clave == kErroresConRelacion) {
         if (folio.isEmpty())
-            throw Rechazo(QString::fromUtf8("El motivo 01 requiere el folio fiscal de la factura que sustituye a "
-                                            "la cancelada: emítala primero."));
+            throw Rechazo(
+                QString::fromUtf8("El motivo 01 requiere el folio fiscal de la factura que sustituye a "
+                                  "la cancelada: emítala primero."));
         if (!uuidValido(folio))
-            throw Rechazo(QString::fromUtf8("El folio fiscal sustituto \"%1\" no tiene la forma del SAT.").arg(folio));
+            throw Rechazo(
+                QString::fromUtf8("El folio fiscal sustituto \"%1\" no tiene la forma del SAT.").arg(folio));
         if (folio.compare(uuidCancelado.trimmed(), Qt::CaseInsensitive) == 0)
             throw Rechazo(QString::fromUtf8("Una factura no puede sustituirse a sí misma."));
     } else if (!folio.isEmpty()) {
@@ -74,7 +77,8 @@ RespuestaCancelacion leerRespuestaCancelacion(const QByteArray& json, const QStr
     else if (estado == "Rechazada")
         r.estado = EstadoCancelacion::Rechazada;
     else
-        throw Rechazo(QString::fromUtf8("El proveedor dio una respuesta de cancelación que el programa no conoce."));
+        throw Rechazo(
+            QString::fromUtf8("El proveedor dio una respuesta de cancelación que el programa no conoce."));
     return r;
 }
 

@@ -174,11 +174,12 @@ void validarPagos(const Comprobante& c, QStringList& r) {
     } else {
         const Concepto& k = c.conceptos.first();
         if (k.claveProdServ != kClavePago || k.claveUnidad != kUnidadActividad ||
-            k.cantidad != Decimal::entero(1) || k.descripcion != kDescripcionPago || !k.valorUnitario.isZero() ||
-            !k.descuento.isZero() || k.objetoImp != kObjetoSinImpuesto || !k.noIdentificacion.isEmpty() ||
-            !k.unidad.isEmpty())
-            r << QString::fromUtf8("El concepto de un recibo de pago es 1 ACT 84111506 \"Pago\" de valor 0, sin "
-                                   "objeto de impuesto.");
+            k.cantidad != Decimal::entero(1) || k.descripcion != kDescripcionPago ||
+            !k.valorUnitario.isZero() || !k.descuento.isZero() || k.objetoImp != kObjetoSinImpuesto ||
+            !k.noIdentificacion.isEmpty() || !k.unidad.isEmpty())
+            r << QString::fromUtf8(
+                "El concepto de un recibo de pago es 1 ACT 84111506 \"Pago\" de valor 0, sin "
+                "objeto de impuesto.");
     }
     if (!c.subTotal.isZero() || !c.total.isZero() || c.hayImpuestos)
         r << QString::fromUtf8("Un recibo de pago lleva subtotal y total 0 y ningún impuesto propio.");
@@ -210,9 +211,11 @@ void validarPagos(const Comprobante& c, QStringList& r) {
             if (d.impSaldoInsoluto != d.impSaldoAnt - d.impPagado)
                 r << f + QString::fromUtf8(": el saldo insoluto no es el saldo anterior menos lo pagado.");
             if (d.objetoImpDR == kObjetoConImpuesto) {
-                if (d.trasladosDR.isEmpty()) r << f + QString::fromUtf8(": es objeto de impuesto y no trae IVA.");
+                if (d.trasladosDR.isEmpty())
+                    r << f + QString::fromUtf8(": es objeto de impuesto y no trae IVA.");
             } else if (d.objetoImpDR == kObjetoSinImpuesto) {
-                if (!d.trasladosDR.isEmpty()) r << f + QString::fromUtf8(": no es objeto de impuesto y trae IVA.");
+                if (!d.trasladosDR.isEmpty())
+                    r << f + QString::fromUtf8(": no es objeto de impuesto y trae IVA.");
             } else {
                 r << f + QString::fromUtf8(": el objeto de impuesto debe ser 01 o 02.");
             }
@@ -221,7 +224,8 @@ void validarPagos(const Comprobante& c, QStringList& r) {
                     r << f + QString::fromUtf8(": el IVA de lo pagado no corresponde a su base y tasa.");
         }
         if (aplicado > p.monto)
-            r << QString::fromUtf8("Pago %1: lo aplicado a las facturas (%2) es mayor que el monto del pago (%3).")
+            r << QString::fromUtf8(
+                     "Pago %1: lo aplicado a las facturas (%2) es mayor que el monto del pago (%3).")
                      .arg(n, importe(aplicado), importe(p.monto));
     }
     ComplementoPagos calculado = *c.pagos;
@@ -230,7 +234,8 @@ void validarPagos(const Comprobante& c, QStringList& r) {
         return a.has_value() == b.has_value() && (!a || (a->base == b->base && a->importe == b->importe));
     };
     bool iguales = calculado.montoTotalPagos == c.pagos->montoTotalPagos &&
-                   igual(calculado.totalIva16, c.pagos->totalIva16) && igual(calculado.totalIva0, c.pagos->totalIva0);
+                   igual(calculado.totalIva16, c.pagos->totalIva16) &&
+                   igual(calculado.totalIva0, c.pagos->totalIva0);
     for (qsizetype i = 0; iguales && i < c.pagos->pagos.size(); ++i) {
         const QList<Traslado>& a = calculado.pagos[i].trasladosP;
         const QList<Traslado>& b = c.pagos->pagos[i].trasladosP;
@@ -238,7 +243,8 @@ void validarPagos(const Comprobante& c, QStringList& r) {
         for (qsizetype j = 0; iguales && j < a.size(); ++j)
             iguales = a[j].base == b[j].base && a[j].importe == b[j].importe && a[j].tasa == b[j].tasa;
     }
-    if (!iguales) r << QString::fromUtf8("Los totales del complemento de pagos no coinciden con sus documentos.");
+    if (!iguales)
+        r << QString::fromUtf8("Los totales del complemento de pagos no coinciden con sus documentos.");
 }
 
 // A global invoice: the period's keys fit each other, the issuer and the date. (Its lines, one
@@ -247,22 +253,26 @@ void validarGlobal(const Comprobante& c, QStringList& r) {
     const InformacionGlobal& g = *c.informacionGlobal;
     static const QStringList periodicidades{"01", "02", "03", "04", "05"};
     if (!periodicidades.contains(g.periodicidad))
-        r << QString::fromUtf8("La periodicidad de la factura global debe ser diaria (01), semanal (02), "
-                               "quincenal (03), mensual (04) o bimestral (05).");
+        r << QString::fromUtf8(
+            "La periodicidad de la factura global debe ser diaria (01), semanal (02), "
+            "quincenal (03), mensual (04) o bimestral (05).");
     bool mesOk = false;
     const int mes = g.meses.size() == 2 ? g.meses.toInt(&mesOk) : 0;
     const bool bimestral = g.periodicidad == "05";
     if (!mesOk || mes < (bimestral ? 13 : 1) || mes > (bimestral ? 18 : 12))
-        r << (bimestral ? QString::fromUtf8("Una factura global bimestral lleva los meses 13 (enero-febrero) a 18 "
-                                            "(noviembre-diciembre).")
-                        : QString::fromUtf8("El mes de la factura global debe ser 01 a 12."));
+        r << (bimestral
+                  ? QString::fromUtf8("Una factura global bimestral lleva los meses 13 (enero-febrero) a 18 "
+                                      "(noviembre-diciembre).")
+                  : QString::fromUtf8("El mes de la factura global debe ser 01 a 12."));
     if (bimestral && c.emisor.regimenFiscal != "621")
-        r << QString::fromUtf8("Solo el Régimen de Incorporación Fiscal (621) emite la factura global bimestral.");
+        r << QString::fromUtf8(
+            "Solo el Régimen de Incorporación Fiscal (621) emite la factura global bimestral.");
     bool anioOk = false;
     const int anio = g.anio.size() == 4 ? g.anio.toInt(&anioOk) : 0;
     if (!anioOk || (c.fecha.isValid() && anio != c.fecha.date().year() && anio != c.fecha.date().year() - 1))
         r << QString::fromUtf8("El año de la factura global debe ser el de su fecha o el anterior.");
-    else if (c.fecha.isValid() && anio == c.fecha.date().year() && mesOk && !bimestral && mes > c.fecha.date().month())
+    else if (c.fecha.isValid() && anio == c.fecha.date().year() && mesOk && !bimestral &&
+             mes > c.fecha.date().month())
         r << QString::fromUtf8("La factura global no puede ser de un mes posterior a su fecha.");
 }
 
@@ -345,12 +355,14 @@ QStringList validar(const Comprobante& c) {
     static const QStringList tiposDeRelacion{"01", "02", "03", "04", "05", "06", "07"};
     for (const CfdiRelacionados& rel : c.relacionados) {
         if (!tiposDeRelacion.contains(rel.tipoRelacion))
-            r << QString::fromUtf8("El tipo de relación %1 no está en el catálogo del SAT.").arg(rel.tipoRelacion);
+            r << QString::fromUtf8("El tipo de relación %1 no está en el catálogo del SAT.")
+                     .arg(rel.tipoRelacion);
         if (rel.uuids.isEmpty())
             r << QString::fromUtf8("La relación %1 no trae ningún folio fiscal.").arg(rel.tipoRelacion);
         for (const QString& u : rel.uuids)
             if (!uuidValido(u))
-                r << QString::fromUtf8("El folio fiscal relacionado \"%1\" no tiene la forma del SAT.").arg(u);
+                r << QString::fromUtf8("El folio fiscal relacionado \"%1\" no tiene la forma del SAT.")
+                         .arg(u);
     }
 
     // Currency.

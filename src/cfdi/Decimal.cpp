@@ -75,6 +75,10 @@ Money multiplicar(Money m, Decimal d) {
     return aMoney(dividirRedondeando(__int128(m.units()) * d.millonesimas(), Decimal::kEscala));
 }
 
+Money proporcionAlCentavo(Money m, int64_t parte, int64_t todo) {
+    return aMoney(dividirRedondeando(__int128(m.units()) * parte, __int128(todo) * 100) * 100);
+}
+
 Money sinImpuesto(Money conImpuesto, Decimal tasa) {
     return aMoney(dividirRedondeando(__int128(conImpuesto.units()) * Decimal::kEscala,
                                      Decimal::kEscala + tasa.millonesimas()));

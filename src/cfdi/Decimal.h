@@ -47,6 +47,9 @@ Money alCentavo(Money m);
 // Exact products rounded to the ten-thousandth (halves away from zero): the only way the
 // document multiplies amounts.
 Money multiplicar(Money m, Decimal d);
+// m × parte / todo to the cent, halves away from zero (todo > 0): a share of an amount, as a
+// payment's share of an invoice's tax base or a returned quantity's of a line's discount.
+Money proporcionAlCentavo(Money m, int64_t parte, int64_t todo);
 // m / (1 + tasa), to the ten-thousandth: the unit value of a price that includes the tax.
 Money sinImpuesto(Money conImpuesto, Decimal tasa);
 

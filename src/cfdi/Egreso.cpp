@@ -4,15 +4,6 @@ namespace cfdi {
 
 namespace {
 
-// m × parte / todo to the cent (non-negative values).
-Money proporcion(Money m, Decimal parte, Decimal todo) {
-    const __int128 n = __int128(m.units()) * parte.millonesimas();
-    const __int128 d = __int128(todo.millonesimas()) * 100;
-    __int128 q = n / d;
-    if ((n % d) * 2 >= d) ++q;
-    return Money::fromUnits(int64_t(q * 100));
-}
-
 void relacionar(Comprobante& c, const QString& tipo, const QString& uuid) {
     for (CfdiRelacionados& r : c.relacionados)
         if (r.tipoRelacion == tipo) {
@@ -24,13 +15,15 @@ void relacionar(Comprobante& c, const QString& tipo, const QString& uuid) {
 
 }  // namespace
 
-Comprobante notaDeCredito(const Comprobante& original, const QString& uuidOriginal, const QList<LineaDevuelta>& lineas,
-                          const QDateTime& fecha, const QString& formaPago, const QString& tipoRelacion) {
+Comprobante notaDeCredito(const Comprobante& original, const QString& uuidOriginal,
+                          const QList<LineaDevuelta>& lineas, const QDateTime& fecha,
+                          const QString& formaPago, const QString& tipoRelacion) {
     if (original.tipoDeComprobante != kIngreso)
         throw Rechazo(QString::fromUtf8("Solo se emite una nota de crédito de una factura de ingreso."));
     if (!uuidValido(uuidOriginal))
         throw Rechazo(QString::fromUtf8("El folio fiscal de la factura original no tiene la forma del SAT."));
-    if (lineas.isEmpty()) throw Rechazo(QString::fromUtf8("La nota de crédito no tiene productos devueltos."));
+    if (lineas.isEmpty())
+        throw Rechazo(QString::fromUtf8("La nota de crédito no tiene productos devueltos."));
     Comprobante c;
     c.tipoDeComprobante = kEgreso;
     c.fecha = fecha;
@@ -45,18 +38,22 @@ Comprobante notaDeCredito(const Comprobante& original, const QString& uuidOrigin
     relacionar(c, tipoRelacion, uuidOriginal);
     for (const LineaDevuelta& l : lineas) {
         if (l.concepto < 0 || l.concepto >= original.conceptos.size())
-            throw Rechazo(QString::fromUtf8("La línea %1 no está en la factura original.").arg(l.concepto + 1));
+            throw Rechazo(
+                QString::fromUtf8("La línea %1 no está en la factura original.").arg(l.concepto + 1));
         const Concepto& o = original.conceptos[l.concepto];
         if (l.cantidad <= Decimal() || l.cantidad > o.cantidad)
             throw Rechazo(QString::fromUtf8("De la línea %1 (%2) se pueden devolver hasta %3.")
                               .arg(QString::number(l.concepto + 1), o.descripcion, o.cantidad.texto()));
         Concepto k = o;
         k.cantidad = l.cantidad;
-        k.descuento = l.cantidad == o.cantidad ? o.descuento : proporcion(o.descuento, l.cantidad, o.cantidad);
+        k.descuento = l.cantidad == o.cantidad ? o.descuento
+                                               : proporcionAlCentavo(o.descuento, l.cantidad.millonesimas(),
+                                                                     o.cantidad.millonesimas());
         k.pagadoConImpuesto = Money();
         // The tax the original line carried when all of it comes back, so that a whole return
         // undoes the invoice to the cent.
-        if (l.cantidad == o.cantidad && o.traslado) k.pagadoConImpuesto = o.traslado->base + o.traslado->importe;
+        if (l.cantidad == o.cantidad && o.traslado)
+            k.pagadoConImpuesto = o.traslado->base + o.traslado->importe;
         k.tasaIva = o.traslado ? o.traslado->tasa : o.tasaIva;
         c.conceptos.append(k);
     }
@@ -66,7 +63,8 @@ Comprobante notaDeCredito(const Comprobante& original, const QString& uuidOrigin
 
 QList<LineaDevuelta> todasLasLineas(const Comprobante& original) {
     QList<LineaDevuelta> r;
-    for (qsizetype i = 0; i < original.conceptos.size(); ++i) r.append({int(i), original.conceptos[i].cantidad});
+    for (qsizetype i = 0; i < original.conceptos.size(); ++i)
+        r.append({int(i), original.conceptos[i].cantidad});
     return r;
 }
 

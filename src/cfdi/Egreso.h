@@ -22,9 +22,9 @@ struct LineaDevuelta {
 // `formaPago`, related to the original by `tipoRelacion` (01, nota de crédito, by default).
 // Issuer, receiver and currency are the original's. Throws Rechazo for a line that is not in
 // the invoice or more units than it holds.
-Comprobante notaDeCredito(const Comprobante& original, const QString& uuidOriginal, const QList<LineaDevuelta>& lineas,
-                          const QDateTime& fecha, const QString& formaPago,
-                          const QString& tipoRelacion = kRelacionNotaDeCredito);
+Comprobante notaDeCredito(const Comprobante& original, const QString& uuidOriginal,
+                          const QList<LineaDevuelta>& lineas, const QDateTime& fecha,
+                          const QString& formaPago, const QString& tipoRelacion = kRelacionNotaDeCredito);
 
 // The whole invoice given back (a cancelled sale that was invoiced): every line, every unit.
 QList<LineaDevuelta> todasLasLineas(const Comprobante& original);

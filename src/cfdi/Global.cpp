@@ -32,8 +32,8 @@ PeriodoGlobal periodoGlobal(Periodicidad p, const QDate& dia) {
             break;
         }
     }
-    r.informacion = {QString::number(int(p)).rightJustified(2, '0'), QString::number(meses).rightJustified(2, '0'),
-                     QString::number(dia.year())};
+    r.informacion = {QString::number(int(p)).rightJustified(2, '0'),
+                     QString::number(meses).rightJustified(2, '0'), QString::number(dia.year())};
     return r;
 }
 
@@ -52,7 +52,8 @@ Comprobante facturaGlobal(const Emisor& emisor, const QString& lugarExpedicion, 
     for (const VentaDeMostrador& v : ventas) {
         if (v.fecha < periodo.desde || v.fecha > periodo.hasta)
             throw Rechazo(QString::fromUtf8("La venta %1 del %2 no es del periodo del %3 al %4.")
-                              .arg(v.ticket, v.fecha.toString("dd/MM/yyyy"), periodo.desde.toString("dd/MM/yyyy"),
+                              .arg(v.ticket, v.fecha.toString("dd/MM/yyyy"),
+                                   periodo.desde.toString("dd/MM/yyyy"),
                                    periodo.hasta.toString("dd/MM/yyyy")));
         Concepto k = conceptoDeVenta(1, v.cobrado, true, v.tasa);
         k.claveProdServ = kClaveVentaGlobal;

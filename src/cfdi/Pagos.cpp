@@ -5,19 +5,6 @@
 
 namespace cfdi {
 
-namespace {
-
-// base × parte / total to the cent, halves away from zero (all non-negative).
-Money proporcionAlCentavo(Money base, Money parte, Money total) {
-    const __int128 n = __int128(base.units()) * parte.units();
-    const __int128 d = __int128(total.units()) * 100;
-    __int128 q = n / d;
-    if ((n % d) * 2 >= d) ++q;
-    return Money::fromUnits(int64_t(q * 100));
-}
-
-}  // namespace
-
 FacturaPorCobrar facturaPorCobrar(const QByteArray& xmlTimbrado) {
     const FacturaTimbrada t = leerFacturaTimbrada(xmlTimbrado);
     const Comprobante c = leerComprobante(xmlTimbrado);
@@ -29,7 +16,8 @@ FacturaPorCobrar facturaPorCobrar(const QByteArray& xmlTimbrado) {
                                         "recibo de pago.")
                           .arg(cual));
     if (c.moneda != "MXN")
-        throw Rechazo(QString::fromUtf8("La factura %1 no está en pesos; el programa emite pagos en pesos.").arg(cual));
+        throw Rechazo(
+            QString::fromUtf8("La factura %1 no está en pesos; el programa emite pagos en pesos.").arg(cual));
     return {t.timbre.uuid, c.serie, c.folio, c.total, c.traslados};
 }
 
@@ -57,8 +45,8 @@ DoctoRelacionado parcialidad(const FacturaPorCobrar& f, const QList<Money>& ante
     d.objetoImpDR = f.traslados.isEmpty() ? kObjetoSinImpuesto : kObjetoConImpuesto;
     for (const Traslado& t : f.traslados) {
         Traslado parte = t;
-        parte.base = proporcionAlCentavo(t.base, previo + pagado, f.total) -
-                     proporcionAlCentavo(t.base, previo, f.total);
+        parte.base = proporcionAlCentavo(t.base, (previo + pagado).units(), f.total.units()) -
+                     proporcionAlCentavo(t.base, previo.units(), f.total.units());
         parte.importe = alCentavo(multiplicar(parte.base, t.tasa));
         // A rate whose share of a small payment is under half a cent has nothing to report.
         if (!parte.base.isZero()) d.trasladosDR.append(parte);

@@ -487,7 +487,8 @@ Comprobante leerComprobante(const QByteArray& xml) {
             c.relacionados.append({a.texto("TipoRelacion"), {}});
         } else if (nombre == u"CfdiRelacionado") {
             if (c.relacionados.isEmpty())
-                throw Rechazo(QString::fromUtf8("Un documento relacionado de la factura no trae su tipo de relación."));
+                throw Rechazo(
+                    QString::fromUtf8("Un documento relacionado de la factura no trae su tipo de relación."));
             c.relacionados.last().uuids.append(a.texto("UUID"));
         } else if (nombre == u"Retencion") {
             throw Rechazo(QString::fromUtf8("La factura trae retenciones, que el programa no emite."));

@@ -74,12 +74,13 @@ inline QString erroresDeEsquemaConComplementos(const QTemporaryDir& dir, const Q
         return "<xs:import namespace=\"" + QByteArray(ns) + "\" schemaLocation=\"" +
                QUrl::fromLocalFile(ruta(xsd)).toEncoded() + "\"/>\n";
     };
-    const QByteArray todos = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n" +
-                             importar("http://www.sat.gob.mx/cfd/4", "cfd/4/cfdv40.xsd") +
-                             importar("http://www.sat.gob.mx/TimbreFiscalDigital",
-                                      "cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd") +
-                             importar("http://www.sat.gob.mx/Pagos20", "cfd/Pagos/Pagos20.xsd") + "</xs:schema>\n";
+    const QByteArray todos =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n" +
+        importar("http://www.sat.gob.mx/cfd/4", "cfd/4/cfdv40.xsd") +
+        importar("http://www.sat.gob.mx/TimbreFiscalDigital",
+                 "cfd/TimbreFiscalDigital/TimbreFiscalDigitalv11.xsd") +
+        importar("http://www.sat.gob.mx/Pagos20", "cfd/Pagos/Pagos20.xsd") + "</xs:schema>\n";
     const QString esquema = guardar(dir, "cfdi_y_complementos.xsd", todos);
     const Salida s = ejecutar("xmllint", {"--noout", "--nonet", "--schema", esquema, archivo});
     return s.codigo == 0 ? QString() : QString::fromUtf8(s.err);

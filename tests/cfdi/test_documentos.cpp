@@ -86,7 +86,8 @@ Comprobante facturaMil() {
 
 // 16 % and 0 % lines with a discount: 650 + 104 + 300 = 1054.00.
 Comprobante facturaMixta() {
-    return facturaACredito("1002", {linea("BAL-2", 1, m("700"), kIva16, m("50")), linea("LIB-3", 3, m("100"), kIva0)});
+    return facturaACredito(
+        "1002", {linea("BAL-2", 1, m("700"), kIva16, m("50")), linea("LIB-3", 3, m("100"), kIva0)});
 }
 
 Pago pago(Money monto, const QString& forma = "03") {
@@ -158,14 +159,15 @@ void TestDocumentos::parcialidades_data() {
                        "2 760.00 400.00 360.00 | 344.83/0.160000/55.17",
                        "3 360.00 360.00 0.00 | 310.34/0.160000/49.65"};
     QTest::newRow("pagada en una sola parcialidad")
-        << facturaMil() << QStringList{"1160"} << QStringList{"1 1160.00 1160.00 0.00 | 1000.00/0.160000/160.00"};
+        << facturaMil() << QStringList{"1160"}
+        << QStringList{"1 1160.00 1160.00 0.00 | 1000.00/0.160000/160.00"};
     QTest::newRow("16 y 0 por ciento con descuento, en dos pagos")
         << facturaMixta() << QStringList{"527", "527"}
         << QStringList{"1 1054.00 527.00 527.00 | 325.00/0.160000/52.00 150.00/0.000000/0.00",
                        "2 527.00 527.00 0.00 | 325.00/0.160000/52.00 150.00/0.000000/0.00"};
-    QTest::newRow("un centavo al final")
-        << facturaMil() << QStringList{"1159.99", "0.01"}
-        << QStringList{"1 1160.00 1159.99 0.01 | 999.99/0.160000/160.00", "2 0.01 0.01 0.00 | 0.01/0.160000/0.00"};
+    QTest::newRow("un centavo al final") << facturaMil() << QStringList{"1159.99", "0.01"}
+                                         << QStringList{"1 1160.00 1159.99 0.01 | 999.99/0.160000/160.00",
+                                                        "2 0.01 0.01 0.00 | 0.01/0.160000/0.00"};
 }
 
 void TestDocumentos::parcialidades() {
@@ -177,25 +179,31 @@ void TestDocumentos::parcialidades() {
     QList<Money> bases(f.traslados.size());
     for (qsizetype i = 0; i < pagos.size(); ++i) {
         const DoctoRelacionado d = parcialidad(f, anteriores, montos({pagos[i]}).first());
-        QCOMPARE(QString::number(d.numParcialidad) + " " + importe(d.impSaldoAnt) + " " + importe(d.impPagado) +
-                     " " + importe(d.impSaldoInsoluto) + " | " + resumen(d.trasladosDR),
+        QCOMPARE(QString::number(d.numParcialidad) + " " + importe(d.impSaldoAnt) + " " +
+                     importe(d.impPagado) + " " + importe(d.impSaldoInsoluto) + " | " +
+                     resumen(d.trasladosDR),
                  esperado[i]);
         QCOMPARE(d.idDocumento, kUuidA);
         QCOMPARE(d.objetoImpDR, kObjetoConImpuesto);
         for (qsizetype j = 0; j < d.trasladosDR.size(); ++j) bases[j] += d.trasladosDR[j].base;
         anteriores << d.impPagado;
     }
-    for (qsizetype j = 0; j < f.traslados.size(); ++j) QCOMPARE(importe(bases[j]), importe(f.traslados[j].base));
+    for (qsizetype j = 0; j < f.traslados.size(); ++j)
+        QCOMPARE(importe(bases[j]), importe(f.traslados[j].base));
 }
 
 void TestDocumentos::parcialidadFueraDeSaldo_data() {
     QTest::addColumn<QStringList>("anteriores");
     QTest::addColumn<QString>("pagado");
     QTest::addColumn<QString>("motivo");
-    QTest::newRow("mayor que el saldo") << QStringList{"1000"} << "160.01" << "mayor que su saldo";
-    QTest::newRow("factura ya pagada") << QStringList{"1000", "160"} << "1" << QString::fromUtf8("ya está pagada");
-    QTest::newRow("pago en cero") << QStringList{} << "0" << "mayor que cero";
-    QTest::newRow("fraccion de centavo") << QStringList{} << "10.005" << "al centavo";
+    QTest::newRow("mayor que el saldo") << QStringList{"1000"} << "160.01"
+                                        << "mayor que su saldo";
+    QTest::newRow("factura ya pagada")
+        << QStringList{"1000", "160"} << "1" << QString::fromUtf8("ya está pagada");
+    QTest::newRow("pago en cero") << QStringList{} << "0"
+                                  << "mayor que cero";
+    QTest::newRow("fraccion de centavo") << QStringList{} << "10.005"
+                                         << "al centavo";
 }
 
 void TestDocumentos::parcialidadFueraDeSaldo() {
@@ -217,25 +225,28 @@ void TestDocumentos::periodos_data() {
     QTest::addColumn<QDate>("hasta");
     QTest::addColumn<QString>("claves");  // Periodicidad/Meses/Año
 
-    QTest::newRow("dia") << Periodicidad::Diaria << QDate(2026, 3, 11) << QDate(2026, 3, 11) << QDate(2026, 3, 11)
-                         << "01/03/2026";
-    QTest::newRow("semana de lunes a domingo") << Periodicidad::Semanal << QDate(2026, 3, 11) << QDate(2026, 3, 9)
-                                               << QDate(2026, 3, 15) << "02/03/2026";
-    QTest::newRow("semana cortada al inicio del mes") << Periodicidad::Semanal << QDate(2026, 4, 2)
-                                                      << QDate(2026, 4, 1) << QDate(2026, 4, 5) << "02/04/2026";
-    QTest::newRow("semana cortada al fin del mes") << Periodicidad::Semanal << QDate(2026, 3, 31)
-                                                   << QDate(2026, 3, 30) << QDate(2026, 3, 31) << "02/03/2026";
+    QTest::newRow("dia") << Periodicidad::Diaria << QDate(2026, 3, 11) << QDate(2026, 3, 11)
+                         << QDate(2026, 3, 11) << "01/03/2026";
+    QTest::newRow("semana de lunes a domingo") << Periodicidad::Semanal << QDate(2026, 3, 11)
+                                               << QDate(2026, 3, 9) << QDate(2026, 3, 15) << "02/03/2026";
+    QTest::newRow("semana cortada al inicio del mes")
+        << Periodicidad::Semanal << QDate(2026, 4, 2) << QDate(2026, 4, 1) << QDate(2026, 4, 5)
+        << "02/04/2026";
+    QTest::newRow("semana cortada al fin del mes")
+        << Periodicidad::Semanal << QDate(2026, 3, 31) << QDate(2026, 3, 30) << QDate(2026, 3, 31)
+        << "02/03/2026";
     QTest::newRow("primera quincena") << Periodicidad::Quincenal << QDate(2026, 2, 15) << QDate(2026, 2, 1)
                                       << QDate(2026, 2, 15) << "03/02/2026";
-    QTest::newRow("segunda quincena de febrero bisiesto") << Periodicidad::Quincenal << QDate(2028, 2, 16)
-                                                          << QDate(2028, 2, 16) << QDate(2028, 2, 29)
-                                                          << "03/02/2028";
+    QTest::newRow("segunda quincena de febrero bisiesto")
+        << Periodicidad::Quincenal << QDate(2028, 2, 16) << QDate(2028, 2, 16) << QDate(2028, 2, 29)
+        << "03/02/2028";
     QTest::newRow("mes de diciembre") << Periodicidad::Mensual << QDate(2026, 12, 31) << QDate(2026, 12, 1)
                                       << QDate(2026, 12, 31) << "04/12/2026";
-    QTest::newRow("bimestre enero-febrero") << Periodicidad::Bimestral << QDate(2026, 2, 28) << QDate(2026, 1, 1)
-                                            << QDate(2026, 2, 28) << "05/13/2026";
-    QTest::newRow("bimestre noviembre-diciembre") << Periodicidad::Bimestral << QDate(2026, 11, 3)
-                                                  << QDate(2026, 11, 1) << QDate(2026, 12, 31) << "05/18/2026";
+    QTest::newRow("bimestre enero-febrero") << Periodicidad::Bimestral << QDate(2026, 2, 28)
+                                            << QDate(2026, 1, 1) << QDate(2026, 2, 28) << "05/13/2026";
+    QTest::newRow("bimestre noviembre-diciembre")
+        << Periodicidad::Bimestral << QDate(2026, 11, 3) << QDate(2026, 11, 1) << QDate(2026, 12, 31)
+        << "05/18/2026";
 }
 
 void TestDocumentos::periodos() {
@@ -262,7 +273,8 @@ void TestDocumentos::globalSoloDelPeriodo() {
     QCOMPARE(g.conceptos[1].noIdentificacion, QString("T-101"));
     QVERIFY2(validar(g).isEmpty(), qPrintable(validar(g).join('\n')));
 
-    const QList<VentaDeMostrador> conAbril = ventas + QList<VentaDeMostrador>{{"T-140", QDate(2026, 4, 1), m("10")}};
+    const QList<VentaDeMostrador> conAbril =
+        ventas + QList<VentaDeMostrador>{{"T-140", QDate(2026, 4, 1), m("10")}};
     QVERIFY_THROWS_EXCEPTION(Rechazo, facturaGlobal(kTienda, kLugar, kAhora, marzo, conAbril, "01"));
     QVERIFY_THROWS_EXCEPTION(Rechazo, facturaGlobal(kTienda, kLugar, kAhora, marzo, {}, "01"));
 }
@@ -294,7 +306,8 @@ void TestDocumentos::notaDeCreditoDevuelveLoFacturado() {
 
     QVERIFY_THROWS_EXCEPTION(Rechazo, notaDeCredito(f, kUuidA, {{1, Decimal::entero(4)}}, kAhora, "01"));
     QVERIFY_THROWS_EXCEPTION(Rechazo, notaDeCredito(f, kUuidA, {{3, Decimal::entero(1)}}, kAhora, "01"));
-    QVERIFY_THROWS_EXCEPTION(Rechazo, notaDeCredito(f, "no-es-uuid", {{0, Decimal::entero(1)}}, kAhora, "01"));
+    QVERIFY_THROWS_EXCEPTION(Rechazo,
+                             notaDeCredito(f, "no-es-uuid", {{0, Decimal::entero(1)}}, kAhora, "01"));
 }
 
 void TestDocumentos::documentos_data() {
@@ -316,22 +329,25 @@ void TestDocumentos::documentos_data() {
         Pago p = pago(m("1800"));
         p.documentos = {parcialidad(porCobrar(facturaMil(), kUuidA), montos({"400"}), m("760")),
                         parcialidad(porCobrar(facturaMixta(), kUuidB), {}, m("1040"))};
-        QTest::newRow("recibo de un pago a dos facturas") << reciboDePago(kTienda, cliente(), kLugar, kAhora, p);
+        QTest::newRow("recibo de un pago a dos facturas")
+            << reciboDePago(kTienda, cliente(), kLugar, kAhora, p);
     }
     {
         const PeriodoGlobal marzo = periodoGlobal(Periodicidad::Mensual, QDate(2026, 3, 14));
-        QTest::newRow("factura global del mes") << facturaGlobal(
-            kTienda, kLugar, kAhora, marzo,
-            {{"T-100", QDate(2026, 3, 2), m("116")}, {"T-101", QDate(2026, 3, 3), m("100.01")},
-             {"T-102", QDate(2026, 3, 13), m("50"), kIva0}},
-            "01");
+        QTest::newRow("factura global del mes")
+            << facturaGlobal(kTienda, kLugar, kAhora, marzo,
+                             {{"T-100", QDate(2026, 3, 2), m("116")},
+                              {"T-101", QDate(2026, 3, 3), m("100.01")},
+                              {"T-102", QDate(2026, 3, 13), m("50"), kIva0}},
+                             "01");
         const PeriodoGlobal semana = periodoGlobal(Periodicidad::Semanal, QDate(2026, 3, 4));
-        QTest::newRow("factura global de la semana")
-            << facturaGlobal(kTienda, kLugar, kAhora, semana, {{"T-90", QDate(2026, 3, 2), m("1234.56")}}, "04");
+        QTest::newRow("factura global de la semana") << facturaGlobal(
+            kTienda, kLugar, kAhora, semana, {{"T-90", QDate(2026, 3, 2), m("1234.56")}}, "04");
         // A person in the incorporation regime (the only one that invoices by two months).
         const Emisor rif{"XIQB891116QE4", "BERTHA XIQUE QUINTERO", "621"};
-        const Comprobante bimestre = facturaGlobal(rif, kLugar, kAhora, periodoGlobal(Periodicidad::Bimestral, QDate(2026, 2, 1)),
-                                                   {{"T-7", QDate(2026, 1, 20), m("80")}}, "01");
+        const Comprobante bimestre =
+            facturaGlobal(rif, kLugar, kAhora, periodoGlobal(Periodicidad::Bimestral, QDate(2026, 2, 1)),
+                          {{"T-7", QDate(2026, 1, 20), m("80")}}, "01");
         QTest::newRow("factura global bimestral del RIF") << bimestre;
     }
     {
@@ -342,10 +358,10 @@ void TestDocumentos::documentos_data() {
             << notaDeCredito(f, kUuidA, {{1, Decimal::entero(2)}}, kAhora, "01");
         QTest::newRow("nota de credito de una venta cancelada")
             << notaDeCredito(f, kUuidA, todasLasLineas(f), kAhora, "03");
-        QTest::newRow("nota de credito al publico de una venta en la global")
-            << notaDeCredito(facturaGlobal(kTienda, kLugar, kAhora, periodoGlobal(Periodicidad::Diaria, QDate(2026, 3, 13)),
-                                           {{"T-5", QDate(2026, 3, 13), m("348")}}, "01"),
-                             kUuidGlobal, {{0, Decimal::entero(1)}}, kAhora, "01");
+        QTest::newRow("nota de credito al publico de una venta en la global") << notaDeCredito(
+            facturaGlobal(kTienda, kLugar, kAhora, periodoGlobal(Periodicidad::Diaria, QDate(2026, 3, 13)),
+                          {{"T-5", QDate(2026, 3, 13), m("348")}}, "01"),
+            kUuidGlobal, {{0, Decimal::entero(1)}}, kAhora, "01");
     }
     {
         Comprobante c = facturaACredito("1004", {linea("FIL-9", 1, m("250"))});
@@ -368,7 +384,8 @@ void TestDocumentos::verificarContraElSat(Comprobante doc) {
     QCOMPARE(cadenaOriginal(doc).toUtf8(), cadena);
 
     const QString cer = sat::guardar(dir, "doc.cer", QByteArray::fromBase64(doc.certificado.toLatin1()));
-    const sat::Salida pub = sat::ejecutar("openssl", {"x509", "-inform", "DER", "-in", cer, "-pubkey", "-noout"});
+    const sat::Salida pub =
+        sat::ejecutar("openssl", {"x509", "-inform", "DER", "-in", cer, "-pubkey", "-noout"});
     QCOMPARE(pub.codigo, 0);
     const sat::Salida v = sat::ejecutar(
         "openssl", {"dgst", "-sha256", "-verify", sat::guardar(dir, "doc.pub", pub.out), "-signature",
@@ -403,7 +420,8 @@ void TestDocumentos::rechazos_data() {
     };
     const auto global = [](Cambio c) {
         return Cambio([c](Comprobante& d) {
-            d = facturaGlobal(kTienda, kLugar, kAhora, periodoGlobal(Periodicidad::Mensual, QDate(2026, 3, 1)),
+            d = facturaGlobal(kTienda, kLugar, kAhora,
+                              periodoGlobal(Periodicidad::Mensual, QDate(2026, 3, 1)),
                               {{"T-1", QDate(2026, 3, 1), m("116")}}, "01");
             c(d);
         });
@@ -419,50 +437,42 @@ void TestDocumentos::rechazos_data() {
     QTest::newRow("recibo en pesos") << recibo([](Comprobante& d) { d.moneda = "MXN"; }) << "moneda XXX";
     QTest::newRow("recibo con forma de pago propia")
         << recibo([](Comprobante& d) { d.formaPago = "01"; }) << "no lleva forma";
-    QTest::newRow("recibo con uso G03") << recibo([](Comprobante& d) { d.receptor.usoCfdi = "G03"; }) << "CP01";
+    QTest::newRow("recibo con uso G03")
+        << recibo([](Comprobante& d) { d.receptor.usoCfdi = "G03"; }) << "CP01";
     QTest::newRow("recibo con saldo insoluto que no resta")
         << recibo([](Comprobante& d) { d.pagos->pagos[0].documentos[0].impSaldoInsoluto = m("600"); })
         << "saldo insoluto";
-    QTest::newRow("recibo que aplica mas que el pago")
-        << recibo([](Comprobante& d) {
-               d.pagos->pagos[0].monto = m("499.99");
-               calcular(d);
-           })
-        << "mayor que el monto";
+    QTest::newRow("recibo que aplica mas que el pago") << recibo([](Comprobante& d) {
+        d.pagos->pagos[0].monto = m("499.99");
+        calcular(d);
+    }) << "mayor que el monto";
     QTest::newRow("recibo con folio fiscal mal formado")
-        << recibo([](Comprobante& d) { d.pagos->pagos[0].documentos[0].idDocumento = "A-1001"; }) << "forma del SAT";
-    QTest::newRow("recibo con IVA fuera de su base")
-        << recibo([](Comprobante& d) {
-               d.pagos->pagos[0].documentos[0].trasladosDR[0].importe += m("0.02");
-               calcular(d);
-           })
-        << "IVA de lo pagado";
+        << recibo([](Comprobante& d) { d.pagos->pagos[0].documentos[0].idDocumento = "A-1001"; })
+        << "forma del SAT";
+    QTest::newRow("recibo con IVA fuera de su base") << recibo([](Comprobante& d) {
+        d.pagos->pagos[0].documentos[0].trasladosDR[0].importe += m("0.02");
+        calcular(d);
+    }) << "IVA de lo pagado";
     QTest::newRow("recibo con totales alterados")
         << recibo([](Comprobante& d) { d.pagos->totalIva16->base += m("1"); }) << "totales del complemento";
     QTest::newRow("recibo con forma por definir")
         << recibo([](Comprobante& d) { d.pagos->pagos[0].formaDePagoP = "99"; }) << "forma en que se pag";
     QTest::newRow("recibo con un concepto de venta")
-        << recibo([](Comprobante& d) {
-               d.conceptos[0].descripcion = "Abono";
-           })
-        << "84111506";
-    QTest::newRow("factura de ingreso con complemento de pagos")
-        << recibo([](Comprobante& d) {
-               Comprobante f = facturaMil();
-               f.pagos = d.pagos;
-               d = f;
-           })
-        << "Solo un recibo de pago";
-    QTest::newRow("global bimestral de un regimen general")
-        << global([](Comprobante& d) { d.informacionGlobal = InformacionGlobal{"05", "13", "2026"}; }) << "(621)";
+        << recibo([](Comprobante& d) { d.conceptos[0].descripcion = "Abono"; }) << "84111506";
+    QTest::newRow("factura de ingreso con complemento de pagos") << recibo([](Comprobante& d) {
+        Comprobante f = facturaMil();
+        f.pagos = d.pagos;
+        d = f;
+    }) << "Solo un recibo de pago";
+    QTest::newRow("global bimestral de un regimen general") << global([](Comprobante& d) {
+        d.informacionGlobal = InformacionGlobal{"05", "13", "2026"};
+    }) << "(621)";
     QTest::newRow("global mensual con mes de bimestre")
         << global([](Comprobante& d) { d.informacionGlobal->meses = "13"; }) << "01 a 12";
-    QTest::newRow("global bimestral con mes de uno")
-        << global([](Comprobante& d) {
-               d.emisor = {"XIQB891116QE4", "TIENDA RIF", "621"};
-               d.informacionGlobal = InformacionGlobal{"05", "03", "2026"};
-           })
-        << "13 (enero-febrero)";
+    QTest::newRow("global bimestral con mes de uno") << global([](Comprobante& d) {
+        d.emisor = {"XIQB891116QE4", "TIENDA RIF", "621"};
+        d.informacionGlobal = InformacionGlobal{"05", "03", "2026"};
+    }) << "13 (enero-febrero)";
     QTest::newRow("global de periodicidad desconocida")
         << global([](Comprobante& d) { d.informacionGlobal->periodicidad = "06"; }) << "diaria (01)";
     QTest::newRow("global de hace dos anios")
@@ -474,9 +484,10 @@ void TestDocumentos::rechazos_data() {
     QTest::newRow("nota de credito en parcialidades")
         << nota([](Comprobante& d) { asignarPago(d, false, {}); }) << "(PUE)";
     QTest::newRow("relacion fuera del catalogo")
-        << nota([](Comprobante& d) { d.relacionados[0].tipoRelacion = "09"; }) << QString::fromUtf8("catálogo");
-    QTest::newRow("relacion sin folio") << nota([](Comprobante& d) { d.relacionados[0].uuids.clear(); })
-                                        << QString::fromUtf8("ningún folio");
+        << nota([](Comprobante& d) { d.relacionados[0].tipoRelacion = "09"; })
+        << QString::fromUtf8("catálogo");
+    QTest::newRow("relacion sin folio")
+        << nota([](Comprobante& d) { d.relacionados[0].uuids.clear(); }) << QString::fromUtf8("ningún folio");
     QTest::newRow("tipo de comprobante de traslado")
         << nota([](Comprobante& d) { d.tipoDeComprobante = "T"; }) << "tipo de comprobante";
 }
@@ -495,16 +506,28 @@ void TestDocumentos::motivos_data() {
     QTest::addColumn<QString>("sustituto");
     QTest::addColumn<QString>("consulta");  // empty: refused
     const QString u = kUuidA;
-    QTest::newRow("01 con su sustituto") << "01" << kUuidB.toLower()
-                                         << "uuid=" + u + "&motivo=01&folioSustitucion=" + kUuidB;
-    QTest::newRow("02 sin sustituto") << "02" << "" << "uuid=" + u + "&motivo=02";
-    QTest::newRow("03 sin sustituto") << "03" << "" << "uuid=" + u + "&motivo=03";
-    QTest::newRow("04 sin sustituto") << "04" << "" << "uuid=" + u + "&motivo=04";
-    QTest::newRow("01 sin sustituto") << "01" << "" << "";
-    QTest::newRow("01 con sustituto mal formado") << "01" << "F-1002" << "";
+    QTest::newRow("01 con su sustituto")
+        << "01" << kUuidB.toLower() << "uuid=" + u + "&motivo=01&folioSustitucion=" + kUuidB;
+    QTest::newRow("02 sin sustituto") << "02"
+                                      << ""
+                                      << "uuid=" + u + "&motivo=02";
+    QTest::newRow("03 sin sustituto") << "03"
+                                      << ""
+                                      << "uuid=" + u + "&motivo=03";
+    QTest::newRow("04 sin sustituto") << "04"
+                                      << ""
+                                      << "uuid=" + u + "&motivo=04";
+    QTest::newRow("01 sin sustituto") << "01"
+                                      << ""
+                                      << "";
+    QTest::newRow("01 con sustituto mal formado") << "01"
+                                                  << "F-1002"
+                                                  << "";
     QTest::newRow("01 que se sustituye a si mismo") << "01" << kUuidA << "";
     QTest::newRow("02 con sustituto") << "02" << kUuidB << "";
-    QTest::newRow("motivo fuera del catalogo") << "05" << "" << "";
+    QTest::newRow("motivo fuera del catalogo") << "05"
+                                               << ""
+                                               << "";
     QTest::newRow("motivo sin ceros") << "1" << kUuidB << "";
 }
 
@@ -525,7 +548,8 @@ void TestDocumentos::motivos() {
 void TestDocumentos::respuestasDeCancelacion_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<int>("estado");  // -1: not an answer the program knows
-    QTest::newRow("cancelado") << QByteArray(R"({"uuid":")" + kUuidA.toLatin1() + R"(","estado":"Cancelado"})")
+    QTest::newRow("cancelado") << QByteArray(R"({"uuid":")" + kUuidA.toLatin1() +
+                                             R"(","estado":"Cancelado"})")
                                << int(EstadoCancelacion::Aceptada);
     QTest::newRow("en proceso") << QByteArray(R"({"uuid":")" + kUuidA.toLower().toLatin1() +
                                               R"(","estado":"En proceso"})")
@@ -535,10 +559,10 @@ void TestDocumentos::respuestasDeCancelacion_data() {
         << int(EstadoCancelacion::Rechazada);
     QTest::newRow("peticion rechazada") << QByteArray(R"({"codigo":"CA310","mensaje":"Falta el motivo"})")
                                         << int(EstadoCancelacion::Rechazada);
-    QTest::newRow("de otro documento") << QByteArray(R"({"uuid":")" + kUuidB.toLatin1() + R"(","estado":"Cancelado"})")
-                                       << -1;
-    QTest::newRow("estado desconocido") << QByteArray(R"({"uuid":")" + kUuidA.toLatin1() + R"(","estado":"Quizas"})")
-                                        << -1;
+    QTest::newRow("de otro documento")
+        << QByteArray(R"({"uuid":")" + kUuidB.toLatin1() + R"(","estado":"Cancelado"})") << -1;
+    QTest::newRow("estado desconocido")
+        << QByteArray(R"({"uuid":")" + kUuidA.toLatin1() + R"(","estado":"Quizas"})") << -1;
     QTest::newRow("no es JSON") << QByteArray("<html>error</html>") << -1;
 }
 

@@ -13,8 +13,8 @@
 #include "CsdDePrueba.h"
 #include "cfdi/Cancelacion.h"
 #include "cfdi/Catalogos.h"
-#include "cfdi/Pagos.h"
 #include "cfdi/Csd.h"
+#include "cfdi/Pagos.h"
 #include "cfdi/Timbre.h"
 #include "cfdi/Xml.h"
 
@@ -53,7 +53,8 @@ Respuesta enviarUnaVez(const QString& url, const QByteArray& cuerpo, const QStri
     QTcpSocket s;
     s.connectToHost(u.host(), quint16(u.port()));
     if (!s.waitForConnected(5000)) return {QNetworkReply::ConnectionRefusedError, 0, {}};
-    s.write("POST " + u.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\nHost: " + u.host().toUtf8() +
+    s.write("POST " + u.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+            " HTTP/1.1\r\nHost: " + u.host().toUtf8() +
             "\r\nConnection: close\r\nContent-Type: application/xml\r\nAuthorization: Basic " +
             (cuenta + ":clave").toUtf8().toBase64() +
             "\r\nContent-Length: " + QByteArray::number(cuerpo.size()) + "\r\n\r\n" + cuerpo);
@@ -328,17 +329,20 @@ void TestProveedor40::cancelacionConMotivo_data() {
     QTest::addColumn<QString>("motivo");
     QTest::addColumn<bool>("conSustituto");
     QTest::addColumn<QString>("cuenta");
-    QTest::addColumn<int>("respuesta");  // EstadoCancelacion
+    QTest::addColumn<int>("respuesta");   // EstadoCancelacion
     QTest::addColumn<QString>("estado");  // what /consultar says afterwards
     const int aceptada = int(EstadoCancelacion::Aceptada), enProceso = int(EstadoCancelacion::EnProceso),
               rechazada = int(EstadoCancelacion::Rechazada);
-    QTest::newRow("01 con la factura que la sustituye") << "01" << true << "normal" << aceptada << "Cancelado";
+    QTest::newRow("01 con la factura que la sustituye")
+        << "01" << true << "normal" << aceptada << "Cancelado";
     QTest::newRow("02 errores sin relacion") << "02" << false << "normal" << aceptada << "Cancelado";
     QTest::newRow("03 la operacion no se realizo") << "03" << false << "normal" << aceptada << "Cancelado";
-    QTest::newRow("04 venta nominativa ya en la global") << "04" << false << "normal" << aceptada << "Cancelado";
-    QTest::newRow("el receptor aun no acepta") << "02" << false << "cancelacion_en_proceso" << enProceso
-                                              << "Vigente";
-    QTest::newRow("el receptor rechaza") << "03" << false << "cancelacion_rechazada" << rechazada << "Vigente";
+    QTest::newRow("04 venta nominativa ya en la global")
+        << "04" << false << "normal" << aceptada << "Cancelado";
+    QTest::newRow("el receptor aun no acepta")
+        << "02" << false << "cancelacion_en_proceso" << enProceso << "Vigente";
+    QTest::newRow("el receptor rechaza")
+        << "03" << false << "cancelacion_rechazada" << rechazada << "Vigente";
 }
 
 // Each reason of the SAT sent through the stand-in: the request carries the reason (and for
@@ -375,10 +379,13 @@ void TestProveedor40::cancelacionConMotivo() {
 void TestProveedor40::cancelacionQueElSatNoAdmite_data() {
     QTest::addColumn<QString>("resto");  // what follows uuid=... in the request
     QTest::addColumn<QString>("codigo");
-    QTest::newRow("motivo fuera del catalogo") << "&motivo=05" << "CA301";
-    QTest::newRow("01 sin sustituto") << "&motivo=01" << "CA302";
+    QTest::newRow("motivo fuera del catalogo") << "&motivo=05"
+                                               << "CA301";
+    QTest::newRow("01 sin sustituto") << "&motivo=01"
+                                      << "CA302";
     QTest::newRow("01 con un sustituto que no existe")
-        << "&motivo=01&folioSustitucion=0F6E1A5B-7C2D-4E3F-9A8B-1C2D3E4F5A6B" << "CA303";
+        << "&motivo=01&folioSustitucion=0F6E1A5B-7C2D-4E3F-9A8B-1C2D3E4F5A6B"
+        << "CA303";
     QTest::newRow("02 con sustituto") << "&motivo=02&folioSustitucion=0F6E1A5B-7C2D-4E3F-9A8B-1C2D3E4F5A6B"
                                       << "CA304";
 }
