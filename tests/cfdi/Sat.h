@@ -95,6 +95,20 @@ inline QByteArray cadenaDelSat(
     return s.out;
 }
 
+// Empty when openssl verifies the base64 seal over the chain with the public key of the
+// certificate (base64 DER) written in the document; otherwise what openssl said.
+inline QString errorDeSello(const QTemporaryDir& dir, const QString& certificado, const QString& sello,
+                            const QByteArray& cadena) {
+    const QString cer = guardar(dir, "doc.cer", QByteArray::fromBase64(certificado.toLatin1()));
+    const Salida pub = ejecutar("openssl", {"x509", "-inform", "DER", "-in", cer, "-pubkey", "-noout"});
+    if (pub.codigo != 0) return QString::fromUtf8(pub.err);
+    const Salida v =
+        ejecutar("openssl", {"dgst", "-sha256", "-verify", guardar(dir, "doc.pub", pub.out), "-signature",
+                             guardar(dir, "sello.bin", QByteArray::fromBase64(sello.toLatin1())),
+                             guardar(dir, "cadena.txt", cadena)});
+    return v.codigo == 0 ? QString() : QString::fromUtf8(v.out + v.err);
+}
+
 inline bool herramientas() {
     return !QStandardPaths::findExecutable("xmllint").isEmpty() &&
            !QStandardPaths::findExecutable("xsltproc").isEmpty() && QFile::exists(ruta("cfd/4/cfdv40.xsd"));

@@ -358,15 +358,8 @@ void TestComprobante::documentos() {
     QCOMPARE(cadenaOriginal(doc).toUtf8(), cadena);
 
     // The seal verifies with openssl against the certificate written in the document.
-    const QString cer = sat::guardar(dir, "doc.cer", QByteArray::fromBase64(doc.certificado.toLatin1()));
-    const sat::Salida pub =
-        sat::ejecutar("openssl", {"x509", "-inform", "DER", "-in", cer, "-pubkey", "-noout"});
-    QCOMPARE(pub.codigo, 0);
-    const sat::Salida v = sat::ejecutar(
-        "openssl", {"dgst", "-sha256", "-verify", sat::guardar(dir, "doc.pub", pub.out), "-signature",
-                    sat::guardar(dir, "sello.bin", QByteArray::fromBase64(doc.sello.toLatin1())),
-                    sat::guardar(dir, "cadena.txt", cadena)});
-    QVERIFY2(v.codigo == 0, v.out + v.err);
+    const QString sello = sat::errorDeSello(dir, doc.certificado, doc.sello, cadena);
+    QVERIFY2(sello.isEmpty(), qPrintable(sello));
 }
 
 QTEST_GUILESS_MAIN(TestComprobante)
