@@ -13,7 +13,8 @@ namespace ventanas {
 // (Reading a screen's data again when it becomes active: see common/Activacion.h.)
 
 // Opens a screen beside `junto` in the main window's working area (a window of its own
-// when `junto` is not in one). The screen is destroyed when closed.
+// when `junto` is not in one), at the size the screen asked for within the area, and makes
+// it the active one. The screen is destroyed when closed.
 void abrirJunto(QWidget* junto, QWidget* pantalla);
 
 // A screen opened from another one is behind its own permission, as from the menu: true

@@ -26,25 +26,6 @@
 #include "inventory/CambiosProducto.h"
 #include "inventory/ReporteCambios.h"
 
-namespace ajustes {
-void abrirJunto(QWidget* origen, QWidget* nueva) {
-    QMdiArea* area = nullptr;
-    for (QWidget* w = origen; w && !area; w = w->parentWidget()) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) area = sub->mdiArea();
-    }
-    if (area) {
-        QMdiSubWindow* sub = area->addSubWindow(nueva);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowTitle(nueva->windowTitle());
-        sub->show();
-    } else {
-        nueva->setAttribute(Qt::WA_DeleteOnClose);
-        nueva->show();
-    }
-    nueva->setFocus();
-}
-}  // namespace ajustes
-
 TFrmAjustes::TFrmAjustes(QWidget* parent) : QWidget(parent) {
     setObjectName("FrmAjustes");
     setWindowTitle(QString::fromUtf8("Ajustes de Inventarios"));
@@ -189,7 +170,7 @@ void TFrmAjustes::BitBtn1Click() {
 
 void TFrmAjustes::BitBtn2Click() {
     if (!ventanas::permitida(modulo::kAjusteDeInventarios, this)) return;
-    ajustes::abrirJunto(this, new TFrmAjustesPrecios());
+    ventanas::abrirJunto(this, new TFrmAjustesPrecios());
 }
 
 void TFrmAjustes::BtnReporteCambiosClick() {
