@@ -403,7 +403,17 @@ bool TFrmMain::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
+void TFrmMain::salirSinPreguntar() {
+    sinPreguntar_ = true;
+    close();
+    QCoreApplication::quit();
+}
+
 void TFrmMain::closeEvent(QCloseEvent* e) {
+    if (sinPreguntar_) {
+        e->accept();
+        return;
+    }
     bool hayAbiertas = false;
     for (const Boton& b : botones_)
         if (b.bandera && abierta(b.nombre)) hayAbiertas = true;
