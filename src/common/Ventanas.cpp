@@ -42,6 +42,12 @@ bool permitida(int modulo, QWidget* padre) {
     return false;
 }
 
+bool descartarPendiente(bool pendiente, const QString& que, QWidget* padre) {
+    if (!pendiente) return true;
+    return ui::pregunta(que + QString::fromUtf8(" no se ha guardado. ¿Cerrar la pantalla y descartarlo?"),
+                        padre);
+}
+
 QColor colorVencido() {
     return QColor(255, 128, 0);
 }

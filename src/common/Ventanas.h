@@ -22,6 +22,10 @@ void abrirJunto(QWidget* junto, QWidget* pantalla);
 bool permitida(int modulo, QWidget* padre);
 inline constexpr const char* kSinPermiso = "No tienes permiso para abrir esta pantalla.";
 
+// Closing a screen with work not stored: asks "<que> no se ha guardado. ¿Cerrar la pantalla
+// y descartarlo?" over `padre`; true when the screen may close (nothing pending, or Yes).
+bool descartarPendiente(bool pendiente, const QString& que, QWidget* padre);
+
 // The colour of an overdue debt in the debt lists: orange.
 QColor colorVencido();
 

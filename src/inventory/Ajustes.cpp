@@ -1,5 +1,6 @@
 #include "inventory/Ajustes.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -25,6 +26,19 @@
 #include "inventory/AjustesRapidos.h"
 #include "inventory/CambiosProducto.h"
 #include "inventory/ReporteCambios.h"
+
+void TFrmAjustes::closeEvent(QCloseEvent* e) {
+    // An open cell editor lives on the list's viewport until its value is stored.
+    bool escribiendo = false;
+    for (QWidget* w : DBGrid1->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) escribiendo = true;
+    if (!ventanas::descartarPendiente(
+            escribiendo, QString::fromUtf8("El valor que estás escribiendo en la lista"), this)) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
 
 TFrmAjustes::TFrmAjustes(QWidget* parent) : QWidget(parent) {
     setObjectName("FrmAjustes");

@@ -26,6 +26,10 @@ class TFrmAjustes : public QWidget {
 
     ListaAjustes* lista() const { return ADOQuery1; }
 
+  protected:
+    // A value typed in the list and not yet stored is asked about before it is dropped.
+    void closeEvent(QCloseEvent* e) override;
+
   private:
     bool Guardar(int producto, ListaAjustes::Columna columna, const QString& texto);
 
