@@ -137,7 +137,7 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
 
     // The bar-code labels.
     GrpEtiquetas = panel("GrpEtiquetas", QString::fromUtf8("Etiquetas de Código de Barras"));
-    GrpEtiquetas->setMinimumWidth(470);
+    GrpEtiquetas->setMinimumWidth(400);  // beside the list on an 800-pixel screen
     auto* captura = new QGridLayout;
     captura->addWidget(new QLabel(QString::fromUtf8("Código"), GrpEtiquetas), 0, 0);
     Edit1 = new QLineEdit(GrpEtiquetas);
