@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -195,6 +196,17 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     cambiar->setObjectName("BtnCambiarUsuario");
     cambiar->setFlat(true);
     cambiar->setToolTip(QString::fromUtf8("Cierra las pantallas y pide usuario y password de nuevo"));
+    auto* ventanas = new QToolButton(this);
+    ventanas->setObjectName("BtnVentanas");
+    ventanas->setText("&Ventanas");
+    ventanas->setToolTip(QString::fromUtf8("Las pantallas abiertas: elige una para traerla al frente"));
+    ventanas->setPopupMode(QToolButton::InstantPopup);
+    ventanas->setAutoRaise(true);
+    mnuVentanas_ = new QMenu(ventanas);
+    mnuVentanas_->setObjectName("MnuVentanas");
+    ventanas->setMenu(mnuVentanas_);
+    connect(mnuVentanas_, &QMenu::aboutToShow, this, [this] { llenarMenuVentanas(); });
+    statusBar()->addPermanentWidget(ventanas);
     statusBar()->addPermanentWidget(cambiar);
     ui::conectar(cambiar, &QPushButton::clicked, this, [this] { cambiarDeUsuario(); });
     avisos::alAnunciar([estado](const QString& t) { estado->setText(t); });
@@ -265,6 +277,39 @@ bool TFrmMain::cambiarDeUsuario() {
     return true;
 }
 
+void TFrmMain::llenarMenuVentanas() {
+    mnuVentanas_->clear();
+    const QList<QMdiSubWindow*> abiertas = mdi_->subWindowList(QMdiArea::CreationOrder);
+    int n = 0;
+    for (QMdiSubWindow* w : abiertas) {
+        ++n;
+        // The first nine get their number as a key, as menus of open windows do.
+        const QString titulo = w->windowTitle().replace('&', "&&");
+        QAction* a = mnuVentanas_->addAction(n <= 9 ? QString("&%1 %2").arg(n).arg(titulo) : titulo);
+        a->setObjectName("AccVentana" + QString::number(n));
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        QPointer<QMdiSubWindow> cual(w);
+        ui::conectar(a, &QAction::triggered, this, [this, cual] {
+            if (!cual) return;
+            if (cual->isMinimized()) cual->showNormal();
+            mdi_->setActiveSubWindow(cual);
+            cual->raise();
+            if (cual->widget()) cual->widget()->setFocus();
+        });
+    }
+    if (abiertas.isEmpty()) mnuVentanas_->addAction("No hay pantallas abiertas")->setEnabled(false);
+    mnuVentanas_->addSeparator();
+    QAction* cascada = mnuVentanas_->addAction("Cascada");
+    cascada->setObjectName("AccCascada");
+    cascada->setEnabled(!abiertas.isEmpty());
+    ui::conectar(cascada, &QAction::triggered, this, [this] { mdi_->cascadeSubWindows(); });
+    QAction* mosaico = mnuVentanas_->addAction("Mosaico");
+    mosaico->setObjectName("AccMosaico");
+    mosaico->setEnabled(!abiertas.isEmpty());
+    ui::conectar(mosaico, &QAction::triggered, this, [this] { mdi_->tileSubWindows(); });
+}
+
 int TFrmMain::IdUsuario() const {
     return sesion::IdUsuario();
 }
@@ -331,8 +376,8 @@ void TFrmMain::actualizarTitulo() {
             return;
         }
     }
-    const QString programa = tienda.isEmpty() ? QString("KAVO Refaccionaria")
-                                              : QString("KAVO Refaccionaria (%1)").arg(tienda);
+    const QString programa =
+        tienda.isEmpty() ? QString("KAVO Refaccionaria") : QString("KAVO Refaccionaria (%1)").arg(tienda);
     setWindowTitle(programa + QString::fromUtf8(" FACTURACION ELECTRÓNICA") + sufijoTitulo_);
 }
 
@@ -358,7 +403,17 @@ bool TFrmMain::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
+void TFrmMain::salirSinPreguntar() {
+    sinPreguntar_ = true;
+    close();
+    QCoreApplication::quit();
+}
+
 void TFrmMain::closeEvent(QCloseEvent* e) {
+    if (sinPreguntar_) {
+        e->accept();
+        return;
+    }
     bool hayAbiertas = false;
     for (const Boton& b : botones_)
         if (b.bandera && abierta(b.nombre)) hayAbiertas = true;

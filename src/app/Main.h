@@ -5,6 +5,7 @@
 #include <functional>
 
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 class QToolBar;
 class QToolButton;
@@ -38,6 +39,14 @@ class TFrmMain : public QMainWindow {
     // closed) and shows the login again. False when a screen stayed open or the login was
     // left (the program then ends).
     bool cambiarDeUsuario();
+    // Ends the program without the question about open screens (after a restore, the open
+    // screens belong to the store as it was: nothing may keep running on the new one).
+    void salirSinPreguntar();
+    // "Ventanas" (beside "Cambiar de usuario"): one entry per open screen, in the order they
+    // were opened, the active one ticked; choosing one brings it to the front (restored when
+    // minimized). "Cascada" and "Mosaico" arrange them all. Filled each time it opens.
+    QMenu* menuVentanas() const { return mnuVentanas_; }
+    void llenarMenuVentanas();
 
   protected:
     bool event(QEvent* e) override;
@@ -58,4 +67,6 @@ class TFrmMain : public QMainWindow {
     QMdiArea* mdi_;
     QToolBar* ToolBar1;
     QString sufijoTitulo_;
+    QMenu* mnuVentanas_;
+    bool sinPreguntar_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -86,10 +87,9 @@ void TFrmRespaldos::btnRespaldarClick() {
         return;
     }
     auto s = estacion::ajustes();
-    const QString inicial =
-        s->value(kUltimaCarpeta, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .toString();
-    const QString carpeta = ui::elegirCarpeta(this, "Carpeta del respaldo", inicial);
+    lblPaso->clear();
+    pbAvance->setValue(0);
+    const QString carpeta = ui::elegirCarpeta(this, "Carpeta del respaldo", carpetaPropuesta());
     if (carpeta.isEmpty()) return;
     s->setValue(kUltimaCarpeta, carpeta);
     estacion::guardar(*s);
@@ -113,6 +113,16 @@ TFrmMain* ventanaPrincipal() {
 }
 }  // namespace
 
+QString TFrmRespaldos::carpetaPropuesta() const {
+    const QString ultima = estacion::ajustes()->value(kUltimaCarpeta).toString();
+    if (!ultima.isEmpty() && QFileInfo(ultima).isDir()) return ultima;
+    // The data folder's own "Respaldos", made when missing: a folder that exists, on every
+    // system, whatever the desktop's language.
+    const QString respaldos = QDir(datos::carpeta()).filePath("Respaldos");
+    if (datos::crearCarpeta(respaldos)) return respaldos;
+    return datos::carpeta();
+}
+
 bool TFrmRespaldos::cerrarOtrasVentanas() {
     TFrmMain* m = ventanaPrincipal();
     if (!m) return true;
@@ -128,9 +138,11 @@ void TFrmRespaldos::btnRestaurarClick() {
         ui::mensaje("No tienes permiso para restaurar la tienda.", this);
         return;
     }
-    const QString archivo =
-        ui::abrirArchivo(this, "Respaldo a restaurar", estacion::ajustes()->value(kUltimaCarpeta).toString(),
-                         "Respaldos de la tienda (*.tar.gz)");
+    // What the last backup showed is not what is happening now.
+    lblPaso->clear();
+    pbAvance->setValue(0);
+    const QString archivo = ui::abrirArchivo(this, "Respaldo a restaurar", carpetaPropuesta(),
+                                             "Respaldos de la tienda (*.tar.gz)");
     if (archivo.isEmpty()) return;
     respaldos::Info info;
     QString error;
@@ -164,8 +176,9 @@ void TFrmRespaldos::btnRestaurarClick() {
                     QDir::toNativeSeparators(r.copiaDeSeguridad) +
                     ". El programa se cerrará; vuelva a abrirlo.",
                 this);
-    // Screens and the user logged in belong to the store as it was: start afresh.
-    if (ventanaPrincipal()) QApplication::quit();
+    // Screens and the user logged in belong to the store as it was: the program ends, with
+    // no question that could keep it running on the restored store.
+    if (TFrmMain* m = ventanaPrincipal()) m->salirSinPreguntar();
 }
 
 void TFrmRespaldos::chkRespaldoDiarioClick(bool activo) {

@@ -19,6 +19,9 @@ class TFrmRespaldos : public QWidget {
     void chkRespaldoDiarioClick(bool activo);
     void avance(int porcentaje, const QString& paso);
     bool cerrarOtrasVentanas();
+    // Where the choosers open: the last folder used while it exists, else the data folder's
+    // "Respaldos".
+    QString carpetaPropuesta() const;
 
     QPushButton* btnRespaldar;
     QPushButton* btnRestaurar;

@@ -1,5 +1,7 @@
 #include "catalog/Productos.h"
 
+#include <QCloseEvent>
+
 #include <tuple>
 
 #include <QComboBox>
@@ -30,6 +32,7 @@
 #include "common/Inventario.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
+#include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
 #include "db/Modulos.h"
 #include "db/Sql.h"
@@ -568,6 +571,17 @@ void TFrmProductos::BitBtn3Click() {
     HabilitarForma(false);
     LeerProductos();
     irAProducto(id);
+}
+
+void TFrmProductos::closeEvent(QCloseEvent* e) {
+    const QString que = modo_ == Modo::Agregando ? QString::fromUtf8("El producto que estás agregando")
+                                                 : QString::fromUtf8("El cambio al producto");
+    if (!ventanas::descartarPendiente(modo_ != Modo::Navegando, que, this)) {
+        e->ignore();
+        return;
+    }
+    BitBtn4Click();  // as "Cancelar": the number taken for a new product is let go
+    QWidget::closeEvent(e);
 }
 
 void TFrmProductos::BitBtn4Click() {

@@ -52,6 +52,8 @@ class TFrmProductos : public QWidget {
     void BtnHistorialCambiosClick();  // "Historial de Cambios"
 
   protected:
+    // A product being added or modified is not dropped silently: the screen asks first.
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
   private:

@@ -1,5 +1,6 @@
 #include "catalog/Usuarios.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include "common/Conexiones.h"
 #include "common/DatosTienda.h"
 #include "common/Dialogos.h"
+#include "common/Perfiles.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/Ventanas.h"
@@ -78,6 +80,19 @@ TFrmUsuarios::TFrmUsuarios(QWidget* parent) : QWidget(parent) {
     acciones->addWidget(btncancelar);
     acciones->addWidget(btnaceptar);
     derecha->addLayout(acciones);
+    auto* perfil = new QHBoxLayout;
+    perfil->addWidget(new QLabel("Perfil:"));
+    CmbPerfil = new QComboBox(this);
+    CmbPerfil->setObjectName("CmbPerfil");
+    for (const perfiles::Perfil& p : perfiles::todos()) CmbPerfil->addItem(p.nombre);
+    CmbPerfil->setToolTip(
+        QString::fromUtf8("Marca de una vez los permisos de un puesto; después se pueden "
+                          "cambiar uno por uno"));
+    perfil->addWidget(CmbPerfil, 1);
+    BtnPerfil = new QPushButton("Aplicar Perfil", this);
+    BtnPerfil->setObjectName("BtnPerfil");
+    perfil->addWidget(BtnPerfil);
+    derecha->addLayout(perfil);
     auto* listas = new QHBoxLayout;
     LstModulos = new QListWidget(this);
     LstModulos->setObjectName("LstModulos");
@@ -103,6 +118,7 @@ TFrmUsuarios::TFrmUsuarios(QWidget* parent) : QWidget(parent) {
     ui::conectar(btnaceptar, &QPushButton::clicked, this, &TFrmUsuarios::btnaceptarClick);
     ui::conectar(btncancelar, &QPushButton::clicked, this, &TFrmUsuarios::btncancelarClick);
     ui::conectar(btnborrar, &QPushButton::clicked, this, &TFrmUsuarios::btnborrarClick);
+    ui::conectar(BtnPerfil, &QPushButton::clicked, this, &TFrmUsuarios::BtnPerfilClick);
     ui::conectar(BtnDatosTienda, &QPushButton::clicked, this, [this] {
         if (!ventanas::permitida(modulo::kDatosDeLaTienda, this)) return;
         if (TFrmDatosTienda* d = dialogos().DatosTienda) d->abrir();
@@ -126,6 +142,8 @@ void TFrmUsuarios::habilitarCampos(bool si) {
 void TFrmUsuarios::habilitarListas(bool si) {
     LstModulos->setEnabled(si);
     LstAcciones->setEnabled(si);
+    CmbPerfil->setEnabled(si);
+    BtnPerfil->setEnabled(si);
 }
 
 void TFrmUsuarios::llenarUsuarios() {
@@ -251,10 +269,19 @@ void TFrmUsuarios::btnaceptarClick() {
                                    : db::Edicion::existente("tblcat_usuarios", "Id", usuario_);
         e.set("Nombre", txtnombre->text());
         e.set("Usuario", txtusuario->text());
-        if (!txtpassword->text().isEmpty()) e.set("Password", contrasena::cifrar(txtpassword->text()));
+        const bool nuevoPassword = !txtpassword->text().isEmpty();
+        if (nuevoPassword) e.set("Password", contrasena::cifrar(txtpassword->text()));
+        const bool nuevo = agregando_;
         usuario_ = int(e.post());
         agregando_ = false;
         txtpassword->clear();
+        ui::mensaje(nuevo ? QString::fromUtf8("Se agregó el usuario «%1»; ya puede entrar con su password.")
+                                .arg(txtusuario->text())
+                    : nuevoPassword
+                        ? QString::fromUtf8("Se guardaron los datos y el nuevo password de «%1».")
+                              .arg(txtusuario->text())
+                        : QString::fromUtf8("Se guardaron los datos de «%1».").arg(txtusuario->text()),
+                    this);
     } catch (const db::SqlError&) {
         // A failure to store is not reported: the refreshed list shows what the database holds.
     }
@@ -296,4 +323,36 @@ void TFrmUsuarios::btnborrarClick() {
             LstAcciones->clear();
         },
         this);
+}
+
+void TFrmUsuarios::BtnPerfilClick() {
+    if (usuario_ == 0 || agregando_) return;
+    const int i = CmbPerfil->currentIndex();
+    if (i < 0 || i >= perfiles::todos().size()) return;
+    const perfiles::Perfil& p = perfiles::todos()[i];
+    const QList<int> modulos = perfiles::modulosDe(p);
+    // Nobody takes the user screen away from himself: he could not give it back.
+    if (usuario_ == sesion::IdUsuario() &&
+        !(modulos.contains(modulo::kUsuarios) && modulos.contains(modulo::kModificarUsuarioYPermisos))) {
+        ui::mensaje(
+            QString::fromUtf8("No puedes quitarte a ti mismo el permiso de modificar usuarios, gracias"),
+            this);
+        return;
+    }
+    const QString nombre = txtnombre->text();
+    if (!ui::pregunta(QString::fromUtf8("¿Dar a «%1» los permisos del perfil «%2»? Se reemplazan los que "
+                                        "tiene ahora; después puedes cambiarlos uno por uno.")
+                          .arg(nombre, p.nombre),
+                      this))
+        return;
+    perfiles::aplicar(usuario_, p);
+    const int fila = LstModulos->currentRow();
+    llenarModulos();
+    if (fila >= 0 && fila < LstModulos->count()) {
+        QSignalBlocker b(LstModulos);
+        LstModulos->setCurrentRow(fila);
+        llenarAcciones(LstModulos->item(fila)->data(Qt::UserRole).toInt());
+    } else {
+        LstAcciones->clear();
+    }
 }

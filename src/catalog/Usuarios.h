@@ -1,13 +1,15 @@
 #pragma once
 #include <QWidget>
 
+class QComboBox;
 class QListWidget;
 class QListWidgetItem;
 class QLineEdit;
 class QPushButton;
 
 // "Usuarios": users are created, edited and deleted, and their permissions ticked. A
-// tick is stored at once; "Aceptar" stores the user's own data.
+// tick is stored at once; a profile fills all the ticks in one step; "Aceptar" stores the
+// user's own data and says so.
 class TFrmUsuarios : public QWidget {
     Q_OBJECT
   public:
@@ -19,6 +21,7 @@ class TFrmUsuarios : public QWidget {
     void btnaceptarClick();
     void btncancelarClick();
     void btnborrarClick();
+    void BtnPerfilClick();  // fills the selected user's ticks from the chosen profile
 
   private:
     void llenarUsuarios();
@@ -40,7 +43,9 @@ class TFrmUsuarios : public QWidget {
     QPushButton* btnagregar;
     QPushButton* btnaceptar;
     QPushButton* btncancelar;
-    QPushButton* BtnDatosTienda;  // the store data dialog (module 63)
+    QPushButton* BtnDatosTienda;
+    QComboBox* CmbPerfil;
+    QPushButton* BtnPerfil;  // the store data dialog (module 63)
 
     int usuario_ = 0;  // the user loaded in the fields (0 while adding a new one)
     bool agregando_ = false;

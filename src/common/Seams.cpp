@@ -70,6 +70,7 @@ int ejecutar(QDialog* d) {
 QString abrirArchivo(QWidget* padre, const QString& titulo, const QString& carpeta, const QString& filtro) {
     if (g_guion) {
         g_guion->dialogosMostrados << titulo;
+        g_guion->carpetasPropuestas << carpeta;
         return g_guion->archivo ? g_guion->archivo(titulo) : QString();
     }
     return QFileDialog::getOpenFileName(padre, titulo, carpeta, filtro);
@@ -86,6 +87,7 @@ QString guardarArchivo(QWidget* padre, const QString& titulo, const QString& arc
 QString elegirCarpeta(QWidget* padre, const QString& titulo, const QString& carpeta) {
     if (g_guion) {
         g_guion->dialogosMostrados << titulo;
+        g_guion->carpetasPropuestas << carpeta;
         return g_guion->archivo ? g_guion->archivo(titulo) : QString();
     }
     return QFileDialog::getExistingDirectory(padre, titulo, carpeta);

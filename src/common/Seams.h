@@ -38,7 +38,8 @@ struct Guion {
     std::function<int(QDialog*)> dialogo;
     std::function<QString(const QString& titulo)> archivo;  // answers file choosers
     QStringList dialogosMostrados;                          // objectName or title of each dialog shown
-    QStringList urls;                                       // pages that would have been opened
+    QStringList carpetasPropuestas;  // the folder each file or folder chooser opened at
+    QStringList urls;                // pages that would have been opened
     void limpiar() {
         mostrados.clear();
         errores.clear();

@@ -13,13 +13,18 @@ namespace ventanas {
 // (Reading a screen's data again when it becomes active: see common/Activacion.h.)
 
 // Opens a screen beside `junto` in the main window's working area (a window of its own
-// when `junto` is not in one). The screen is destroyed when closed.
+// when `junto` is not in one), at the size the screen asked for within the area, and makes
+// it the active one. The screen is destroyed when closed.
 void abrirJunto(QWidget* junto, QWidget* pantalla);
 
 // A screen opened from another one is behind its own permission, as from the menu: true
 // when the user holds `modulo`; else says so (kSinPermiso) over `padre` and returns false.
 bool permitida(int modulo, QWidget* padre);
 inline constexpr const char* kSinPermiso = "No tienes permiso para abrir esta pantalla.";
+
+// Closing a screen with work not stored: asks "<que> no se ha guardado. ¿Cerrar la pantalla
+// y descartarlo?" over `padre`; true when the screen may close (nothing pending, or Yes).
+bool descartarPendiente(bool pendiente, const QString& que, QWidget* padre);
 
 // The colour of an overdue debt in the debt lists: orange.
 QColor colorVencido();

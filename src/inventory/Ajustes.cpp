@@ -1,5 +1,6 @@
 #include "inventory/Ajustes.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -26,24 +27,18 @@
 #include "inventory/CambiosProducto.h"
 #include "inventory/ReporteCambios.h"
 
-namespace ajustes {
-void abrirJunto(QWidget* origen, QWidget* nueva) {
-    QMdiArea* area = nullptr;
-    for (QWidget* w = origen; w && !area; w = w->parentWidget()) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) area = sub->mdiArea();
+void TFrmAjustes::closeEvent(QCloseEvent* e) {
+    // An open cell editor lives on the list's viewport until its value is stored.
+    bool escribiendo = false;
+    for (QWidget* w : DBGrid1->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) escribiendo = true;
+    if (!ventanas::descartarPendiente(
+            escribiendo, QString::fromUtf8("El valor que estás escribiendo en la lista"), this)) {
+        e->ignore();
+        return;
     }
-    if (area) {
-        QMdiSubWindow* sub = area->addSubWindow(nueva);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowTitle(nueva->windowTitle());
-        sub->show();
-    } else {
-        nueva->setAttribute(Qt::WA_DeleteOnClose);
-        nueva->show();
-    }
-    nueva->setFocus();
+    QWidget::closeEvent(e);
 }
-}  // namespace ajustes
 
 TFrmAjustes::TFrmAjustes(QWidget* parent) : QWidget(parent) {
     setObjectName("FrmAjustes");
@@ -189,7 +184,7 @@ void TFrmAjustes::BitBtn1Click() {
 
 void TFrmAjustes::BitBtn2Click() {
     if (!ventanas::permitida(modulo::kAjusteDeInventarios, this)) return;
-    ajustes::abrirJunto(this, new TFrmAjustesPrecios());
+    ventanas::abrirJunto(this, new TFrmAjustesPrecios());
 }
 
 void TFrmAjustes::BtnReporteCambiosClick() {

@@ -26,6 +26,10 @@ class TFrmAjustes : public QWidget {
 
     ListaAjustes* lista() const { return ADOQuery1; }
 
+  protected:
+    // A value typed in the list and not yet stored is asked about before it is dropped.
+    void closeEvent(QCloseEvent* e) override;
+
   private:
     bool Guardar(int producto, ListaAjustes::Columna columna, const QString& texto);
 
@@ -38,9 +42,3 @@ class TFrmAjustes : public QWidget {
     TFrmReporteCambios* reporte_ = nullptr;
     bool guardando_ = false;  // a typed value is being stored (its messages may reactivate the window)
 };
-
-namespace ajustes {
-// Shows a new window beside the one that asks for it: a child window of the same
-// working area when it has one, a window of its own otherwise. Destroyed when closed.
-void abrirJunto(QWidget* origen, QWidget* nueva);
-}  // namespace ajustes

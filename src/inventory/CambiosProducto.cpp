@@ -28,7 +28,6 @@ const char* const QCambios =
     "left join tblcat_productos p on p.Id = h.Producto left join tblcat_usuarios u on u.Id = h.Usuario "
     "where h.Fecha between :desde and :hasta order by h.Fecha, h.Id";
 
-
 QString mensajePreciosFueraDeLimite(int productos) {
     return QString::fromUtf8(
                "El precio de %1 producto(s) quedaría fuera de $0.00 a %2; no se cambió ningún "
@@ -94,6 +93,7 @@ rpt::Trabajo reporteDeCambios(const QDate& desde, const QDate& hasta) {
     const rpt::Estilo negrita{7, true};
     const rpt::Estilo negritaDerecha{7, true, rpt::Alinear::Derecha};
     const rpt::Estilo normal{7};
+    const rpt::Estilo envuelto{7, false, rpt::Alinear::Izquierda, true};
     const rpt::Estilo derecha{7, false, rpt::Alinear::Derecha};
 
     rpt::Banda& cab = l.banda(rpt::TipoBanda::Titulo, 10);
@@ -112,8 +112,10 @@ rpt::Trabajo reporteDeCambios(const QDate& desde, const QDate& hasta) {
     struct Col {
         double x, w;
     };
-    const Col fecha{0, 30}, numero{31, 13}, parte{46, 46}, pantalla{94, 42}, usuario{137, 19},
-        estacion{157, 21}, exist{178, 25}, costo{203, 28}, precio{231, w - 231};
+    // The before-and-after columns hold the widest values a store keeps
+    // ("$9,999,999.99 → $9,999,999.99", "-9999999.999 → 9999999.999"); names wrap.
+    const Col fecha{0, 28}, numero{29, 12}, parte{42, 36}, pantalla{79, 30}, usuario{110, 16},
+        estacion{127, 17}, exist{145, 31}, costo{177, 41}, precio{219, w - 219};
     rpt::Banda& enc = l.banda(rpt::TipoBanda::EncabezadoPagina, 6);
     enc.texto(fecha.x, 0, fecha.w, 5, "Fecha", negrita);
     enc.texto(numero.x, 0, numero.w, 5, QString::fromUtf8("Número"), negrita);
@@ -143,10 +145,10 @@ rpt::Trabajo reporteDeCambios(const QDate& desde, const QDate& hasta) {
         [](const rpt::Contexto& c) { return formato::fechaHora(dialecto::leerFecha(c.campo("fecha"))); },
         normal);
     det.campo(numero.x, 0, numero.w, 4.5, "producto", normal);
-    det.campo(parte.x, 0, parte.w, 4.5, "parte", normal);
-    det.campo(pantalla.x, 0, pantalla.w, 4.5, "pantalla", normal);
-    det.campo(usuario.x, 0, usuario.w, 4.5, "usuario", normal);
-    det.campo(estacion.x, 0, estacion.w, 4.5, "estacion", normal);
+    det.campo(parte.x, 0, parte.w - 1, 4.5, "parte", envuelto);
+    det.campo(pantalla.x, 0, pantalla.w - 1, 4.5, "pantalla", envuelto);
+    det.campo(usuario.x, 0, usuario.w - 1, 4.5, "usuario", envuelto);
+    det.campo(estacion.x, 0, estacion.w - 1, 4.5, "estacion", envuelto);
     det.texto(exist.x, 0, exist.w, 4.5, antesDespues("existenciaanterior", "existencianueva", false),
               derecha);
     det.texto(costo.x, 0, costo.w, 4.5, antesDespues("costoanterior", "costonuevo", true), derecha);

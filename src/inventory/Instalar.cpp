@@ -11,7 +11,8 @@ namespace ajustes {
 void instalar() {
     // Both are the stock adjustments' screens, behind their permission.
     TFrmProductos::abrirAjustes = [](QWidget* productos) {
-        if (ventanas::permitida(modulo::kAjusteDeInventarios, productos)) abrirJunto(productos, new TFrmAjustes());
+        if (ventanas::permitida(modulo::kAjusteDeInventarios, productos))
+            ventanas::abrirJunto(productos, new TFrmAjustes());
     };
     TFrmProductos::verHistorial = [](QWidget* productos, int producto) {
         if (!ventanas::permitida(modulo::kAjusteDeInventarios, productos)) return;

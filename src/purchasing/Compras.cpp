@@ -27,6 +27,8 @@
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/Ventanas.h"
+
+#include <QCloseEvent>
 #include "common/ZUMUtils.h"
 #include "db/Clock.h"
 #include "db/Modulos.h"
@@ -347,6 +349,17 @@ void TFrmCompras::buscarProducto() {
     sugerido_ = compras::precioSugerido(*producto_);
     LblPrecioSugerido->setText(formato::moneda(sugerido_));
     txtcantidad->setFocus();
+}
+
+void TFrmCompras::closeEvent(QCloseEvent* e) {
+    const bool aMedias = !txtproducto->text().trimmed().isEmpty() ||
+                         !txtcantidad->text().trimmed().isEmpty() || !txtcosto->text().trimmed().isEmpty();
+    if (!ventanas::descartarPendiente(
+            aMedias, QString::fromUtf8("El producto que estás capturando en la compra"), this)) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 void TFrmCompras::limpiarCaptura() {

@@ -48,6 +48,9 @@ class TFrmCompras : public QWidget {
     bool abrirGuardada(const QString& nombre);
 
   protected:
+    // The lines captured stay with the station; a product typed in the capture fields and
+    // not yet added is asked about before it is dropped.
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
   private:

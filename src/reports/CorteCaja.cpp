@@ -62,7 +62,7 @@ rpt::Trabajo corteCaja(const QDate& dia) {
     l.nombre = "CorteCaja";
     l.datos = "DSCorte";
     const double w = l.pagina.anchoUtil();
-    titulo(l, "Corte de Caja", QString::fromUtf8("Ventas del día: ") + formato::fechaCorta(dia));
+    tituloConTienda(l, "Corte de Caja", QString::fromUtf8("Ventas del día: ") + formato::fechaCorta(dia));
 
     // Section headings.
     l.banda(rpt::TipoBanda::EncabezadoGrupo, 9, "seccion")

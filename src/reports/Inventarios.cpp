@@ -26,6 +26,9 @@ rpt::Expr nombreOSin(const QString& columna, const QString& sin) {
     };
 }
 
+// Names wrap within their column: a long part name never runs into the year beside it.
+const rpt::Estilo kEnvuelto{8, false, rpt::Alinear::Izquierda, true};
+
 struct Columna {
     QString titulo;
     QString campo;  // empty: a blank column to be filled in by hand
@@ -49,7 +52,7 @@ void tabla(rpt::Layout& l, const QList<Columna>& cols) {
         if (c.campo.isEmpty())
             det.linea(x + 1, 4.5, x + c.ancho - 2, 4.5);  // a line to write on
         else
-            det.campo(x, 0, c.ancho - 1, 5, c.campo, c.derecha ? kDerecha : kNormal);
+            det.campo(x, 0, c.ancho - 1, 5, c.campo, c.derecha ? kDerecha : kEnvuelto);
         x += c.ancho;
     }
 }
@@ -135,7 +138,10 @@ rpt::Trabajo sugerencia(bool porProveedor) {
     rpt::Layout& l = t.layout;
     l.nombre = porProveedor ? "SugerenciaPedidoxproveedor" : "SugerenciaPedido";
     l.datos = ds;
-    titulo(l, "Reporte de Resurtido",
+    // Printed under the name it has in the list of reports.
+    titulo(l,
+           porProveedor ? QString("Reporte de Sugerencia de Pedido Por Proveedor")
+                        : QString("Reporte de Sugerencia de Pedido"),
            QString::fromUtf8("Solo productos con mínimo capturado y existencia igual o menor a él"));
     tabla(l, {{porProveedor ? "Num." : QString::fromUtf8("Código"), "codigoparte", 28},
               {"Marca", "marca", 28},

@@ -26,6 +26,20 @@ rpt::Banda& titulo(rpt::Layout& l, const QString& texto, const QString& segundaL
     return b;
 }
 
+rpt::Banda& tituloConTienda(rpt::Layout& l, const QString& texto, const QString& segundaLinea) {
+    const double w = l.pagina.anchoUtil();
+    rpt::Banda& b = l.banda(rpt::TipoBanda::Titulo, 0);
+    double y = 0;
+    rpt::encabezadoTienda(b, w, y);
+    y += 3;
+    b.texto(0, y, w, 8, texto, kTitulo);
+    b.texto(0, y + 9, 12, 5, "Fecha:", kNegrita);
+    b.texto(12, y + 9, 40, 5, formato::fecha(reloj::hoy()));
+    if (!segundaLinea.isEmpty()) b.texto(0, y + 14, w, 5, segundaLinea, kNegrita);
+    b.alto = y + (segundaLinea.isEmpty() ? 16 : 21);
+    return b;
+}
+
 void piePagina(rpt::Layout& l, bool De) {
     const double w = l.pagina.anchoUtil();
     rpt::Banda& pie = l.banda(rpt::TipoBanda::PiePagina, 6);

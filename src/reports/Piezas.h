@@ -21,6 +21,9 @@ extern const rpt::Estilo kSeccion;
 // Title band: the report's title centred and, under it, "Fecha: " and the day it is printed
 // (plus an optional second line). Returns the band so that a report can add to it.
 rpt::Banda& titulo(rpt::Layout& l, const QString& texto, const QString& segundaLinea = QString());
+// The same, under the store's heading (its logo and identification lines), as the documents
+// a customer or an auditor may be handed carry it.
+rpt::Banda& tituloConTienda(rpt::Layout& l, const QString& texto, const QString& segundaLinea = QString());
 // Page footer "Página n de N"; `De` writes "Página n De N", as some reports have it.
 void piePagina(rpt::Layout& l, bool De);
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -69,15 +70,25 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
     setWindowTitle("Reportes");
     resize(900, 560);
 
-    auto* v = new QVBoxLayout(this);
+    // The list on the left; the chosen report's panel beside it, scrolling when the screen
+    // is shorter than the panel.
+    auto* h = new QHBoxLayout(this);
     LstReportes = new QListWidget(this);
     LstReportes->setObjectName("LstReportes");
     LstReportes->addItems(entradas());
-    LstReportes->setMaximumHeight(210);
-    v->addWidget(LstReportes);
-    auto* abajo = new QHBoxLayout;
-    abajo->addStretch();
-    v->addLayout(abajo, 1);
+    LstReportes->setMinimumWidth(LstReportes->sizeHintForColumn(0) + 24);
+    LstReportes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    h->addWidget(LstReportes);
+    auto* desplazable = new QScrollArea(this);
+    desplazable->setObjectName("ScrPanel");
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    auto* contenedor = new QWidget(desplazable);
+    contenedor->setObjectName("PanelParametros");
+    auto* abajo = new QVBoxLayout(contenedor);
+    abajo->setContentsMargins(0, 0, 0, 0);
+    desplazable->setWidget(contenedor);
+    h->addWidget(desplazable, 1);
 
     auto botonVer = [](QGroupBox* g, const QString& nombre) {
         auto* b = new QPushButton("Ver Reporte", g);
@@ -126,7 +137,7 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
 
     // The bar-code labels.
     GrpEtiquetas = panel("GrpEtiquetas", QString::fromUtf8("Etiquetas de Código de Barras"));
-    GrpEtiquetas->setMinimumWidth(470);
+    GrpEtiquetas->setMinimumWidth(400);  // beside the list on an 800-pixel screen
     auto* captura = new QGridLayout;
     captura->addWidget(new QLabel(QString::fromUtf8("Código"), GrpEtiquetas), 0, 0);
     Edit1 = new QLineEdit(GrpEtiquetas);
@@ -182,8 +193,13 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
     enlazar(BitBtn2, &TFrmReportes::BitBtn2Click);
     limpiarRejilla();
 
-    for (QGroupBox* g : paneles_) abajo->addWidget(g, 0, Qt::AlignTop | Qt::AlignRight);
+    for (QGroupBox* g : paneles_) abajo->addWidget(g, 0, Qt::AlignTop | Qt::AlignLeft);
+    abajo->addStretch(1);
     ocultarPaneles();
+    // One click (or moving along the list) chooses a report: its own panel shows, the
+    // previous one goes. Reports without a panel print on a double-click or Enter.
+    connect(LstReportes, &QListWidget::currentRowChanged, this,
+            [this](int pos) { ui::protegido([this, pos] { LstReportesClick(pos); }, this); });
     connect(LstReportes, &QListWidget::itemActivated, this, [this](QListWidgetItem* it) {
         int pos = LstReportes->row(it);
         ui::protegido([this, pos] { LstReportesDblClick(pos); }, this);
@@ -213,6 +229,32 @@ void TFrmReportes::ocultarPaneles() {
 void TFrmReportes::mostrarPanel(QGroupBox* g) {
     g->show();
     g->raise();
+}
+
+QGroupBox* TFrmReportes::panelDe(int pos) const {
+    switch (pos) {
+        case 2:
+            return PanelCorte;
+        case 5:
+            return GrpVentas;
+        case 6:
+            return GrpMercancias;
+        case 7:
+            return GrpEtiquetas;
+        case 8:
+            return GrpPopularidad;
+        case 10:
+            return GrpGanancias;
+    }
+    return nullptr;
+}
+
+void TFrmReportes::LstReportesClick(int pos) {
+    ocultarPaneles();
+    QGroupBox* g = panelDe(pos);
+    // Without the permission nothing shows; a double-click says why.
+    if (!g || (permiso(pos) != 0 && !sesion::TienePermiso(permiso(pos)))) return;
+    mostrarPanel(g);
 }
 
 void TFrmReportes::LstReportesDblClick(int pos) {

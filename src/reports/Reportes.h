@@ -9,8 +9,9 @@ class QListWidget;
 class QPushButton;
 class QTableWidget;
 
-// "Reportes": the list of management reports. Reports without input print at once; the
-// others show their panel (calendars or the bar-code label list) docked at the right.
+// "Reportes": the list of management reports. Choosing an entry shows its panel
+// (calendars or the bar-code label list) beside the list; reports without input print on a
+// double-click or Enter.
 class TFrmReportes : public QWidget {
     Q_OBJECT
   public:
@@ -21,6 +22,7 @@ class TFrmReportes : public QWidget {
     // The permission (module) each entry needs; 0 for none.
     static int permiso(int posicion);
 
+    void LstReportesClick(int posicion);     // an entry chosen: its panel, the others hidden
     void LstReportesDblClick(int posicion);  // double-click (or Enter) on an entry
     void VerCorteClick();
     void VerVentasClick();
@@ -44,6 +46,7 @@ class TFrmReportes : public QWidget {
     QGroupBox* panel(const QString& nombre, const QString& titulo);
     QCalendarWidget* calendario(QGroupBox* g, const QString& nombre);
     void mostrarPanel(QGroupBox* g);
+    QGroupBox* panelDe(int posicion) const;  // the entry's panel; nullptr when it prints at once
     void ocultarPaneles();
     void limpiarRejilla();
     void mostrarTotal();

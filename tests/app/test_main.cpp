@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -14,8 +15,10 @@
 #include "app/Main.h"
 #include "common/Avisos.h"
 #include "common/Sesion.h"
+#include "common/Ventanas.h"
 #include "db/Password.h"
 #include "db/Sql.h"
+#include "inventory/Ajustes.h"
 
 namespace {
 int usuarioCon(const QList<int>& modulos) {
@@ -50,6 +53,8 @@ class TestMain : public QObject {
     void pantallaAbreLlenandoElAreaDeTrabajo();
     void lineaDeEstadoDiceLoGuardadoHastaLaSiguienteAccion();
     void cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo();
+    void menuVentanasListaYTraeAlFrente();
+    void pantallaAbiertaDesdeOtraTomaSuTamano();
 };
 
 void TestMain::tituloYBotonesEnOrden() {
@@ -319,6 +324,86 @@ void TestMain::cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo() {
     // The new user's permissions, not the last one's.
     QVERIFY(visible(m, "Image3"));
     QVERIFY(!visible(m, "Image7"));
+}
+
+namespace {
+// The entries of "Ventanas" that name open screens, as shown (key marks removed).
+QStringList entradasVentanas(TFrmMain& m) {
+    m.llenarMenuVentanas();
+    QStringList r;
+    for (QAction* a : m.menuVentanas()->actions())
+        if (a->isCheckable()) r << a->text().remove('&') + (a->isChecked() ? " *" : "");
+    return r;
+}
+}  // namespace
+
+void TestMain::menuVentanasListaYTraeAlFrente() {
+    TiendaDePrueba t(true);
+    TFrmMain m;
+    m.showNormal();
+    m.resize(1024, 700);
+    QTest::qWait(20);
+    auto* boton = m.statusBar()->findChild<QToolButton*>("BtnVentanas");
+    QVERIFY(boton);
+    QCOMPARE(boton->menu(), m.menuVentanas());
+    QCOMPARE(entradasVentanas(m), QStringList{});
+    QVERIFY(!m.findChild<QAction*>("AccCascada")->isEnabled());
+
+    m.abrir("Image8");
+    QMdiSubWindow* clientes = m.area()->activeSubWindow();
+    QWidget* productos = m.abrir("Image6");
+    // A screen opened by another one is listed too: it can be found behind the others.
+    ventanas::abrirJunto(productos, new TFrmAjustes());
+    QCOMPARE(entradasVentanas(m), (QStringList{"1 Clientes", "2 Productos", "3 Ajustes de Inventarios *"}));
+
+    // Choosing a minimized screen restores it and brings it to the front.
+    clientes->showMinimized();
+    m.llenarMenuVentanas();
+    m.findChild<QAction*>("AccVentana1")->trigger();
+    QCOMPARE(m.area()->activeSubWindow(), clientes);
+    QVERIFY(!clientes->isMinimized());
+    QCOMPARE(entradasVentanas(m).first(), QString("1 Clientes *"));
+
+    // "Mosaico" lays every screen inside the working area, none over another.
+    m.llenarMenuVentanas();
+    m.findChild<QAction*>("AccMosaico")->trigger();
+    const QRect area(QPoint(0, 0), m.area()->viewport()->size());
+    const QList<QMdiSubWindow*> todas = m.area()->subWindowList();
+    QCOMPARE(todas.size(), 3);
+    for (QMdiSubWindow* a : todas) {
+        QVERIFY(area.contains(a->geometry()));
+        for (QMdiSubWindow* b : todas)
+            if (a != b) QVERIFY(!a->geometry().intersects(b->geometry()));
+    }
+    m.llenarMenuVentanas();
+    m.findChild<QAction*>("AccCascada")->trigger();
+    QCOMPARE(m.area()->subWindowList().size(), 3);
+}
+
+void TestMain::pantallaAbiertaDesdeOtraTomaSuTamano() {
+    TiendaDePrueba t(true);
+    TFrmMain m;
+    m.showNormal();
+    m.resize(1366, 740);
+    QTest::qWait(20);
+    QWidget* productos = m.abrir("Image6");
+    // The adjustments screen asks for 900 x 520: it gets that (as much of it as the working
+    // area holds), not its smallest layout with the editable columns out of sight.
+    for (const QSize principal : {QSize(1366, 740), QSize(800, 531)}) {
+        m.resize(principal);
+        QTest::qWait(20);
+        auto* ajustes = new TFrmAjustes();
+        ventanas::abrirJunto(productos, ajustes);
+        auto* sub = qobject_cast<QMdiSubWindow*>(ajustes->parentWidget());
+        QVERIFY(sub);
+        QCOMPARE(m.area()->activeSubWindow(), sub);
+        const QSize lugar = m.area()->viewport()->size();
+        const QSize marco = sub->size() - ajustes->size();
+        QVERIFY(QRect(QPoint(0, 0), lugar).contains(sub->geometry()));
+        QCOMPARE(ajustes->size(),
+                 QSize(900, 520).boundedTo(lugar - marco).expandedTo(ajustes->minimumSizeHint()));
+        QVERIFY(ajustes->width() > 700);
+    }
 }
 
 REFA_TEST_MAIN(TestMain)

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -39,6 +41,8 @@ class TestProductos : public QObject {
     void semejantes();
     void ajusteDeInventarios();
     void fotografia();
+    void cerrarConProductoSinGuardarPregunta_data();
+    void cerrarConProductoSinGuardarPregunta();
 
   private:
     int consecutivo() { return db::valorUnico("select IdProductos from tblctrl_consecutivos").toInt(); }
@@ -419,6 +423,51 @@ void TestProductos::fotografia() {
     QCOMPARE(t->guion.mostrados.size(), 2);
     QCOMPARE(t->guion.dialogosMostrados, QStringList{"FrmFotografia"});
     QCOMPARE(visto, QSize(130, 115));
+}
+
+void TestProductos::cerrarConProductoSinGuardarPregunta_data() {
+    QTest::addColumn<QString>("boton");   // how the work started; empty: none
+    QTest::addColumn<bool>("respuesta");  // to the question
+    QTest::addColumn<QString>("pregunta");
+    const QString cola = QString::fromUtf8(" no se ha guardado. ¿Cerrar la pantalla y descartarlo?");
+    QTest::newRow("nothing typed: closes, no question") << "" << false << "";
+    QTest::newRow("half-typed new product, stays")
+        << "BtnAdd" << false << QString::fromUtf8("El producto que estás agregando") + cola;
+    QTest::newRow("half-typed new product, discarded")
+        << "BtnAdd" << true << QString::fromUtf8("El producto que estás agregando") + cola;
+    QTest::newRow("change to a product, stays")
+        << "BitBtn2" << false << QString::fromUtf8("El cambio al producto") + cola;
+}
+
+void TestProductos::cerrarConProductoSinGuardarPregunta() {
+    QFETCH(QString, boton);
+    QFETCH(bool, respuesta);
+    QFETCH(QString, pregunta);
+    const int productos = int(db::valorUnico("select count(*) from tblcat_productos").toInt());
+    QMdiArea area;
+    auto* p = new TFrmProductos();
+    QMdiSubWindow* sub = area.addSubWindow(p);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    QPointer<QMdiSubWindow> vive(sub);
+    if (!boton.isEmpty()) {
+        control<QPushButton>(p, boton)->click();
+        control<QLineEdit>(p, "txtparte")->setText("Amortig");
+    }
+    t->guion.respuestas = {respuesta};
+    const bool cerrada = sub->close();
+    QCOMPARE(t->guion.preguntas, pregunta.isEmpty() ? QStringList{} : QStringList{pregunta});
+    QCOMPARE(cerrada, pregunta.isEmpty() || respuesta);
+    if (!cerrada) {
+        // Still there, with what was typed, in the same mode.
+        QVERIFY(vive);
+        QCOMPARE(control<QLineEdit>(p, "txtparte")->text(), QString("Amortig"));
+        QVERIFY(p->modo() != TFrmProductos::Modo::Navegando);
+    } else {
+        QTRY_VERIFY(!vive);
+    }
+    // Nothing was stored either way.
+    QCOMPARE(db::valorUnico("select count(*) from tblcat_productos").toInt(), productos);
 }
 
 REFA_TEST_MAIN(TestProductos)

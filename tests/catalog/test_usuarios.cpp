@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -42,6 +43,9 @@ class TestUsuarios : public QObject {
     void nombreRepetidoSinDistinguirMayusculas_data();
     void nombreRepetidoSinDistinguirMayusculas();
     void borrarUsuario();
+    void perfilLlenaLosTicks_data();
+    void perfilLlenaLosTicks();
+    void perfilSoloConSiYSinQuitarseUsuarios();
 };
 
 void TestUsuarios::botonesSegunPermisos() {
@@ -112,7 +116,8 @@ void TestUsuarios::agregarUsuarioNuevo() {
     control<QLineEdit>(&u, "txtusuario")->setText("beto");
     control<QLineEdit>(&u, "txtpassword")->setText("Beto'123");
     control<QPushButton>(&u, "btnaceptar")->click();
-    QVERIFY(t.guion.mostrados.isEmpty());
+    QCOMPARE(t.guion.mostrados,
+             QStringList{QString::fromUtf8("Se agregó el usuario «beto»; ya puede entrar con su password.")});
     db::Consulta q("select * from tblcat_usuarios where usuario = 'beto'");
     q.abrir();
     QVERIFY(!q.vacia());
@@ -179,7 +184,9 @@ void TestUsuarios::nombreRepetidoSinDistinguirMayusculas() {
     control<QLineEdit>(&u, "txtpassword")->setText("x");
     control<QPushButton>(&u, "btnaceptar")->click();
     QCOMPARE(db::valorUnico("select count(*) from tblcat_usuarios").toInt(), antes + (guardado ? 1 : 0));
-    QCOMPARE(t.guion.mostrados.isEmpty(), guardado);
+    // Stored, it is confirmed; refused, the reason is the only message.
+    QCOMPARE(t.guion.mostrados.size(), 1);
+    QCOMPARE(t.guion.mostrados.first().startsWith(QString::fromUtf8("Se agregó el usuario «")), guardado);
 }
 
 void TestUsuarios::passwordVacioConservaElGuardado() {
@@ -191,7 +198,7 @@ void TestUsuarios::passwordVacioConservaElGuardado() {
     seleccionar(control<QListWidget>(&u, "LstUsuarios"), "Ana");
     control<QLineEdit>(&u, "txtnombre")->setText("Ana María");
     control<QPushButton>(&u, "btnaceptar")->click();
-    QVERIFY(t.guion.mostrados.isEmpty());
+    QCOMPARE(t.guion.mostrados, QStringList{QString::fromUtf8("Se guardaron los datos de «ana».")});
     db::Consulta q("select * from tblcat_usuarios where id = :u");
     q.bind("u", ana);
     q.abrir();
@@ -200,7 +207,10 @@ void TestUsuarios::passwordVacioConservaElGuardado() {
     // A typed password replaces it.
     seleccionar(control<QListWidget>(&u, "LstUsuarios"), "Ana María");
     control<QLineEdit>(&u, "txtpassword")->setText("Nueva");
+    t.guion.limpiar();
     control<QPushButton>(&u, "btnaceptar")->click();
+    QCOMPARE(t.guion.mostrados,
+             QStringList{QString::fromUtf8("Se guardaron los datos y el nuevo password de «ana».")});
     q.abrir();
     QVERIFY(contrasena::verificar("Nueva", q.texto("Password")));
 }
@@ -226,6 +236,101 @@ void TestUsuarios::borrarUsuario() {
     // His permission rows stay, without effect.
     QCOMPARE(db::valorUnico("select count(*) from tblrel_permisos where usuario = :u", {{"u", ana}}).toInt(),
              1);
+}
+
+namespace {
+int permisos(int u) {
+    return db::valorUnico("select count(*) from tblrel_permisos where usuario = :u", {{"u", u}}).toInt();
+}
+void elegirPerfil(TFrmUsuarios& u, const QString& perfil) {
+    auto* c = control<QComboBox>(&u, "CmbPerfil");
+    const int i = c->findText(perfil);
+    QVERIFY2(i >= 0, qPrintable(perfil));
+    c->setCurrentIndex(i);
+}
+}  // namespace
+
+void TestUsuarios::perfilLlenaLosTicks_data() {
+    QTest::addColumn<QString>("perfil");
+    QTest::addColumn<QList<int>>("concede");
+    QTest::addColumn<QList<int>>("niega");
+    // The counter sells, quotes and collects; cancelling, purchasing, users and backups are
+    // not his. The person in charge runs the store but does not manage users or backups.
+    QTest::newRow("Mostrador") << "Mostrador" << QList<int>{2, 3, 6, 8, 9, 11, 12, 32, 38}
+                               << QList<int>{7, 10, 14, 28, 40, 44, 64};
+    QTest::newRow("Encargado") << "Encargado" << QList<int>{2, 7, 11, 15, 16, 28, 31, 44, 47, 58, 61}
+                               << QList<int>{40, 41, 43, 48, 63, 64, 65};
+    QTest::newRow("Administrador") << "Administrador" << QList<int>{2, 40, 43, 48, 63, 64, 65, 66}
+                                   << QList<int>{};
+}
+
+void TestUsuarios::perfilLlenaLosTicks() {
+    QFETCH(QString, perfil);
+    QFETCH(QList<int>, concede);
+    QFETCH(QList<int>, niega);
+    TiendaDePrueba t;
+    // Ana held the user screen and backups: the profile replaces what she had.
+    const int ana = agregarUsuario("Ana", "ana", {40, 64});
+    TFrmUsuarios u;
+    auto* perfilBoton = control<QPushButton>(&u, "BtnPerfil");
+    QVERIFY(!perfilBoton->isEnabled());  // no user selected yet
+    seleccionar(control<QListWidget>(&u, "LstUsuarios"), "Ana");
+    QVERIFY(perfilBoton->isEnabled());
+    auto* modulos = control<QListWidget>(&u, "LstModulos");
+    modulos->setCurrentItem(modulos->findItems("Ventas", Qt::MatchExactly).first());
+    elegirPerfil(u, perfil);
+    t.guion.respuestas = {true};
+    perfilBoton->click();
+    QCOMPARE(t.guion.preguntas.size(), 1);
+    QVERIFY(t.guion.preguntas.first().contains(QString::fromUtf8("«%1»").arg(perfil)));
+    for (int m : concede) QVERIFY2(tiene(ana, m), qPrintable(QString::number(m)));
+    for (int m : niega) QVERIFY2(!tiene(ana, m), qPrintable(QString::number(m)));
+    if (perfil == "Administrador")
+        QCOMPARE(permisos(ana), db::valorUnico("select count(*) from tblctrl_modulos").toInt());
+    // The lists show the new ticks at once, the open module's actions included...
+    QCOMPARE(modulos->findItems("Ventas", Qt::MatchExactly).first()->checkState(), Qt::Checked);
+    QCOMPARE(modulos->findItems("Usuarios", Qt::MatchExactly).first()->checkState(),
+             tiene(ana, 40) ? Qt::Checked : Qt::Unchecked);
+    auto* acciones = control<QListWidget>(&u, "LstAcciones");
+    QVERIFY(acciones->count() > 5);
+    for (int i = 0; i < acciones->count(); ++i)
+        QCOMPARE(acciones->item(i)->checkState() == Qt::Checked,
+                 tiene(ana, acciones->item(i)->data(Qt::UserRole).toInt()));
+    // ...and each stays editable one by one.
+    QListWidgetItem* efectivo = nullptr;
+    for (int i = 0; i < acciones->count(); ++i)
+        if (acciones->item(i)->data(Qt::UserRole).toInt() == 11) efectivo = acciones->item(i);
+    QVERIFY(efectivo);
+    const int antes = permisos(ana);
+    efectivo->setCheckState(Qt::Unchecked);
+    QVERIFY(!tiene(ana, 11));
+    QCOMPARE(permisos(ana), antes - 1);
+}
+
+void TestUsuarios::perfilSoloConSiYSinQuitarseUsuarios() {
+    TiendaDePrueba t;
+    const int ana = agregarUsuario("Ana", "ana", {40, 64});
+    TFrmUsuarios u;
+    auto* lista = control<QListWidget>(&u, "LstUsuarios");
+    seleccionar(lista, "Ana");
+    elegirPerfil(u, "Mostrador");
+    t.guion.respuestas = {false};
+    control<QPushButton>(&u, "BtnPerfil")->click();
+    QCOMPARE(t.guion.preguntas.size(), 1);
+    QVERIFY(tiene(ana, 40) && tiene(ana, 64) && !tiene(ana, 2));
+    QCOMPARE(permisos(ana), 2);
+    // The logged-in administrator cannot give himself a profile without the user screen.
+    t.guion.limpiar();
+    seleccionar(lista, "Administrador");
+    const int propios = permisos(sesion::IdUsuario());
+    elegirPerfil(u, "Encargado");
+    t.guion.respuestas = {true};
+    control<QPushButton>(&u, "BtnPerfil")->click();
+    QVERIFY(t.guion.preguntas.isEmpty());
+    QCOMPARE(t.guion.mostrados,
+             QStringList{QString::fromUtf8(
+                 "No puedes quitarte a ti mismo el permiso de modificar usuarios, gracias")});
+    QCOMPARE(permisos(sesion::IdUsuario()), propios);
 }
 
 REFA_TEST_MAIN(TestUsuarios)

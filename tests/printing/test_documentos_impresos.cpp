@@ -3,13 +3,17 @@
 #include <QTest>
 
 #include "TestSupport.h"
+#include "common/Ajuste.h"
 #include "credit/Cobranza.h"
+#include "db/Clock.h"
 #include "db/Sql.h"
+#include "inventory/CambiosProducto.h"
 #include "pos/Anulaciones.h"
 #include "pos/GuardarVenta.h"
 #include "pos/TicketsVenta.h"
 #include "printing/Report.h"
 #include "printing/Revision.h"
+#include "reports/Informes.h"
 
 // The main documents as they land on paper, with the longest names and the largest amounts
 // a store has: every text fits its box, no two texts print over each other, and the page
@@ -32,14 +36,14 @@ const char* const kFiscal =
 // A store holding one of each document, its amounts at the top of what a store charges.
 struct Tienda {
     TiendaDePrueba t;
-    int cliente = 0, contado = 0, credito = 0, traspaso = 0;
+    int cliente = 0, contado = 0, credito = 0, traspaso = 0, grande = 0, chico = 0;
     qlonglong pago = 0;
 
     Tienda() {
         const int marca = t.marca("VOLKSWAGEN");
         const int modelo = t.modelo(marca, "JETTA CLASICO GLI");
-        const int grande = t.producto(QString::fromUtf8(kParte), 123456.78, 90000, 100, marca, modelo);
-        const int chico = t.producto("REMANUFACTURADOREMANUFACTURADO", 100000, 50000, 100, marca, modelo);
+        grande = t.producto(QString::fromUtf8(kParte), 123456.78, 90000, 100, marca, modelo);
+        chico = t.producto("REMANUFACTURADOREMANUFACTURADO", 100000, 50000, 100, marca, modelo);
         cliente = t.cliente("TRANSPORTES DE CARGA Y PAQUETERIA EXPRESS DEL CENTRO", true, 99999999, 30);
         db::ejecutar("update tblcat_clientes set NombreFiscal = :n where Id = :id",
                      {{"n", QString::fromUtf8(kFiscal)}, {"id", cliente}});
@@ -69,6 +73,48 @@ struct Tienda {
         credito = pos::guardarVenta(v, "CAJA1");
         traspaso = pos::guardarTraspaso({a, b}, total, "CAJA1");
         pago = cobranza::pagar(cliente, Money::fromDouble(1234567.89)).numero;
+    }
+
+    // Both products below their minimum, with a supplier's code of the widest kind, for the
+    // purchase suggestion.
+    void porResurtir() {
+        db::ejecutar("update tblcat_productos set Minimo = 99999, Maximo = 99999, CodigoParte = :c",
+                     {{"c", "BR-99999-XL"}});
+    }
+
+    // Changes of stock, cost and price at the top of what a store keeps, the change of the
+    // issue that ran together ($2,058.08 to $2,778.41) and a stock with decimals.
+    void cambios() {
+        struct Cambio {
+            int producto;
+            QVariant existencia[2], costo[2], precio[2];
+            QString pantalla;
+        };
+        const Cambio todos[] = {
+            {grande, {4, 7}, {2058.08, 2058.08}, {2058.08, 2778.41}, ajustes::pantallaPrecios()},
+            {chico,
+             {-9999999, 9999999},
+             {9999999.99, 9999999.99},
+             {9999999.99, 9999999.99},
+             ajustes::pantallaAjustesRapidos()},
+            {grande, {1234567.5, 0.25}, {QVariant(), 0.5}, {1000, QVariant()}, ajustes::pantallaProductos()},
+        };
+        for (const Cambio& c : todos) {
+            QVariantMap p = ajustes::quienCuando(c.pantalla);
+            p.insert({{"producto", c.producto},
+                      {"ea", c.existencia[0]},
+                      {"en", c.existencia[1]},
+                      {"ca", c.costo[0]},
+                      {"cn", c.costo[1]},
+                      {"pa", c.precio[0]},
+                      {"pn", c.precio[1]}});
+            db::ejecutar(
+                "insert into tbl_hist_ajustes (Producto, ExistenciaAnterior, ExistenciaNueva, CostoAnterior, "
+                "CostoNuevo, PrecioAnterior, PrecioNuevo, Usuario, Estacion, Fecha, Pantalla) values "
+                "(:producto, "
+                ":ea, :en, :ca, :cn, :pa, :pn, :usuario, :estacion, :fecha, :pantalla)",
+                p);
+        }
     }
 };
 
@@ -104,6 +150,9 @@ void TestDocumentosImpresos::documentoSeLeeBien_data() {
     QTest::newRow("recibo de devolución") << "devolucion";
     QTest::newRow("recibo de pago") << "pago";
     QTest::newRow("estado de cuenta") << "estado";
+    QTest::newRow("sugerencia de pedido") << "sugerencia";
+    QTest::newRow("sugerencia de pedido por proveedor") << "sugerenciaproveedor";
+    QTest::newRow("cambios de existencias, costos y precios") << "cambios";
 }
 
 void TestDocumentosImpresos::documentoSeLeeBien() {
@@ -117,6 +166,14 @@ void TestDocumentosImpresos::documentoSeLeeBien() {
     if (documento == "devolucion") t = pos::reciboAnulacion(s.contado, pos::Anulacion::Devolucion);
     if (documento == "pago") t = cobranza::reciboDePago(s.pago);
     if (documento == "estado") t = cobranza::estadoDeCuenta(s.cliente);
+    if (documento.startsWith("sugerencia")) {
+        s.porResurtir();
+        t = documento == "sugerencia" ? reportes::sugerenciaPedido() : reportes::sugerenciaPedidoxproveedor();
+    }
+    if (documento == "cambios") {
+        s.cambios();
+        t = ajustes::reporteDeCambios(reloj::hoy(), reloj::hoy());
+    }
     const rpt::Documento d = rpt::componer(t);
     QVERIFY(!d.paginas.isEmpty());
     // REFA_DOCUMENTOS_PDF=<folder> also writes each document as a PDF, to look at it.

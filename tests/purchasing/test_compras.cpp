@@ -91,6 +91,7 @@ class TestCompras : public QObject {
     void permisos();
     void consultaDeCompras();
     void pantallasEnLaVentanaPrincipal();
+    void cerrarConProductoACapturaPregunta();
 };
 
 void TestCompras::buscarYAgregarUnaLinea() {
@@ -572,6 +573,28 @@ void TestCompras::pantallasEnLaVentanaPrincipal() {
             agregando = p->modo() == TFrmProductos::Modo::Agregando;
     QVERIFY(agregando);
     QVERIFY(qobject_cast<TFrmCuentasxPagar*>(principal.abrir("Image18")));
+}
+
+// The captured lines stay with the station when the screen closes; a product typed in the
+// capture fields and not yet added is asked about first.
+void TestCompras::cerrarConProductoACapturaPregunta() {
+    Tienda s;
+    QMdiArea area;
+    auto* f = new TFrmCompras();
+    QMdiSubWindow* sub = area.addSubWindow(f);
+    area.show();
+    capturar(*f, "7501234567890", "3", "100", "90");  // a line added: nothing pending
+    control<QLineEdit>(f, "txtcantidad")->setText("2");
+    s.t.guion.respuestas = {false};
+    QVERIFY(!sub->close());
+    QCOMPARE(s.t.guion.preguntas,
+             QStringList{QString::fromUtf8("El producto que estás capturando en la compra no se ha guardado. "
+                                           "¿Cerrar la pantalla y descartarlo?")});
+    QCOMPARE(control<QLineEdit>(f, "txtcantidad")->text(), QString("2"));
+    control<QLineEdit>(f, "txtcantidad")->clear();
+    s.t.guion.limpiar();
+    QVERIFY(sub->close());
+    QVERIFY(s.t.guion.preguntas.isEmpty());
 }
 
 REFA_TEST_MAIN(TestCompras)

@@ -70,7 +70,8 @@ void TestInformes::corteDeCaja() {
     EN_ORDEN(
         tx,
         (QStringList{
-            "Corte de Caja", "Fecha:", "10/01/2026", "Ventas",
+            // the store's heading, as on the other documents
+            "Casa Tolvane", "RFC: CTO850312KV4", "Corte de Caja", "Fecha:", "10/01/2026", "Ventas",
             // credit sales first
             QString::fromUtf8("Crédito"), "Nota: 102", "JUAN PEREZ", "$50.00", descB, "1",
             QString::fromUtf8("Sub Total Crédito"), formato::dinero(credito), "Contado", "Nota: 101",
@@ -341,11 +342,12 @@ void TestInformes::sugerenciaDePedido() {
     limites(p2, 3, 10, "DS-2", norte);  // above its minimum: not suggested
     limites(p3, 3, 8, "BD-3", sur);     // at its minimum
     QStringList s = textos(reportes::sugerenciaPedido());
-    EN_ORDEN(s, (QStringList{"Reporte de Resurtido", QString::fromUtf8("Código"), "Sugerido", "A Pedir",
-                             "FRENOS", "BALATA", "00-05", "2", "8", "BD-3", "BANDA", "3", "5"}));
+    EN_ORDEN(s, (QStringList{"Reporte de Sugerencia de Pedido", QString::fromUtf8("Código"), "Sugerido",
+                             "A Pedir", "FRENOS", "BALATA", "00-05", "2", "8", "BD-3", "BANDA", "3", "5"}));
     QVERIFY(!s.contains("DS-2"));
     QStringList sp = textos(reportes::sugerenciaPedidoxproveedor());
-    EN_ORDEN(sp, (QStringList{"Num.", "ACME SUR", "FRENOS", "BD-3", "DIST. NORTE", "FRENOS", "BR-1"}));
+    EN_ORDEN(sp, (QStringList{"Reporte de Sugerencia de Pedido Por Proveedor", "Num.", "ACME SUR", "FRENOS",
+                              "BD-3", "DIST. NORTE", "FRENOS", "BR-1"}));
     QVERIFY(!sp.contains("DS-2"));
 }
 

@@ -84,6 +84,7 @@ class TestPantallaReportes : public QObject {
     void permisosDeCadaEntrada_data();
     void permisosDeCadaEntrada();
     void corteDesdeSuCalendario();
+    void unClicMuestraSoloSuPanel();
     void textoDelTotalDeEtiquetas_data();
     void textoDelTotalDeEtiquetas();
     void codigoDeDiezDigitos_data();
@@ -172,6 +173,59 @@ void TestPantallaReportes::permisosDeCadaEntrada() {
     QVERIFY(t.guion.mostrados.isEmpty());
     QCOMPARE(ultimoLayout(), layout);
     for (auto* g : f.findChildren<QGroupBox*>()) QCOMPARE(g->isVisible(), g->objectName() == panel);
+}
+
+// One click on an entry shows its own panel and hides the previous one; an entry without
+// a panel prints nothing until it is double-clicked; an entry not permitted shows nothing.
+void TestPantallaReportes::unClicMuestraSoloSuPanel() {
+    TiendaDePrueba t;
+    usuarioCon({44, 47, 54, 61});  // no "Reporte de Ventas"
+    TFrmReportes f;
+    f.resize(800, 480);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    auto* lst = control<QListWidget>(&f, "LstReportes");
+    auto clic = [&](int fila) {
+        QTest::mouseClick(lst->viewport(), Qt::LeftButton, {}, lst->visualItemRect(lst->item(fila)).center());
+    };
+    auto visibles = [&] {
+        QStringList r;
+        for (auto* g : f.findChildren<QGroupBox*>())
+            if (g->isVisible()) r << g->objectName();
+        return r;
+    };
+    const struct {
+        int fila;
+        QStringList panel;
+    } pasos[] = {
+        {2, {"PanelCorte"}},    // "Corte de Caja"
+        {7, {"GrpEtiquetas"}},  // another panel: the first one goes
+        {4, {}},                // "Sugerencia de Pedido" prints only on a double-click
+        {10, {"GrpGanancias"}},
+        {5, {}},  // "Reporte de Ventas" without its permission: nothing, and no message yet
+        {2, {"PanelCorte"}},
+    };
+    for (const auto& p : pasos) {
+        clic(p.fila);
+        QCOMPARE(lst->currentRow(), p.fila);
+        QCOMPARE(visibles(), p.panel);
+        // The panel is beside the list, in sight, not off to the right of the screen.
+        for (auto* g : f.findChildren<QGroupBox*>())
+            if (g->isVisible()) {
+                const QRect r(g->mapTo(&f, QPoint(0, 0)), g->size());
+                QVERIFY2(r.left() >= lst->geometry().right() && r.left() < f.width() / 2 + 50,
+                         qPrintable(g->objectName()));
+            }
+    }
+    QVERIFY(t.guion.mostrados.isEmpty());
+    QVERIFY(rpt::prueba::impresos().isEmpty());
+    // Moving along the list with the keys does the same.
+    lst->setFocus();
+    QTest::keyClick(lst, Qt::Key_Down);  // "Reporte de Pagos por Vencimiento"
+    QCOMPARE(visibles(), QStringList{});
+    QTest::keyClick(lst, Qt::Key_Down);
+    QTest::keyClick(lst, Qt::Key_Return);  // prints "Sugerencia de Pedido"
+    QCOMPARE(ultimoLayout(), QString("SugerenciaPedido"));
 }
 
 void TestPantallaReportes::corteDesdeSuCalendario() {

@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -11,7 +13,9 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "app/Main.h"
 #include "app/Respaldos.h"
+#include "common/Estacion.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
@@ -78,6 +82,7 @@ class TestRespaldos : public QObject {
     void respaldoDiarioEnSegundoPlanoNoDetieneLaVenta();
     void respaldoDelDiaAlArrancarSeTerminaAlCerrar();
     void pantallaRespaldaEnLaCarpetaElegidaConPermiso();
+    void pantallaProponeCarpetaQueExisteYRestaurarCierraSinPreguntar();
     void servidorRespaldaYRestauraConSusHerramientas();
     void respaldoDeOtroMotorNoSeRestaura();
     void respaldoHostilNoTocaLaTienda_data();
@@ -393,6 +398,57 @@ void TestRespaldos::pantallaRespaldaEnLaCarpetaElegidaConPermiso() {
     QVERIFY(t.guion.dialogosMostrados.isEmpty());
 }
 
+// The choosers open at a folder that exists (the data folder's "Respaldos" when the last
+// one used is gone); the restore question shows no stale progress of the last backup; after
+// a restore the program ends with no question that could keep it running.
+void TestRespaldos::pantallaProponeCarpetaQueExisteYRestaurarCierraSinPreguntar() {
+    TiendaDePrueba t;
+    {
+        auto s = estacion::ajustes();
+        s->setValue("respaldos/ultimaCarpeta", t.carpeta() + "/ya-no-existe");
+        estacion::guardar(*s);
+    }
+    const QString propia = QDir(t.carpeta()).filePath("Respaldos");
+    TFrmMain m;
+    m.show();
+    m.abrir("Image8");  // another screen open, as a store has them
+    QWidget* f = m.abrir("btnRespaldos");
+    QVERIFY(f);
+    t.guion.archivo = [](const QString&) { return QString(); };  // abandoned
+    control<QPushButton>(f, "btnRespaldar")->click();
+    QCOMPARE(t.guion.carpetasPropuestas, QStringList{propia});
+    QVERIFY(QFileInfo(propia).isDir());
+    QCOMPARE(QFile::permissions(propia) & 0x0077, QFileDevice::Permissions());  // nobody else's
+
+    QString respaldo;
+    t.guion.archivo = [&](const QString& titulo) {
+        return titulo == "Carpeta del respaldo" ? propia : respaldo;
+    };
+    control<QPushButton>(f, "btnRespaldar")->click();
+    respaldo = QDir(propia).filePath(QDir(propia).entryList({"Respaldo_*.tar.gz"}, QDir::Files).value(0));
+    QVERIFY(QFileInfo(respaldo).isFile());
+    QVERIFY(!control<QLabel>(f, "lblPaso")->text().isEmpty());
+
+    // Asked whether to restore (and answered No): the last backup's progress is gone.
+    t.guion.limpiar();
+    t.guion.carpetasPropuestas.clear();
+    t.guion.respuestas = {false};
+    control<QPushButton>(f, "btnRestaurar")->click();
+    QCOMPARE(t.guion.carpetasPropuestas, QStringList{propia});  // the folder last used, now that it exists
+    QCOMPARE(t.guion.preguntas.size(), 1);
+    QCOMPARE(control<QLabel>(f, "lblPaso")->text(), QString());
+    QCOMPARE(control<QProgressBar>(f, "pbAvance")->value(), 0);
+
+    // Restored: the program ends, no question about open screens on the way.
+    t.guion.limpiar();
+    t.guion.respuestas = {true, false, false};
+    control<QPushButton>(f, "btnRestaurar")->click();
+    QCOMPARE(t.guion.preguntas.size(), 1);
+    QVERIFY(t.guion.preguntas.first().startsWith(QString::fromUtf8("¿Restaurar la tienda")));
+    QVERIFY(t.guion.mostrados.last().startsWith(QString::fromUtf8("La tienda se restauró.")));
+    QVERIFY(!m.isVisible());
+}
+
 // A store on a server is backed up as the server's dump with the store's files, and
 // restored by the server's restore tool once no other station is connected.
 void TestRespaldos::servidorRespaldaYRestauraConSusHerramientas() {
@@ -513,10 +569,14 @@ QString rehacer(const QString& archivo, const QString& carpeta, const QByteArray
 void TestRespaldos::respaldoHostilNoTocaLaTienda_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("texto");  // part of the refusal
-    QTest::newRow("un disparador que copia la contraseña") << "disparador" << "objetos que este sistema no crea";
-    QTest::newRow("manifiesto que miente la versión") << "version" << "versión más nueva";
-    QTest::newRow("foto que se expande a 60 MB") << "enorme" << "no pasa de";
-    QTest::newRow("más de lo que cabe en el disco") << "disco" << "libres";
+    QTest::newRow("un disparador que copia la contraseña") << "disparador"
+                                                           << "objetos que este sistema no crea";
+    QTest::newRow("manifiesto que miente la versión") << "version"
+                                                      << "versión más nueva";
+    QTest::newRow("foto que se expande a 60 MB") << "enorme"
+                                                 << "no pasa de";
+    QTest::newRow("más de lo que cabe en el disco") << "disco"
+                                                    << "libres";
 }
 
 void TestRespaldos::respaldoHostilNoTocaLaTienda() {
@@ -538,9 +598,10 @@ void TestRespaldos::respaldoHostilNoTocaLaTienda() {
         const QString hecho = respaldos::respaldar(dir.path(), {}, &e);
         db::ejecutar("update tbl_app_esquema set Version = :v", {{"v", esquema::kVersionActual}});
         QVERIFY2(!hecho.isEmpty(), qPrintable(e));
-        const QByteArray manifiesto = QString("sistema=KAVO Refaccionaria\n%1esquema=10\nfecha=2026-01-10T17:05:00\n")
-                                          .arg(pruebaServidor::enServidor() ? "motor=postgresql\nproductos=1\nventas=0\n" : "")
-                                          .toUtf8();
+        const QByteArray manifiesto =
+            QString("sistema=KAVO Refaccionaria\n%1esquema=10\nfecha=2026-01-10T17:05:00\n")
+                .arg(pruebaServidor::enServidor() ? "motor=postgresql\nproductos=1\nventas=0\n" : "")
+                .toUtf8();
         archivo = rehacer(hecho, dir.path(), manifiesto);
     } else {
         const QString hecho = respaldos::respaldar(dir.path(), {}, &e);
