@@ -718,7 +718,7 @@ class Constructor {
         const QString fecha = t.toString("yyyy-MM-ddTHH:mm:ss");
         const QString rfcReceptor =
             db::valorUnico("select RFC from tblcat_clientes where Id = :c", {{"c", cliente}}).toString();
-        const QString total = factura::dosDecimales(r.composicion.total());
+        const QString total = factura::dosDecimales(r.composicion.total().toDouble());
         r.timbre = factura::leerTimbre(
             QString(
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cfdi:Comprobante "
@@ -735,7 +735,7 @@ class Constructor {
         db::ejecutar("update Tbl_app_CFDIs set FechaExp = :f where UUID = :u",
                      {{"f", dialecto::fecha(t)}, {"u", uuid}});
         factura::guardarCodigoQr(
-            factura::textoVerificacion(r.timbre.rfcEmisor, r.timbre.rfcReceptor, r.composicion.total(), uuid),
+            factura::textoVerificacion(r.timbre.rfcEmisor, r.timbre.rfcReceptor, r.composicion.total().toDouble(), uuid),
             factura::archivoCodigo(uuid));
     }
 };
