@@ -458,10 +458,9 @@ class Constructor {
         return t;
     }
 
-    void moverExistencia(int i, int delta) {
-        productos_[i].existencia += delta;
-        db::ejecutar("update tblcat_productos set Existencia = Existencia + :d where Id = :id",
-                     {{"d", delta}, {"id", productos_[i].id}});
+    // A ticket line takes its stock by the store's one write of stock, as at the counter.
+    void tomarExistencia(int i, int cantidad) {
+        productos_[i].existencia = inventario::moverExistencia(productos_[i].id, -cantidad, "Venta");
     }
 
     Money adeudo(int cliente) const { return credito::adeudo(clientes_[cliente]); }
@@ -478,7 +477,7 @@ class Constructor {
             t.costo = productos_[l.producto].costo;
             t.tomoExistencia = true;
             r << t;
-            moverExistencia(l.producto, -l.cantidad);
+            tomarExistencia(l.producto, l.cantidad);
         }
         return r;
     }
