@@ -4,6 +4,7 @@
 
 #include <tuple>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -177,6 +178,24 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     BitBtn2 = boton("BitBtn2", "Modificar");
     BitBtn5 = boton("BitBtn5", "Buscar");
     for (QPushButton* b : {BtnAdd, BitBtn1, BitBtn2, BitBtn5}) botonesForma->addWidget(b);
+    // Products marked inactive (hidden from the searches) are browsed only on request.
+    auto* inactivos = new QHBoxLayout;
+    ChkMostrarInactivos = new QCheckBox("Mostrar inactivos", this);
+    ChkMostrarInactivos->setObjectName("ChkMostrarInactivos");
+    LblInactivo = new QLabel("PRODUCTO INACTIVO", this);
+    LblInactivo->setObjectName("LblInactivo");
+    LblInactivo->setToolTip(QString::fromUtf8(
+        "No aparece en las búsquedas, las ventas ni las compras; se conserva en los reportes"));
+    LblInactivo->setStyleSheet("QLabel { color: white; background-color: #b00020; font-weight: bold; "
+                               "padding: 2px 6px; }");
+    LblInactivo->hide();
+    BtnReactivar = boton("BtnReactivar", "Reactivar");
+    BtnReactivar->hide();
+    inactivos->addWidget(ChkMostrarInactivos);
+    inactivos->addStretch();
+    inactivos->addWidget(LblInactivo);
+    inactivos->addWidget(BtnReactivar);
+    li->addLayout(inactivos);
     li->addLayout(botonesForma);
 
     // --- the similar fitments -------------------------------------------------------
@@ -269,6 +288,8 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     conectar(BtnAddSemejante, &TFrmProductos::BtnAddSemejanteClick);
     conectar(BtnDeleteSemejante, &TFrmProductos::BtnDeleteSemejanteClick);
     conectar(BitBtn10, &TFrmProductos::BitBtn10Click);
+    conectar(BtnReactivar, &TFrmProductos::BtnReactivarClick);
+    ui::conectar(ChkMostrarInactivos, &QCheckBox::clicked, this, [this] { ChkMostrarInactivosClick(); });
     ui::conectar(cmbmarca, &QComboBox::editTextChanged, this, [this] { alCambiarMarca(); });
     for (QComboBox* c : {cmbfamilia, cmbmarca, cmbmodelo, CmbMarca2, cmbmodelo2}) {
         c->installEventFilter(this);
@@ -345,7 +366,9 @@ void TFrmProductos::LlenarProveedores() {
 // --- browsing --------------------------------------------------------------------------
 void TFrmProductos::LeerProductos() {
     qproductos.clear();
-    db::Consulta q("select Id from tblcat_productos order by id");
+    db::Consulta q(ChkMostrarInactivos->isChecked()
+                       ? "select Id from tblcat_productos order by id"
+                       : "select Id from tblcat_productos where Inactivo = 0 order by id");
     q.abrir();
     if (!q.vacia()) do
             qproductos << q.entero("Id");
@@ -391,6 +414,9 @@ void TFrmProductos::MostrarProducto() {
     db::Consulta q("select * from tblcat_productos where id = :id");
     q.bind("id", id);
     q.abrir();
+    const bool inactivo = !q.vacia() && q.entero("Inactivo") != 0;
+    LblInactivo->setVisible(inactivo);
+    BtnReactivar->setVisible(inactivo && sesion::TienePermiso(modulo::kBorrarProducto));
     if (q.vacia()) {
         LimpiarForma();
         listas::limpiarSeleccion(cmbproveedor);
@@ -448,6 +474,8 @@ void TFrmProductos::CargarSemejantes() {
 void TFrmProductos::HabilitarForma(bool si) {
     forma->setEnabled(si);
     semejantes->setEnabled(!si);
+    ChkMostrarInactivos->setEnabled(!si);
+    BtnReactivar->setEnabled(!si);
 }
 
 void TFrmProductos::BitBtn8Click() {
@@ -602,13 +630,40 @@ void TFrmProductos::BitBtn1Click() {
     const int id = idActual();
     const QString motivo = inventario::borrarProducto(id);
     if (!motivo.isEmpty()) {
-        if (ui::pregunta(motivo + ".\n" + inventario::preguntaInactivo(), this))
-            inventario::marcarInactivo(id, true);
+        if (!ui::pregunta(motivo + ".\n" + inventario::preguntaInactivo(), this)) return;
+        inventario::marcarInactivo(id, true);
+        // It stays shown, marked, so that the user sees what happened and can undo it; the
+        // list leaves it out the next time it is read.
+        MostrarProducto();
         return;
     }
     const int pos = pos_;
     LeerProductos();
     irAPosicion(pos);
+}
+
+void TFrmProductos::ChkMostrarInactivosClick() {
+    if (modo_ != Modo::Navegando) {
+        // The list changes only while browsing; the box goes back to what the list shows.
+        ChkMostrarInactivos->setChecked(!ChkMostrarInactivos->isChecked());
+        return;
+    }
+    const int id = idActual();
+    LeerProductos();
+    if (irAProducto(id)) return;
+    // The product shown is hidden now: the next one takes its place.
+    irAPosicion(int(std::lower_bound(qproductos.begin(), qproductos.end(), id) - qproductos.begin()));
+}
+
+void TFrmProductos::BtnReactivarClick() {
+    const int id = idActual();
+    if (modo_ != Modo::Navegando || id <= 0) return;
+    if (!ui::pregunta(QString::fromUtf8("¿Reactivar el producto? Volverá a aparecer en las búsquedas, las ventas "
+                                        "y las compras"),
+                      this))
+        return;
+    inventario::marcarInactivo(id, false);
+    MostrarProducto();
 }
 
 void TFrmProductos::BitBtn5Click() {

@@ -5,7 +5,9 @@
 
 #include "db/Sql.h"
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -50,6 +52,10 @@ class TFrmProductos : public QWidget {
     void BitBtn10Click();            // "Aceptar" of the fitment panel
 
     void BtnHistorialCambiosClick();  // "Historial de Cambios"
+    // "Mostrar inactivos": products marked inactive are browsed too (marked as such); the
+    // product shown stays shown when it is still in the list.
+    void ChkMostrarInactivosClick();
+    void BtnReactivarClick();  // "Reactivar": the product shown is offered again
 
   protected:
     // A product being added or modified is not dropped silently: the screen asks first.
@@ -96,6 +102,9 @@ class TFrmProductos : public QWidget {
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QPushButton* BitBtn5;
+    QCheckBox* ChkMostrarInactivos;
+    QLabel* LblInactivo;  // shown over an inactive product
+    QPushButton* BtnReactivar;
     // The similar fitments.
     QWidget* semejantes;
     QStackedWidget* pilaSemejantes;
@@ -117,7 +126,7 @@ class TFrmProductos : public QWidget {
     QPushButton* BitBtn11;
     QPushButton* BtnHistorialCambios;
 
-    QVector<int> qproductos;  // product numbers in order; the record shown is at pos_
+    QVector<int> qproductos;  // product numbers in order (inactive ones on request); shown: pos_
     int pos_ = -1;
     Modo modo_ = Modo::Navegando;
     int idNuevo_ = 0;  // number taken for the product being added

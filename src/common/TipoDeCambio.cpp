@@ -136,6 +136,16 @@ void TFrmTipoDeCambio::BitBtn1Click() {
     accept();
 }
 
+Money dolaresAPesos(double dolares, double tipoCambio) {
+    // The rate in hundredths is a percentage of the dollar amount, computed exactly.
+    return porcentajeAlCentavo(Money::fromDouble(dolares), tipoCambio * 100.0);
+}
+
+Money pesosADolares(Money pesos, double tipoCambio) {
+    if (!std::isfinite(tipoCambio) || !(tipoCambio > 0)) return Money();
+    return Money::fromDouble(pesos.toDouble() / tipoCambio).alCentavo();
+}
+
 double tipoDeCambioVigente() {
     if (dialogos().TipoDeCambio) return dialogos().TipoDeCambio->TipoCambio();
     const double v =

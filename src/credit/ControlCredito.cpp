@@ -172,7 +172,8 @@ void TFrmControlCredito::listar(Filtro f) {
     filtro_ = f;
     const QString ahora = dialecto::fecha(reloj::ahora());
     QString fin = " and pagado = " + dialecto::falso();
-    if (f == Filtro::Vencidos) fin += " and fechavencimiento < :ahora";
+    // A debt of 0 or less (kept from older versions) has nothing to collect: never overdue.
+    if (f == Filtro::Vencidos) fin += " and fechavencimiento < :ahora and saldo > 0";
     if (f == Filtro::AlCorriente) fin += " and fechavencimiento >= :ahora";
     fin += " order by fecha desc, id desc";
     QCredito.setSql("select * from tblctrl_credito where cliente = :cliente" + fin);
@@ -188,7 +189,8 @@ void TFrmControlCredito::listar(Filtro f) {
                                              {formato::fechaHora(QCredito.fecha("Fecha"))},
                                              {formato::fechaHora(QCredito.fecha("FechaVencimiento"))},
                                              {formato::dinero(QCredito.dinero("Saldo").toDouble()), true}},
-                                            QCredito.texto("FechaVencimiento") < ahora);
+                                            QCredito.texto("FechaVencimiento") < ahora &&
+                                                QCredito.dinero("Saldo") > Money());
         grid->item(r, 0)->setData(Qt::UserRole, QCredito.largo("Id"));
     }
     QCredito.cerrar();

@@ -48,6 +48,20 @@ Money Money::alCentavo() const {
     return fromUnits(r);
 }
 
+Money porcentajeAlCentavo(Money base, double porcentaje) {
+    const __int128 producto = __int128(base.units()) * Money::fromDouble(porcentaje).units();
+    // base units × rate units / 10^4 / 100 is the result in units; in cents, / 10^8.
+    const __int128 divisor = 100000000;
+    __int128 centavos = producto / divisor;
+    const __int128 resto = producto % divisor;
+    if (resto * 2 >= divisor) ++centavos;
+    if (resto * 2 <= -divisor) --centavos;
+    const __int128 unidades = centavos * 100;
+    if (unidades > kMaximoUnidades || unidades < -kMaximoUnidades)
+        fueraDeRango(base.toSql() + " x " + QString::number(porcentaje) + " %");
+    return Money::fromUnits(int64_t(unidades));
+}
+
 double redondearMoneda(double v) {
     return Money::fromDouble(v).toDouble();
 }

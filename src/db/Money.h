@@ -49,3 +49,8 @@ class Money {
 
 // Rounds a computed amount to four decimals (to nearest, halves away from zero).
 double redondearMoneda(double v);
+
+// base × porcentaje / 100 to the cent, halves away from zero, computed exactly on the
+// fixed-point units (the rate taken to four decimals): a tax of 16 % on 86.22 is 13.80, a
+// price of 80 raised by 125 % is 180. The result is checked like any other Money.
+Money porcentajeAlCentavo(Money base, double porcentaje);

@@ -125,7 +125,7 @@ Solicitud solicitud(const Composicion& c, const QVariantMap& cliente, const QStr
         for (const Linea& l : n.lineas) {
             s.conceptos << "|" + QString::number(l.cantidad) + "|" + campoSeguro(l.unidad) + "|" +
                                QString::number(l.producto) + "|" + campoSeguro(l.descripcion) + "|" +
-                               numeroGeneral(l.unitario) + "|" + numeroGeneral(l.importe()) + "|";
+                               numeroGeneral(l.unitario) + "|" + numeroGeneral(l.importe().toDouble()) + "|";
             s.aduana << QString();
         }
     s.cfdi = QStringList(22, QString());
@@ -135,10 +135,10 @@ Solicitud solicitud(const Composicion& c, const QVariantMap& cliente, const QStr
     s.cfdi[5] = s.cfdi[6] = "0.00";
     s.cfdi[8] = "MXN";
     s.cfdi[11] = "0.00";
-    s.cfdi[12] = dosDecimales(c.iva());
-    s.cfdi[13] = dosDecimales(c.subtotal);
-    s.cfdi[14] = dosDecimales(c.total());
-    s.cfdi[15] = totalConLetra(c.total());
+    s.cfdi[12] = dosDecimales(c.iva().toDouble());
+    s.cfdi[13] = dosDecimales(c.subtotal.toDouble());
+    s.cfdi[14] = dosDecimales(c.total().toDouble());
+    s.cfdi[15] = totalConLetra(c.total().toDouble());
     s.cfdi[16] = config::valor(config::LugarCFDI).isEmpty() ? "D.F." : config::valor(config::LugarCFDI);
     s.cfdi[17] = cuenta;
     const QString tasa = campoSeguro(c.tasaTexto);
@@ -468,10 +468,10 @@ bool registrar(const Registro& r) {
     auto s = db::Edicion::nueva("tbl_app_saldosCFDI");
     s.set("Folio", t.folio);
     s.set("Cliente", r.cliente);
-    s.set("Subtotal", Money::fromDouble(dosDecimales(c.subtotal).toDouble()).toVariant());
-    s.set("IVA", Money::fromDouble(dosDecimales(c.iva()).toDouble()).toVariant());
-    s.set("Total", Money::fromDouble(dosDecimales(c.total()).toDouble()).toVariant());
-    s.set("TotalConLetra", totalConLetra(c.total()));
+    s.set("Subtotal", c.subtotal.toVariant());
+    s.set("IVA", c.iva().toVariant());
+    s.set("Total", c.total().toVariant());
+    s.set("TotalConLetra", totalConLetra(c.total().toDouble()));
     s.set("ImpuestoNombre", impuestoNombre(c.tasaTexto));
     s.set("Metodo", r.metodo);
     s.set("Cuenta", r.cuenta);
@@ -483,7 +483,7 @@ bool registrar(const Registro& r) {
             k.set("Cantidad", double(l.cantidad));
             k.set("Descripcion", l.descripcion);
             k.set("PUnitario", Money::fromDouble(l.unitario).toVariant());
-            k.set("Importe", Money::fromDouble(l.importe()).toVariant());
+            k.set("Importe", l.importe().toVariant());
             k.set("Unidad", l.unidad);
             k.set("Codigo", l.producto);
             k.post();

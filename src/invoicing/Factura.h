@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "db/Money.h"
 #include "db/Sql.h"
 
 // The rules of an invoice made from stored sales, apart from the screen: pricing the
@@ -32,8 +33,9 @@ struct Linea {
     int producto = 0;
     QString descripcion;  // parte marca modelo año
     double precio = 0;    // as stored on the sale
-    double unitario = 0;  // on the invoice
-    double importe() const { return cantidad * unitario; }
+    double unitario = 0;  // on the invoice, two decimals
+    // Cantidad × the unit price on the invoice; exact, since the unit price has two decimals.
+    Money importe() const { return Money::fromDouble(unitario) * cantidad; }
 };
 struct Nota {
     int id = 0;
@@ -47,9 +49,11 @@ struct Composicion {
     QString tasaTexto;  // as typed
     double tasa = 0;
     bool incluyeIva = false;  // "No Aumentar IVA"
-    double subtotal = 0;
-    double iva() const { return subtotal * tasa / 100; }
-    double total() const { return subtotal + iva(); }
+    Money subtotal;  // the sum of the lines' amounts
+    // The tax on the subtotal to the cent (halves away from zero), the figure sent, stored
+    // and printed; the total is the subtotal plus that tax.
+    Money iva() const { return porcentajeAlCentavo(subtotal, tasa); }
+    Money total() const { return subtotal + iva(); }
     int lineas() const;
     QList<int> ids() const;
     QString idsTexto() const;  // "12, 14"

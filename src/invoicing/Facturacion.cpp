@@ -396,7 +396,7 @@ void TFrmFacturacion::generarElectronica() {
         ui::mensaje(kSinNotas, this);
         return;
     }
-    if (c.subtotal <= 0) {
+    if (c.subtotal <= Money()) {
         ui::mensaje("El subtotal de la factura debe ser mayor a cero, gracias", this);
         return;
     }

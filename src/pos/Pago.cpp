@@ -103,7 +103,7 @@ void TFrmPago::preparar(TFrmVentas* ventas) {
     total_ = ventas->ticket().total();
     const double tc = tipoCambio();
     Label2->setText(ventas->textoTotal());
-    Label8->setText(formato::moneda(tc > 0 ? total_ / tc : 0.0));
+    Label8->setText(formato::moneda(pesosADolares(Money::fromDouble(total_), tc)));
     Edit1->clear();  // shows "0" through its change rule
     if (Edit2->text().isEmpty()) Edit2->setText("0");
     calcularCambio();
@@ -132,14 +132,17 @@ double TFrmPago::cambio() const {
     bool ok1 = false, ok2 = false;
     const double pesos = formato::leerDecimal(Edit1->text(), &ok1);
     const double dolares = formato::leerDecimal(Edit2->text(), &ok2);
-    return (ok1 ? pesos : 0) + (ok2 ? dolares : 0) * tipoCambio() - total_;
+    // The dollars received count in pesos as the customer is told: to the cent.
+    const double recibidosEnPesos =
+        ok2 && Money::cabe(dolares * tipoCambio()) ? dolaresAPesos(dolares, tipoCambio()).toDouble() : 0;
+    return (ok1 ? pesos : 0) + recibidosEnPesos - total_;
 }
 
 void TFrmPago::calcularCambio() {
     const double c = cambio();
     const double tc = tipoCambio();
     Label5->setText(formato::moneda(c));
-    Label10->setText(formato::moneda(tc > 0 ? c / tc : 0.0));
+    Label10->setText(Money::cabe(c) ? formato::moneda(pesosADolares(Money::fromDouble(c), tc)) : QString());
 }
 
 void TFrmPago::BitBtn1Click() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/TipoDeCambio.h"
 #include "db/Sql.h"
 
 namespace pos {
@@ -63,7 +64,8 @@ PrecioElegido precioUnitario(const ProductoLista& p, const ReglasPrecio& r) {
     if (enDolares(p.moneda)) {
         // A missing or broken rate must not sell a dollar part at one peso per dollar, or free.
         if (!std::isfinite(r.tipoCambio) || !(r.tipoCambio > 0)) throw db::SqlError(mensajeSinTipoDeCambio());
-        e.precio *= r.tipoCambio;
+        // The price in pesos is what the customer is shown and charged: to the cent.
+        e.precio = dolaresAPesos(e.precio, r.tipoCambio).toDouble();
     }
     return e;
 }

@@ -3,7 +3,7 @@
 
 // The unit price a ticket line gets, by the first rule that applies: a mark-up on cost,
 // the special price typed by the cashier, the discount customer's scheme, the list price.
-// Dollar-priced products are then converted at the rate in force.
+// Dollar-priced products are then converted at the rate in force, to the cent.
 namespace pos {
 
 enum class Sobreprecio { Normal, Mas15, Mas20, Mas25 };
@@ -27,7 +27,7 @@ struct ReglasPrecio {
 };
 
 struct PrecioElegido {
-    double precio = 0;         // pesos per unit, not rounded
+    double precio = 0;         // pesos per unit; a dollar price converted is to the cent
     bool usoEspecial = false;  // the special price was taken (the box is emptied afterwards)
 };
 

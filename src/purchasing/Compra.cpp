@@ -38,18 +38,18 @@ std::optional<Producto> buscarProducto(const QString& texto) {
     p.modelo = q.texto("modelo");
     p.ano = q.texto("ano");
     p.moneda = q.texto("moneda");
-    p.costo1 = q.real("costo1");
-    p.precio1 = q.real("precio1");
+    p.costo1 = q.dinero("costo1");
+    p.precio1 = q.dinero("precio1");
     p.familia = q.entero("familia");
     q.cerrar();
     return p;
 }
 
-double precioSugerido(const Producto& p) {
+Money precioSugerido(const Producto& p) {
     const double porcentaje =
         db::valorUnico("select Porcentaje from tblcat_familias where id = :familia", {{"familia", p.familia}})
             .toDouble();
-    return p.precio1 + p.precio1 * porcentaje / 100.0;
+    return porcentajeAlCentavo(p.precio1, 100.0 + porcentaje);
 }
 
 Money costoConAjustes(double costo, double incremental, double descuento) {

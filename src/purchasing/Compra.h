@@ -20,8 +20,8 @@ namespace compras {
 struct Producto {
     int id = 0;
     QString parte, marca, modelo, ano, moneda;
-    double costo1 = 0;
-    double precio1 = 0;
+    Money costo1;   // in the product's own currency
+    Money precio1;  // in the product's own currency
     int familia = 0;
     QString descripcion() const;  // parte marca modelo ano
     bool dolares() const { return moneda != "Pesos"; }
@@ -29,8 +29,8 @@ struct Producto {
 // The product whose bar code is the text, whose whole part code is the text (any letter
 // case), or whose number is the text when the text is a whole number.
 std::optional<Producto> buscarProducto(const QString& texto);
-// The product's price raised by its family's percentage (none: 0).
-double precioSugerido(const Producto& p);
+// The product's price raised by its family's percentage (none: 0), to the cent.
+Money precioSugerido(const Producto& p);
 // The unit cost of a line: the typed cost raised by the increment and lowered by the
 // discount (each only when above 0), to four decimals. 100 with 10 and 5 is 104.5.
 // Percentages outside 0..100 and costs outside their bound raise falla::Entrada.

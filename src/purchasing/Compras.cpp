@@ -339,8 +339,8 @@ void TFrmCompras::buscarProducto() {
         return;
     }
     lblparte->setText(producto_->descripcion());
-    txtcosto->setText(formato::decimal(producto_->costo1));
-    TxtPrecio->setText(formato::decimal(producto_->precio1));
+    txtcosto->setText(formato::decimal(producto_->costo1.toDouble()));
+    TxtPrecio->setText(formato::decimal(producto_->precio1.toDouble()));
     const QString moneda = producto_->dolares() ? QString::fromUtf8("Dólares") : QString("Pesos");
     lblmonedacosto->setText(moneda);
     lblmonedaprecio->setText(moneda);
@@ -414,7 +414,7 @@ void TFrmCompras::BtnAgregarClick() {
         r.campo->selectAll();
         return;
     }
-    if (precio < sugerido_ &&
+    if (Money::fromDouble(precio) < sugerido_ &&
         !ui::pregunta(
             QString::fromUtf8("El precio capturado es menor que el sugerido, aún asi desea continuar?"),
             this)) {
@@ -424,7 +424,7 @@ void TFrmCompras::BtnAgregarClick() {
     compras::agregarLinea(estacion_, producto_->id, cantidad,
                           compras::costoConAjustes(costo, incremental, descuento), Money::fromDouble(precio));
     limpiarCaptura();
-    sugerido_ = 0;
+    sugerido_ = Money();
     txtproducto->setFocus();
     refrescar();
 }

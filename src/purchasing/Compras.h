@@ -27,7 +27,7 @@ class TFrmCompras : public QWidget {
 
     QString estacion() const { return estacion_; }
     QString compraAbierta() const { return guardada_; }  // saved purchase the lines came from
-    double sugerido() const { return sugerido_; }
+    Money sugerido() const { return sugerido_; }
 
     // Event handlers
     void FormActivate();
@@ -97,6 +97,6 @@ class TFrmCompras : public QWidget {
     std::optional<compras::Producto> producto_;
     QString buscado_;  // the code last looked up, so that leaving "Código" does not ask twice
     bool buscando_ = false;
-    double sugerido_ = 0;
+    Money sugerido_;
     QString guardada_;
 };

@@ -85,8 +85,13 @@ TFrmCuentasxPagar::TFrmCuentasxPagar(QWidget* parent) : QWidget(parent) {
     BtnPagar = boton("BtnPagar", "Pagar Parcialmente", pagos);
     BitBtn3 = boton("BitBtn3", "Pago Total", pagos);
     BitBtn6 = boton("BitBtn6", QString::fromUtf8("Cancelación de Pagos"), pagos);
+    BtnCerrarSinImporte = boton("BtnCerrarSinImporte", "Cerrar sin Importe", pagos);
+    BtnCerrarSinImporte->setToolTip(
+        QString::fromUtf8("Cierra una cuenta de $0.00 o menos, que no se puede pagar; queda registrado quién la cerró"));
+    BtnCerrarSinImporte->setEnabled(false);
     lp->addWidget(BtnPagar);
     lp->addWidget(BitBtn3);
+    lp->addWidget(BtnCerrarSinImporte);
     lp->addStretch();
     lp->addWidget(BitBtn6);
     raiz->addWidget(pagos);
@@ -120,6 +125,8 @@ TFrmCuentasxPagar::TFrmCuentasxPagar(QWidget* parent) : QWidget(parent) {
     enlazar(BitBtn3, &TFrmCuentasxPagar::BitBtn3Click);
     enlazar(BitBtn5, &TFrmCuentasxPagar::BitBtn5Click);
     enlazar(BitBtn6, &TFrmCuentasxPagar::BitBtn6Click);
+    enlazar(BtnCerrarSinImporte, &TFrmCuentasxPagar::BtnCerrarSinImporteClick);
+    ui::conectar(grid, &QTableWidget::itemSelectionChanged, this, [this] { habilitarCierre(); });
     ui::conectar(chktodos, &QCheckBox::clicked, this, [this] { chktodosClick(); });
 
     ui::protegido(
@@ -194,7 +201,7 @@ void TFrmCuentasxPagar::listar() {
                                              {formato::fechaHora(q.fecha("FechaVencimiento"))},
                                              {formato::dinero(saldo.toDouble()), true},
                                              {q.texto("nomproveedor")}},
-                                            q.texto("FechaVencimiento") < ahora);
+                                            q.texto("FechaVencimiento") < ahora && !cuentasxpagar::sinImporte(saldo));
         QTableWidgetItem* doc = grid->item(r, Documento);
         doc->setData(Qt::UserRole, q.largo("Id"));
         doc->setData(Qt::UserRole + 1, q.texto("nomproveedor"));
@@ -202,6 +209,7 @@ void TFrmCuentasxPagar::listar() {
     }
     q.cerrar();
     if (grid->rowCount() > 0) grid->selectRow(0);
+    habilitarCierre();
     lbltotal->setText(formato::moneda(cuentasxpagar::adeudo(vista_ == Vista::Todos ? 0 : proveedor())));
 }
 
@@ -216,6 +224,41 @@ bool TFrmCuentasxPagar::seleccionada(Seleccion* s) const {
     return true;
 }
 
+void TFrmCuentasxPagar::habilitarCierre() {
+    Seleccion s;
+    BtnCerrarSinImporte->setEnabled(seleccionada(&s) && cuentasxpagar::sinImporte(Money::fromDouble(s.saldo)));
+}
+
+bool TFrmCuentasxPagar::avisarSinImporte(const Seleccion& s) {
+    if (!cuentasxpagar::sinImporte(Money::fromDouble(s.saldo))) return false;
+    ui::mensaje(QString::fromUtf8(
+                    "El documento no tiene importe por pagar; ciérralo con \"Cerrar sin Importe\", gracias"),
+                this);
+    return true;
+}
+
+void TFrmCuentasxPagar::BtnCerrarSinImporteClick() {
+    Seleccion s;
+    if (!seleccionada(&s)) return;
+    if (!cuentasxpagar::sinImporte(Money::fromDouble(s.saldo))) {
+        ui::mensaje(QString::fromUtf8("Solo se cierra sin importe una cuenta de $0.00 o menos; el documento ") +
+                        s.documento + " tiene saldo por pagar, gracias",
+                    this);
+        return;
+    }
+    if (!ui::pregunta(QString::fromUtf8("¿Cerrar sin importe el documento: ") + s.documento +
+                          " del proveedor: " + s.proveedor + " con saldo de: " +
+                          formato::moneda(Money::fromDouble(s.saldo)) + "? No se podrá pagar ni volver a abrir.",
+                      this))
+        return;
+    const cuentasxpagar::Cierre c = cuentasxpagar::cerrarSinImporte(s.id, reloj::ahora());
+    if (c == cuentasxpagar::Cierre::ConSaldo)
+        ui::mensaje(QString::fromUtf8("El documento recibió saldo en otra estación; no se cerró, gracias"), this);
+    else if (c == cuentasxpagar::Cierre::YaCerrada)
+        ui::mensaje(QString::fromUtf8("El documento ya está pagado o cerrado, gracias"), this);
+    listar();
+}
+
 namespace {
 QString preguntaDePago(const QString& documento, const QString& proveedor, Money cantidad) {
     return QString::fromUtf8("¿Realizar pago del documento: ") + documento + " del proveedor: " + proveedor +
@@ -226,6 +269,7 @@ QString preguntaDePago(const QString& documento, const QString& proveedor, Money
 void TFrmCuentasxPagar::BtnPagarClick() {
     Seleccion s;
     if (!seleccionada(&s)) return;
+    if (avisarSinImporte(s)) return;
     const QString texto = TxtCantidad->text().trimmed();
     bool ok = false;
     const double valor = formato::leerDecimal(texto, &ok);
@@ -263,6 +307,7 @@ void TFrmCuentasxPagar::BtnPagarClick() {
 void TFrmCuentasxPagar::BitBtn3Click() {
     Seleccion s;
     if (!seleccionada(&s)) return;
+    if (avisarSinImporte(s)) return;
     if (!ui::pregunta(preguntaDePago(s.documento, s.proveedor, Money::fromDouble(s.saldo)), this)) return;
     const cuentasxpagar::Pago p = cuentasxpagar::pagarTotal(s.id, reloj::ahora());
     if (!p.aplicado()) {

@@ -27,6 +27,7 @@ class TFrmCuentasxPagar : public QWidget {
     void BitBtn3Click();   // "Pago Total"
     void BitBtn5Click();   // "Estado de Cuenta"
     void BitBtn6Click();   // "Cancelación de Pagos"
+    void BtnCerrarSinImporteClick();  // "Cerrar sin Importe": a debt of 0 or less
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -40,6 +41,9 @@ class TFrmCuentasxPagar : public QWidget {
     bool seleccionada(Seleccion* s) const;
     void imprimirRecibo(qlonglong pago);
     int proveedor() const;
+    // The selected debt has nothing to pay: said, and true (payments do not apply).
+    bool avisarSinImporte(const Seleccion& s);
+    void habilitarCierre();
 
     QComboBox* CmbProveedores;
     QCheckBox* chktodos;
@@ -50,6 +54,7 @@ class TFrmCuentasxPagar : public QWidget {
     QPushButton* BtnPagar;
     QPushButton* BitBtn3;
     QPushButton* BitBtn6;
+    QPushButton* BtnCerrarSinImporte;
     QLabel* lbltotal;
     Vista vista_ = Vista::Ninguna;
 };

@@ -39,6 +39,21 @@ Pago pagarTotal(qlonglong cuenta, const QDateTime& ahora, const QSqlDatabase& db
 // False when the payment no longer exists (cancelled at another station).
 bool cancelarPago(qlonglong pago, const QSqlDatabase& db = db::cnn());
 
+// A debt of 0 or less (stores upgraded from versions that let a credit purchase store one)
+// can never be paid: the user closes it. It is marked paid with a balance of 0, and its
+// Status records who closed it, where and when ("Cerrada sin importe por ..."). A debt
+// with a positive balance is never closed this way.
+enum class Cierre {
+    Cerrada,
+    ConSaldo,  // a positive balance: nothing written
+    YaCerrada  // paid, closed or gone meanwhile: nothing written
+};
+Cierre cerrarSinImporte(qlonglong cuenta, const QDateTime& ahora, const QSqlDatabase& db = db::cnn());
+QString statusCerradaSinImporte(const QString& usuario, const QString& estacion, const QDateTime& ahora);
+// Whether the list offers "Cerrar sin Importe" for a debt of that balance, and paints it
+// overdue: a debt with nothing to pay is never overdue.
+bool sinImporte(Money saldo);
+
 // Sum of the balances of the supplier's unpaid debts; all suppliers' balances when 0.
 Money adeudo(int proveedor);
 

@@ -458,10 +458,9 @@ class Constructor {
         return t;
     }
 
-    void moverExistencia(int i, int delta) {
-        productos_[i].existencia += delta;
-        db::ejecutar("update tblcat_productos set Existencia = Existencia + :d where Id = :id",
-                     {{"d", delta}, {"id", productos_[i].id}});
+    // A ticket line takes its stock by the store's one write of stock, as at the counter.
+    void tomarExistencia(int i, int cantidad) {
+        productos_[i].existencia = inventario::moverExistencia(productos_[i].id, -cantidad, "Venta");
     }
 
     Money adeudo(int cliente) const { return credito::adeudo(clientes_[cliente]); }
@@ -478,7 +477,7 @@ class Constructor {
             t.costo = productos_[l.producto].costo;
             t.tomoExistencia = true;
             r << t;
-            moverExistencia(l.producto, -l.cantidad);
+            tomarExistencia(l.producto, l.cantidad);
         }
         return r;
     }
@@ -718,7 +717,7 @@ class Constructor {
         const QString fecha = t.toString("yyyy-MM-ddTHH:mm:ss");
         const QString rfcReceptor =
             db::valorUnico("select RFC from tblcat_clientes where Id = :c", {{"c", cliente}}).toString();
-        const QString total = factura::dosDecimales(r.composicion.total());
+        const QString total = factura::dosDecimales(r.composicion.total().toDouble());
         r.timbre = factura::leerTimbre(
             QString(
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cfdi:Comprobante "
@@ -735,7 +734,7 @@ class Constructor {
         db::ejecutar("update Tbl_app_CFDIs set FechaExp = :f where UUID = :u",
                      {{"f", dialecto::fecha(t)}, {"u", uuid}});
         factura::guardarCodigoQr(
-            factura::textoVerificacion(r.timbre.rfcEmisor, r.timbre.rfcReceptor, r.composicion.total(), uuid),
+            factura::textoVerificacion(r.timbre.rfcEmisor, r.timbre.rfcReceptor, r.composicion.total().toDouble(), uuid),
             factura::archivoCodigo(uuid));
     }
 };

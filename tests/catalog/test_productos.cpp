@@ -1,6 +1,8 @@
 // "Productos": the product counter, the years, deletions, permissions, the search
 // purpose, the similar fitments and the photo window.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -17,8 +19,10 @@
 #include "common/Dialogos.h"
 #include "common/Inventario.h"
 #include "db/DataFolder.h"
+#include "db/Modulos.h"
 #include "db/Sql.h"
 #include "inventory/CambiosProducto.h"
+#include "purchasing/Compra.h"
 
 class TestProductos : public QObject {
     Q_OBJECT
@@ -34,6 +38,8 @@ class TestProductos : public QObject {
     void borra();
     void borradoRechazado_data();
     void borradoRechazado();
+    void inactivosARequerimientoYReactivar();
+    void reactivarSinPermisoNiEnEdicion();
     void navegacion();
     void permisos();
     void buscarMueveAlProducto();
@@ -302,6 +308,110 @@ void TestProductos::navegacion() {
     control<QPushButton>(&p, "BitBtn2")->click();
     control<QPushButton>(&p, "BitBtn8")->click();
     QCOMPARE(p.idActual(), p2);
+}
+
+// Inactive products are browsed only with "Mostrar inactivos", marked as such, and
+// "Reactivar" offers them again (in the searches, where the sales and purchases find them).
+void TestProductos::inactivosARequerimientoYReactivar() {
+    inventario::marcarInactivo(p2, true);
+    TFrmProductos p;
+    p.show();
+    auto* mostrar = control<QCheckBox>(&p, "ChkMostrarInactivos");
+    auto* marca = control<QLabel>(&p, "LblInactivo");
+    auto* reactivar = control<QPushButton>(&p, "BtnReactivar");
+    QCOMPARE(mostrar->text(), QString("Mostrar inactivos"));
+    QVERIFY(!mostrar->isChecked());
+    // The products met from "Inicio" pressing "Siguiente" until the last one.
+    auto recorrido = [&] {
+        QList<int> r;
+        control<QPushButton>(&p, "BitBtn8")->click();
+        while (r.isEmpty() || r.last() != p.idActual()) {
+            r << p.idActual();
+            control<QPushButton>(&p, "BitBtn6")->click();
+        }
+        return r;
+    };
+    // Without the box: only the active ones, none marked.
+    QCOMPARE(recorrido(), (QList<int>{p1, p3}));
+    QVERIFY(!marca->isVisible());
+    QVERIFY(!reactivar->isVisible());
+
+    // With it: the inactive one too, marked, and the product shown stays shown.
+    mostrar->click();
+    QCOMPARE(p.idActual(), p3);
+    control<QPushButton>(&p, "BitBtn7")->click();
+    QCOMPARE(p.idActual(), p2);
+    QCOMPARE(control<QLineEdit>(&p, "txtparte")->text(), QString("Bomba de agua"));
+    QVERIFY(marca->isVisible());
+    QVERIFY(marca->text().startsWith("PRODUCTO INACTIVO"));
+    QVERIFY(reactivar->isVisible());
+    control<QPushButton>(&p, "BitBtn7")->click();
+    QCOMPARE(p.idActual(), p1);
+    QVERIFY(!marca->isVisible());
+    QVERIFY(!reactivar->isVisible());
+
+    // Clearing the box while the inactive one is shown moves to the next product.
+    control<QPushButton>(&p, "BitBtn6")->click();
+    QCOMPARE(p.idActual(), p2);
+    mostrar->click();
+    QCOMPARE(p.idActual(), p3);
+    QVERIFY(!marca->isVisible());
+    mostrar->click();
+    control<QPushButton>(&p, "BitBtn7")->click();
+    QCOMPARE(p.idActual(), p2);
+
+    // "Reactivar", refused and then confirmed.
+    t->guion.respuestas = {false};
+    reactivar->click();
+    QVERIFY(t->guion.preguntas.last().startsWith(QString::fromUtf8("¿Reactivar el producto?")));
+    QCOMPARE(db::valorUnico("select Inactivo from tblcat_productos where Id = :id", {{"id", p2}}).toInt(), 1);
+    t->guion.respuestas = {true};
+    reactivar->click();
+    QCOMPARE(db::valorUnico("select Inactivo from tblcat_productos where Id = :id", {{"id", p2}}).toInt(), 0);
+    QVERIFY(!marca->isVisible());
+    QVERIFY(!reactivar->isVisible());
+    QCOMPARE(p.idActual(), p2);
+    // Active again: listed without the box and found by the searches.
+    mostrar->click();
+    QCOMPARE(p.idActual(), p2);
+    QCOMPARE(recorrido(), (QList<int>{p1, p2, p3}));
+    QVERIFY(compras::buscarProducto(QString::number(p2)));
+
+    // Marking it inactive again (it has stock) keeps it shown, marked, until the list is read.
+    t->guion.respuestas = {true, true};
+    control<QPushButton>(&p, "BitBtn7")->click();
+    QCOMPARE(p.idActual(), p2);
+    control<QPushButton>(&p, "BitBtn1")->click();
+    QCOMPARE(p.idActual(), p2);
+    QVERIFY(marca->isVisible());
+    QVERIFY(!compras::buscarProducto(QString::number(p2)));
+}
+
+void TestProductos::reactivarSinPermisoNiEnEdicion() {
+    inventario::marcarInactivo(p1, true);
+    db::ejecutar("delete from tblrel_permisos where Usuario = 1 and Modulo = :m", {{"m", modulo::kBorrarProducto}});
+    {
+        TFrmProductos p;
+        p.show();
+        QCOMPARE(p.idActual(), p2);  // the inactive one is left out
+        control<QCheckBox>(&p, "ChkMostrarInactivos")->click();
+        QCOMPARE(p.idActual(), p2);  // the product shown stays shown
+        control<QPushButton>(&p, "BitBtn8")->click();
+        QCOMPARE(p.idActual(), p1);
+        QVERIFY(control<QLabel>(&p, "LblInactivo")->isVisible());
+        QVERIFY(!control<QPushButton>(&p, "BtnReactivar")->isVisible());  // marks inactive: "Borrar"
+    }
+    db::ejecutar("insert into tblrel_permisos (Usuario, Modulo) values (1, :m)", {{"m", modulo::kBorrarProducto}});
+    TFrmProductos p;
+    p.show();
+    control<QCheckBox>(&p, "ChkMostrarInactivos")->click();
+    control<QPushButton>(&p, "BitBtn8")->click();
+    QCOMPARE(p.idActual(), p1);
+    control<QPushButton>(&p, "BitBtn2")->click();  // "Modificar": the list and the mark wait
+    QVERIFY(!control<QCheckBox>(&p, "ChkMostrarInactivos")->isEnabled());
+    QVERIFY(!control<QPushButton>(&p, "BtnReactivar")->isEnabled());
+    control<QPushButton>(&p, "BtnReactivar")->click();
+    QCOMPARE(db::valorUnico("select Inactivo from tblcat_productos where Id = :id", {{"id", p1}}).toInt(), 1);
 }
 
 void TestProductos::permisos() {

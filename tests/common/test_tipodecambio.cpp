@@ -25,7 +25,33 @@ class TestTipoDeCambio : public QObject {
     void tasaInvalidaSeRechaza();
     void cambioDeOtraEstacionNoSeLeeHastaReiniciar();
     void otraEstacionNoImpideGuardar();
+    void conversionesAlCentavo_data();
+    void conversionesAlCentavo();
 };
+
+void TestTipoDeCambio::conversionesAlCentavo_data() {
+    QTest::addColumn<double>("dolares");
+    QTest::addColumn<double>("tipoCambio");
+    QTest::addColumn<double>("pesos");            // dolaresAPesos
+    QTest::addColumn<double>("pesosEnDolares");   // pesosADolares of the pesos given
+    QTest::addColumn<double>("dolaresDePesos");
+    QTest::newRow("exacto") << 10.0 << 13.5 << 135.0 << 135.0 << 10.0;
+    QTest::newRow("tasa de cuatro decimales") << 7.33 << 17.2534 << 126.47 << 126.47 << 7.33;
+    QTest::newRow("media de centavo hacia arriba") << 0.5 << 17.25 << 8.63 << 100.0 << 5.8;
+    QTest::newRow("negativo, hacia afuera") << -0.5 << 17.25 << -8.63 << -100.0 << -5.8;
+    QTest::newRow("sin tipo de cambio") << 10.0 << 0.0 << 0.0 << 100.0 << 0.0;
+    QTest::newRow("cambio de un total") << 1.0 << 13.0 << 13.0 << 500.0 << 38.46;
+}
+
+void TestTipoDeCambio::conversionesAlCentavo() {
+    QFETCH(double, dolares);
+    QFETCH(double, tipoCambio);
+    QFETCH(double, pesos);
+    QFETCH(double, pesosEnDolares);
+    QFETCH(double, dolaresDePesos);
+    QCOMPARE(dolaresAPesos(dolares, tipoCambio), Money::fromDouble(pesos));
+    QCOMPARE(pesosADolares(Money::fromDouble(pesosEnDolares), tipoCambio), Money::fromDouble(dolaresDePesos));
+}
 
 void TestTipoDeCambio::tasaDeArranqueYDisposicion() {
     TiendaDePrueba t(true);

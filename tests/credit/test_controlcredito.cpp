@@ -58,6 +58,8 @@ class TestControlCredito : public QObject {
     void clienteNoEncontradoDejaLaListaAnterior();
     void enterSinNumeroAbreLaBusqueda();
     void filtrosYVencidosEnNaranja();
+    void deudaSinImporteNuncaVencida_data();
+    void deudaSinImporteNuncaVencida();
     void pagarPorCantidad();
     void pagoRechazadoONoConfirmado_data();
     void pagoRechazadoONoConfirmado();
@@ -196,6 +198,34 @@ void TestControlCredito::filtrosYVencidosEnNaranja() {
     QCOMPARE(grid->rowCount(), 0);
     control<QPushButton>(&f, "BitBtn1")->click();
     QCOMPARE(naranjas(), (QStringList{"9", "8", "7"}));
+}
+
+// A debt of 0 or less, as stores upgraded from older versions can keep, has nothing to
+// collect: listed, but never painted overdue nor listed among the overdue ones.
+void TestControlCredito::deudaSinImporteNuncaVencida_data() {
+    QTest::addColumn<double>("saldo");
+    QTest::addColumn<bool>("vencida");
+    QTest::newRow("negativa") << -20.0 << false;
+    QTest::newRow("cero sin marcar pagada") << 0.0 << false;
+    QTest::newRow("un centavo") << 0.01 << true;
+}
+
+void TestControlCredito::deudaSinImporteNuncaVencida() {
+    QFETCH(double, saldo);
+    QFETCH(bool, vencida);
+    TiendaDePrueba t(true);
+    Cartera c(t);
+    const qlonglong d = deuda(c.juan, 10, 20, kAhora.addDays(-90), kAhora.addDays(-60));
+    db::ejecutar("update tblctrl_credito set Saldo = :s where Id = :id", {{"s", m(saldo).toVariant()}, {"id", d}});
+    TFrmControlCredito f;
+    f.show();
+    cargar(f, c.juan);
+    auto* grid = control<QTableWidget>(&f, "grid");
+    QCOMPARE(columna(grid, 0), (QStringList{"8", "7", "10"}));
+    for (int col = 0; col < grid->columnCount(); ++col)
+        QCOMPARE(grid->item(2, col)->background().color() == kNaranja, vencida);
+    control<QPushButton>(&f, "BitBtn2")->click();
+    QCOMPARE(columna(grid, 0), vencida ? (QStringList{"7", "10"}) : QStringList{"7"});
 }
 
 void TestControlCredito::pagarPorCantidad() {

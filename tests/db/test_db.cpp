@@ -40,6 +40,8 @@ class TestDb : public QObject {
     void archivoQueNoEsBaseDeDatosNoSeToca();
     void moneyRedondeaACuatroDecimales_data();
     void moneyRedondeaACuatroDecimales();
+    void porcentajeAlCentavoExacto_data();
+    void porcentajeAlCentavoExacto();
     void moneyFueraDeRangoEsErrorDeConversion_data();
     void moneyFueraDeRangoEsErrorDeConversion();
     void consecutivoAtrasadoAlcanzaAlMayorGuardado_data();
@@ -370,6 +372,44 @@ void TestDb::moneyRedondeaACuatroDecimales() {
     QFETCH(double, valor);
     QFETCH(qlonglong, unidades);
     QCOMPARE(qlonglong(Money::fromDouble(valor).units()), unidades);
+}
+
+namespace {
+constexpr qlonglong kFueraDeRango = -1;  // the row expects the conversion error
+}
+
+void TestDb::porcentajeAlCentavoExacto_data() {
+    QTest::addColumn<double>("base");
+    QTest::addColumn<double>("porcentaje");
+    QTest::addColumn<qlonglong>("unidades");
+    // Halves that a double rounds the wrong way (3 × 16.5 % is 0.495 exactly).
+    QTest::newRow("media exacta 0.495") << 3.0 << 16.5 << 5000LL;
+    QTest::newRow("media exacta 4.125") << 25.0 << 16.5 << 41300LL;
+    QTest::newRow("iva de 86.22") << 86.22 << 16.0 << 138000LL;
+    QTest::newRow("debajo de la media") << 0.03 << 16.0 << 0LL;
+    QTest::newRow("negativo, media hacia afuera") << -3.0 << 16.5 << -5000LL;
+    QTest::newRow("base con cuatro decimales") << 125.0590 << 100.0 << 1250600LL;
+    QTest::newRow("precio con su familia") << 80.0 << 125.0 << 1000000LL;
+    QTest::newRow("tasa cero") << 99.99 << 0.0 << 0LL;
+    QTest::newRow("base grande") << 999999999.99 << 16.0 << 1600000000000LL;
+    QTest::newRow("fuera de lo que cabe") << 999999999999.0 << 200.0 << kFueraDeRango;
+}
+
+void TestDb::porcentajeAlCentavoExacto() {
+    QFETCH(double, base);
+    QFETCH(double, porcentaje);
+    QFETCH(qlonglong, unidades);
+    if (unidades != kFueraDeRango) {
+        QCOMPARE(qlonglong(porcentajeAlCentavo(Money::fromDouble(base), porcentaje).units()), unidades);
+        return;
+    }
+    try {
+        porcentajeAlCentavo(Money::fromDouble(base), porcentaje);
+        QFAIL("computed an amount no stored amount holds");
+    } catch (const db::SqlError& e) {
+        QVERIFY2(e.mensaje().endsWith(QString::fromUtf8("no es un valor numérico válido")),
+                 qPrintable(e.mensaje()));
+    }
 }
 
 void TestDb::moneyFueraDeRangoEsErrorDeConversion_data() {

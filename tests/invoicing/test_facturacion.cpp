@@ -234,6 +234,13 @@ class TestFacturacion : public QObject {
         QTest::newRow("tasa con decimales") << 100.0 << 1 << "16.5" << false << "|100|100|"
                                             << "16.50"
                                             << "116.50" << 116.5;
+        // 3 × 16.5 % is 0.495 exactly: the tax is 0.50 and the total the subtotal plus it.
+        QTest::newRow("media de centavo") << 3.0 << 1 << "16.5" << false << "|3|3|"
+                                          << "0.50"
+                                          << "3.50" << 3.495;
+        QTest::newRow("varias piezas, media de centavo") << 12.5 << 2 << "16.5" << false << "|12.5|25|"
+                                                         << "4.13"
+                                                         << "29.13" << 29.125;
     }
     void ivaYRedondeo() {
         QFETCH(double, precio);
@@ -261,6 +268,13 @@ class TestFacturacion : public QObject {
                  QStringList{"IVA (IVA " + tasa + "%)|IVA|" + tasa + "|" + iva + "|"});
         QCOMPARE(db::valorUnico("select ImpuestoNombre from tbl_app_saldosCFDI").toString(),
                  "IVA (IVA " + tasa + "%)");
+        // The stored figures are the ones sent, and the total is the subtotal plus the tax.
+        const Money ivaGuardado = Money::fromVariant(db::valorUnico("select IVA from tbl_app_saldosCFDI"));
+        QCOMPARE(ivaGuardado, Money::fromDouble(iva.toDouble()));
+        QCOMPARE(Money::fromVariant(db::valorUnico("select Total from tbl_app_saldosCFDI")),
+                 Money::fromDouble(total.toDouble()));
+        QCOMPARE(Money::fromVariant(db::valorUnico("select Subtotal from tbl_app_saldosCFDI")) + ivaGuardado,
+                 Money::fromDouble(total.toDouble()));
         QCOMPARE(db::valorUnico("select TipoIVA from tblctrl_saldosventas where id = :i", {{"i", a}}).toInt(),
                  incluye ? 1 : 2);
         QCOMPARE(db::valorUnico("select Iva from tblctrl_saldosventas where id = :i", {{"i", a}}).toDouble(),

@@ -84,6 +84,12 @@ void TestTicket::reglasDePrecio_data() {
     QTest::newRow("lista en dolares") << D << 10.0 << 5.0 << 0 << -1 << 0 << -1 << "" << 13.5 << 135.0;
     QTest::newRow("dolares a 20") << D << 10.0 << 5.0 << 0 << -1 << 0 << -1 << "" << 20.0 << 200.0;
     QTest::newRow("20% en dolares") << D << 10.0 << 8.0 << 20 << -1 << 0 << -1 << "" << 13.5 << 129.6;
+    // A dollar price in pesos is what the customer is shown and charged: to the cent.
+    QTest::newRow("dolares a 17.2534") << D << 7.33 << 5.0 << 0 << -1 << 0 << -1 << "" << 17.2534 << 126.47;
+    QTest::newRow("dolares, media de centavo") << D << 0.5 << 0.1 << 0 << -1 << 0 << -1 << "" << 17.25 << 8.63;
+    QTest::newRow("15% en dolares al centavo") << D << 50.0 << 10.01 << 15 << -1 << 0 << -1 << "" << 17.25 << 198.57;
+    QTest::newRow("cliente 10% en dolares al centavo")
+        << D << 9.99 << 5.0 << 0 << 1 << 10 << -1 << "" << 17.3 << 155.54;
     QTest::newRow("15% sobre 10.01") << P << 50.0 << 10.01 << 15 << -1 << 0 << -1 << "" << 1.0 << 11.5115;
     QTest::newRow("25% ignora especial y cliente")
         << P << 50.0 << 10.0 << 25 << 1 << 10 << -1 << "7" << 1.0 << 12.5;

@@ -56,6 +56,7 @@ class TestCompra : public QObject {
     void busquedaDeTresManeras();
     void costoConIncrementoYDescuento_data();
     void costoConIncrementoYDescuento();
+    void precioSugeridoPorFamilia_data();
     void precioSugeridoPorFamilia();
     void limitesDeUnaLinea_data();
     void limitesDeUnaLinea();
@@ -138,14 +139,30 @@ void TestCompra::costoConIncrementoYDescuento() {
     QCOMPARE(compras::costoConAjustes(costo, incremental, descuento), m(esperado));
 }
 
+void TestCompra::precioSugeridoPorFamilia_data() {
+    QTest::addColumn<double>("precio");
+    QTest::addColumn<int>("porcentaje");  // of the family; -1: no family
+    QTest::addColumn<double>("sugerido");
+    QTest::newRow("familia del 25 %") << 80.0 << 25 << 100.0;
+    QTest::newRow("sin familia") << 10.0 << -1 << 10.0;
+    QTest::newRow("familia del 0 %") << 10.0 << 0 << 10.0;
+    // 33.33 × 1.15 is 38.3295: shown and compared as 38.33, never with sub-cent digits.
+    QTest::newRow("al centavo") << 33.33 << 15 << 38.33;
+    QTest::newRow("media de centavo hacia arriba") << 0.1 << 5 << 0.11;
+    QTest::newRow("precio con decimos de centavo") << 125.059 << 10 << 137.56;
+}
+
 void TestCompra::precioSugeridoPorFamilia() {
+    QFETCH(double, precio);
+    QFETCH(int, porcentaje);
+    QFETCH(double, sugerido);
     TiendaDePrueba t;
-    const int frenos = t.familia("FRENOS", 25);
-    const auto p = compras::buscarProducto(QString::number(t.producto("BALATA", 80, 50, 10, 0, 0, frenos)));
+    const int familia = porcentaje < 0 ? 0 : t.familia("FRENOS", porcentaje);
+    const auto p = compras::buscarProducto(QString::number(t.producto("BALATA", precio, 50, 10, 0, 0, familia)));
     QVERIFY(p);
-    QCOMPARE(compras::precioSugerido(*p), 100.0);
-    const auto sinFamilia = compras::buscarProducto(QString::number(t.producto("TAPON", 10)));
-    QCOMPARE(compras::precioSugerido(*sinFamilia), 10.0);
+    QCOMPARE(p->precio1, m(precio));
+    QCOMPARE(p->costo1, m(50));
+    QCOMPARE(compras::precioSugerido(*p), m(sugerido));
 }
 
 void TestCompra::limitesDeUnaLinea_data() {

@@ -10,7 +10,9 @@
 #include "ComprasFixture.h"
 #include "TestSupport.h"
 #include "common/Formats.h"
+#include "common/Sesion.h"
 #include "db/Clock.h"
+#include "db/Dialect.h"
 #include "purchasing/CuentasxPagar.h"
 #include "purchasing/Pagos.h"
 
@@ -40,6 +42,26 @@ QStringList columna(QTableWidget* g, int c) {
 void elegir(TFrmCuentasxPagar& f, const QString& proveedor) {
     auto* cmb = control<QComboBox>(&f, "CmbProveedores");
     cmb->setCurrentIndex(cmb->findText(proveedor));
+}
+
+// A payable as a store upgraded from an older version can have one: of 0 or less, which
+// registrarDeuda refuses today.
+qlonglong deudaAntigua(int proveedor, int documento, double cantidad, double saldo, bool pagado,
+                       const QDateTime& vence) {
+    auto e = db::Edicion::nueva("tblctrl_cuentasxpagar");
+    e.set("Proveedor", proveedor);
+    e.set("Cantidad", m(cantidad).toVariant());
+    e.set("Saldo", m(saldo).toVariant());
+    e.set("Documento", documento);
+    e.set("Fecha", dialecto::fecha(vence.addDays(-30)));
+    e.set("FechaVencimiento", dialecto::fecha(vence));
+    e.set("Pagado", pagado ? 1 : 0);
+    e.set("Status", "Nota sin pago");
+    return e.post();
+}
+
+QString status(qlonglong id) {
+    return db::valorUnico("select Status from tblctrl_cuentasxpagar where Id = :id", {{"id", id}}).toString();
 }
 
 // The north supplier owes two invoices: one due earlier today, one next month; the valley
@@ -73,6 +95,9 @@ class TestCuentasxPagar : public QObject {
     void pantallaRechazaCantidades();
     void pantallaCancelaUnPago();
     void permisos();
+    void cierreDeCuentaSinImporte_data();
+    void cierreDeCuentaSinImporte();
+    void pantallaCierraCuentaSinImporte();
 };
 
 void TestCuentasxPagar::pagosParcialesYTotales() {
@@ -331,3 +356,104 @@ void TestCuentasxPagar::permisos() {
 
 REFA_TEST_MAIN(TestCuentasxPagar)
 #include "test_cuentasxpagar.moc"
+
+void TestCuentasxPagar::cierreDeCuentaSinImporte_data() {
+    QTest::addColumn<double>("cantidad");
+    QTest::addColumn<double>("saldo");
+    QTest::addColumn<bool>("pagado");
+    QTest::addColumn<bool>("borrada");  // deleted at another station meanwhile
+    QTest::addColumn<int>("resultado");
+    using C = cuentasxpagar::Cierre;
+    QTest::newRow("compra negativa") << -50.0 << -50.0 << false << false << int(C::Cerrada);
+    QTest::newRow("compra de cero") << 0.0 << 0.0 << false << false << int(C::Cerrada);
+    QTest::newRow("saldo cero sin marcar pagada") << 100.0 << 0.0 << false << false << int(C::Cerrada);
+    QTest::newRow("un centavo por pagar") << 100.0 << 0.01 << false << false << int(C::ConSaldo);
+    QTest::newRow("ya pagada") << 100.0 << 0.0 << true << false << int(C::YaCerrada);
+    QTest::newRow("borrada") << -50.0 << -50.0 << false << true << int(C::YaCerrada);
+}
+
+void TestCuentasxPagar::cierreDeCuentaSinImporte() {
+    QFETCH(double, cantidad);
+    QFETCH(double, saldo);
+    QFETCH(bool, pagado);
+    QFETCH(bool, borrada);
+    QFETCH(int, resultado);
+    TiendaDePrueba t;
+    Cartera c;
+    const qlonglong id = deudaAntigua(c.valle, 8, cantidad, saldo, pagado, kAhora.addDays(-90));
+    if (borrada) db::ejecutar("delete from tblctrl_cuentasxpagar where Id = :id", {{"id", id}});
+    QCOMPARE(int(cuentasxpagar::cerrarSinImporte(id, kAhora)), resultado);
+    QCOMPARE(fixture::contar("select count(*) from tblctrl_kardexcuentasxpagar"), 0);  // never a payment
+    if (borrada) return;
+    const Deuda d = leer(id);
+    if (resultado != int(cuentasxpagar::Cierre::Cerrada)) {
+        QCOMPARE(d.saldo, m(saldo));  // nothing written
+        QCOMPARE(d.pagado, pagado);
+        QCOMPARE(status(id), QString("Nota sin pago"));
+        return;
+    }
+    // Closed: paid with nothing left, so it leaves the lists, the statement and the totals,
+    // and the record says who closed it, where and when.
+    QCOMPARE(d.saldo, Money());
+    QVERIFY(d.pagado);
+    const QString usuario =
+        db::valorUnico("select Usuario from tblcat_usuarios where Id = :id", {{"id", sesion::IdUsuario()}})
+            .toString();
+    QVERIFY(!usuario.isEmpty());
+    QCOMPARE(status(id), cuentasxpagar::statusCerradaSinImporte(usuario, sesion::estacion(), kAhora));
+    QVERIFY(status(id).startsWith("Cerrada sin importe por " + usuario + " en "));
+    QCOMPARE(cuentasxpagar::adeudo(0), m(920));
+    QCOMPARE(cuentasxpagar::adeudo(c.valle), m(120));
+    const rpt::DataSet estado = cuentasxpagar::estadoDeCuenta().datos["DSEstadoCuenta"];
+    for (int i = 0; i < estado.size(); ++i) QVERIFY(estado.valor(i, "Documento").toInt() != 8);
+    QCOMPARE(estado.size(), 3);
+    // Closing again changes nothing.
+    QCOMPARE(cuentasxpagar::cerrarSinImporte(id, kAhora), cuentasxpagar::Cierre::YaCerrada);
+}
+
+void TestCuentasxPagar::pantallaCierraCuentaSinImporte() {
+    TiendaDePrueba t(true);
+    Cartera c;
+    // Due three months ago, and nothing can pay it.
+    const qlonglong negativa = deudaAntigua(c.valle, 8, -50, -50, false, kAhora.addDays(-90));
+    TFrmCuentasxPagar f;
+    f.show();
+    elegir(f, "AUTOPARTES D'VALLE");
+    auto* g = control<QTableWidget>(&f, "grid");
+    auto* cerrar = control<QPushButton>(&f, "BtnCerrarSinImporte");
+    QCOMPARE(cerrar->text(), QString("Cerrar sin Importe"));
+    QVERIFY(cerrar->isVisible());
+    QCOMPARE(columna(g, 0), (QStringList{"8", "7"}));
+    // Overdue by its date, yet never painted overdue: it has nothing to pay.
+    for (int col = 0; col < 5; ++col) QVERIFY(g->item(0, col)->background().style() == Qt::NoBrush);
+    g->selectRow(1);
+    QVERIFY(!cerrar->isEnabled());  // a debt with a balance is paid, not closed
+    g->selectRow(0);
+    QVERIFY(cerrar->isEnabled());
+
+    // The payment buttons say how to close it instead of claiming it is paid.
+    const QString aviso =
+        QString::fromUtf8("El documento no tiene importe por pagar; ciérralo con \"Cerrar sin Importe\", gracias");
+    control<QPushButton>(&f, "BitBtn3")->click();
+    QCOMPARE(t.guion.mostrados.last(), aviso);
+    control<QLineEdit>(&f, "TxtCantidad")->setText("1");
+    control<QPushButton>(&f, "BtnPagar")->click();
+    QCOMPARE(t.guion.mostrados.last(), aviso);
+    QVERIFY(t.guion.preguntas.isEmpty());
+    QCOMPARE(fixture::contar("select count(*) from tblctrl_kardexcuentasxpagar"), 0);
+
+    t.guion.respuestas = {false};
+    cerrar->click();
+    QCOMPARE(t.guion.preguntas.last(),
+             QString::fromUtf8("¿Cerrar sin importe el documento: 8 del proveedor: AUTOPARTES D'VALLE con saldo de: ") +
+                 formato::moneda(m(-50)) + QString::fromUtf8("? No se podrá pagar ni volver a abrir."));
+    QVERIFY(!leer(negativa).pagado);  // refused: nothing closed
+    t.guion.respuestas = {true};
+    cerrar->click();
+    QVERIFY(leer(negativa).pagado);
+    QVERIFY(status(negativa).startsWith("Cerrada sin importe por "));
+    QCOMPARE(columna(g, 0), QStringList{"7"});
+    QCOMPARE(control<QLabel>(&f, "lbltotal")->text(), formato::moneda(m(120)));
+    QVERIFY(!cerrar->isEnabled());
+    QVERIFY(rpt::prueba::impresos().isEmpty());
+}
