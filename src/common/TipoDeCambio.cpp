@@ -136,9 +136,12 @@ void TFrmTipoDeCambio::BitBtn1Click() {
     accept();
 }
 
-double tipoDeCambioVigente() {
-    if (dialogos().TipoDeCambio) return dialogos().TipoDeCambio->TipoCambio();
-    const double v =
-        db::valorUnico("select TipoCambio from tblctrl_tipodecambio" + dialecto::limite(1)).toDouble();
-    return std::isfinite(v) && v > 0 ? v : 0;
-}
+namespace {
+// The rate the dialog holds answers for the whole program while the dialog exists.
+[[maybe_unused]] const bool g_fuente = (alPedirTipoDeCambio([]() -> std::optional<double> {
+                                            if (dialogos().TipoDeCambio)
+                                                return dialogos().TipoDeCambio->TipoCambio();
+                                            return std::nullopt;
+                                        }),
+                                        true);
+}  // namespace

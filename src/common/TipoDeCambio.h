@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+#include "common/CambioVigente.h"
 #include "db/Sql.h"
 
 class QLineEdit;
@@ -38,8 +39,3 @@ class TFrmTipoDeCambio : public QDialog {
     mutable bool hayFila_ = false;
     mutable double valor_ = 0;
 };
-
-// The rate in force wherever it is asked: the one the rate dialog holds, else the stored
-// one; 0 when the store has none. Never a made-up 1: callers refuse to price a dollar
-// amount without a rate above zero.
-double tipoDeCambioVigente();
