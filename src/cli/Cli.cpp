@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QTextStream>
+#include <functional>
 
 #include "db/DataFolder.h"
 #include "db/Fallas.h"
@@ -54,8 +55,13 @@ int uso() {
         "  copiar-tienda ORIGEN DESTINO         copia la tienda entre un archivo y un servidor "
         "(servidor:<cadena>)\n"
         "  esquema --version                    muestra la versión del esquema de la base de datos\n"
-        "  reporte corte-caja --fecha AAAA-MM-DD --pdf ARCHIVO\n"
-        "                                       escribe el corte de caja del día en un PDF\n"
+        "  reporte INFORME [--fecha AAAA-MM-DD | --desde AAAA-MM-DD --hasta AAAA-MM-DD] --pdf ARCHIVO\n"
+        "                                       escribe un reporte en un PDF:\n"
+        "      corte-caja, mercancias (--fecha); ventas, ventas-familia, popularidad-familia (--desde "
+        "--hasta);\n"
+        "      existencias, maximos-minimos, sugerencia-pedido, sugerencia-pedido-proveedor, "
+        "cuentas-por-pagar,\n"
+        "      catalogo-partes\n"
         "Códigos de salida: 0 bien; 2 uso incorrecto; 3 no se pudo abrir la base de datos; 4 archivo no "
         "válido;\n"
         "  5 otra estación tiene abierta la tienda; 6 no se pudo escribir el resultado; 7 falla de la base "
@@ -158,30 +164,82 @@ int versionEsquema(const QStringList& a) {
     return Bien;
 }
 
+// The management reports the command line writes: by name, what range each takes.
+enum class Rango { Ninguno, Dia, Periodo };
+struct Informe {
+    const char* nombre;
+    const char* titulo;
+    Rango rango;
+    std::function<rpt::Trabajo(const QDate& de, const QDate& a)> trabajo;
+};
+const QList<Informe>& informes() {
+    static const QList<Informe> lista = {
+        {"corte-caja", "Corte de caja", Rango::Dia,
+         [](const QDate& d, const QDate&) { return reportes::corteCaja(d); }},
+        {"mercancias", "Reporte de mercancías", Rango::Dia,
+         [](const QDate& d, const QDate&) { return reportes::balanceGeneral(d); }},
+        {"ventas", "Reporte de ventas", Rango::Periodo,
+         [](const QDate& de, const QDate& a) { return reportes::ventas(de, a); }},
+        {"ventas-familia", "Utilidades por familia", Rango::Periodo,
+         [](const QDate& de, const QDate& a) { return reportes::ventasFamilia(de, a); }},
+        {"popularidad-familia", "Popularidad por familia", Rango::Periodo,
+         [](const QDate& de, const QDate& a) { return reportes::popularidadPorFamilia(de, a); }},
+        {"existencias", "Existencias", Rango::Ninguno,
+         [](const QDate&, const QDate&) { return reportes::existencias(); }},
+        {"maximos-minimos", "Máximos y mínimos", Rango::Ninguno,
+         [](const QDate&, const QDate&) { return reportes::maximosMinimos(); }},
+        {"sugerencia-pedido", "Sugerencia de pedido", Rango::Ninguno,
+         [](const QDate&, const QDate&) { return reportes::sugerenciaPedido(); }},
+        {"sugerencia-pedido-proveedor", "Sugerencia de pedido por proveedor", Rango::Ninguno,
+         [](const QDate&, const QDate&) { return reportes::sugerenciaPedidoxproveedor(); }},
+        {"cuentas-por-pagar", "Cuentas por pagar por vencimiento", Rango::Ninguno,
+         [](const QDate&, const QDate&) { return reportes::estadoCuentaXPagarXVencimiento(); }},
+        {"catalogo-partes", "Catálogo de partes", Rango::Ninguno,
+         [](const QDate&, const QDate&) { return reportes::catalogoDePartes(); }},
+    };
+    return lista;
+}
+
+// "AAAA-MM-DD"; an invalid date (and the message) when it is not one.
+QDate leerFecha(const QString& texto) {
+    const QDate d = QDate::fromString(texto, Qt::ISODate);
+    if (!texto.isEmpty() && !d.isValid())
+        err() << QString::fromUtf8("La fecha debe ser AAAA-MM-DD: ") << texto << "\n";
+    return d;
+}
+
 int reporte(const QStringList& a) {
-    if (a.isEmpty() || a[0] != "corte-caja") return uso();
-    QString fecha, pdf;
+    if (a.isEmpty()) return uso();
+    const Informe* informe = nullptr;
+    for (const Informe& i : informes())
+        if (a[0] == QLatin1String(i.nombre)) informe = &i;
+    if (!informe) return uso();
+    QString fecha, desde, hasta, pdf;
     for (int i = 1; i < a.size(); ++i) {
-        if (a[i] == "--fecha" && i + 1 < a.size())
+        if (i + 1 >= a.size()) return uso();
+        if (a[i] == "--fecha" && informe->rango == Rango::Dia)
             fecha = a[++i];
-        else if (a[i] == "--pdf" && i + 1 < a.size())
+        else if (a[i] == "--desde" && informe->rango == Rango::Periodo)
+            desde = a[++i];
+        else if (a[i] == "--hasta" && informe->rango == Rango::Periodo)
+            hasta = a[++i];
+        else if (a[i] == "--pdf")
             pdf = a[++i];
         else
             return uso();
     }
-    const QDate dia = QDate::fromString(fecha, Qt::ISODate);
-    if (!dia.isValid() || pdf.isEmpty()) {
-        if (!fecha.isEmpty() && !dia.isValid())
-            err() << QString::fromUtf8("La fecha debe ser AAAA-MM-DD: ") << fecha << "\n";
+    const QDate de = leerFecha(informe->rango == Rango::Dia ? fecha : desde);
+    const QDate al = leerFecha(hasta);
+    if (pdf.isEmpty() || (informe->rango != Rango::Ninguno && !de.isValid()) ||
+        (informe->rango == Rango::Periodo && !al.isValid()))
         return uso();
-    }
     if (const int r = abrirTienda()) return r;
     rpt::Documento d;
     try {
-        d = rpt::componer(reportes::corteCaja(dia));
+        d = rpt::componer(informe->trabajo(de, al));
     } catch (const db::SqlError& e) {
         db::cerrarConexion();
-        err() << QString::fromUtf8("No se pudo leer el corte de caja: ") << e.mensaje() << "\n";
+        err() << QString::fromUtf8("No se pudo leer el reporte: ") << e.mensaje() << "\n";
         return FallaBaseDatos;
     }
     db::cerrarConexion();
@@ -189,7 +247,11 @@ int reporte(const QStringList& a) {
         err() << QString::fromUtf8("No se pudo escribir ") << pdf << "\n";
         return NoSeEscribio;
     }
-    out() << QString::fromUtf8("Corte de caja del %1 guardado en %2\n").arg(dia.toString("dd/MM/yyyy"), pdf);
+    QString cuando;
+    if (informe->rango == Rango::Dia) cuando = " del " + de.toString("dd/MM/yyyy");
+    if (informe->rango == Rango::Periodo)
+        cuando = QString(" del %1 al %2").arg(de.toString("dd/MM/yyyy"), al.toString("dd/MM/yyyy"));
+    out() << QString::fromUtf8("%1%2 guardado en %3\n").arg(QString::fromUtf8(informe->titulo), cuando, pdf);
     return Bien;
 }
 

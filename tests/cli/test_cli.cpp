@@ -4,14 +4,19 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 #include "../reports/Fixture.h"
 #include "TestSupport.h"
+#include "common/Inventario.h"
+#include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "printing/Report.h"
 #include "reports/Informes.h"
+
+Q_DECLARE_METATYPE(std::function<rpt::Trabajo()>)
 
 namespace {
 
@@ -36,6 +41,13 @@ Corrida cli(const QStringList& args, const QString& carpeta = datos::carpeta()) 
     c.salida = QString::fromUtf8(p.readAllStandardOutput());
     c.errores = QString::fromUtf8(p.readAllStandardError());
     return c;
+}
+
+QString textoDelPdf(const QString& pdf) {
+    QProcess texto;
+    texto.start("pdftotext", {"-layout", pdf, "-"});
+    texto.waitForFinished(60000);
+    return QString::fromUtf8(texto.readAllStandardOutput());
 }
 
 void reabrir() {
@@ -106,13 +118,74 @@ class TestCli : public QObject {
         const QString pdf = dir.filePath("corte.pdf");
         const Corrida r = cli({"reporte", "corte-caja", "--fecha", "2026-01-09", "--pdf", pdf});
         QVERIFY2(r.codigo == 0, qPrintable(r.errores));
-        QProcess texto;
-        texto.start("pdftotext", {"-layout", pdf, "-"});
-        QVERIFY(texto.waitForFinished(60000));
-        const QString enPdf = QString::fromUtf8(texto.readAllStandardOutput());
+        const QString enPdf = textoDelPdf(pdf);
         QVERIFY2(!enPdf.isEmpty(), "pdftotext read nothing");
         for (const QString& c : cifras) QVERIFY2(enPdf.contains(c.trimmed()), qPrintable(c + "\n" + enPdf));
         QVERIFY(!enPdf.contains("$2,450.00"));  // the next day's sale
+    }
+
+    // Every report the command line names is written whole: each text of the document the
+    // rules compose for the same range (headings, parts, quantities, amounts) is in the PDF.
+    void cadaReporte_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<std::function<rpt::Trabajo()>>("trabajo");
+        const QDate de(2026, 1, 5), al(2026, 1, 9);
+        using T = std::function<rpt::Trabajo()>;
+        QTest::newRow("mercancias") << QStringList{"mercancias", "--fecha", "2026-01-09"}
+                                    << T([al] { return reportes::balanceGeneral(al); });
+        QTest::newRow("ventas") << QStringList{"ventas", "--desde", "2026-01-05", "--hasta", "2026-01-09"}
+                                << T([=] { return reportes::ventas(de, al); });
+        QTest::newRow("ventas-familia")
+            << QStringList{"ventas-familia", "--desde", "2026-01-05", "--hasta", "2026-01-09"}
+            << T([=] { return reportes::ventasFamilia(de, al); });
+        QTest::newRow("popularidad-familia")
+            << QStringList{"popularidad-familia", "--desde", "2026-01-05", "--hasta", "2026-01-09"}
+            << T([=] { return reportes::popularidadPorFamilia(de, al); });
+        QTest::newRow("existencias") << QStringList{"existencias"}
+                                     << T([] { return reportes::existencias(); });
+        QTest::newRow("maximos-minimos")
+            << QStringList{"maximos-minimos"} << T([] { return reportes::maximosMinimos(); });
+        QTest::newRow("sugerencia-pedido")
+            << QStringList{"sugerencia-pedido"} << T([] { return reportes::sugerenciaPedido(); });
+        QTest::newRow("sugerencia-pedido-proveedor")
+            << QStringList{"sugerencia-pedido-proveedor"}
+            << T([] { return reportes::sugerenciaPedidoxproveedor(); });
+        QTest::newRow("cuentas-por-pagar") << QStringList{"cuentas-por-pagar"}
+                                           << T([] { return reportes::estadoCuentaXPagarXVencimiento(); });
+        QTest::newRow("catalogo-partes")
+            << QStringList{"catalogo-partes"} << T([] { return reportes::catalogoDePartes(); });
+    }
+    void cadaReporte() {
+        QFETCH(QStringList, args);
+        QFETCH(std::function<rpt::Trabajo()>, trabajo);
+        TiendaDePrueba t;
+        // The command line reads the real clock: so does the composition it is compared with
+        // (reorder suggestions and due dates count from today).
+        reloj::liberar();
+        const int familia = t.familia("FRENOS", 30);
+        const int balata = t.producto("BALATA DEL", 350, 200, 4, 0, 0, familia);
+        const int filtro = t.producto("FILTRO ACEITE", 95.5, 60, 12, 0, 0, familia);
+        fixture::venta(1, QDateTime(QDate(2026, 1, 7), QTime(10, 0)), 0, false,
+                       {{balata, 2, 350, 200}, {filtro, 1, 95.5, 60}});
+        inventario::registrarValorMercancias();
+
+        // Every text of the composed pages but those that tell when it was printed.
+        const QRegularExpression fechaOHora("[0-9]{1,2}/[0-9]{2}/[0-9]{2,4}|[0-9]{1,2}:[0-9]{2}|2026");
+        QStringList textos;
+        for (const QString& x : rpt::componer(trabajo()).textos()) {
+            const QString limpio = x.simplified();
+            if (limpio.size() >= 2 && !x.contains('\n') && !limpio.contains(fechaOHora)) textos << limpio;
+        }
+        QVERIFY(!textos.isEmpty());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("reporte.pdf");
+        const Corrida r = cli(QStringList{"reporte"} + args + QStringList{"--pdf", pdf});
+        QVERIFY2(r.codigo == 0, qPrintable(r.errores));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(5) == "%PDF-");
+        const QString enPdf = textoDelPdf(pdf).simplified();
+        for (const QString& x : textos) QVERIFY2(enPdf.contains(x), qPrintable(x + "\n" + enPdf));
     }
 
     // What a cron job acts on: a distinct exit code per kind of failure, and a Spanish
@@ -138,6 +211,12 @@ class TestCli : public QObject {
                            "2026-01-09", "--pdf",      "@ARCHIVO@/dentro/corte.pdf"}
             << 6 << "No se pudo escribir";
         QTest::newRow("catálogo ilegible") << QStringList{"importar", "@ARCHIVO@"} << 4 << "";
+        QTest::newRow("corte con periodo")
+            << QStringList{"reporte", "corte-caja", "--desde", "2026-01-09", "--pdf", "x.pdf"} << 2 << "Uso:";
+        QTest::newRow("ventas sin fin")
+            << QStringList{"reporte", "ventas", "--desde", "2026-01-09", "--pdf", "x.pdf"} << 2 << "Uso:";
+        QTest::newRow("reporte desconocido")
+            << QStringList{"reporte", "corte", "--pdf", "x.pdf"} << 2 << "Uso:";
         QTest::newRow("copia sin destino") << QStringList{"copiar-tienda", "a.sqlite"} << 2 << "Uso:";
     }
     void codigosDeSalida() {
