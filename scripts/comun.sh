@@ -39,8 +39,14 @@ instalar() {
   fi
 }
 
-# Extra CMake options may follow (the tests pass -DREFA_WERROR=ON).
+# Extra CMake options may follow (the tests pass -DREFA_WERROR=ON). OBJETIVOS, when set,
+# names the only targets built (the run command builds the program, not every test).
 compilar() {
   cmake -S "$RAIZ" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$BUILD" -j "$(nproc)"
+  if [ -n "${OBJETIVOS:-}" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$BUILD" -j "$(nproc)" --target $OBJETIVOS
+  else
+    cmake --build "$BUILD" -j "$(nproc)"
+  fi
 }

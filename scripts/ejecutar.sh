@@ -4,7 +4,8 @@
 #   scripts/ejecutar.sh --datos /srv/refaccionaria
 source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 instalar
-compilar
+# The program and its command line only: the tests are built by scripts/probar.sh.
+OBJETIVOS="refaccionaria refaccionaria-cli" compilar
 # The demonstration store invoices through the provider's stand-in, started beside it.
 if [[ " $* " == *" --demo "* ]]; then
   PROVEEDOR="$RAIZ/tests/invoicing/proveedor/proveedor_prueba.py"

@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
 
+#include "common/Seams.h"
+
 namespace ui {
 
 // The program's application object. It is the last resort for a failure no handler
@@ -8,7 +10,7 @@ namespace ui {
 // ends the program and loses the work open on other screens.
 class Aplicacion : public QApplication {
   public:
-    Aplicacion(int& argc, char** argv) : QApplication(argc, argv) {}
+    Aplicacion(int& argc, char** argv) : QApplication(argc, argv) { usarVentanas(); }
     bool notify(QObject* receptor, QEvent* evento) override;
 };
 

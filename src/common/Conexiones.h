@@ -14,10 +14,6 @@
 // database (db::SqlError), web service (fel::FallaServicio) or printed output (falla::Salida).
 namespace ui {
 
-// Shows the exception being handled as its kind is shown to the staff. Call it only inside
-// a catch block.
-void mostrarFalla(QWidget* padre = nullptr);
-
 namespace detalle {
 template <typename F, typename Tupla, std::size_t... I>
 auto aplicarPrimeros(F& f, Tupla& t, std::index_sequence<I...>) -> decltype(f(std::get<I>(t)...)) {

@@ -1,13 +1,7 @@
 #include "common/Seams.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QDialog>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QUrl>
+#include <cstdio>
 
-#include "common/Conexiones.h"
 #include "db/Fallas.h"
 #include "db/Sql.h"
 
@@ -19,6 +13,11 @@ QString tituloVentana() {
     return QStringLiteral("KAVO Refaccionaria");
 }
 }  // namespace
+
+Ventanas& ventanas() {
+    static Ventanas v;
+    return v;
+}
 
 void usarGuion(Guion* g) {
     g_guion = g;
@@ -32,7 +31,8 @@ void mensaje(const QString& texto, QWidget* padre) {
         g_guion->mostrados << texto;
         return;
     }
-    QMessageBox::information(padre, tituloVentana(), texto);
+    if (ventanas().mensaje) return ventanas().mensaje(tituloVentana(), texto, padre);
+    std::fprintf(stderr, "%s\n", qPrintable(texto));
 }
 
 void error(const QString& texto, QWidget* padre) {
@@ -41,7 +41,8 @@ void error(const QString& texto, QWidget* padre) {
         g_guion->errores << texto;
         return;
     }
-    QMessageBox::critical(padre, tituloVentana(), texto);
+    if (ventanas().error) return ventanas().error(tituloVentana(), texto, padre);
+    std::fprintf(stderr, "%s\n", qPrintable(texto));
 }
 
 bool pregunta(const QString& texto, QWidget* padre) {
@@ -50,55 +51,10 @@ bool pregunta(const QString& texto, QWidget* padre) {
         g_guion->preguntas << texto;
         return g_guion->respuestas.isEmpty() ? false : g_guion->respuestas.takeFirst();
     }
-    return QMessageBox::question(padre, tituloVentana(), texto, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
-int ejecutar(QDialog* d) {
-    if (g_guion) {
-        g_guion->dialogosMostrados << (d->objectName().isEmpty() ? d->windowTitle() : d->objectName());
-        if (!g_guion->dialogo) return QDialog::Rejected;
-        d->setResult(QDialog::Rejected);
-        d->show();
-        int r = g_guion->dialogo(d);
-        d->hide();
-        return r;
-    }
-    return d->exec();
-}
-
-QString abrirArchivo(QWidget* padre, const QString& titulo, const QString& carpeta, const QString& filtro) {
-    if (g_guion) {
-        g_guion->dialogosMostrados << titulo;
-        g_guion->carpetasPropuestas << carpeta;
-        return g_guion->archivo ? g_guion->archivo(titulo) : QString();
-    }
-    return QFileDialog::getOpenFileName(padre, titulo, carpeta, filtro);
-}
-
-QString guardarArchivo(QWidget* padre, const QString& titulo, const QString& archivo, const QString& filtro) {
-    if (g_guion) {
-        g_guion->dialogosMostrados << titulo;
-        return g_guion->archivo ? g_guion->archivo(titulo) : QString();
-    }
-    return QFileDialog::getSaveFileName(padre, titulo, archivo, filtro);
-}
-
-QString elegirCarpeta(QWidget* padre, const QString& titulo, const QString& carpeta) {
-    if (g_guion) {
-        g_guion->dialogosMostrados << titulo;
-        g_guion->carpetasPropuestas << carpeta;
-        return g_guion->archivo ? g_guion->archivo(titulo) : QString();
-    }
-    return QFileDialog::getExistingDirectory(padre, titulo, carpeta);
-}
-
-void abrirUrl(const QString& url) {
-    if (g_guion) {
-        g_guion->urls << url;
-        return;
-    }
-    QDesktopServices::openUrl(QUrl(url));
+    if (ventanas().pregunta) return ventanas().pregunta(tituloVentana(), texto, padre);
+    // Nobody to ask: the answer is No, as when a question is left unanswered.
+    std::fprintf(stderr, "%s\n", qPrintable(texto));
+    return false;
 }
 
 bool protegido(const std::function<void()>& handler, QWidget* padre) {

@@ -8,6 +8,9 @@ class QDialog;
 
 // Every modal interaction of the program passes through here: production shows the real
 // message box or dialog; a test installs a Guion that answers and records instead.
+// Messages and questions are declared with the rules (a rule may have to tell or ask);
+// the message boxes behind them are installed by the screens (usarVentanas), so a program
+// without screens writes the text on its error output and answers No to a question.
 namespace ui {
 
 // An information message (a user error such as "Faltan datos, gracias").
@@ -16,6 +19,20 @@ void mensaje(const QString& texto, QWidget* padre = nullptr);
 void error(const QString& texto, QWidget* padre = nullptr);
 // A Yes/No question; true for Yes.
 bool pregunta(const QString& texto, QWidget* padre = nullptr);
+// Shows the exception being handled as its kind is shown to the staff. Call it only inside
+// a catch block.
+void mostrarFalla(QWidget* padre = nullptr);
+
+// The windows behind mensaje, error and pregunta (the title, the text, the parent window).
+struct Ventanas {
+    std::function<void(const QString&, const QString&, QWidget*)> mensaje;
+    std::function<void(const QString&, const QString&, QWidget*)> error;
+    std::function<bool(const QString&, const QString&, QWidget*)> pregunta;
+};
+Ventanas& ventanas();
+// Installs the message boxes (defined with the screens; the application object calls it).
+void usarVentanas();
+
 // Shows a dialog modally and returns its result (QDialog::Accepted / Rejected).
 int ejecutar(QDialog* dialogo);
 // File choosers; empty when abandoned.

@@ -136,19 +136,12 @@ void TFrmTipoDeCambio::BitBtn1Click() {
     accept();
 }
 
-Money dolaresAPesos(double dolares, double tipoCambio) {
-    // The rate in hundredths is a percentage of the dollar amount, computed exactly.
-    return porcentajeAlCentavo(Money::fromDouble(dolares), tipoCambio * 100.0);
-}
-
-Money pesosADolares(Money pesos, double tipoCambio) {
-    if (!std::isfinite(tipoCambio) || !(tipoCambio > 0)) return Money();
-    return Money::fromDouble(pesos.toDouble() / tipoCambio).alCentavo();
-}
-
-double tipoDeCambioVigente() {
-    if (dialogos().TipoDeCambio) return dialogos().TipoDeCambio->TipoCambio();
-    const double v =
-        db::valorUnico("select TipoCambio from tblctrl_tipodecambio" + dialecto::limite(1)).toDouble();
-    return std::isfinite(v) && v > 0 ? v : 0;
-}
+namespace {
+// The rate the dialog holds answers for the whole program while the dialog exists.
+[[maybe_unused]] const bool g_fuente = (alPedirTipoDeCambio([]() -> std::optional<double> {
+                                            if (dialogos().TipoDeCambio)
+                                                return dialogos().TipoDeCambio->TipoCambio();
+                                            return std::nullopt;
+                                        }),
+                                        true);
+}  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 #include <QDialog>
 
-#include "db/Money.h"
+#include "common/CambioVigente.h"
 #include "db/Sql.h"
 
 class QLineEdit;
@@ -39,16 +39,3 @@ class TFrmTipoDeCambio : public QDialog {
     mutable bool hayFila_ = false;
     mutable double valor_ = 0;
 };
-
-// The rate in force wherever it is asked: the one the rate dialog holds, else the stored
-// one; 0 when the store has none. Never a made-up 1: callers refuse to price a dollar
-// amount without a rate above zero.
-double tipoDeCambioVigente();
-
-// The conversions the customer sees (a dollar part's price on a sale, quotation or ticket,
-// a total or change in dollars at the counter), to the cent, halves away from zero, so the
-// figure shown is the figure charged and stored. The rate is taken to six decimals.
-// An amount in dollars in pesos.
-Money dolaresAPesos(double dolares, double tipoCambio);
-// An amount in pesos in dollars; 0 without a rate above zero.
-Money pesosADolares(Money pesos, double tipoCambio);

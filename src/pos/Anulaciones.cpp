@@ -1,17 +1,12 @@
 #include "pos/Anulaciones.h"
 
-#include <QDialog>
-
-#include "common/Avisos.h"
 #include "common/ConsultasLineas.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
-#include "common/Seams.h"
 #include "db/Clock.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
 #include "printing/Rollo.h"
-#include "printing/Ticketera.h"
 
 namespace pos {
 
@@ -201,34 +196,6 @@ QString anularVenta(int venta, Anulacion tipo, rpt::Trabajo* recibo) {
     inventario::registrarValorMercancias();
     tr.confirmar();
     return {};
-}
-
-void anularDesdePantalla(QDialog* pantalla, int venta, Anulacion tipo) {
-    ui::protegido(
-        [&] {
-            QString motivo = motivoParaNoAnular(venta);
-            if (!motivo.isEmpty()) {
-                ui::mensaje(motivo, pantalla);
-                return;  // the screen stays open
-            }
-            const QString pregunta =
-                tipo == Anulacion::Devolucion ? "Devolver los productos???" : "Cancelar toda la compra???";
-            if (ui::pregunta(pregunta, pantalla)) {
-                rpt::Trabajo recibo;
-                motivo = anularVenta(venta, tipo, &recibo);
-                if (!motivo.isEmpty()) {
-                    ui::mensaje(motivo, pantalla);
-                } else {
-                    avisos::anunciar((tipo == Anulacion::Devolucion
-                                          ? QString::fromUtf8("Devolución de la venta No. %1 guardada")
-                                          : QString("Venta No. %1 cancelada"))
-                                         .arg(venta));
-                    ticketera::imprimir(recibo, pantalla);  // once the change is stored
-                }
-            }
-            pantalla->accept();
-        },
-        pantalla);
 }
 
 QString cancelarLinea(int venta, int linea) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/TipoDeCambio.h"
+#include "common/CambioVigente.h"
 #include "db/Sql.h"
 
 namespace pos {

@@ -31,30 +31,6 @@ void devolver(int producto, int cantidad) {
 }
 }  // namespace
 
-int cantidadDe(const QString& texto) {
-    bool ok = false;
-    int q = formato::leerEntero(texto, &ok);
-    if (!ok) throw falla::Entrada(formato::errorConversion(texto));
-    return q;
-}
-
-Money importeLinea(const LineaTicket& l) {
-    return (Money::fromDouble(l.precio) * cantidadDe(l.cantidad)).alCentavo();
-}
-
-Money importeLineas(const QList<LineaTicket>& lineas) {
-    Money total;
-    for (const LineaTicket& l : lineas) total += importeLinea(l);
-    return total;
-}
-
-QString revisarCantidad(const QString& texto) {
-    bool ok = false;
-    const int q = formato::leerEntero(texto, &ok);
-    if (!ok) return formato::errorConversion(texto);
-    return limites::cantidadVenta("Cantidad", q);
-}
-
 Ticket::Ticket(QTableWidget* grid, QObject* parent)
     : QObject(parent), grid_(grid), estacion_(sesion::estacion()) {
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -4,7 +4,7 @@
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Limites.h"
-#include "common/TipoDeCambio.h"
+#include "common/CambioVigente.h"
 #include "db/Dialect.h"
 #include "printing/Estilos.h"
 #include "printing/Rollo.h"

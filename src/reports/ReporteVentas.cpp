@@ -4,7 +4,7 @@
 
 #include "common/ConsultasLineas.h"
 #include "common/Formats.h"
-#include "common/TipoDeCambio.h"
+#include "common/CambioVigente.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
 #include "reports/Informes.h"

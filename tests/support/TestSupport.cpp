@@ -7,7 +7,9 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 
+#ifndef REFA_PRUEBA_REGLAS
 #include "app/Arranque.h"
+#endif
 #include "common/Configuracion.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
@@ -100,7 +102,8 @@ TiendaDePrueba::TiendaDePrueba(bool conDialogos) : dialogos_(conDialogos) {
         // The store on the test server; its data folder names it, so that the stations a
         // test starts as separate processes reach the same database.
         const QString conninfo = pruebaServidor::servidorVacio();
-        if (!datos::escribirArchivo(datos::archivoServidor(), conninfo.toUtf8() + "\n")) qFatal("servidor.conf");
+        if (!datos::escribirArchivo(datos::archivoServidor(), conninfo.toUtf8() + "\n"))
+            qFatal("servidor.conf");
         a = db::abrirServidor(conninfo);
     } else {
         a = db::abrirConexion(datos::archivoBaseDatos());
@@ -118,19 +121,29 @@ TiendaDePrueba::TiendaDePrueba(bool conDialogos) : dialogos_(conDialogos) {
         {config::LugarExpedicion, "Guadalajara, Jalisco"},
         {config::LugarCFDI, "D.F."}};
     for (const auto& [id, valor] : tienda)
-        db::ejecutar("update tbl_app_configuracion set Valor = :v where Id = :id", {{"v", valor}, {"id", id}});
+        db::ejecutar("update tbl_app_configuracion set Valor = :v where Id = :id",
+                     {{"v", valor}, {"id", id}});
     ui::usarGuion(&guion);
-    rpt::prueba::capturar(true);
-    rpt::prueba::limpiar();
     sesion::setIdUsuario(1);
     reloj::fijar(QDateTime(QDate(2026, 1, 10), QTime(17, 5, 0)));
+#ifdef REFA_PRUEBA_REGLAS
+    // Rules alone print nothing and have no dialogs to make.
+    if (dialogos_) qFatal("a test of rules libraries has no dialogs");
+#else
+    rpt::prueba::capturar(true);
+    rpt::prueba::limpiar();
     if (dialogos_) app::crearDialogos(nullptr);
+#endif
 }
 
 TiendaDePrueba::~TiendaDePrueba() {
+#ifndef REFA_PRUEBA_REGLAS
     if (dialogos_) app::destruirDialogos();
+#endif
     ui::usarGuion(nullptr);
+#ifndef REFA_PRUEBA_REGLAS
     rpt::prueba::limpiar();
+#endif
     reloj::liberar();
     db::cerrarConexion();
 }
