@@ -111,6 +111,8 @@ class TestExportacionContador : public QObject {
   private slots:
     void initTestCase();
     void periodoConSusDocumentos();
+    void estados_data();
+    void estados();
     void lecturaDeDocumentos_data();
     void lecturaDeDocumentos();
     void csvConComasYComillas();
@@ -250,6 +252,40 @@ void TestExportacionContador::periodoConSusDocumentos() {
         leerArchivo(vacio.archivoCsv),
         QByteArray(
             "\xEF\xBB\xBFUUID,Tipo,Fecha,RFC receptor,Nombre receptor,Subtotal,Impuestos,Total,Estado\r\n"));
+}
+
+// How the store records that a document no longer holds.
+void TestExportacionContador::estados_data() {
+    QTest::addColumn<QString>("resultado");  // the row's Resultado
+    QTest::addColumn<bool>("totales");       // the folio has the store's invoice totals
+    QTest::addColumn<bool>("enVentas");      // a sale still carries the folio
+    QTest::addColumn<QString>("estado");
+    QTest::newRow("factura de ventas vigente") << QString() << true << true << contador::kVigente;
+    QTest::newRow("cancelada en la pantalla de facturas")
+        << QString() << true << false << contador::kCancelada;
+    QTest::newRow("documento sin ventas (recibo, global)")
+        << QString() << false << false << contador::kVigente;
+    QTest::newRow("la fila dice cancelada") << "Cancelada" << true << true << contador::kCancelada;
+    QTest::newRow("otro resultado") << "True" << true << true << contador::kVigente;
+}
+
+void TestExportacionContador::estados() {
+    QFETCH(QString, resultado);
+    QFETCH(bool, totales);
+    QFETCH(bool, enVentas);
+    QFETCH(QString, estado);
+    TiendaDePrueba t;
+    registrar(
+        kUuid32,
+        factura32(kUuid32, 101, "2026-01-09T10:00:00", "GOMR800101AB1", "X", "100.00", "16.00", "116.00"),
+        101, "2026-01-09T10:00:00", QDateTime(QDate(2026, 1, 9), QTime(10, 0, 1)));
+    db::ejecutar("update Tbl_app_CFDIs set Resultado = :r", {{"r", resultado}});
+    if (totales) facturaDeVentas(101, 1, enVentas);
+    QTemporaryDir destino;
+    const contador::Resultado r = contador::exportar(QDate(2026, 1, 9), QDate(2026, 1, 9), destino.path());
+    QCOMPARE(r.renglones.size(), 1);
+    QCOMPARE(r.renglones[0].estado, estado);
+    QCOMPARE(r.exportados, 1);  // cancelled or not, the document goes to the accountant
 }
 
 // What the reader takes from a document, and what makes a stored record unreadable.
