@@ -103,6 +103,8 @@ QByteArray lzw(const QImage& img) {
     return salida.bytes;
 }
 
+}  // namespace
+
 // --- ZIP, entries stored as they are ------------------------------------------------------
 QByteArray zip(const QList<QPair<QString, QByteArray>>& entradas) {
     QByteArray z, central;
@@ -157,6 +159,8 @@ QByteArray zip(const QList<QPair<QString, QByteArray>>& entradas) {
     u16(z, 0);
     return z;
 }
+
+namespace {
 
 QString nombreHoja(int i) {
     return QString::fromUtf8("Página %1").arg(i + 1);

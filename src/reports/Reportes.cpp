@@ -1,6 +1,7 @@
 #include "reports/Reportes.h"
 
 #include <QCalendarWidget>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,7 +21,9 @@
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
 #include "db/Clock.h"
+#include "db/Modulos.h"
 #include "db/Sql.h"
+#include "invoicing/ExportacionContador.h"
 #include "reports/Informes.h"
 
 namespace {
@@ -42,6 +45,7 @@ const Entrada kEntradas[] = {
     {"Reporte de Sugerencia de Pedido Por Proveedor", 0},
     {"Reporte de Ganancias", 0},
     {"Catálogo de Partes", 0},
+    {"Exportación para el contador", modulo::kFacturacion},
 };
 constexpr int kNumEntradas = int(sizeof(kEntradas) / sizeof(kEntradas[0]));
 
@@ -134,6 +138,36 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
                 &TFrmReportes::VerPopularidadClick);
     GrpGanancias = panel("GrpGanancias", "Reporte de Ganancias");
     rangoDeDias(GrpGanancias, "Ganancias", CalGananciasDe, CalGananciasA, &TFrmReportes::VerGananciasClick);
+
+    // The accountant's export: the period side by side (the panel stays within a small
+    // window), the folder and "Exportar".
+    GrpContador = panel("GrpContador", QString::fromUtf8("Exportación para el contador"));
+    {
+        auto* rejilla = new QGridLayout;
+        CalContadorDe = calendario(GrpContador, "CalContadorDe");
+        CalContadorA = calendario(GrpContador, "CalContadorA");
+        rejilla->addWidget(new QLabel("De:", GrpContador), 0, 0);
+        rejilla->addWidget(new QLabel("A:", GrpContador), 0, 1);
+        rejilla->addWidget(CalContadorDe, 1, 0);
+        rejilla->addWidget(CalContadorA, 1, 1);
+        static_cast<QVBoxLayout*>(GrpContador->layout())->addLayout(rejilla);
+        auto* fila = new QHBoxLayout;
+        fila->addWidget(new QLabel("Carpeta:", GrpContador));
+        txtCarpetaContador = new QLineEdit(GrpContador);
+        txtCarpetaContador->setObjectName("txtCarpetaContador");
+        fila->addWidget(txtCarpetaContador, 1);
+        auto* elegir = new QPushButton("Elegir...", GrpContador);
+        elegir->setObjectName("BtnCarpetaContador");
+        fila->addWidget(elegir);
+        static_cast<QVBoxLayout*>(GrpContador->layout())->addLayout(fila);
+        auto* exportar = new QPushButton("Exportar", GrpContador);
+        exportar->setObjectName("BtnExportarContador");
+        GrpContador->layout()->addWidget(exportar);
+        connect(elegir, &QPushButton::clicked, this,
+                [this] { ui::protegido([this] { ElegirCarpetaContadorClick(); }, this); });
+        connect(exportar, &QPushButton::clicked, this,
+                [this] { ui::protegido([this] { ExportarContadorClick(); }, this); });
+    }
 
     // The bar-code labels.
     GrpEtiquetas = panel("GrpEtiquetas", QString::fromUtf8("Etiquetas de Código de Barras"));
@@ -302,6 +336,9 @@ void TFrmReportes::LstReportesDblClick(int pos) {
         case 11:
             rpt::imprimir(reportes::catalogoDePartes(), this);
             break;
+        case 12:
+            mostrarPanel(GrpContador);
+            break;
     }
 }
 
@@ -322,6 +359,28 @@ void TFrmReportes::VerPopularidadClick() {
 void TFrmReportes::VerGananciasClick() {
     rpt::imprimir(reportes::ventasFamilia(CalGananciasDe->selectedDate(), CalGananciasA->selectedDate()),
                   this);
+}
+
+// --- the accountant's export ----------------------------------------------------------------------
+
+void TFrmReportes::ElegirCarpetaContadorClick() {
+    const QString c =
+        ui::elegirCarpeta(this, "Carpeta para el contador", txtCarpetaContador->text().trimmed());
+    if (!c.isEmpty()) txtCarpetaContador->setText(QDir::toNativeSeparators(c));
+}
+
+void TFrmReportes::ExportarContadorClick() {
+    if (txtCarpetaContador->text().trimmed().isEmpty()) ElegirCarpetaContadorClick();
+    const QString carpeta = txtCarpetaContador->text().trimmed();
+    if (carpeta.isEmpty()) return;
+    const contador::Resultado r =
+        contador::exportar(CalContadorDe->selectedDate(), CalContadorA->selectedDate(), carpeta);
+    QString texto = QString("Se exportaron %1 documentos en %2 y su resumen en %3")
+                        .arg(r.exportados)
+                        .arg(QDir::toNativeSeparators(r.archivoZip), QDir::toNativeSeparators(r.archivoCsv));
+    if (r.ilegibles > 0)
+        texto += QString::fromUtf8(" (%1 con XML ilegible, anotados en el resumen)").arg(r.ilegibles);
+    ui::mensaje(texto, this);
 }
 
 // --- bar-code labels ------------------------------------------------------------------------------

@@ -29,6 +29,9 @@ class TFrmReportes : public QWidget {
     void VerMercanciasClick();
     void VerPopularidadClick();
     void VerGananciasClick();
+    // The accountant's export: the folder chooser and "Exportar".
+    void ElegirCarpetaContadorClick();
+    void ExportarContadorClick();
     // Bar-code labels.
     void Edit1KeyDown();  // Enter in the code field
     void Edit1Exit();     // leaving the code field
@@ -59,6 +62,7 @@ class TFrmReportes : public QWidget {
     QGroupBox* GrpEtiquetas;
     QGroupBox* GrpPopularidad;
     QGroupBox* GrpGanancias;
+    QGroupBox* GrpContador;
     QCalendarWidget* CalCorte;
     QCalendarWidget* CalVentasDe;
     QCalendarWidget* CalVentasA;
@@ -67,6 +71,9 @@ class TFrmReportes : public QWidget {
     QCalendarWidget* CalPopularidadA;
     QCalendarWidget* CalGananciasDe;
     QCalendarWidget* CalGananciasA;
+    QCalendarWidget* CalContadorDe;
+    QCalendarWidget* CalContadorA;
+    QLineEdit* txtCarpetaContador;
     QLineEdit* Edit1;
     QLineEdit* Edit2;
     QPushButton* BitBtn2;

@@ -110,7 +110,8 @@ void TestPantallaReportes::entradasEnOrden() {
                         "Reporte de Ventas", QString::fromUtf8("Reporte de Mercancías"),
                         QString::fromUtf8("Etiquetas de Código de Barras"),
                         "Reporte de Popularidad por Familia", "Reporte de Sugerencia de Pedido Por Proveedor",
-                        "Reporte de Ganancias", QString::fromUtf8("Catálogo de Partes")}));
+                        "Reporte de Ganancias", QString::fromUtf8("Catálogo de Partes"),
+                        QString::fromUtf8("Exportación para el contador")}));
 }
 
 void TestPantallaReportes::permisosDeCadaEntrada_data() {
@@ -142,6 +143,8 @@ void TestPantallaReportes::permisosDeCadaEntrada_data() {
                                << "GrpGanancias";
     QTest::newRow("catalogo") << 11 << 0 << "CatalogoDePartes"
                               << "";
+    QTest::newRow("contador") << 12 << 21 << ""
+                              << "GrpContador";
 }
 
 void TestPantallaReportes::permisosDeCadaEntrada() {
