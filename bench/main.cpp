@@ -185,6 +185,9 @@ int main(int argc, char** argv) {
     g_cpu = op.isSet(cpu);
     const int n = qMax(1, op.value(veces).toInt());
     const int nl = qMax(1, op.value(vecesLiteral).toInt());
+    // 0 literal runs: the finished sales are not followed by the plain statement (a profile
+    // of the click alone).
+    const bool sinLiteral = op.value(vecesLiteral).toInt() == 0;
 
     QList<int> productos;
     for (const QString& t : op.value(tamanos).split(',', Qt::SkipEmptyParts)) {
@@ -604,7 +607,9 @@ int main(int argc, char** argv) {
                         leerTodo(QString(consultas::QTicket(false)).replace(":saldo", saldo));
                         tp = ahoraMs() - a;
                     };
-                    if (i % 2) {
+                    if (sinLiteral) {
+                        pro();
+                    } else if (i % 2) {
                         lit();
                         pro();
                     } else {
