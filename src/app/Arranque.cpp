@@ -7,8 +7,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QTranslator>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 
 #include "app/Login.h"

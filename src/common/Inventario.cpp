@@ -88,14 +88,14 @@ void registrarValorMercancias(const QDateTime& momento, const QSqlDatabase& db) 
     // history no longer grows by every family after every sale. The values come from the
     // figures the database keeps per family (one row each, whatever the catalogue's size),
     // dollar stock at the rate in force, to the ten-thousandth as the history keeps them.
-    db::ejecutar(
-        db,
-        "with V as materialized (" + consultaValorFamilias() +
-            ") "
-            "insert into tbl_hist_mercancias (familia, total, fecha) select V.familia, V.total, :ahora as fecha "
-            "from V where V.total is distinct from (select H.total from tbl_hist_mercancias H "
-            "where H.familia = V.familia order by H.fecha desc, H.Id desc limit 1)",
-        {{"ahora", dialecto::fecha(momento)}});
+    db::ejecutar(db,
+                 "with V as materialized (" + consultaValorFamilias() +
+                     ") "
+                     "insert into tbl_hist_mercancias (familia, total, fecha) select V.familia, V.total, "
+                     ":ahora as fecha "
+                     "from V where V.total is distinct from (select H.total from tbl_hist_mercancias H "
+                     "where H.familia = V.familia order by H.fecha desc, H.Id desc limit 1)",
+                 {{"ahora", dialecto::fecha(momento)}});
 }
 
 QString consultaValorFamilias() {

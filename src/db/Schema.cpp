@@ -311,20 +311,23 @@ QString aporte(const char* fila, bool dolares) {
              dolares ? "0" : QString("coalesce(%1.Existencia, 0) * coalesce(%1.Costo1, 0)").arg(fila));
 }
 QString restar(const char* fila) {
-    return QString("update tbl_app_valorfamilias set Pesos = Pesos - %1, Dolares = Dolares - %2 "
-                   "where Familia = %3.Familia")
+    return QString(
+               "update tbl_app_valorfamilias set Pesos = Pesos - %1, Dolares = Dolares - %2 "
+               "where Familia = %3.Familia")
         .arg(aporte(fila, false), aporte(fila, true), fila);
 }
 QString sumar(const char* fila) {
-    return QString("update tbl_app_valorfamilias set Pesos = Pesos + %1, Dolares = Dolares + %2 "
-                   "where Familia = %3.Familia")
+    return QString(
+               "update tbl_app_valorfamilias set Pesos = Pesos + %1, Dolares = Dolares + %2 "
+               "where Familia = %3.Familia")
         .arg(aporte(fila, false), aporte(fila, true), fila);
 }
 // A family's row is made by the first product that lands in it.
 QString filaDeFamilia(const char* fila) {
-    return QString("insert into tbl_app_valorfamilias (Familia, Pesos, Dolares) select %1.Familia, 0, 0 "
-                   "where %1.Familia is not null and not exists (select 1 from tbl_app_valorfamilias "
-                   "where Familia = %1.Familia)")
+    return QString(
+               "insert into tbl_app_valorfamilias (Familia, Pesos, Dolares) select %1.Familia, 0, 0 "
+               "where %1.Familia is not null and not exists (select 1 from tbl_app_valorfamilias "
+               "where Familia = %1.Familia)")
         .arg(fila);
 }
 
@@ -334,7 +337,8 @@ QStringList valorFamiliasArchivo() {
             filaDeFamilia("new") + "; " + sumar("new") + "; end",
         "create trigger if not exists trg_productos_valor_baja after delete on tblcat_productos begin " +
             restar("old") + "; end",
-        "create trigger if not exists trg_productos_valor_cambio after update of Existencia, Costo1, Familia, "
+        "create trigger if not exists trg_productos_valor_cambio after update of Existencia, Costo1, "
+        "Familia, "
         "Moneda on tblcat_productos begin " +
             restar("old") + "; " + filaDeFamilia("new") + "; " + sumar("new") + "; end",
     };
@@ -353,7 +357,8 @@ QStringList valorFamiliasServidor() {
             "; end if; "
             "return null; "
             "end $cuerpo$",
-        "create or replace trigger trg_productos_valor after insert or delete or update of Existencia, Costo1, "
+        "create or replace trigger trg_productos_valor after insert or delete or update of Existencia, "
+        "Costo1, "
         "Familia, Moneda on tblcat_productos for each row execute function fn_productos_valor()",
     };
 }

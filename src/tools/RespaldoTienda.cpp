@@ -257,8 +257,8 @@ QString objetoAjenoDelArchivo(const QSqlDatabase& c) {
         const QString n = nombre.toLower();
         bool propio = false;
         if (tipo == "table")
-            propio = tablas.contains(n) || esquema::tablasDerivadas().contains(n) || n.startsWith("sqlite_") ||
-                     n == "tblidx_codigos" || n.startsWith("tblidx_codigos_");
+            propio = tablas.contains(n) || esquema::tablasDerivadas().contains(n) ||
+                     n.startsWith("sqlite_") || n == "tblidx_codigos" || n.startsWith("tblidx_codigos_");
         else if (tipo == "index")
             propio = true;
         else if (tipo == "view")
@@ -361,10 +361,22 @@ const char* kDisparadorPropio = "trg_productos_valor";
 
 QString objetoAjenoDelVolcado(const QByteArray& lista) {
     // Longest first: "TABLE DATA" before "TABLE".
-    static const QStringList kPermitidos = {"SEQUENCE OWNED BY", "SEQUENCE SET", "TABLE DATA", "FK CONSTRAINT",
-                                            "CONSTRAINT", "SEQUENCE", "TABLE", "INDEX", "DEFAULT",
-                                            "VIEW", "EXTENSION", "COMMENT", "SCHEMA", "ACL",
-                                            "FUNCTION", "TRIGGER"};
+    static const QStringList kPermitidos = {"SEQUENCE OWNED BY",
+                                            "SEQUENCE SET",
+                                            "TABLE DATA",
+                                            "FK CONSTRAINT",
+                                            "CONSTRAINT",
+                                            "SEQUENCE",
+                                            "TABLE",
+                                            "INDEX",
+                                            "DEFAULT",
+                                            "VIEW",
+                                            "EXTENSION",
+                                            "COMMENT",
+                                            "SCHEMA",
+                                            "ACL",
+                                            "FUNCTION",
+                                            "TRIGGER"};
     static const QStringList kExtensiones = {"citext", "pg_trgm", "plpgsql"};
     QSet<QString> tablas, vistas;
     for (const QString& t : esquema::tablas() + esquema::tablasDerivadas()) tablas << t.toLower();
@@ -399,7 +411,8 @@ QString objetoAjenoDelVolcado(const QByteArray& lista) {
         else if (tipo == "FUNCTION")  // the program's own, whose definition the restore writes again
             propio = enEsquema == "public" && nombre == kFuncionPropia;
         else if (tipo == "TRIGGER")
-            propio = enEsquema == "public" && nombre == "tblcat_productos" && campos.value(2) == kDisparadorPropio;
+            propio =
+                enEsquema == "public" && nombre == "tblcat_productos" && campos.value(2) == kDisparadorPropio;
         else if (tipo == "ACL")
             propio = true;  // grants to the store's roles run no code
         else
@@ -533,16 +546,19 @@ QByteArray revisionDelServidor() {
              "  if v is null or v < 1 or v > %1 then\n"
              "    raise exception 'versión de los datos del respaldo no válida: %', v;\n"
              "  end if;\n"
-             "  if exists (select 1 from pg_catalog.pg_trigger t join pg_catalog.pg_class c on c.oid = t.tgrelid\n"
+             "  if exists (select 1 from pg_catalog.pg_trigger t join pg_catalog.pg_class c on c.oid = "
+             "t.tgrelid\n"
              "             join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
              "             where not t.tgisinternal and n.nspname = 'public'\n"
              "               and not (c.relname = 'tblcat_productos' and t.tgname = '%2')) then\n"
              "    raise exception 'el respaldo trae disparadores que este sistema no crea';\n"
              "  end if;\n"
-             "  if exists (select 1 from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
+             "  if exists (select 1 from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = "
+             "p.pronamespace\n"
              "             where n.nspname = 'public' and not (p.proname = '%3' and p.pronargs = 0)\n"
              "               and not exists (select 1 from pg_catalog.pg_depend d\n"
-             "               where d.classid = 'pg_catalog.pg_proc'::regclass and d.objid = p.oid and d.deptype = 'e')) then\n"
+             "               where d.classid = 'pg_catalog.pg_proc'::regclass and d.objid = p.oid and "
+             "d.deptype = 'e')) then\n"
              "    raise exception 'el respaldo trae funciones que este sistema no crea';\n"
              "  end if;\n"
              "end\n"

@@ -243,8 +243,8 @@ void TestEsquemaDeriva::actualizadaIgualANueva() {
     QVERIFY2(a.ok, qPrintable(archivo + ": " + a.error));
     QVERIFY(!a.creada);
     // The value of each family's stock, counted once by the upgrade, is the full recount.
-    const QStringList recuento =
-        filas(db::cnn(), "select familia, round(cast(total as numeric), 2) from View_App_Mercancias order by 1");
+    const QStringList recuento = filas(
+        db::cnn(), "select familia, round(cast(total as numeric), 2) from View_App_Mercancias order by 1");
     const QStringList guardadas =
         filas(db::cnn(),
               "select F.Id, round(cast(coalesce(K.Pesos, 0) + coalesce(K.Dolares, 0) * "

@@ -119,15 +119,22 @@ void TestValorInventario::igualAlRecuentoTrasCadaDocumento() {
     const QList<QPair<const char*, std::function<void()>>> pasos = {
         {"new store", [] {}},
         {"cash sale of three families",
-         [&] { venta = vender({{balata, "2"}, {aceite, "3"}, {sensor, "1"}, {suelto, "10"}}); }},
-        {"one line cancelled", [&] { QCOMPARE(pos::cancelarLinea(venta, lineaDe(venta, aceite)), QString()); }},
-        {"whole sale cancelled", [&] { QCOMPARE(pos::anularVenta(venta, pos::Anulacion::Cancelacion), QString()); }},
+         [&] {
+             venta = vender({{balata, "2"}, {aceite, "3"}, {sensor, "1"}, {suelto, "10"}});
+         }},
+        {"one line cancelled",
+         [&] { QCOMPARE(pos::cancelarLinea(venta, lineaDe(venta, aceite)), QString()); }},
+        {"whole sale cancelled",
+         [&] { QCOMPARE(pos::anularVenta(venta, pos::Anulacion::Cancelacion), QString()); }},
         {"sale returned",
          [&] {
              const int otra = vender({{disco, "1"}, {bomba, "2"}});
              QCOMPARE(pos::anularVenta(otra, pos::Anulacion::Devolucion), QString());
          }},
-        {"sale left stored", [&] { vender({{bomba, "1"}, {sensor, "2"}, {balata, "1"}}); }},
+        {"sale left stored",
+         [&] {
+             vender({{bomba, "1"}, {sensor, "2"}, {balata, "1"}});
+         }},
         {"purchase with new costs",
          [&] {
              compras::agregarLinea("CAJA1", balata, 6, Money::fromDouble(131.19), std::nullopt);
@@ -140,24 +147,38 @@ void TestValorInventario::igualAlRecuentoTrasCadaDocumento() {
              compras::procesar(d);
          }},
         {"stock adjusted",
-         [&] { QVERIFY(ajustes::ajustar(aceite, ajustes::Campo::Existencia, 7.75, ajustes::pantallaAjustes())); }},
+         [&] {
+             QVERIFY(ajustes::ajustar(aceite, ajustes::Campo::Existencia, 7.75, ajustes::pantallaAjustes()));
+         }},
         {"cost adjusted",
-         [&] { QVERIFY(ajustes::ajustar(disco, ajustes::Campo::Costo, 288.88, ajustes::pantallaAjustes())); }},
+         [&] {
+             QVERIFY(ajustes::ajustar(disco, ajustes::Campo::Costo, 288.88, ajustes::pantallaAjustes()));
+         }},
         {"product moved to another family",
-         [&] { db::ejecutar("update tblcat_productos set Familia = :f where Id = :p", {{"f", motor}, {"p", disco}}); }},
+         [&] {
+             db::ejecutar("update tblcat_productos set Familia = :f where Id = :p",
+                          {{"f", motor}, {"p", disco}});
+         }},
         {"product bought in dollars now",
          [&] {
              db::ejecutar("update tblcat_productos set Moneda = :m where Id = :p",
                           {{"m", QString::fromUtf8("Dólares")}, {"p", bomba}});
          }},
         {"new exchange rate", [] { db::ejecutar("update tblctrl_tipodecambio set TipoCambio = 18.2345"); }},
-        {"product given a family", [&] { db::ejecutar("update tblcat_productos set Familia = :f where Id = :p", {{"f", frenos}, {"p", suelto}}); }},
+        {"product given a family",
+         [&] {
+             db::ejecutar("update tblcat_productos set Familia = :f where Id = :p",
+                          {{"f", frenos}, {"p", suelto}});
+         }},
         {"stock without value, then deleted",
          [&] {
              QVERIFY(ajustes::ajustar(aceite, ajustes::Campo::Existencia, 0, ajustes::pantallaAjustes()));
              db::ejecutar("delete from tblcat_productos where Id = :p", {{"p", aceite}});
          }},
-        {"negative stock", [&] { QVERIFY(ajustes::ajustar(balata, ajustes::Campo::Existencia, -3, ajustes::pantallaAjustes())); }},
+        {"negative stock",
+         [&] {
+             QVERIFY(ajustes::ajustar(balata, ajustes::Campo::Existencia, -3, ajustes::pantallaAjustes()));
+         }},
         {"new product in a new family",
          [&] { t.producto("FARO", 700, 350.5, 2, 0, 0, t.familia("ELECTRICO")); }},
     };

@@ -394,7 +394,8 @@ void TestRespaldos::ventasDuranteElRespaldoDelDiaSeGuardan() {
         l.parte = "BALATA";
         l.precio = 200;
         l.tomoExistencia = true;
-        db::ejecutar("update tblcat_productos set Existencia = Existencia - 1 where Id = :p", {{"p", balata}});
+        db::ejecutar("update tblcat_productos set Existencia = Existencia - 1 where Id = :p",
+                     {{"p", balata}});
         pos::DatosVenta v;
         v.lineas = {l};
         v.total = 200;
