@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -39,6 +41,7 @@
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
+#include "db/CopiaArchivo.h"
 #include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
@@ -172,11 +175,19 @@ int main(int argc, char** argv) {
         "Mide en tiendas de estos números de productos (p. ej. 10000,50000,200000) e imprime cómo crece "
         "cada operación; con --base, la tienda de cada tamaño se guarda en ARCHIVO-<productos>.",
         "lista");
-    op.addOptions({json, base, veces, vecesLiteral, solo, captura, cpu, sql, servidor, tamanos});
+    QCommandLineOption programa(
+        "programa",
+        "El programa de la tienda que se arranca para medir el arranque hasta la ventana de inicio de "
+        "sesión (por omisión, el de la misma compilación).",
+        "archivo", QCoreApplication::applicationDirPath() + "/../refaccionaria");
+    op.addOptions({json, base, veces, vecesLiteral, solo, captura, cpu, sql, servidor, tamanos, programa});
     op.process(app);
     g_cpu = op.isSet(cpu);
     const int n = qMax(1, op.value(veces).toInt());
     const int nl = qMax(1, op.value(vecesLiteral).toInt());
+    // 0 literal runs: the finished sales are not followed by the plain statement (a profile
+    // of the click alone).
+    const bool sinLiteral = op.value(vecesLiteral).toInt() == 0;
 
     QList<int> productos;
     for (const QString& t : op.value(tamanos).split(',', Qt::SkipEmptyParts)) {
@@ -596,7 +607,9 @@ int main(int argc, char** argv) {
                         leerTodo(QString(consultas::QTicket(false)).replace(":saldo", saldo));
                         tp = ahoraMs() - a;
                     };
-                    if (i % 2) {
+                    if (sinLiteral) {
+                        pro();
+                    } else if (i % 2) {
                         lit();
                         pro();
                     } else {
@@ -647,6 +660,45 @@ int main(int argc, char** argv) {
                 delete principal;
                 db::cerrarConexion();
             });
+            resultados << r;
+        }
+        // The real program started as a user starts it, to its login window painted: the
+        // process start, the libraries, the connection (and an upgrade, the first time),
+        // the main window and the borrowed dialogs. The program is given a data folder of
+        // its own holding a copy of the store made by the engine.
+        if (medirAhora("start the program to the login window")) {
+            QTemporaryDir carpeta;
+            QStringList argumentos{"--datos", carpeta.path(), "--hasta-inicio-de-sesion"};
+            if (op.isSet(servidor)) {
+                argumentos << "--servidor" << conninfo;
+            } else {
+                QDir().mkpath(carpeta.filePath("Db"));
+                if (!abrir().ok) qFatal("no se abrió la tienda");
+                QString e;
+                if (!respaldo::respaldar(db::cnn(), carpeta.filePath("Db/KAVO_Autopartes_DB.sqlite"), &e))
+                    qFatal("%s", qPrintable(e));
+                db::cerrarConexion();
+            }
+            Resultado r;
+            r.operacion = "start the program to the login window (process start included)";
+            r.filas = 0;
+            QList<double> tiempos;
+            for (int i = 0; i <= n; ++i) {  // the first start (an upgrade, cold files) is not counted
+                QProcess p;
+                QElapsedTimer reloj;
+                reloj.start();
+                p.start(op.value(programa), argumentos);
+                QByteArray salida;
+                while (!salida.contains("inicio-de-sesion") && p.waitForReadyRead(60000))
+                    salida += p.readAllStandardOutput();
+                const double ms = reloj.nsecsElapsed() / 1e6;
+                if (!salida.contains("inicio-de-sesion"))
+                    qFatal("%s no mostró la ventana de inicio de sesión: %s", qPrintable(op.value(programa)),
+                           p.readAllStandardError().constData());
+                p.waitForFinished(60000);
+                if (i > 0) tiempos << ms;
+            }
+            r.proyecto = tiempos;
             resultados << r;
         }
         return resultados;

@@ -7,7 +7,9 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 
 #include "app/Login.h"
 #include "app/Main.h"
@@ -119,6 +121,28 @@ bool arrancar(TFrmMain* principal, QString* error) {
     return true;
 }
 
+namespace {
+// Closes a dialog as soon as it has been painted once (the start-up measured to the login
+// window on screen).
+class PrimeraPintura : public QObject {
+  public:
+    explicit PrimeraPintura(QDialog* dialogo) : dialogo_(dialogo) { dialogo->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == dialogo_ && e->type() == QEvent::Paint && !hecho_) {
+            hecho_ = true;
+            QTimer::singleShot(0, dialogo_, &QDialog::reject);
+        }
+        return false;
+    }
+
+  private:
+    QDialog* dialogo_;
+    bool hecho_ = false;
+};
+}  // namespace
+
 int ejecutar(int argc, char** argv) {
     // Copying a store between a file and a server runs without a window (and without a
     // display), before anything else starts.
@@ -164,6 +188,10 @@ int ejecutar(int argc, char** argv) {
         "servidor vacío (servidor:<cadena de conexión>) o de un servidor a un archivo nuevo, revisa la "
         "copia tabla por tabla y termina, sin abrir ventanas.");
     opciones.addOption(copiar);
+    QCommandLineOption hastaLogin(
+        "hasta-inicio-de-sesion",
+        "Termina en cuanto la ventana de inicio de sesión se muestra, sin entrar (mide el arranque).");
+    opciones.addOption(hastaLogin);
     opciones.process(a);
     if (opciones.isSet(carpeta)) datos::fijarCarpeta(opciones.value(carpeta));
     if (opciones.isSet(servidor)) datos::fijarServidor(opciones.value(servidor));
@@ -197,7 +225,14 @@ int ejecutar(int argc, char** argv) {
     int r = 0;
     {
         TFrmLogin login;
-        if (login.exec() == QDialog::Accepted) {
+        if (opciones.isSet(hastaLogin)) {
+            // The first paint of the login window is what the user waits for: it is said on
+            // the standard output and the program ends without a session.
+            PrimeraPintura aviso(&login);
+            login.exec();
+            std::puts("inicio-de-sesion");
+            std::fflush(stdout);
+        } else if (login.exec() == QDialog::Accepted) {
             // The user's buttons only, before the window is ever seen.
             principal.aplicarPermisos();
             principal.show();

@@ -85,15 +85,23 @@ void registrarValorMercancias() {
 void registrarValorMercancias(const QDateTime& momento, const QSqlDatabase& db) {
     // A family's row is appended only when its value differs from its latest row: a
     // reading "the latest row at or before a moment" gives the same figures, and the
-    // history no longer grows by every family after every sale. The values are computed
-    // once (materialized), not once for the comparison and again for the row.
-    db::ejecutar(
-        db,
-        "with V as materialized (select familia, total from View_App_Mercancias) "
-        "insert into tbl_hist_mercancias (familia, total, fecha) select V.familia, V.total, :ahora as fecha "
-        "from V where V.total is distinct from (select H.total from tbl_hist_mercancias H "
-        "where H.familia = V.familia order by H.fecha desc, H.Id desc limit 1)",
-        {{"ahora", dialecto::fecha(momento)}});
+    // history no longer grows by every family after every sale. The values come from the
+    // figures the database keeps per family (one row each, whatever the catalogue's size),
+    // dollar stock at the rate in force, to the ten-thousandth as the history keeps them.
+    db::ejecutar(db,
+                 "with V as materialized (" + consultaValorFamilias() +
+                     ") "
+                     "insert into tbl_hist_mercancias (familia, total, fecha) select V.familia, V.total, "
+                     ":ahora as fecha "
+                     "from V where V.total is distinct from (select H.total from tbl_hist_mercancias H "
+                     "where H.familia = V.familia order by H.fecha desc, H.Id desc limit 1)",
+                 {{"ahora", dialecto::fecha(momento)}});
+}
+
+QString consultaValorFamilias() {
+    return "select F.Id as familia, round(cast(coalesce(K.Pesos, 0) + coalesce(K.Dolares, 0) * "
+           "coalesce((select TipoCambio from tblctrl_tipodecambio limit 1), 1) as numeric), 4) + 0 as total "
+           "from tblcat_familias F left join tbl_app_valorfamilias K on K.Familia = F.Id";
 }
 
 QMap<int, QVariant> valorMercancias(const QDateTime& momento) {

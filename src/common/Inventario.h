@@ -39,6 +39,10 @@ void registrarValorMercancias();  // throws db::SqlError
 // The same snapshot dated at `momento` (a document stored with its own date, the
 // demonstration store's history), on the given connection.
 void registrarValorMercancias(const QDateTime& momento, const QSqlDatabase& db = db::cnn());
+// The statement giving each family's value now ("familia", "total"), from the figures the
+// database keeps up to date with every movement of a product's stock, cost, family or
+// currency; the same as counting every product, without reading them.
+QString consultaValorFamilias();
 // The value of each family's merchandise as the snapshots tell it at a moment: the latest
 // snapshot of the family taken at or before it (null when there is none). Throws.
 QMap<int, QVariant> valorMercancias(const QDateTime& momento);

@@ -294,12 +294,97 @@ const char* kBusquedaRapidaServidor[] = {
     "create index if not exists ix_productos_valor on tblcat_productos (Familia, Moneda, Existencia, Costo1)",
 };
 
+// The value of the stock of each family, kept up to date by the database itself in the
+// same statement that moves a product's stock, cost, family or currency (whatever screen,
+// import or tool writes it): the inventory value snapshot taken with every sale then reads
+// one row per family instead of every product. Dollar products are summed apart, in
+// dollars, so that a new exchange rate moves nothing here. Derived from the products, so a
+// copy of a store rebuilds it from the copied products instead of copying it.
+const char* kColumnasValorFamilias = "Familia int, Pesos dbl, Dolares dbl";
+const char* kIndiceValorFamilias =
+    "create unique index if not exists ux_valorfamilias on tbl_app_valorfamilias (Familia)";
+
+// What one product adds to its family: its stock at cost, in pesos or in dollars.
+QString aporte(const char* fila, bool dolares) {
+    return QString("(case when %1.Moneda = 'Dólares' then %2 else %3 end)")
+        .arg(fila, dolares ? QString("coalesce(%1.Existencia, 0) * coalesce(%1.Costo1, 0)").arg(fila) : "0",
+             dolares ? "0" : QString("coalesce(%1.Existencia, 0) * coalesce(%1.Costo1, 0)").arg(fila));
+}
+QString restar(const char* fila) {
+    return QString(
+               "update tbl_app_valorfamilias set Pesos = Pesos - %1, Dolares = Dolares - %2 "
+               "where Familia = %3.Familia")
+        .arg(aporte(fila, false), aporte(fila, true), fila);
+}
+QString sumar(const char* fila) {
+    return QString(
+               "update tbl_app_valorfamilias set Pesos = Pesos + %1, Dolares = Dolares + %2 "
+               "where Familia = %3.Familia")
+        .arg(aporte(fila, false), aporte(fila, true), fila);
+}
+// A family's row is made by the first product that lands in it.
+QString filaDeFamilia(const char* fila) {
+    return QString(
+               "insert into tbl_app_valorfamilias (Familia, Pesos, Dolares) select %1.Familia, 0, 0 "
+               "where %1.Familia is not null and not exists (select 1 from tbl_app_valorfamilias "
+               "where Familia = %1.Familia)")
+        .arg(fila);
+}
+
+QStringList valorFamiliasArchivo() {
+    return {
+        "create trigger if not exists trg_productos_valor_alta after insert on tblcat_productos begin " +
+            filaDeFamilia("new") + "; " + sumar("new") + "; end",
+        "create trigger if not exists trg_productos_valor_baja after delete on tblcat_productos begin " +
+            restar("old") + "; end",
+        "create trigger if not exists trg_productos_valor_cambio after update of Existencia, Costo1, "
+        "Familia, "
+        "Moneda on tblcat_productos begin " +
+            restar("old") + "; " + filaDeFamilia("new") + "; " + sumar("new") + "; end",
+    };
+}
+
+// On a server the same three movements are one function run by one trigger.
+QStringList valorFamiliasServidor() {
+    return {
+        "create or replace function fn_productos_valor() returns trigger language plpgsql as $cuerpo$ "
+        "begin "
+        "if tg_op <> 'INSERT' then " +
+            restar("old") +
+            "; end if; "
+            "if tg_op <> 'DELETE' then " +
+            filaDeFamilia("new") + "; " + sumar("new") +
+            "; end if; "
+            "return null; "
+            "end $cuerpo$",
+        "create or replace trigger trg_productos_valor after insert or delete or update of Existencia, "
+        "Costo1, "
+        "Familia, Moneda on tblcat_productos for each row execute function fn_productos_valor()",
+    };
+}
+
+// Every family's figure counted again from the products (a store upgraded to keep it).
+const char* kRecontarValorFamilias[] = {
+    "delete from tbl_app_valorfamilias",
+    "insert into tbl_app_valorfamilias (Familia, Pesos, Dolares) select P.Familia, "
+    "sum(case when P.Moneda = 'Dólares' then 0 else coalesce(P.Existencia, 0) * coalesce(P.Costo1, 0) end), "
+    "sum(case when P.Moneda = 'Dólares' then coalesce(P.Existencia, 0) * coalesce(P.Costo1, 0) else 0 end) "
+    "from tblcat_productos P where P.Familia is not null group by P.Familia",
+};
+
 QStringList busquedaRapida() {
     QStringList r;
     if (dialecto::enServidor())
         for (const char* b : kBusquedaRapidaServidor) r << b;
     else
         for (const char* b : kBusquedaRapidaArchivo) r << b;
+    return r;
+}
+
+// What keeps the family values' table, for this engine (the table itself comes first).
+QStringList valorFamilias() {
+    QStringList r{kIndiceValorFamilias};
+    r << (dialecto::enServidor() ? valorFamiliasServidor() : valorFamiliasArchivo());
     return r;
 }
 
@@ -429,6 +514,8 @@ void crear(QSqlDatabase& db) {
     for (const char* i : kIndicesHistAjustes) correr(q, i);
     for (const char* i : kIndicesTimbrados) correr(q, i);
     for (const QString& b : busquedaRapida()) correr(q, b);
+    correr(q, crearTabla({"tbl_app_valorfamilias", kColumnasValorFamilias}));
+    for (const QString& v : valorFamilias()) correr(q, v);
 
     correr(q, "insert into tbl_app_esquema (Version) values (?)", {kVersionActual});
     correr(q, "insert into tblctrl_consecutivos (IdProductos, IdNotaVenta) values (0, 0)");
@@ -637,6 +724,14 @@ void actualizar(QSqlDatabase& db, int desde) {
                 correr(q, "update tbl_app_configuracion set Valor = ? where Id = 73", {secreto::cifrar(claro)});
         }
     }
+    if (desde == 16) {
+        // The value of each family's stock is kept by the database from now on, counted
+        // once from the products here.
+        if (!db.tables().contains("tbl_app_valorfamilias", Qt::CaseInsensitive))
+            correr(q, crearTabla({"tbl_app_valorfamilias", kColumnasValorFamilias}));
+        for (const QString& v : valorFamilias()) correr(q, v);
+        for (const char* r : kRecontarValorFamilias) correr(q, r);
+    }
     if (desde == 8) {
         // Backups and restores from the program: their settings and their permission,
         // given to the administrator and to whoever may already grant permissions.
@@ -663,6 +758,21 @@ QStringList disparadoresArchivo() {
     QStringList r;
     for (const char* b : kBusquedaRapidaArchivo)
         if (QString(b).startsWith("create trigger")) r << b;
+    r << valorFamiliasArchivo();
+    return r;
+}
+
+QStringList tablasDerivadas() {
+    return {"tbl_app_valorfamilias"};
+}
+
+QStringList disparadoresServidor() {
+    return valorFamiliasServidor();
+}
+
+QStringList quitarDerivados() {
+    QStringList r{"drop table if exists tbl_app_valorfamilias"};
+    if (dialecto::enServidor()) r << "drop function if exists fn_productos_valor() cascade";
     return r;
 }
 

@@ -9,7 +9,7 @@
 // in place, one step per version.
 namespace esquema {
 
-constexpr int kVersionActual = 14;
+constexpr int kVersionActual = 17;
 
 // Creates the schema in an empty database, or upgrades an older one. Refuses a database
 // that holds tables but is not one of this system. Returns false with the engine's
@@ -29,6 +29,14 @@ QStringList vistas();
 // The triggers the program creates in a store's file (its statements): a restored file may
 // hold these and no other.
 QStringList disparadoresArchivo();
+// Tables the database derives from others and keeps up to date itself (the value of each
+// family's stock): a copy of a store rebuilds them instead of copying them.
+QStringList tablasDerivadas();
+// On a server, the statements that (re)create the function and trigger keeping them; a
+// restored dump has them run again, so that only the program's own definition stays.
+QStringList disparadoresServidor();
+// The statements that remove the derived tables and what keeps them (a copy undone).
+QStringList quitarDerivados();
 // The tables whose key the database assigns (the counters a copy or an import sets past
 // the highest key written).
 QStringList tablasAutonumeradas();

@@ -220,6 +220,7 @@ void deshacerDestino(const Lugar& destino, bool esquemaCreado) {
             QStringList tablas = esquema::tablas();
             std::reverse(tablas.begin(), tablas.end());
             for (const QString& t : tablas) db::ejecutarSilencioso("drop table if exists " + t);
+            for (const QString& d : esquema::quitarDerivados()) db::ejecutarSilencioso(d);
         }
         db::cerrarConexion();
         return;

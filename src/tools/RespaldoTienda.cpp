@@ -257,8 +257,8 @@ QString objetoAjenoDelArchivo(const QSqlDatabase& c) {
         const QString n = nombre.toLower();
         bool propio = false;
         if (tipo == "table")
-            propio = tablas.contains(n) || n.startsWith("sqlite_") || n == "tblidx_codigos" ||
-                     n.startsWith("tblidx_codigos_");
+            propio = tablas.contains(n) || esquema::tablasDerivadas().contains(n) ||
+                     n.startsWith("sqlite_") || n == "tblidx_codigos" || n.startsWith("tblidx_codigos_");
         else if (tipo == "index")
             propio = true;
         else if (tipo == "view")
@@ -354,14 +354,32 @@ bool leerVolcado(const QStringList& argumentos, QByteArray* salida, QString* err
 // The first entry of a dump's table of contents that the program's schema does not create
 // (a function, a trigger, a rule, a table or view of no version of the system...): its
 // description, or empty when there is none.
+// The one function and trigger the program creates on a server (the value of each family's
+// stock): a dump may carry them; the restore then writes the program's definition over them.
+const char* kFuncionPropia = "fn_productos_valor()";
+const char* kDisparadorPropio = "trg_productos_valor";
+
 QString objetoAjenoDelVolcado(const QByteArray& lista) {
     // Longest first: "TABLE DATA" before "TABLE".
-    static const QStringList kPermitidos = {"SEQUENCE OWNED BY", "SEQUENCE SET", "TABLE DATA", "FK CONSTRAINT",
-                                            "CONSTRAINT", "SEQUENCE", "TABLE", "INDEX", "DEFAULT",
-                                            "VIEW", "EXTENSION", "COMMENT", "SCHEMA", "ACL"};
+    static const QStringList kPermitidos = {"SEQUENCE OWNED BY",
+                                            "SEQUENCE SET",
+                                            "TABLE DATA",
+                                            "FK CONSTRAINT",
+                                            "CONSTRAINT",
+                                            "SEQUENCE",
+                                            "TABLE",
+                                            "INDEX",
+                                            "DEFAULT",
+                                            "VIEW",
+                                            "EXTENSION",
+                                            "COMMENT",
+                                            "SCHEMA",
+                                            "ACL",
+                                            "FUNCTION",
+                                            "TRIGGER"};
     static const QStringList kExtensiones = {"citext", "pg_trgm", "plpgsql"};
     QSet<QString> tablas, vistas;
-    for (const QString& t : esquema::tablas()) tablas << t.toLower();
+    for (const QString& t : esquema::tablas() + esquema::tablasDerivadas()) tablas << t.toLower();
     for (const QString& v : esquema::vistas()) vistas << v.toLower();
     for (const QByteArray& linea : lista.split('\n')) {
         const QString l = QString::fromUtf8(linea).trimmed();
@@ -390,6 +408,11 @@ QString objetoAjenoDelVolcado(const QByteArray& lista) {
                      (nombre == "SCHEMA" && campos.value(2) == "public");
         else if (tipo == "SCHEMA")
             propio = nombre == "public";
+        else if (tipo == "FUNCTION")  // the program's own, whose definition the restore writes again
+            propio = enEsquema == "public" && nombre == kFuncionPropia;
+        else if (tipo == "TRIGGER")
+            propio =
+                enEsquema == "public" && nombre == "tblcat_productos" && campos.value(2) == kDisparadorPropio;
         else if (tipo == "ACL")
             propio = true;  // grants to the store's roles run no code
         else
@@ -510,28 +533,39 @@ QString copiaAntesDeRestaurar() {
 // Runs after a server's restore, inside its transaction: the restored rows' version, and no
 // trigger or function of the store's schema that the program does not create.
 QByteArray revisionDelServidor() {
-    return QString(
-               "do $revision$\n"
-               "declare v integer;\n"
-               "begin\n"
-               "  select max(version) into v from public.tbl_app_esquema;\n"
-               "  if v is null or v < 1 or v > %1 then\n"
-               "    raise exception 'versión de los datos del respaldo no válida: %', v;\n"
-               "  end if;\n"
-               "  if exists (select 1 from pg_catalog.pg_trigger t join pg_catalog.pg_class c on c.oid = t.tgrelid\n"
-               "             join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
-               "             where not t.tgisinternal and n.nspname = 'public') then\n"
-               "    raise exception 'el respaldo trae disparadores que este sistema no crea';\n"
-               "  end if;\n"
-               "  if exists (select 1 from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
-               "             where n.nspname = 'public' and not exists (select 1 from pg_catalog.pg_depend d\n"
-               "               where d.classid = 'pg_catalog.pg_proc'::regclass and d.objid = p.oid and d.deptype = 'e')) then\n"
-               "    raise exception 'el respaldo trae funciones que este sistema no crea';\n"
-               "  end if;\n"
-               "end\n"
-               "$revision$;\n")
-        .arg(esquema::kVersionActual)
-        .toUtf8();
+    // The dump's script leaves no schema to create in; the program's objects live in public.
+    QString r = "set local search_path = public;\n";
+    // The program's own function and trigger, as this program defines them, whatever the
+    // dump said of them (the dump creates its triggers after its rows: none ran).
+    for (const QString& d : esquema::disparadoresServidor()) r += d + ";\n";
+    r += QString(
+             "do $revision$\n"
+             "declare v integer;\n"
+             "begin\n"
+             "  select max(version) into v from public.tbl_app_esquema;\n"
+             "  if v is null or v < 1 or v > %1 then\n"
+             "    raise exception 'versión de los datos del respaldo no válida: %', v;\n"
+             "  end if;\n"
+             "  if exists (select 1 from pg_catalog.pg_trigger t join pg_catalog.pg_class c on c.oid = "
+             "t.tgrelid\n"
+             "             join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
+             "             where not t.tgisinternal and n.nspname = 'public'\n"
+             "               and not (c.relname = 'tblcat_productos' and t.tgname = '%2')) then\n"
+             "    raise exception 'el respaldo trae disparadores que este sistema no crea';\n"
+             "  end if;\n"
+             "  if exists (select 1 from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = "
+             "p.pronamespace\n"
+             "             where n.nspname = 'public' and not (p.proname = '%3' and p.pronargs = 0)\n"
+             "               and not exists (select 1 from pg_catalog.pg_depend d\n"
+             "               where d.classid = 'pg_catalog.pg_proc'::regclass and d.objid = p.oid and "
+             "d.deptype = 'e')) then\n"
+             "    raise exception 'el respaldo trae funciones que este sistema no crea';\n"
+             "  end if;\n"
+             "end\n"
+             "$revision$;\n")
+             .arg(esquema::kVersionActual)
+             .arg(kDisparadorPropio, QString(kFuncionPropia).chopped(2));
+    return r.toUtf8();
 }
 
 const char* kOtraEstacion =

@@ -242,6 +242,15 @@ void TestEsquemaDeriva::actualizadaIgualANueva() {
     }
     QVERIFY2(a.ok, qPrintable(archivo + ": " + a.error));
     QVERIFY(!a.creada);
+    // The value of each family's stock, counted once by the upgrade, is the full recount.
+    const QStringList recuento = filas(
+        db::cnn(), "select familia, round(cast(total as numeric), 2) from View_App_Mercancias order by 1");
+    const QStringList guardadas =
+        filas(db::cnn(),
+              "select F.Id, round(cast(coalesce(K.Pesos, 0) + coalesce(K.Dolares, 0) * "
+              "(select TipoCambio from tblctrl_tipodecambio) as numeric), 2) from tblcat_familias F "
+              "left join tbl_app_valorfamilias K on K.Familia = F.Id order by 1");
+    QCOMPARE(guardadas, recuento);
     const QStringList actualizada = sinFilasPropias(describirYCerrar(), nueva_, propias);
     const QString d = diferencias(nueva_, actualizada);
     // The whole list goes to the log (a failure message is cut short).

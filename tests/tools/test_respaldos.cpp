@@ -22,6 +22,7 @@
 #include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
+#include "pos/GuardarVenta.h"
 #include "tools/Archivador.h"
 #include "tools/Demo.h"
 #include "tools/RespaldoTienda.h"
@@ -81,6 +82,7 @@ class TestRespaldos : public QObject {
     void respaldoDiarioUnoPorDiaYSoloLosUltimos();
     void respaldoDiarioEnSegundoPlanoNoDetieneLaVenta();
     void respaldoDelDiaAlArrancarSeTerminaAlCerrar();
+    void ventasDuranteElRespaldoDelDiaSeGuardan();
     void pantallaRespaldaEnLaCarpetaElegidaConPermiso();
     void pantallaProponeCarpetaQueExisteYRestaurarCierraSinPreguntar();
     void servidorRespaldaYRestauraConSusHerramientas();
@@ -375,6 +377,55 @@ void TestRespaldos::respaldoDelDiaAlArrancarSeTerminaAlCerrar() {
     QString e;
     QVERIFY2(respaldos::revisar(hoy, &info, &e), qPrintable(e));
     QCOMPARE(info.productos, productos());
+}
+
+// Cash sales stored at the counter while the day's copy started at start-up runs: every
+// sale is stored (stock, snapshot and all), and the copy is a whole store that passes the
+// restore's checks.
+void TestRespaldos::ventasDuranteElRespaldoDelDiaSeGuardan() {
+    TiendaDePrueba t;
+    catalogoDeVariasPaginas(20000);
+    const int frenos = t.familia("FRENOS");
+    const int balata = t.producto("BALATA", 200, 120, 100000, 0, 0, frenos);
+    const QString carpeta = respaldos::carpetaRespaldosDiarios();
+    reloj::fijar(QDateTime(QDate(2026, 3, 4), QTime(8, 0)));
+    const QString hoy = carpeta + "/RespaldoDiario_2026-03-04.tar.gz";
+
+    app::respaldoDelDia(nullptr);
+    auto vender = [&] {
+        pos::LineaTicket l;
+        l.clave = balata;
+        l.cantidad = "1";
+        l.parte = "BALATA";
+        l.precio = 200;
+        l.tomoExistencia = true;
+        db::ejecutar("update tblcat_productos set Existencia = Existencia - 1 where Id = :p",
+                     {{"p", balata}});
+        pos::DatosVenta v;
+        v.lineas = {l};
+        v.total = 200;
+        return pos::guardarVenta(v, "CAJA1");
+    };
+    int ventas = 0;
+    do {
+        QCOMPARE(vender(), ventas + 1);
+        ++ventas;
+        QThread::msleep(5);
+    } while (!QFile::exists(hoy) && ventas < 5000);
+    app::terminarRespaldoDelDia();
+    QVERIFY2(QFile::exists(hoy), "the day's copy was not made");
+    QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas").toInt(), ventas);
+    QCOMPARE(t.existencia(balata), 100000.0 - ventas);
+    QCOMPARE(db::valorUnico("select total from tbl_hist_mercancias where familia = :f order by Id desc",
+                            {{"f", frenos}})
+                 .toDouble(),
+             (100000.0 - ventas) * 120);
+    respaldos::Info info;
+    QString e;
+    QVERIFY2(respaldos::revisar(hoy, &info, &e), qPrintable(e));
+    QCOMPARE(info.productos, productos());
+    QVERIFY(info.ventas <= ventas);
+    QVERIFY(temporales(carpeta).isEmpty());
 }
 
 void TestRespaldos::pantallaRespaldaEnLaCarpetaElegidaConPermiso() {
