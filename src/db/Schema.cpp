@@ -724,7 +724,7 @@ void actualizar(QSqlDatabase& db, int desde) {
                 correr(q, "update tbl_app_configuracion set Valor = ? where Id = 73", {secreto::cifrar(claro)});
         }
     }
-    if (desde == 16) {
+    if (desde == 15) {
         // The value of each family's stock is kept by the database from now on, counted
         // once from the products here.
         if (!db.tables().contains("tbl_app_valorfamilias", Qt::CaseInsensitive))
