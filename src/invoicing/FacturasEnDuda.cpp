@@ -101,7 +101,7 @@ void TFrmFacturasEnDuda::cargar() {
         // A request reopened after its sales were freed shows the sales it was sent for.
         LstEnDuda->addItem("Notas " + notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas) +
                            " - " + t.fecha + " - estación " + t.estacion + " - total " +
-                           t.pedido.envio.cfdi.value(14) + " - " + estado);
+                           t.pedido.totalTexto() + " - " + estado);
     }
     TxtEnviado->clear();
     if (!abiertos_.isEmpty()) LstEnDuda->setCurrentRow(0);

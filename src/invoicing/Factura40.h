@@ -1,0 +1,66 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include "cfdi/Comprobante.h"
+#include "cfdi/Csd.h"
+#include "invoicing/Factura.h"
+
+// Invoices in CFDI 4.0 made from the ticked sales: the document built from the store's
+// fiscal data, the customer's and the products' SAT keys, sealed with the store's
+// certificate; and the stamped answer read back into what the store records.
+namespace factura {
+
+// The store's settings of 4.0 invoicing (tbl_app_configuracion ids).
+namespace cfg40 {
+constexpr int Regimen = 88;                // fiscal regime key (catalogue)
+constexpr int CodigoPostal = 89;           // place of issue: the postal code
+constexpr int Serie = 90;                  // series of the invoices
+constexpr int SiguienteFolio = 91;         // next folio to use
+constexpr int Version = 92;                // "4.0" or "3.2": the way the store invoices
+constexpr int ArchivoCer = 93;             // the certificate (.cer) in the data folder
+constexpr int ArchivoKey = 94;             // its key (.key)
+constexpr int ContrasenaKey = 97;          // the key's password, encrypted
+constexpr int UrlProveedor = 98;           // the 4.0 provider's address
+constexpr int UsuarioProveedor = 99;       // its user
+constexpr int ContrasenaProveedor = 100;   // its password, encrypted
+}  // namespace cfg40
+
+// True when the store invoices in CFDI 4.0 (setting 92 is "4.0").
+bool modo40();
+
+// The SAT's payment form of the payment method word of the screen ("Efectivo" 01, "Cheque"
+// 02, "Transferencia" 03, "Tarjeta" 04); empty for a payment not identified.
+QString formaDePago(const QString& metodo);
+
+// The document of the composed sales for the customer's row (by column name): series and
+// `folio`, `fecha`, payment (a sale on credit not yet paid, or a payment not identified,
+// makes it PPD with form 99; otherwise PUE with the form of `metodo`), issuer from the
+// store's settings, receiver from the customer (the general public when the customer has no
+// RFC or the generic one), one line per sale line with the product's keys (the family's when
+// the product has none), calculated. Not validated, not sealed.
+cfdi::Comprobante comprobante40(const Composicion& c, const QVariantMap& cliente, const QString& metodo,
+                                const QString& folio, const QDateTime& fecha);
+
+// The store's certificate (CSD) loaded from its files and password; throws cfdi::Rechazo
+// with the reason in Spanish.
+cfdi::Csd csdDeLaTienda();
+
+// Takes the next folio of 4.0 invoices (setting 91) and moves it on, in one transaction: a
+// folio is never given twice, and a folio already used by a recorded invoice is skipped.
+int reservarFolio();
+
+// The request of a 4.0 invoice: built, validated (cfdi::exigirValido, throws cfdi::Rechazo),
+// sealed with the store's certificate, and kept whole in the request so that a retry sends
+// the same document.
+Pedido pedido40(const Composicion& c, const QVariantMap& cliente, int numeroCliente, const QString& metodo,
+                const QString& cuenta, const cfdi::Csd& csd);
+
+// Reads a stamped CFDI 4.0 answer: checked by the CFDI library, a folio that is a whole number,
+// and (when `selloEnviado` is given) the document is the one that was sent.
+Timbre leerTimbre40(const QString& documento, const QString& selloEnviado = QString());
+// The reading of a request's stamped answer, by the kind of request.
+Timbre leerTimbreDe(const Pedido& p, const QString& documento);
+
+}  // namespace factura
