@@ -626,6 +626,8 @@ void cancelar(int factura) {
         rehacerEstado(d.id);
     }
     db::ejecutar("update tblctrl_saldosventas set factura = 0 where factura = :f", {{"f", factura}});
+    db::ejecutar("update Tbl_app_CFDIs set Estado = 'Cancelado' where Folio = :f and Version = :v",
+                 {{"f", QString::number(factura)}, {"v", cfdi::kVersion}});
     tx.confirmar();
 }
 

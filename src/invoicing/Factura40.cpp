@@ -179,8 +179,10 @@ Pedido pedido40(const Composicion& c, const QVariantMap& cliente, int numeroClie
     p.metodo = metodo;
     p.cuenta = cuenta;
     p.version = cfdi::kVersion;
-    cfdi::Comprobante k = comprobante40(c, cliente, metodo, QString::number(reservarFolio()), reloj::ahora());
+    // Checked before a folio is taken, so that a refused document leaves no gap.
+    cfdi::Comprobante k = comprobante40(c, cliente, metodo, "1", reloj::ahora());
     cfdi::exigirValido(k);
+    k.folio = QString::number(reservarFolio());
     csd.sellar(k);
     p.sellado = cfdi::escribirXml(k);
     p.sello = k.sello;
@@ -224,6 +226,21 @@ Timbre leerTimbre40(const QString& documento, const QString& selloEnviado) {
 
 Timbre leerTimbreDe(const Pedido& p, const QString& documento) {
     return p.version == cfdi::kVersion ? leerTimbre40(documento, p.sello) : leerTimbre(documento);
+}
+
+}  // namespace factura
+
+namespace factura {
+
+bool guardarCodigo40(const QString& documento, QString* error) {
+    cfdi::FacturaTimbrada f;
+    try {
+        f = cfdi::leerFacturaTimbrada(documento.toUtf8());
+    } catch (const cfdi::Rechazo& e) {
+        if (error) *error = e.mensaje();
+        return false;
+    }
+    return guardarCodigoQr(cfdi::textoQr(f), archivoCodigo(f.timbre.uuid), error);
 }
 
 }  // namespace factura

@@ -5,6 +5,7 @@
 
 #include "cfdi/Comprobante.h"
 #include "cfdi/Csd.h"
+#include "db/Schema.h"
 #include "invoicing/Factura.h"
 
 // Invoices in CFDI 4.0 made from the ticked sales: the document built from the store's
@@ -14,17 +15,17 @@ namespace factura {
 
 // The store's settings of 4.0 invoicing (tbl_app_configuracion ids).
 namespace cfg40 {
-constexpr int Regimen = 88;                // fiscal regime key (catalogue)
-constexpr int CodigoPostal = 89;           // place of issue: the postal code
-constexpr int Serie = 90;                  // series of the invoices
-constexpr int SiguienteFolio = 91;         // next folio to use
-constexpr int Version = 92;                // "4.0" or "3.2": the way the store invoices
-constexpr int ArchivoCer = 93;             // the certificate (.cer) in the data folder
-constexpr int ArchivoKey = 94;             // its key (.key)
-constexpr int ContrasenaKey = 97;          // the key's password, encrypted
-constexpr int UrlProveedor = 98;           // the 4.0 provider's address
-constexpr int UsuarioProveedor = 99;       // its user
-constexpr int ContrasenaProveedor = 100;   // its password, encrypted
+constexpr int Regimen = esquema::kCfgRegimenFiscal40;
+constexpr int CodigoPostal = esquema::kCfgCodigoPostalExpedicion;
+constexpr int Serie = esquema::kCfgSerie40;
+constexpr int SiguienteFolio = esquema::kCfgSiguienteFolio40;
+constexpr int Version = esquema::kCfgVersionFacturas;  // "4.0" or "3.2"
+constexpr int ArchivoCer = esquema::kCfgArchivoCer;
+constexpr int ArchivoKey = esquema::kCfgArchivoKey;
+constexpr int ContrasenaKey = esquema::kCfgContrasenaKey;  // encrypted
+constexpr int UrlProveedor = esquema::kCfgUrlTimbrado40;
+constexpr int UsuarioProveedor = esquema::kCfgUsuarioTimbrado40;
+constexpr int ContrasenaProveedor = esquema::kCfgContrasenaTimbrado40;  // encrypted
 }  // namespace cfg40
 
 // True when the store invoices in CFDI 4.0 (setting 92 is "4.0").
@@ -62,5 +63,9 @@ Pedido pedido40(const Composicion& c, const QVariantMap& cliente, int numeroClie
 Timbre leerTimbre40(const QString& documento, const QString& selloEnviado = QString());
 // The reading of a request's stamped answer, by the kind of request.
 Timbre leerTimbreDe(const Pedido& p, const QString& documento);
+
+// Writes the QR code of a stamped 4.0 invoice (the SAT's verification address, cfdi::textoQr)
+// as its code image, archivoCodigo(UUID). False with the reason on failure.
+bool guardarCodigo40(const QString& documento, QString* error = nullptr);
 
 }  // namespace factura

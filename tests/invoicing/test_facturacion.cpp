@@ -24,6 +24,7 @@
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Schema.h"
 #include "db/Sql.h"
 #include "invoicing/Factura.h"
 #include "invoicing/Facturacion.h"
@@ -116,6 +117,7 @@ class TestFacturacion : public QObject {
             config::escribir(config::CuentaProveedor, cuenta);
             config::escribir(config::PassProveedor, "secreto");
             config::escribir(config::TipoFactura, "3");
+            config::escribir(esquema::kCfgVersionFacturas, "3.2");
             cliente = t.cliente("Refacciones del Bajío");
             db::ejecutar(
                 "update tblcat_clientes set RFC = 'RBA0101019X1', Email = 'compras@bajio.mx', "

@@ -15,7 +15,8 @@ HTTP on the loopback interface:
   POST /timbrar      body: the sealed XML; Basic authentication, the user name is the mode
   GET  /consultar?uuid=...      {"uuid", "estado": "Vigente" | "Cancelado"} or 404
   POST /cancelar?uuid=...       marks the stamp cancelled
-  GET  /peticiones   every request received, as JSON
+  GET  /peticiones   every request received, as JSON (a stamping request: the "uuid" it got
+                     and whether it made a "nuevo" stamp)
 
 The user name chooses how the provider answers a stamping request:
   rechazo   refuses every document
@@ -206,6 +207,13 @@ class Proveedor:
             self.estados[tfd.get("UUID")] = "Vigente"
             return timbrado, True
 
+    def uuid_de(self, timbrado):
+        with self.candado:
+            for xml, u in self.timbres.values():
+                if xml == timbrado:
+                    return u
+        return ""
+
 
 def numero_de_certificado(cer):
     texto = "%x" % cer.serial_number
@@ -283,7 +291,8 @@ class Manejador(BaseHTTPRequestHandler):
         url = urlparse(self.path)
         cuerpo = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         modo = self.modo()
-        _peticiones.append({"ruta": url.path, "modo": modo, "bytes": len(cuerpo)})
+        peticion = {"ruta": url.path, "modo": modo, "bytes": len(cuerpo)}
+        _peticiones.append(peticion)
         if modo is None:
             return self.responder(401, {"codigo": "401", "mensaje": "Usuario o contraseña incorrectos."})
         if url.path == "/cancelar":
@@ -296,6 +305,9 @@ class Manejador(BaseHTTPRequestHandler):
             return self.responder(404, {"codigo": "404", "mensaje": "No existe."})
         try:
             timbrado, nuevo = self.proveedor.timbrar(cuerpo, modo)
+            # Which stamp each request got, and whether it made a new one.
+            peticion["uuid"] = self.proveedor.uuid_de(timbrado)
+            peticion["nuevo"] = nuevo
         except Rechazo as r:
             return self.responder(422, {"codigo": r.codigo, "mensaje": r.mensaje})
         if nuevo and modo == "corte":
