@@ -1,5 +1,9 @@
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -8,6 +12,8 @@
 #include "cfdi/Comprobante.h"
 #include "common/Configuracion.h"
 #include "common/DatosFiscales.h"
+#include "common/DatosTienda.h"
+#include "common/Dialogos.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
@@ -54,6 +60,7 @@ class TestDatosFiscales : public QObject {
     void certificadoRechazado_data();
     void certificadoRechazado();
     void csdDeLaTiendaSinSusPiezas();
+    void pantallaDatosDeLaTienda();
 
   private:
     QTemporaryDir certificados_;
@@ -623,5 +630,57 @@ void TestDatosFiscales::csdDeLaTiendaSinSusPiezas() {
     QVERIFY2(e.contains("Faltan los archivos"), qPrintable(e));
 }
 
-QTEST_MAIN(TestDatosFiscales)
+// "Datos de la Tienda": the 4.0 data checked when saved, the certificate loaded from its
+// own small dialog, each refusal told and the number and validity shown once loaded.
+void TestDatosFiscales::pantallaDatosDeLaTienda() {
+    TiendaDePrueba t(true);
+    QStringList vistos;
+    t.guion.dialogo = [&](QDialog* dlg) {
+        if (dlg->objectName() == "FrmCargarCertificado") {
+            control<QLineEdit>(dlg, "TxtArchivoCer")->setText(bueno_.archivoCer);
+            control<QLineEdit>(dlg, "TxtArchivoKey")->setText(certificados_.filePath("bueno.key"));
+            control<QLineEdit>(dlg, "TxtContrasenaLlave")->setText("equivocada");
+            control<QPushButton>(dlg, "BtnAceptarCertificado")->click();
+            vistos << QString::number(dlg->isVisible());  // stays open to correct it
+            control<QLineEdit>(dlg, "TxtContrasenaLlave")->setText(kContrasena);
+            control<QPushButton>(dlg, "BtnAceptarCertificado")->click();
+            return dlg->result();
+        }
+        vistos << control<QLabel>(dlg, "LblNoCertificado")->text()
+               << control<QLineEdit>(dlg, "TxtSerie40")->text()
+               << control<QLineEdit>(dlg, "TxtFolio40")->text();
+        auto* regimen = control<QComboBox>(dlg, "CmbRegimenFiscal");
+        regimen->setCurrentIndex(regimen->findData("612"));  // a person's, the store is a company
+        control<QLineEdit>(dlg, "TxtCPExpedicion")->setText("44100");
+        control<QLineEdit>(dlg, "TxtSerie40")->setText("F");
+        control<QLineEdit>(dlg, "TxtFolio40")->setText("7");
+        control<QPushButton>(dlg, "BtnGuardar")->click();
+        vistos << QString::number(dlg->isVisible());
+        regimen->setCurrentIndex(regimen->findData("601"));
+        control<QPushButton>(dlg, "BtnCargarCertificado")->click();
+        vistos << control<QLabel>(dlg, "LblNoCertificado")->text()
+               << control<QLabel>(dlg, "LblVigenciaCertificado")->text();
+        control<QPushButton>(dlg, "BtnGuardar")->click();
+        return dlg->result();
+    };
+    QVERIFY(dialogos().DatosTienda->abrir());
+    QCOMPARE(vistos, QStringList({"(no se ha cargado)", "A", "1", "1", "1", "30001000000500000101",
+                                  "01/06/2025 al 01/06/2027"}));
+    QCOMPARE(t.guion.mostrados.size(), 4);
+    QVERIFY2(t.guion.mostrados[0].contains("no es de personas físicas") ||
+                 t.guion.mostrados[0].contains("no es de personas morales"),
+             qPrintable(t.guion.mostrados[0]));
+    QVERIFY2(t.guion.mostrados[1].contains("contraseña"), qPrintable(t.guion.mostrados[1]));
+    QVERIFY2(t.guion.mostrados[2].startsWith("Certificado 30001000000500000101 cargado"),
+             qPrintable(t.guion.mostrados[2]));
+    QCOMPARE(t.guion.mostrados[3], QString("Cambios Guardados!"));
+    const fiscal::Tienda40 d = fiscal::tienda40();
+    QCOMPARE(d.regimen, QString("601"));
+    QCOMPARE(d.codigoPostal, QString("44100"));
+    QCOMPARE(d.serie, QString("F"));
+    QCOMPARE(d.siguienteFolio, 7LL);
+    QCOMPARE(fiscal::cargarCsdDeLaTienda().noCertificado(), QString("30001000000500000101"));
+}
+
+REFA_TEST_MAIN(TestDatosFiscales)
 #include "test_datos_fiscales.moc"
