@@ -35,7 +35,7 @@ const Campo kTienda[] = {
     {config::NombreTienda, "TxtNombre", "Nombre:"},
     {config::RazonSocial, "TxtRazonSocial", "Razón social:"},
     {config::RfcTienda, "TxtRfc", "RFC:"},
-    {config::RegimenFiscal, "TxtRegimen", "Régimen fiscal:"},
+    {config::RegimenFiscal, "TxtRegimen", "Régimen fiscal (impreso):"},
     {config::Domicilio, "TxtDomicilio", "Domicilio:"},
     {config::Telefonos, "TxtTelefonos", "Teléfonos:"},
     {config::Correo, "TxtCorreo", "Correo electrónico:"},
