@@ -1,15 +1,12 @@
 #include "invoicing/Factura40.h"
 
-#include <QDir>
-#include <QFile>
 
 #include "cfdi/Catalogos.h"
 #include "cfdi/Timbre.h"
 #include "cfdi/Xml.h"
 #include "common/Configuracion.h"
+#include "common/DatosFiscales.h"
 #include "db/Clock.h"
-#include "db/DataFolder.h"
-#include "db/Secreto.h"
 #include "db/Sql.h"
 
 namespace factura {
@@ -27,12 +24,6 @@ QString formaDePago(const QString& metodo) {
 }
 
 namespace {
-QString de(const QVariantMap& m, const QString& col) {
-    for (auto it = m.begin(); it != m.end(); ++it)
-        if (it.key().compare(col, Qt::CaseInsensitive) == 0) return it.value().toString().trimmed();
-    return QString();
-}
-
 // A sale on credit whose debt is not paid off.
 bool debe(int nota) {
     return db::valorUnico("select count(*) from tblctrl_credito where Documento = :d and Saldo > 0",
@@ -50,59 +41,39 @@ cfdi::Decimal tasaDe(const QString& tasaTexto) {
     return cfdi::Decimal::deMillonesimas(d.millonesimas() / 100);
 }
 
-struct Claves {
-    QString prodServ, unidad, objeto;
-};
-// A product's SAT keys: its own, else its family's, else the general ones.
-Claves clavesDe(int producto) {
-    db::Consulta q(
-        "select P.ClaveProdServ as PP, P.ClaveUnidad as PU, P.ObjetoImp as PO, F.ClaveProdServ as FP, "
-        "F.ClaveUnidad as FU, F.ObjetoImp as FO from tblcat_productos P left join tblcat_familias F on "
-        "F.Id = P.Familia where P.Id = :id");
-    q.bind("id", producto);
-    q.abrir();
-    auto primero = [&](const char* propia, const char* familia, const QString& general) {
-        if (q.vacia()) return general;
-        const QString a = q.texto(propia).trimmed(), b = q.texto(familia).trimmed();
-        return !a.isEmpty() ? a : !b.isEmpty() ? b : general;
-    };
-    return {primero("PP", "FP", "01010101"), primero("PU", "FU", "H87"),
-            primero("PO", "FO", cfdi::kObjetoConImpuesto)};
-}
-
-QString rutaDeDatos(const QString& archivo) {
-    return QDir::isAbsolutePath(archivo) ? archivo : QDir(datos::carpeta()).filePath(archivo);
-}
 }  // namespace
 
-cfdi::Comprobante comprobante40(const Composicion& c, const QVariantMap& cliente, const QString& metodo,
-                                const QString& folio, const QDateTime& fecha) {
+cfdi::Comprobante comprobante40(const Composicion& c, int cliente, const QString& metodo, const QString& folio,
+                                const QDateTime& fecha) {
+    const fiscal::Tienda40 tienda = fiscal::tienda40();
     cfdi::Comprobante k;
-    k.serie = config::valor(cfg40::Serie).trimmed();
+    k.serie = tienda.serie;
     k.folio = folio;
     k.fecha = QDateTime(fecha.date(), QTime(fecha.time().hour(), fecha.time().minute(), fecha.time().second()));
-    k.lugarExpedicion = config::valor(cfg40::CodigoPostal).trimmed();
-    const config::Tienda t = config::tienda();
-    k.emisor = {t.rfc.trimmed().toUpper(), t.razonSocial.trimmed(), config::valor(cfg40::Regimen).trimmed()};
+    k.lugarExpedicion = tienda.codigoPostal;
+    k.emisor = {tienda.rfc.trimmed().toUpper(), tienda.razonSocial.trimmed(), tienda.regimen};
 
-    const QString rfc = de(cliente, "RFC").toUpper();
-    const QString nombre = de(cliente, "NombreFiscal").isEmpty() ? de(cliente, "Nombre") : de(cliente, "NombreFiscal");
-    if (rfc.isEmpty() || (rfc == cfdi::kRfcPublicoEnGeneral && nombre.toUpper() == cfdi::kNombrePublicoEnGeneral)) {
+    const fiscal::Cliente40 r = fiscal::cliente40(cliente);
+    const QString rfc = r.rfc.trimmed().toUpper();
+    const QString nombre = r.nombreFiscal.trimmed();
+    if (rfc.isEmpty() || (rfc == cfdi::kRfcPublicoEnGeneral &&
+                          (nombre.isEmpty() || nombre.toUpper() == cfdi::kNombrePublicoEnGeneral))) {
+        // A customer without RFC: the invoice to the general public, of the day's counter sales.
         k.receptor = cfdi::publicoEnGeneral(k.lugarExpedicion);
-        // The invoice of counter sales to the public: daily, of the month it is issued.
         k.informacionGlobal = cfdi::InformacionGlobal{"01", k.fecha.toString("MM"), k.fecha.toString("yyyy")};
     } else if (rfc == cfdi::kRfcPublicoEnGeneral) {
         k.receptor = cfdi::publicoEnGeneral(k.lugarExpedicion);
         k.receptor.nombre = nombre;
     } else if (rfc == cfdi::kRfcExtranjero) {
-        k.receptor = cfdi::extranjero(nombre, k.lugarExpedicion, de(cliente, "ResidenciaFiscal"),
-                                      de(cliente, "NumRegIdTrib"));
+        k.receptor = cfdi::extranjero(nombre, k.lugarExpedicion, r.residenciaFiscal, r.numRegIdTrib);
     } else {
+        const QString falta = fiscal::errorParaFacturar(r);
+        if (!falta.isEmpty()) throw cfdi::Rechazo(falta + " Complétalo en el catálogo de clientes.");
         k.receptor.rfc = rfc;
         k.receptor.nombre = nombre;
-        k.receptor.domicilioFiscal = de(cliente, "CPFAC");
-        k.receptor.regimenFiscal = de(cliente, "RegimenFiscal");
-        k.receptor.usoCfdi = de(cliente, "UsoCFDI");
+        k.receptor.domicilioFiscal = r.codigoPostal;
+        k.receptor.regimenFiscal = r.regimen;
+        k.receptor.usoCfdi = r.usoCfdi;
     }
 
     const QString forma = formaDePago(metodo);
@@ -115,10 +86,10 @@ cfdi::Comprobante comprobante40(const Composicion& c, const QVariantMap& cliente
     for (const Nota& n : c.notas)
         for (const Linea& l : n.lineas) {
             cfdi::Concepto x = cfdi::conceptoDeVenta(l.cantidad, l.precioExacto, c.incluyeIva, tasa);
-            const Claves cl = clavesDe(l.producto);
-            x.claveProdServ = cl.prodServ;
-            x.claveUnidad = cl.unidad;
-            x.objetoImp = cl.objeto;
+            const fiscal::ClavesSat cl = fiscal::clavesDeProducto(l.producto);
+            x.claveProdServ = cl.claveProdServ;
+            x.claveUnidad = cl.claveUnidad;
+            x.objetoImp = cl.objetoImp;
             x.unidad = l.unidad;
             x.noIdentificacion = QString::number(l.producto);
             x.descripcion = cfdi::colapsarEspacios(l.descripcion);
@@ -128,34 +99,9 @@ cfdi::Comprobante comprobante40(const Composicion& c, const QVariantMap& cliente
     return k;
 }
 
-cfdi::Csd csdDeLaTienda() {
-    const QString cer = config::valor(cfg40::ArchivoCer).trimmed(), key = config::valor(cfg40::ArchivoKey).trimmed();
-    if (cer.isEmpty() || key.isEmpty())
-        throw cfdi::Rechazo(
-            "La tienda no tiene cargado su certificado de sello digital (CSD); cárgalo en \"Datos de la "
-            "Tienda\" antes de facturar.");
-    QFile fc(rutaDeDatos(cer)), fk(rutaDeDatos(key));
-    if (!fc.open(QIODevice::ReadOnly) || !fk.open(QIODevice::ReadOnly))
-        throw cfdi::Rechazo("No se pudo leer el certificado de sello digital de la tienda (" +
-                            QDir::toNativeSeparators(fc.isOpen() ? fk.fileName() : fc.fileName()) +
-                            "); cárgalo de nuevo en \"Datos de la Tienda\".");
-    QString contrasena;
-    if (!secreto::descifrar(config::valor(cfg40::ContrasenaKey), &contrasena))
-        throw cfdi::Rechazo(
-            "La contraseña de la llave del certificado no se puede leer en este equipo; escríbela de nuevo en "
-            "\"Datos de la Tienda\".");
-    return cfdi::Csd::cargar(fc.readAll(), fk.readAll(), contrasena.toUtf8(),
-                             config::tienda().rfc.trimmed().toUpper());
-}
-
 int reservarFolio() {
     db::Transaccion tx;
-    // Writing the row first takes it: another station waits here until this one confirms.
-    db::ejecutar("update tbl_app_configuracion set Valor = Valor where Id = :id", {{"id", cfg40::SiguienteFolio}});
-    bool ok = false;
-    int folio = config::valor(cfg40::SiguienteFolio).trimmed().toInt(&ok);
-    if (!ok || folio <= 0) folio = 1;
-    auto usado = [](int f) {
+    auto usado = [](qint64 f) {
         return db::valorUnico("select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", f}}).toInt() +
                    db::valorUnico("select count(*) from Tbl_app_CFDIs where Folio = :f",
                                   {{"f", QString::number(f)}})
@@ -164,14 +110,16 @@ int reservarFolio() {
                        .toInt() >
                0;
     };
-    while (usado(folio)) ++folio;
-    config::escribir(cfg40::SiguienteFolio, QString::number(folio + 1));
+    // A folio an invoice already holds (a 3.2 or paper invoice of the same numbers) would be
+    // refused when the stamp is recorded: it is passed over before anything is stamped.
+    fiscal::Folio40 f = fiscal::tomarFolio40();
+    while (usado(f.folio)) f = fiscal::tomarFolio40();
     tx.confirmar();
-    return folio;
+    return int(f.folio);
 }
 
-Pedido pedido40(const Composicion& c, const QVariantMap& cliente, int numeroCliente, const QString& metodo,
-                const QString& cuenta, const cfdi::Csd& csd) {
+Pedido pedido40(const Composicion& c, int numeroCliente, const QString& metodo, const QString& cuenta,
+                const cfdi::Csd& csd) {
     Pedido p;
     p.solicitud = nuevaMarca();
     p.composicion = c;
@@ -180,7 +128,7 @@ Pedido pedido40(const Composicion& c, const QVariantMap& cliente, int numeroClie
     p.cuenta = cuenta;
     p.version = cfdi::kVersion;
     // Checked before a folio is taken, so that a refused document leaves no gap.
-    cfdi::Comprobante k = comprobante40(c, cliente, metodo, "1", reloj::ahora());
+    cfdi::Comprobante k = comprobante40(c, numeroCliente, metodo, "1", reloj::ahora());
     cfdi::exigirValido(k);
     k.folio = QString::number(reservarFolio());
     csd.sellar(k);

@@ -1,7 +1,6 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
-#include <QVariantMap>
 
 #include "cfdi/Comprobante.h"
 #include "cfdi/Csd.h"
@@ -35,28 +34,24 @@ bool modo40();
 // 02, "Transferencia" 03, "Tarjeta" 04); empty for a payment not identified.
 QString formaDePago(const QString& metodo);
 
-// The document of the composed sales for the customer's row (by column name): series and
-// `folio`, `fecha`, payment (a sale on credit not yet paid, or a payment not identified,
-// makes it PPD with form 99; otherwise PUE with the form of `metodo`), issuer from the
-// store's settings, receiver from the customer (the general public when the customer has no
-// RFC or the generic one), one line per sale line with the product's keys (the family's when
-// the product has none), calculated. Not validated, not sealed.
-cfdi::Comprobante comprobante40(const Composicion& c, const QVariantMap& cliente, const QString& metodo,
-                                const QString& folio, const QDateTime& fecha);
+// The document of the composed sales for customer `cliente`: series and `folio`, `fecha`,
+// payment (a sale on credit not yet paid, or a payment not identified, makes it PPD with form
+// 99; otherwise PUE with the form of `metodo`), issuer from the store's fiscal data, receiver
+// from the customer's (the general public when the customer has no RFC; a customer with an
+// RFC must have all of it: cfdi::Rechazo otherwise), one line per sale line with the
+// product's SAT keys, calculated. Not validated, not sealed.
+cfdi::Comprobante comprobante40(const Composicion& c, int cliente, const QString& metodo, const QString& folio,
+                                const QDateTime& fecha);
 
-// The store's certificate (CSD) loaded from its files and password; throws cfdi::Rechazo
-// with the reason in Spanish.
-cfdi::Csd csdDeLaTienda();
-
-// Takes the next folio of 4.0 invoices (setting 91) and moves it on, in one transaction: a
-// folio is never given twice, and a folio already used by a recorded invoice is skipped.
+// Takes the next folio of 4.0 invoices (fiscal::tomarFolio40), passing over a folio that an
+// invoice already recorded holds.
 int reservarFolio();
 
 // The request of a 4.0 invoice: built, validated (cfdi::exigirValido, throws cfdi::Rechazo),
 // sealed with the store's certificate, and kept whole in the request so that a retry sends
 // the same document.
-Pedido pedido40(const Composicion& c, const QVariantMap& cliente, int numeroCliente, const QString& metodo,
-                const QString& cuenta, const cfdi::Csd& csd);
+Pedido pedido40(const Composicion& c, int numeroCliente, const QString& metodo, const QString& cuenta,
+                const cfdi::Csd& csd);
 
 // Reads a stamped CFDI 4.0 answer: checked by the CFDI library, a folio that is a whole number,
 // and (when `selloEnviado` is given) the document is the one that was sent.

@@ -26,6 +26,7 @@
 #include "catalog/BuscaCliente.h"
 #include "catalog/CampoCliente.h"
 #include "common/Configuracion.h"
+#include "common/DatosFiscales.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -417,8 +418,7 @@ void TFrmFacturacion::generarElectronica() {
             return;
         }
         try {
-            p = factura::pedido40(c, datosCliente_, cliente_, metodo(), TxtCuenta->text(),
-                                  factura::csdDeLaTienda());
+            p = factura::pedido40(c, cliente_, metodo(), TxtCuenta->text(), fiscal::cargarCsdDeLaTienda());
         } catch (const cfdi::Rechazo& e) {
             ui::mensaje("La factura no se puede emitir; no se envió nada:\n" + e.mensaje(), this);
             return;

@@ -22,6 +22,7 @@
 #include "cfdi/Timbre.h"
 #include "cfdi/Xml.h"
 #include "common/Configuracion.h"
+#include "common/DatosFiscales.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
@@ -152,11 +153,9 @@ class TestFactura40 : public QObject {
             config::escribir(factura::cfg40::Version, "4.0");
             config::escribir(config::TipoFactura, "3");
             config::escribir(config::TiempoEspera, "20");
-            QVERIFY(datos::escribirArchivo(datos::carpeta() + "/csd.cer", csd.cer));
-            QVERIFY(datos::escribirArchivo(datos::carpeta() + "/csd.key", csd.key));
-            config::escribir(factura::cfg40::ArchivoCer, "csd.cer");
-            config::escribir(factura::cfg40::ArchivoKey, "csd.key");
-            config::escribir(factura::cfg40::ContrasenaKey, secreto::cifrar(kContrasenaKey));
+            // Loaded as an administrator loads it in "Datos de la Tienda".
+            fiscal::cargarCertificado(csd.archivoCer, QString(csd.archivoCer).replace(".cer", ".key"),
+                                      kContrasenaKey);
             config::escribir(factura::cfg40::UrlProveedor, d.url);
             cuentaProveedor(cuenta);
             cliente = t.cliente("Ingrid Xodar");
@@ -248,18 +247,9 @@ class TestFactura40 : public QObject {
             db::ejecutar("update tblcat_clientes set RFC = 'XEXX010101000', NombreFiscal = 'JOHN SMITH', "
                          "ResidenciaFiscal = 'USA', NumRegIdTrib = '123456789' where Id = :id",
                          {{"id", c.cliente}});
-        QVariantMap cliente;
-        {
-            db::Consulta q("select * from tblcat_clientes where Id = :id");
-            q.bind("id", c.cliente);
-            q.abrir();
-            for (const char* col : {"RFC", "NombreFiscal", "Nombre", "CPFAC", "RegimenFiscal", "UsoCFDI",
-                                       "ResidenciaFiscal", "NumRegIdTrib"})
-                cliente[col] = q.valor(col);
-        }
         const QString metodo = caso == "tarjeta" ? "Tarjeta" : caso == "ni" ? "NO IDENTIFICADO" : "Efectivo";
         const factura::Composicion comp = factura::componer({a}, "16", caso == "incluido");
-        const factura::Pedido p = factura::pedido40(comp, cliente, c.cliente, metodo, "", factura::csdDeLaTienda());
+        const factura::Pedido p = factura::pedido40(comp, c.cliente, metodo, "", fiscal::cargarCsdDeLaTienda());
         const cfdi::Comprobante k = cfdi::leerComprobante(p.sellado);
         QCOMPARE(k.metodoPago, metodoPago);
         QCOMPARE(k.formaPago, formaPago);
@@ -405,7 +395,7 @@ class TestFactura40 : public QObject {
         const QString folio = config::valor(factura::cfg40::SiguienteFolio);
         antes = doble_.peticiones().size();
         mensajes = facturar(c, {a});
-        QVERIFY2(mensajes.contains("no se envió nada") && mensajes.contains("El régimen fiscal 601 no corresponde"),
+        QVERIFY2(mensajes.contains("no se envió nada") && mensajes.contains("El régimen fiscal 601 no es de personas físicas"),
                  qPrintable(mensajes));
         QCOMPARE(doble_.timbrados(antes).size(), 0);
         QCOMPARE(config::valor(factura::cfg40::SiguienteFolio), folio);
