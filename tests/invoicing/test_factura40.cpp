@@ -17,6 +17,7 @@
 
 #include "../support/TestSupport.h"
 #include "CsdDePrueba.h"
+#include "Proveedor40Prueba.h"
 #include "cfdi/Catalogos.h"
 #include "cfdi/Csd.h"
 #include "cfdi/Timbre.h"
@@ -102,35 +103,13 @@ QString decodificarQr(const QString& png) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// The stand-in started by CTest: its address and what it received.
-struct Doble {
-    QString url;
-    static Doble leer() {
-        QFile f(qEnvironmentVariable("REFA_PROVEEDOR40"));
-        if (!f.open(QIODevice::ReadOnly)) qFatal("the 4.0 provider's stand-in is not running");
-        return {QJsonDocument::fromJson(f.readAll()).object()["url"].toString()};
-    }
-    QJsonArray peticiones() const {
-        const fel::RespuestaHttp r =
-            fel::postUnaVez(QUrl(url + "/peticiones"), {}, {}, {}, 10000, "GET");
-        return QJsonDocument::fromJson(r.cuerpo).array();
-    }
-    // The stamping requests received after the first `desde`.
-    QList<QJsonObject> timbrados(qsizetype desde) const {
-        const QJsonArray a = peticiones();
-        QList<QJsonObject> r;
-        for (qsizetype i = desde; i < a.size(); ++i)
-            if (a[i].toObject()["ruta"].toString() == "/timbrar") r << a[i].toObject();
-        return r;
-    }
-};
 }  // namespace
 
 class TestFactura40 : public QObject {
     Q_OBJECT
     QTemporaryDir certificados_;
     prueba::CsdDePrueba csd_;
-    Doble doble_;
+    Proveedor40Prueba doble_;
 
     // A 4.0 store: its fiscal data, its certificate in the data folder, the stand-in as its
     // provider (the account name chooses how the stand-in answers), a customer with full
@@ -139,30 +118,10 @@ class TestFactura40 : public QObject {
         TiendaDePrueba t;
         int cliente = 0, balata = 0, aceite = 0;
         int folio = 0;  // the first folio of this store: each store's documents are its own
-        Caso(const Doble& d, const prueba::CsdDePrueba& csd, const QString& cuenta = "normal") {
-            // The provider stamps documents of the last 72 hours, made while the certificate
-            // is valid: the real clock, not the test store's fixed day.
-            reloj::liberar();
-            config::escribir(config::RazonSocial, "CASA TOLVANE");
-            config::escribir(factura::cfg40::Regimen, "601");
-            config::escribir(factura::cfg40::CodigoPostal, "44100");
-            config::escribir(factura::cfg40::Serie, "A");
-            static int siguiente = int(QDateTime::currentSecsSinceEpoch() % 100000) * 100;
-            folio = siguiente += 10;
-            config::escribir(factura::cfg40::SiguienteFolio, QString::number(folio));
-            config::escribir(factura::cfg40::Version, "4.0");
-            config::escribir(config::TipoFactura, "3");
-            config::escribir(config::TiempoEspera, "20");
-            // Loaded as an administrator loads it in "Datos de la Tienda".
-            fiscal::cargarCertificado(csd.archivoCer, QString(csd.archivoCer).replace(".cer", ".key"),
-                                      kContrasenaKey);
-            config::escribir(factura::cfg40::UrlProveedor, d.url);
-            cuentaProveedor(cuenta);
+        Caso(const Proveedor40Prueba& d, const prueba::CsdDePrueba& csd, const QString& cuenta = "normal") {
+            folio = Proveedor40Prueba::configurarTienda(d.url, csd, kContrasenaKey, cuenta);
             cliente = t.cliente("Ingrid Xodar");
-            db::ejecutar(
-                "update tblcat_clientes set RFC = 'XOJI740919U48', NombreFiscal = :n, CPFAC = '76000', "
-                "RegimenFiscal = '612', UsoCFDI = 'G01', Email = 'ingrid@correo.mx' where Id = :id",
-                {{"n", QString("INGRID XODAR JIMÉNEZ")}, {"id", cliente}});
+            Proveedor40Prueba::datosFiscales(cliente);
             const int frenos = t.familia("Frenos");
             db::ejecutar("update tblcat_familias set ClaveProdServ = '25171700', ClaveUnidad = 'H87', "
                          "ObjetoImp = '02' where Id = :id",
@@ -173,10 +132,7 @@ class TestFactura40 : public QObject {
             db::ejecutar("update tblcat_productos set ClaveProdServ = '15121500', ClaveUnidad = 'LTR' where Id = :id",
                          {{"id", aceite}});
         }
-        void cuentaProveedor(const QString& cuenta) {
-            config::escribir(factura::cfg40::UsuarioProveedor, cuenta);
-            config::escribir(factura::cfg40::ContrasenaProveedor, secreto::cifrar("clave"));
-        }
+        void cuentaProveedor(const QString& cuenta) { Proveedor40Prueba::cuentaProveedor(cuenta); }
     };
 
     static void cargar(TFrmFacturacion& f, int cliente) {
@@ -211,7 +167,7 @@ class TestFactura40 : public QObject {
         csd_ = prueba::crearCsd(certificados_, "tienda", kRfcTienda, 365, "30001000000500003416", kContrasenaKey,
                                 &error);
         QVERIFY2(!csd_.cer.isEmpty(), qPrintable(error));
-        doble_ = Doble::leer();
+        doble_ = Proveedor40Prueba::leer();
     }
     void init() { rpt::prueba::limpiar(); }
 

@@ -20,6 +20,8 @@
 //                                   provider set in the store, as "Generar Factura" does;
 //                                   prints "factura <resultado> <folio>" (Registrada,
 //                                   Rechazada, NoEnviada, EnDuda or Ocupada);
+//        "factura40 <nota> <cliente>"  the same as a CFDI 4.0 sealed with the store's
+//                                   certificate, through the store's 4.0 provider;
 //        "entra <usuario> <password>"  one login attempt, as the login window makes it:
 //                                   prints "entra <id>", "rechazado" or "espera <ms>";
 //        "fin"                      ends.
@@ -44,6 +46,9 @@
 #include "credit/Cobranza.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
+#include "common/DatosFiscales.h"
+#include "invoicing/Factura40.h"
+#include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 #include "pos/GuardarVenta.h"
 #include "pos/Ticket.h"
@@ -161,6 +166,15 @@ bool obedecer(const QStringList& w, pos::Ticket& ticket) {
         const factura::Pedido p = factura::pedido(factura::componer({entero(1)}, "16", false), cliente,
                                                   entero(2), "Efectivo", QString());
         const factura::Resultado r = factura::timbrar(p, fel::datosUsuario(), fel::Destino::configurado());
+        static const char* nombres[] = {"Registrada", "Rechazada", "NoEnviada", "EnDuda", "Ocupada"};
+        decir(QString("factura %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
+    } else if (orden == "factura40") {
+        // A CFDI 4.0 invoice of one sale, sealed with the store's certificate and stamped by
+        // the configured 4.0 provider.
+        const factura::Pedido p = factura::pedido40(factura::componer({entero(1)}, "16", false), entero(2),
+                                                    "Efectivo", QString(), fiscal::cargarCsdDeLaTienda());
+        factura::Proveedor40 proveedor(factura::Destino40::configurado());
+        const factura::Resultado r = factura::timbrar(p, proveedor);
         static const char* nombres[] = {"Registrada", "Rechazada", "NoEnviada", "EnDuda", "Ocupada"};
         decir(QString("factura %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
     } else if (orden == "entra") {
