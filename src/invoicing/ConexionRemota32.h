@@ -2,8 +2,8 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 #include <stdexcept>
 
 #include "db/Fallas.h"

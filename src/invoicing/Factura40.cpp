@@ -1,6 +1,5 @@
 #include "invoicing/Factura40.h"
 
-
 #include "cfdi/Catalogos.h"
 #include "cfdi/Timbre.h"
 #include "cfdi/Xml.h"
@@ -43,13 +42,14 @@ cfdi::Decimal tasaDe(const QString& tasaTexto) {
 
 }  // namespace
 
-cfdi::Comprobante comprobante40(const Composicion& c, int cliente, const QString& metodo, const QString& folio,
-                                const QDateTime& fecha) {
+cfdi::Comprobante comprobante40(const Composicion& c, int cliente, const QString& metodo,
+                                const QString& folio, const QDateTime& fecha) {
     const fiscal::Tienda40 tienda = fiscal::tienda40();
     cfdi::Comprobante k;
     k.serie = tienda.serie;
     k.folio = folio;
-    k.fecha = QDateTime(fecha.date(), QTime(fecha.time().hour(), fecha.time().minute(), fecha.time().second()));
+    k.fecha =
+        QDateTime(fecha.date(), QTime(fecha.time().hour(), fecha.time().minute(), fecha.time().second()));
     k.lugarExpedicion = tienda.codigoPostal;
     k.emisor = {tienda.rfc.trimmed().toUpper(), tienda.razonSocial.trimmed(), tienda.regimen};
 
@@ -102,7 +102,8 @@ cfdi::Comprobante comprobante40(const Composicion& c, int cliente, const QString
 int reservarFolio() {
     db::Transaccion tx;
     auto usado = [](qint64 f) {
-        return db::valorUnico("select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", f}}).toInt() +
+        return db::valorUnico("select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", f}})
+                       .toInt() +
                    db::valorUnico("select count(*) from Tbl_app_CFDIs where Folio = :f",
                                   {{"f", QString::number(f)}})
                        .toInt() +

@@ -40,8 +40,8 @@ QString formaDePago(const QString& metodo);
 // from the customer's (the general public when the customer has no RFC; a customer with an
 // RFC must have all of it: cfdi::Rechazo otherwise), one line per sale line with the
 // product's SAT keys, calculated. Not validated, not sealed.
-cfdi::Comprobante comprobante40(const Composicion& c, int cliente, const QString& metodo, const QString& folio,
-                                const QDateTime& fecha);
+cfdi::Comprobante comprobante40(const Composicion& c, int cliente, const QString& metodo,
+                                const QString& folio, const QDateTime& fecha);
 
 // Takes the next folio of 4.0 invoices (fiscal::tomarFolio40), passing over a folio that an
 // invoice already recorded holds.

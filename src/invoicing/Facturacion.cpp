@@ -40,9 +40,9 @@
 #include "invoicing/ConexionRemota32.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturasEnDuda.h"
-#include "invoicing/Proveedor.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
+#include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 #include "invoicing/clavesFac.h"
 
@@ -596,6 +596,19 @@ void TFrmFacturacion::BitBtn5Click() {
         fila("select * from Tbl_app_CFDIs where folio = :folio", {{"folio", QString::number(numero)}});
     const QVariantMap s = fila("select * from tbl_app_saldosCFDI where folio = :folio", {{"folio", numero}});
     if (d.isEmpty() || s.isEmpty()) return;
+    if (de(d, "Version").toString() == cfdi::kVersion) {
+        // The 4.0 provider does not mail invoices: the customer gets the stamped XML kept here.
+        const QStringList copia = QDir(factura::carpetaFacturas())
+                                      .entryList({"*-" + de(d, "UUID").toString() + ".xml"}, QDir::Files);
+        ui::mensaje(
+            "El proveedor de facturación 4.0 no envía correos. El XML timbrado de la factura " +
+                QString::number(numero) + " está en " +
+                QDir::toNativeSeparators(copia.isEmpty() ? factura::carpetaFacturas()
+                                                         : factura::carpetaFacturas() + "/" + copia.first()) +
+                "; envíalo al cliente junto con la factura impresa en PDF, gracias",
+            this);
+        return;
+    }
     const QVariantMap c = fila("select * from tblcat_Clientes where id = :id", {{"id", de(s, "Cliente")}});
     // Unreachable service: the screen keeps its entries.
     if (!enviarCorreo(de(d, "UUID").toString(), de(c, "Email").toString())) return;

@@ -82,7 +82,8 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
     raiz->addWidget(lblpermiso);
 
     const bool puede = sesion::TienePermiso(modulo::kGenerarFactura);
-    for (QWidget* w : std::initializer_list<QWidget*>{BtnRegistrar, BtnLiberar, BtnReenviar, TxtUUID, TxtFolio})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{BtnRegistrar, BtnLiberar, BtnReenviar, TxtUUID, TxtFolio})
         w->setVisible(puede);
     lblpermiso->setVisible(!puede);
     ZUMUtils::colorearFoco({TxtUUID, TxtFolio});
@@ -135,8 +136,8 @@ void TFrmFacturasEnDuda::LstEnDudaClick() {
           << "Notas: " + notasTexto(t->notas)
           << "Cliente: " + QString::number(t->pedido.cliente) + " " + t->pedido.nombreReceptor + " RFC " +
                  t->pedido.rfcReceptor
-          << "Total: " + t->pedido.total << "" << "Documento sellado enviado (CFDI 4.0):"
-          << QString::fromUtf8(t->pedido.sellado) << ""
+          << "Total: " + t->pedido.total << ""
+          << "Documento sellado enviado (CFDI 4.0):" << QString::fromUtf8(t->pedido.sellado) << ""
           << "Respuesta del proveedor:" << (t->respuesta.isEmpty() ? QString("(ninguna)") : t->respuesta);
         TxtEnviado->setPlainText(l.join("\n"));
         return;

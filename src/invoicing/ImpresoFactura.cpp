@@ -26,7 +26,7 @@ namespace {
 void disenoCfdi(rpt::Trabajo& t, const PlantillaFactura& pl);
 void datos40(rpt::Trabajo& t, const QByteArray& xml);
 void disenoCfdi40(rpt::Trabajo& t, const PlantillaFactura& pl);
-}
+}  // namespace
 
 rpt::Trabajo impresoCfdi(int folio, const PlantillaFactura& plantilla) {
     rpt::Trabajo t;
@@ -220,7 +220,8 @@ void datos40(rpt::Trabajo& t, const QByteArray& xml) {
     QString impuestos;
     for (const cfdi::Traslado& x : c.traslados)
         impuestos += (impuestos.isEmpty() ? "" : "\n") + QString("IVA ") +
-                     QString::number(double(x.tasa.millonesimas()) / 10000.0, 'f', 0) + "% sobre " + pesos(x.base);
+                     QString::number(double(x.tasa.millonesimas()) / 10000.0, 'f', 0) + "% sobre " +
+                     pesos(x.base);
     const QString tipo = c.tipoDeComprobante == "I" ? "I - Ingreso" : c.tipoDeComprobante;
     QString receptor = c.receptor.nombre;
     QVariantMap m{
@@ -250,7 +251,8 @@ void datos40(rpt::Trabajo& t, const QByteArray& xml) {
         {"MetodoPago", c.metodoPago == cfdi::kPagoEnParcialidades
                            ? QString("PPD - Pago en parcialidades o diferido")
                            : QString("PUE - Pago en una sola exhibición")},
-        {"Moneda", c.moneda + (c.tipoCambio.isZero() ? QString() : "   Tipo de cambio: " + c.tipoCambio.texto())},
+        {"Moneda",
+         c.moneda + (c.tipoCambio.isZero() ? QString() : "   Tipo de cambio: " + c.tipoCambio.texto())},
         {"SubTotal", pesos(c.subTotal)},
         {"Descuento", c.descuento.isZero() ? QString() : pesos(c.descuento)},
         {"Impuestos", impuestos},
@@ -263,8 +265,8 @@ void datos40(rpt::Trabajo& t, const QByteArray& xml) {
     };
     t.datos["DS40"] = unaFila(m);
     rpt::DataSet k;
-    k.columnas = {"ClaveProdServ", "NoIdentificacion", "Cantidad", "ClaveUnidad", "Descripcion", "ObjetoImp",
-                  "ValorUnitario", "Importe", "Descuento", "IVA"};
+    k.columnas = {"ClaveProdServ", "NoIdentificacion", "Cantidad", "ClaveUnidad", "Descripcion",
+                  "ObjetoImp",     "ValorUnitario",    "Importe",  "Descuento",   "IVA"};
     for (const cfdi::Concepto& x : c.conceptos)
         k.filas << QVariantList{x.claveProdServ,
                                 x.noIdentificacion,
@@ -345,12 +347,13 @@ void disenoCfdi40(rpt::Trabajo& t, const PlantillaFactura& pl) {
     ti.texto(16, y, w - 76, 3.5, v("Receptor"), kAjustado);
     ti.texto(w - 58, y, 58, 3.5, v("RfcReceptor", "RFC: "), kNormal);
     y += 7.6;  // room for a name of two lines
-    ti.texto(16, y, w - 16, 3.5,
-             [](const rpt::Contexto& c) {
-                 return "Domicilio fiscal (C.P.): " + c.campo("DS40", "DomicilioReceptor").toString() +
-                        "    Régimen fiscal: " + c.campo("DS40", "RegimenReceptor").toString();
-             },
-             kNormal);
+    ti.texto(
+        16, y, w - 16, 3.5,
+        [](const rpt::Contexto& c) {
+            return "Domicilio fiscal (C.P.): " + c.campo("DS40", "DomicilioReceptor").toString() +
+                   "    Régimen fiscal: " + c.campo("DS40", "RegimenReceptor").toString();
+        },
+        kNormal);
     y += 3.8;
     ti.texto(16, y, w - 16, 3.5, v("UsoCFDI", "Uso del CFDI: "), kNormal);
     y += 3.8;
@@ -371,25 +374,33 @@ void disenoCfdi40(rpt::Trabajo& t, const PlantillaFactura& pl) {
     enc.texto(cIm, 1.2, 24, 4, "Importe", kDerechaNegrita);
 
     rpt::Banda& d = l.banda(rpt::TipoBanda::Detalle, 7.5);
-    d.texto(cCl + 1, 0.5, 15, 3.5, [](const rpt::Contexto& c) { return c.texto("ClaveProdServ"); }, kNormal);
-    d.texto(cCa, 0.5, 13, 3.5, [](const rpt::Contexto& c) { return c.texto("Cantidad"); }, kDerecha);
-    d.texto(cUn + 1, 0.5, 19, 3.5, [](const rpt::Contexto& c) { return c.texto("ClaveUnidad"); }, kNormal);
-    d.texto(cDe, 0.5, cOb - cDe - 1, 3.5,
-            [](const rpt::Contexto& c) {
-                return c.texto("Descripcion") + "  (código " + c.texto("NoIdentificacion") + ")";
-            },
-            kAjustado);
-    d.texto(cOb, 0.5, 10, 3.5, [](const rpt::Contexto& c) { return c.texto("ObjetoImp"); }, kNormal);
-    d.texto(cVu, 0.5, 24, 3.5, [](const rpt::Contexto& c) { return c.texto("ValorUnitario"); }, kDerecha);
-    d.texto(cIm, 0.5, 24, 3.5, [](const rpt::Contexto& c) { return c.texto("Importe"); }, kDerecha);
-    d.texto(cDe, 4, cOb - cDe - 1, 3,
-            [](const rpt::Contexto& c) {
-                QString r;
-                if (!c.texto("IVA").isEmpty()) r = "IVA trasladado: " + c.texto("IVA");
-                if (!c.texto("Descuento").isEmpty()) r += "   Descuento: " + c.texto("Descuento");
-                return r;
-            },
-            rpt::Estilo{6});
+    d.texto(
+        cCl + 1, 0.5, 15, 3.5, [](const rpt::Contexto& c) { return c.texto("ClaveProdServ"); }, kNormal);
+    d.texto(
+        cCa, 0.5, 13, 3.5, [](const rpt::Contexto& c) { return c.texto("Cantidad"); }, kDerecha);
+    d.texto(
+        cUn + 1, 0.5, 19, 3.5, [](const rpt::Contexto& c) { return c.texto("ClaveUnidad"); }, kNormal);
+    d.texto(
+        cDe, 0.5, cOb - cDe - 1, 3.5,
+        [](const rpt::Contexto& c) {
+            return c.texto("Descripcion") + "  (código " + c.texto("NoIdentificacion") + ")";
+        },
+        kAjustado);
+    d.texto(
+        cOb, 0.5, 10, 3.5, [](const rpt::Contexto& c) { return c.texto("ObjetoImp"); }, kNormal);
+    d.texto(
+        cVu, 0.5, 24, 3.5, [](const rpt::Contexto& c) { return c.texto("ValorUnitario"); }, kDerecha);
+    d.texto(
+        cIm, 0.5, 24, 3.5, [](const rpt::Contexto& c) { return c.texto("Importe"); }, kDerecha);
+    d.texto(
+        cDe, 4, cOb - cDe - 1, 3,
+        [](const rpt::Contexto& c) {
+            QString r;
+            if (!c.texto("IVA").isEmpty()) r = "IVA trasladado: " + c.texto("IVA");
+            if (!c.texto("Descuento").isEmpty()) r += "   Descuento: " + c.texto("Descuento");
+            return r;
+        },
+        rpt::Estilo{6});
 
     rpt::Banda& r = l.banda(rpt::TipoBanda::Resumen, 10);
     double yr = 1;

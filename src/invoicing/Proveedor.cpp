@@ -23,8 +23,9 @@ QString Proveedor32::faltante() const {
 
 Envio Proveedor32::timbrar(const Pedido& p) {
     fel::ConexionRemota32Soap cliente(destino_, pantalla_);
-    const QStringList resp = cliente.GenerarCFDIv32(claves_, p.envio.receptor, p.envio.cfdi, {}, p.envio.conceptos,
-                                                    p.envio.aduana, {}, p.envio.traslados, {}, {});
+    const QStringList resp =
+        cliente.GenerarCFDIv32(claves_, p.envio.receptor, p.envio.cfdi, {}, p.envio.conceptos, p.envio.aduana,
+                               {}, p.envio.traslados, {}, {});
     Envio e;
     e.completa = resp.join("\n");
     const QString primero = fel::elemento(resp, 0);
@@ -94,7 +95,8 @@ QString razon(const fel::RespuestaHttp& r) {
 }
 }  // namespace
 
-fel::RespuestaHttp Proveedor40::llamar(const QByteArray& metodo, const QString& ruta, const QByteArray& cuerpo) {
+fel::RespuestaHttp Proveedor40::llamar(const QByteArray& metodo, const QString& ruta,
+                                       const QByteArray& cuerpo) {
     QString base = destino_.url;
     while (base.endsWith('/')) base.chop(1);
     const QUrl url(base + ruta, QUrl::StrictMode);
@@ -104,10 +106,11 @@ fel::RespuestaHttp Proveedor40::llamar(const QByteArray& metodo, const QString& 
                                  "La dirección del proveedor de facturación no es válida: " + destino_.url);
     // The password never crosses a network in clear: plain HTTP only to this same machine.
     if (esquema == "http" && !esLocal(url.host()))
-        throw fel::FallaServicio(fel::TipoFalla::Configuracion,
-                                 "La dirección del proveedor de facturación debe ser segura (https): " +
-                                     destino_.url);
-    const QByteArray autorizacion = "Basic " + (destino_.usuario + ":" + destino_.contrasena).toUtf8().toBase64();
+        throw fel::FallaServicio(
+            fel::TipoFalla::Configuracion,
+            "La dirección del proveedor de facturación debe ser segura (https): " + destino_.url);
+    const QByteArray autorizacion =
+        "Basic " + (destino_.usuario + ":" + destino_.contrasena).toUtf8().toBase64();
     return fel::postUnaVez(url,
                            {{"Content-Type", "application/xml; charset=utf-8"},
                             {"Authorization", autorizacion},
@@ -155,8 +158,8 @@ QString Proveedor40::estado(const QString& uuid) {
     const fel::RespuestaHttp r = llamar("GET", "/consultar?" + q.toString(QUrl::FullyEncoded), {});
     if (r.estado == 404) return QString();
     if (r.estado != 200)
-        throw fel::FallaServicio(fel::TipoFalla::Http, "El proveedor de facturación no pudo consultar: " + razon(r),
-                                 true);
+        throw fel::FallaServicio(fel::TipoFalla::Http,
+                                 "El proveedor de facturación no pudo consultar: " + razon(r), true);
     return QJsonDocument::fromJson(r.cuerpo).object()["estado"].toString();
 }
 

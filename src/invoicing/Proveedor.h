@@ -17,9 +17,9 @@ namespace factura {
 // as fel::FallaServicio, whose enviada() tells whether the request may have arrived.
 struct Envio {
     enum Tipo {
-        Timbrado,   // the provider answered with a stamped document
-        Rechazo,    // the provider refused it: nothing was stamped
-        Incierto,   // an answer that does not say clearly whether it stamped
+        Timbrado,  // the provider answered with a stamped document
+        Rechazo,   // the provider refused it: nothing was stamped
+        Incierto,  // an answer that does not say clearly whether it stamped
     } tipo = Incierto;
     QString documento;  // Timbrado: the stamped document
     QString motivo;     // Rechazo: the provider's reason; Incierto: why it is unclear

@@ -299,8 +299,9 @@ Resultado reenviar(qlonglong id, ProveedorTimbrado& proveedor) {
     }
     if (!t.pedido.es40() || t.pedido.sellado.isEmpty() || proveedor.version() != t.pedido.version) {
         r.tipo = Resultado::EnDuda;
-        r.mensaje = "Esta solicitud no se puede enviar de nuevo sin riesgo de timbrar dos veces: consulta con el "
-                    "proveedor y registra su folio fiscal o libera las notas, gracias";
+        r.mensaje =
+            "Esta solicitud no se puede enviar de nuevo sin riesgo de timbrar dos veces: consulta con el "
+            "proveedor y registra su folio fiscal o libera las notas, gracias";
         return r;
     }
     const QString notas = t.pedido.composicion.idsTexto();
@@ -390,8 +391,8 @@ void adoptarRespuestasAnteriores(QStringList& avisos) {
                 for (int i = 0; i < rec.count(); ++i) cliente[rec.fieldName(i)] = q.valor(rec.fieldName(i));
             }
         }
-        const Pedido p = pedido(componer(notas, plan["tasa"].toString(), plan["incluyeIva"].toBool()), cliente,
-                                numeroCliente, plan["metodo"].toString(), QString());
+        const Pedido p = pedido(componer(notas, plan["tasa"].toString(), plan["incluyeIva"].toBool()),
+                                cliente, numeroCliente, plan["metodo"].toString(), QString());
         try {
             guardarRespuesta(abrirTimbrado(p), documento);
             QFile::rename(d.filePath(n), d.filePath(marca + "-respuesta-adoptada.xml"));
@@ -414,15 +415,16 @@ QStringList recuperarPendientes(ProveedorTimbrado* proveedor) {
     for (const Timbrado& t : timbradosAbiertos()) {
         // A sealed 4.0 document in doubt, or left in flight by this station, is sent again as
         // it was: the provider answers a repeated document with the stamp it made.
-        const bool sinRespuesta = t.estado == estado::kEnDuda ||
-                                  (t.respuesta.isEmpty() && t.estacion == sesion::estacion());
+        const bool sinRespuesta =
+            t.estado == estado::kEnDuda || (t.respuesta.isEmpty() && t.estacion == sesion::estacion());
         if (proveedor && t.pedido.es40() && proveedor->version() == t.pedido.version && sinRespuesta) {
             const Resultado r = reenviar(t.id, *proveedor);
             if (r.tipo == Resultado::Registrada)
-                avisos << "Se registró la factura " + QString::number(r.timbre.folio) + " de las notas " +
-                              t.pedido.composicion.idsTexto() +
-                              ", que había quedado en duda: el proveedor respondió con el timbre que ya había "
-                              "hecho, gracias";
+                avisos
+                    << "Se registró la factura " + QString::number(r.timbre.folio) + " de las notas " +
+                           t.pedido.composicion.idsTexto() +
+                           ", que había quedado en duda: el proveedor respondió con el timbre que ya había "
+                           "hecho, gracias";
             continue;
         }
         // Only an answer kept as stamped and valid, never one already in doubt.

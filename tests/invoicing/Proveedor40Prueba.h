@@ -56,7 +56,8 @@ struct Proveedor40Prueba {
         config::escribir(factura::cfg40::Version, "4.0");
         config::escribir(config::TipoFactura, "3");
         config::escribir(config::TiempoEspera, "20");
-        fiscal::cargarCertificado(csd.archivoCer, QString(csd.archivoCer).replace(".cer", ".key"), contrasena);
+        fiscal::cargarCertificado(csd.archivoCer, QString(csd.archivoCer).replace(".cer", ".key"),
+                                  contrasena);
         config::escribir(factura::cfg40::UrlProveedor, url);
         cuentaProveedor(cuenta);
         return folio;

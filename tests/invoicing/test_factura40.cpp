@@ -123,14 +123,16 @@ class TestFactura40 : public QObject {
             cliente = t.cliente("Ingrid Xodar");
             Proveedor40Prueba::datosFiscales(cliente);
             const int frenos = t.familia("Frenos");
-            db::ejecutar("update tblcat_familias set ClaveProdServ = '25171700', ClaveUnidad = 'H87', "
-                         "ObjetoImp = '02' where Id = :id",
-                         {{"id", frenos}});
+            db::ejecutar(
+                "update tblcat_familias set ClaveProdServ = '25171700', ClaveUnidad = 'H87', "
+                "ObjetoImp = '02' where Id = :id",
+                {{"id", frenos}});
             const int m = t.marca("Nissan");
             balata = t.producto("Balata delantera", 100, 50, 10, m, t.modelo(m, "Tsuru"), frenos);
             aceite = t.producto("Aceite 20W50", 100, 50, 10, m, t.modelo(m, "Sentra"), frenos);
-            db::ejecutar("update tblcat_productos set ClaveProdServ = '15121500', ClaveUnidad = 'LTR' where Id = :id",
-                         {{"id", aceite}});
+            db::ejecutar(
+                "update tblcat_productos set ClaveProdServ = '15121500', ClaveUnidad = 'LTR' where Id = :id",
+                {{"id", aceite}});
         }
         void cuentaProveedor(const QString& cuenta) { Proveedor40Prueba::cuentaProveedor(cuenta); }
     };
@@ -164,8 +166,8 @@ class TestFactura40 : public QObject {
     void initTestCase() {
         QVERIFY2(sat::herramientas(), "faltan xmllint, xsltproc o los archivos del SAT");
         QString error;
-        csd_ = prueba::crearCsd(certificados_, "tienda", kRfcTienda, 365, "30001000000500003416", kContrasenaKey,
-                                &error);
+        csd_ = prueba::crearCsd(certificados_, "tienda", kRfcTienda, 365, "30001000000500003416",
+                                kContrasenaKey, &error);
         QVERIFY2(!csd_.cer.isEmpty(), qPrintable(error));
         doble_ = Proveedor40Prueba::leer();
     }
@@ -179,14 +181,46 @@ class TestFactura40 : public QObject {
         QTest::addColumn<QString>("formaPago");
         QTest::addColumn<QString>("rfcReceptor");
         QTest::addColumn<QString>("total");
-        QTest::newRow("contado en efectivo") << "efectivo" << "PUE" << "01" << "XOJI740919U48" << "232.00";
-        QTest::newRow("con tarjeta") << "tarjeta" << "PUE" << "04" << "XOJI740919U48" << "232.00";
-        QTest::newRow("credito sin pagar") << "credito" << "PPD" << "99" << "XOJI740919U48" << "232.00";
-        QTest::newRow("credito ya pagado") << "pagado" << "PUE" << "01" << "XOJI740919U48" << "232.00";
-        QTest::newRow("pago no identificado") << "ni" << "PPD" << "99" << "XOJI740919U48" << "232.00";
-        QTest::newRow("precio con IVA incluido") << "incluido" << "PUE" << "01" << "XOJI740919U48" << "200.00";
-        QTest::newRow("publico en general") << "publico" << "PUE" << "01" << "XAXX010101000" << "232.00";
-        QTest::newRow("cliente extranjero") << "extranjero" << "PUE" << "01" << "XEXX010101000" << "232.00";
+        QTest::newRow("contado en efectivo") << "efectivo"
+                                             << "PUE"
+                                             << "01"
+                                             << "XOJI740919U48"
+                                             << "232.00";
+        QTest::newRow("con tarjeta") << "tarjeta"
+                                     << "PUE"
+                                     << "04"
+                                     << "XOJI740919U48"
+                                     << "232.00";
+        QTest::newRow("credito sin pagar") << "credito"
+                                           << "PPD"
+                                           << "99"
+                                           << "XOJI740919U48"
+                                           << "232.00";
+        QTest::newRow("credito ya pagado") << "pagado"
+                                           << "PUE"
+                                           << "01"
+                                           << "XOJI740919U48"
+                                           << "232.00";
+        QTest::newRow("pago no identificado") << "ni"
+                                              << "PPD"
+                                              << "99"
+                                              << "XOJI740919U48"
+                                              << "232.00";
+        QTest::newRow("precio con IVA incluido") << "incluido"
+                                                 << "PUE"
+                                                 << "01"
+                                                 << "XOJI740919U48"
+                                                 << "200.00";
+        QTest::newRow("publico en general") << "publico"
+                                            << "PUE"
+                                            << "01"
+                                            << "XAXX010101000"
+                                            << "232.00";
+        QTest::newRow("cliente extranjero") << "extranjero"
+                                            << "PUE"
+                                            << "01"
+                                            << "XEXX010101000"
+                                            << "232.00";
     }
     void documentos() {
         QFETCH(QString, caso);
@@ -196,16 +230,19 @@ class TestFactura40 : public QObject {
         QFETCH(QString, total);
         Caso c(doble_, csd_);
         const bool credito = caso == "credito" || caso == "pagado";
-        const int a = venta({{c.balata, 1, 100}, {c.aceite, 2, 50}}, credito, c.cliente, caso == "pagado" ? 200 : 0);
+        const int a =
+            venta({{c.balata, 1, 100}, {c.aceite, 2, 50}}, credito, c.cliente, caso == "pagado" ? 200 : 0);
         if (caso == "publico")
             db::ejecutar("update tblcat_clientes set RFC = '' where Id = :id", {{"id", c.cliente}});
         if (caso == "extranjero")
-            db::ejecutar("update tblcat_clientes set RFC = 'XEXX010101000', NombreFiscal = 'JOHN SMITH', "
-                         "ResidenciaFiscal = 'USA', NumRegIdTrib = '123456789' where Id = :id",
-                         {{"id", c.cliente}});
+            db::ejecutar(
+                "update tblcat_clientes set RFC = 'XEXX010101000', NombreFiscal = 'JOHN SMITH', "
+                "ResidenciaFiscal = 'USA', NumRegIdTrib = '123456789' where Id = :id",
+                {{"id", c.cliente}});
         const QString metodo = caso == "tarjeta" ? "Tarjeta" : caso == "ni" ? "NO IDENTIFICADO" : "Efectivo";
         const factura::Composicion comp = factura::componer({a}, "16", caso == "incluido");
-        const factura::Pedido p = factura::pedido40(comp, c.cliente, metodo, "", fiscal::cargarCsdDeLaTienda());
+        const factura::Pedido p =
+            factura::pedido40(comp, c.cliente, metodo, "", fiscal::cargarCsdDeLaTienda());
         const cfdi::Comprobante k = cfdi::leerComprobante(p.sellado);
         QCOMPARE(k.metodoPago, metodoPago);
         QCOMPARE(k.formaPago, formaPago);
@@ -290,8 +327,9 @@ class TestFactura40 : public QObject {
         QCOMPARE(copias.size(), 1);
         const QFileInfo copia(factura::carpetaFacturas() + "/" + copias.first());
         QVERIFY(copia.permissions().testFlag(QFileDevice::ReadOwner));
-        QCOMPARE(int(copia.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)),
+        QCOMPARE(int(copia.permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)),
                  0);
         // The request is closed; no sale is held.
         QCOMPARE(factura::timbradosAbiertos().size(), 0);
@@ -301,17 +339,19 @@ class TestFactura40 : public QObject {
         const QList<rpt::Documento> docs = rpt::prueba::impresos();
         QCOMPARE(docs.size(), 1);
         const QString texto = docs.first().texto();
-        for (const QString& s : {"Factura A " + QString::number(folio), f.timbre.uuid, QString("601 - General de Ley Personas Morales"),
-                                 QString("612 - "), QString("G01 - "), QString("25171700"), QString("15121500"),
-                                 QString("99 - Por definir"), QString("PPD - Pago en parcialidades o diferido"),
-                                 QString("30001000000500003416"), f.timbre.noCertificadoSat, f.timbre.fechaTimbrado,
-                                 QString("Sello digital del SAT:"), cfdi::cadenaOriginalTimbre(f.timbre).left(40),
-                                 QString("$3,703,703.67")})
+        for (const QString& s :
+             {"Factura A " + QString::number(folio), f.timbre.uuid,
+              QString("601 - General de Ley Personas Morales"), QString("612 - "), QString("G01 - "),
+              QString("25171700"), QString("15121500"), QString("99 - Por definir"),
+              QString("PPD - Pago en parcialidades o diferido"), QString("30001000000500003416"),
+              f.timbre.noCertificadoSat, f.timbre.fechaTimbrado, QString("Sello digital del SAT:"),
+              cfdi::cadenaOriginalTimbre(f.timbre).left(40), QString("$3,703,703.67")})
             QVERIFY2(texto.contains(s), qPrintable("falta en el impreso: " + s + "\n" + texto));
         const QString esperado = cfdi::textoQr(f);
         QCOMPARE(decodificarQr(factura::archivoCodigo(f.timbre.uuid)), esperado);
         const QString prefijo = c.t.carpeta() + "/factura40";
-        QVERIFY(rpt::motor::imagenDePagina(docs.first().paginas.first(), 150).save(prefijo + "-1.png", "PNG"));
+        QVERIFY(
+            rpt::motor::imagenDePagina(docs.first().paginas.first(), 150).save(prefijo + "-1.png", "PNG"));
         QCOMPARE(decodificarQr(prefijo + "-1.png"), esperado);
         QVERIFY(rpt::exportarPdf(docs.first(), prefijo + ".pdf"));
         if (!qEnvironmentVariableIsEmpty("REFA_GUARDAR_FACTURA40"))
@@ -336,14 +376,16 @@ class TestFactura40 : public QObject {
         const int a = venta({{c.balata, 1, 100}});
         qsizetype antes = doble_.peticiones().size();
         QString mensajes = facturar(c, {a});
-        QVERIFY2(mensajes.contains("El proveedor de facturación rechazó la factura de las notas " + QString::number(a)),
+        QVERIFY2(mensajes.contains("El proveedor de facturación rechazó la factura de las notas " +
+                                   QString::number(a)),
                  qPrintable(mensajes));
         QVERIFY2(mensajes.contains("Rechazo de prueba: esta cuenta no timbra."), qPrintable(mensajes));
         QCOMPARE(doble_.timbrados(antes).size(), 1);
         QCOMPARE(facturaDe(a), 0);
         QCOMPARE(contar("Tbl_app_CFDIs"), 0);
         QCOMPARE(factura::timbradosAbiertos().size(), 0);
-        QCOMPARE(db::valorUnico("select Estado from tbl_app_timbrados").toString(), factura::estado::kRechazada);
+        QCOMPARE(db::valorUnico("select Estado from tbl_app_timbrados").toString(),
+                 factura::estado::kRechazada);
 
         // A regime that does not fit a person's RFC: told before anything leaves.
         c.cuentaProveedor("normal");
@@ -351,7 +393,8 @@ class TestFactura40 : public QObject {
         const QString folio = config::valor(factura::cfg40::SiguienteFolio);
         antes = doble_.peticiones().size();
         mensajes = facturar(c, {a});
-        QVERIFY2(mensajes.contains("no se envió nada") && mensajes.contains("El régimen fiscal 601 no es de personas físicas"),
+        QVERIFY2(mensajes.contains("no se envió nada") &&
+                     mensajes.contains("El régimen fiscal 601 no es de personas físicas"),
                  qPrintable(mensajes));
         QCOMPARE(doble_.timbrados(antes).size(), 0);
         QCOMPARE(config::valor(factura::cfg40::SiguienteFolio), folio);
@@ -403,7 +446,8 @@ class TestFactura40 : public QObject {
             QVERIFY(d.BtnReenviar->isEnabled());
             d.BtnReenviar->click();
         }
-        QVERIFY2(c.t.guion.mostrados.join("\n").contains("registr"), qPrintable(c.t.guion.mostrados.join("\n")));
+        QVERIFY2(c.t.guion.mostrados.join("\n").contains("registr"),
+                 qPrintable(c.t.guion.mostrados.join("\n")));
         QVERIFY(facturaDe(a) > 0);
         QCOMPARE(contar("Tbl_app_CFDIs"), 1);
         QCOMPARE(factura::timbradosAbiertos().size(), 0);

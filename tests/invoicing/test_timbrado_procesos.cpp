@@ -214,8 +214,8 @@ void TestTimbradoProcesos::estacionMatadaMientrasTimbra40() {
     const Proveedor40Prueba doble = Proveedor40Prueba::leer();
     QTemporaryDir certificados;
     QString error;
-    const prueba::CsdDePrueba csd =
-        prueba::crearCsd(certificados, "tienda", "CTO850312KV4", 365, "30001000000500003416", "12345678a", &error);
+    const prueba::CsdDePrueba csd = prueba::crearCsd(certificados, "tienda", "CTO850312KV4", 365,
+                                                     "30001000000500003416", "12345678a", &error);
     QVERIFY2(!csd.cer.isEmpty(), qPrintable(error));
     TiendaDePrueba t;
     Proveedor40Prueba::configurarTienda(doble.url, csd, "12345678a", "normal");
@@ -271,8 +271,9 @@ void TestTimbradoProcesos::estacionMatadaMientrasTimbra40() {
                 continue;
             }
             hechas.insert(uuid);
-            QCOMPARE(db::valorUnico("select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toInt(),
-                     1);
+            QCOMPARE(
+                db::valorUnico("select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toInt(),
+                1);
         }
         // One stamp per invoice recorded, one invoice per sale invoiced.
         const int registradas = db::valorUnico("select count(*) from Tbl_app_CFDIs").toInt();

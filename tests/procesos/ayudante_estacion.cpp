@@ -42,11 +42,11 @@
 #include "app/Arranque.h"
 #include "app/Main.h"
 #include "catalog/ListaPartes.h"
+#include "common/DatosFiscales.h"
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
-#include "common/DatosFiscales.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
@@ -179,8 +179,9 @@ bool obedecer(const QStringList& w, pos::Ticket& ticket) {
         decir(QString("factura %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
     } else if (orden == "entra") {
         const sesion::Intento r = sesion::entrar(w.value(1), w.value(2));
-        decir(r.usuario ? "entra " + QString::number(r.usuario)
-                        : r.espera > 0 ? "espera " + QString::number(r.espera) : QString("rechazado"));
+        decir(r.usuario      ? "entra " + QString::number(r.usuario)
+              : r.espera > 0 ? "espera " + QString::number(r.espera)
+                             : QString("rechazado"));
     } else if (orden == "productos") {
         for (int i = 0; i < entero(1); ++i) decir("producto " + QString::number(agregarProducto(i + 1)));
         decir("hecho");
