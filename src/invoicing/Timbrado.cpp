@@ -249,6 +249,13 @@ Resultado timbrar(const Pedido& p, ProveedorTimbrado& proveedor) {
     const QString notas = p.composicion.idsTexto();
     r.mensaje = proveedor.faltante();
     if (!r.mensaje.isEmpty()) return r;
+    if (p.es40() != (proveedor.version() == "4.0")) {
+        // A store that changed its invoicing version between composing and sending.
+        r.mensaje = "La factura se preparó para la versión " + QString(p.es40() ? "4.0" : "3.2") +
+                    " y el proveedor configurado es de la " + proveedor.version() +
+                    "; no se envió nada. Intenta de nuevo, gracias";
+        return r;
+    }
     try {
         r.timbrado = abrirTimbrado(p);
     } catch (const NotaYaFacturada& e) {
