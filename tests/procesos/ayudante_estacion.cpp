@@ -20,6 +20,8 @@
 //                                   provider set in the store, as "Generar Factura" does;
 //                                   prints "factura <resultado> <folio>" (Registrada,
 //                                   Rechazada, NoEnviada, EnDuda or Ocupada);
+//        "folios40 <n>"             takes n folios of 4.0 invoices, each "folio <numero>", then
+//                                   "hecho";
 //        "entra <usuario> <password>"  one login attempt, as the login window makes it:
 //                                   prints "entra <id>", "rechazado" or "espera <ms>";
 //        "fin"                      ends.
@@ -40,6 +42,7 @@
 #include "app/Arranque.h"
 #include "app/Main.h"
 #include "catalog/ListaPartes.h"
+#include "common/DatosFiscales.h"
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
 #include "db/DataFolder.h"
@@ -165,8 +168,12 @@ bool obedecer(const QStringList& w, pos::Ticket& ticket) {
         decir(QString("factura %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
     } else if (orden == "entra") {
         const sesion::Intento r = sesion::entrar(w.value(1), w.value(2));
-        decir(r.usuario ? "entra " + QString::number(r.usuario)
-                        : r.espera > 0 ? "espera " + QString::number(r.espera) : QString("rechazado"));
+        decir(r.usuario      ? "entra " + QString::number(r.usuario)
+              : r.espera > 0 ? "espera " + QString::number(r.espera)
+                             : QString("rechazado"));
+    } else if (orden == "folios40") {
+        for (int i = 0; i < entero(1); ++i) decir("folio " + QString::number(fiscal::tomarFolio40().folio));
+        decir("hecho");
     } else if (orden == "productos") {
         for (int i = 0; i < entero(1); ++i) decir("producto " + QString::number(agregarProducto(i + 1)));
         decir("hecho");
