@@ -17,6 +17,7 @@
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Schema.h"
+#include "db/Secreto.h"
 #include "db/Sql.h"
 #include "tools/Archivador.h"
 #include "tools/Demo.h"
