@@ -5,6 +5,7 @@
 
 #include "db/Sql.h"
 
+class CamposClavesSat;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -90,6 +91,8 @@ class TFrmProductos : public QWidget {
     QRadioButton* RBPesos;
     QRadioButton* RBDolares;
     QComboBox* CmbUnidades;
+    // The product's own SAT keys on 4.0 invoices; empty ones are its family's.
+    CamposClavesSat* ClavesSat;
     QPushButton* BtnAdd;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;

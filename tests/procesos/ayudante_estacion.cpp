@@ -22,6 +22,8 @@
 //                                   Rechazada, NoEnviada, EnDuda or Ocupada);
 //        "factura40 <nota> <cliente>"  the same as a CFDI 4.0 sealed with the store's
 //                                   certificate, through the store's 4.0 provider;
+//        "folios40 <n>"             takes n folios of 4.0 invoices, each "folio <numero>", then
+//                                   "hecho";
 //        "entra <usuario> <password>"  one login attempt, as the login window makes it:
 //                                   prints "entra <id>", "rechazado" or "espera <ms>";
 //        "fin"                      ends.
@@ -182,6 +184,9 @@ bool obedecer(const QStringList& w, pos::Ticket& ticket) {
         decir(r.usuario      ? "entra " + QString::number(r.usuario)
               : r.espera > 0 ? "espera " + QString::number(r.espera)
                              : QString("rechazado"));
+    } else if (orden == "folios40") {
+        for (int i = 0; i < entero(1); ++i) decir("folio " + QString::number(fiscal::tomarFolio40().folio));
+        decir("hecho");
     } else if (orden == "productos") {
         for (int i = 0; i < entero(1); ++i) decir("producto " + QString::number(agregarProducto(i + 1)));
         decir("hecho");
