@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <QUuid>
 
 #include "CsdDePrueba.h"
 #include "common/Configuracion.h"
@@ -28,14 +29,23 @@ struct Proveedor40Prueba {
         const fel::RespuestaHttp r = fel::postUnaVez(QUrl(url + "/peticiones"), {}, {}, {}, 10000, "GET");
         return QJsonDocument::fromJson(r.cuerpo).array();
     }
-    // The stamping requests received after the first `desde` requests; each says the "uuid"
-    // it got and whether it made a "nuevo" stamp.
+    // The stamping requests of the current test store received after the first `desde`
+    // requests (of any store); each says the "uuid" it got and whether it made a "nuevo" stamp.
     QList<QJsonObject> timbrados(qsizetype desde = 0) const {
         const QJsonArray a = peticiones();
         QList<QJsonObject> r;
-        for (qsizetype i = desde; i < a.size(); ++i)
-            if (a[i].toObject()["ruta"].toString() == "/timbrar") r << a[i].toObject();
+        for (qsizetype i = desde; i < a.size(); ++i) {
+            const QJsonObject o = a[i].toObject();
+            if (o["ruta"].toString() == "/timbrar" && o["modo"].toString().endsWith("-" + marca())) r << o;
+        }
         return r;
+    }
+
+    // The current test store's mark in the provider's user names ("<mode>-<mark>"): tests
+    // running at once against the one stand-in tell their own requests apart.
+    static QString& marca() {
+        static QString m;
+        return m;
     }
 
     // The open test store invoices in 4.0 through the stand-in: the store's fiscal data, its
@@ -46,6 +56,7 @@ struct Proveedor40Prueba {
     static int configurarTienda(const QString& url, const prueba::CsdDePrueba& csd, const QString& contrasena,
                                 const QString& cuenta) {
         reloj::liberar();
+        marca() = QUuid::createUuid().toString(QUuid::Id128).left(12);
         static int siguiente = int(QDateTime::currentSecsSinceEpoch() % 100000) * 100;
         const int folio = siguiente += 10;
         config::escribir(config::RazonSocial, "CASA TOLVANE");
@@ -63,7 +74,7 @@ struct Proveedor40Prueba {
         return folio;
     }
     static void cuentaProveedor(const QString& cuenta) {
-        config::escribir(factura::cfg40::UsuarioProveedor, cuenta);
+        config::escribir(factura::cfg40::UsuarioProveedor, cuenta + "-" + marca());
         config::escribir(factura::cfg40::ContrasenaProveedor, secreto::cifrar("clave"));
     }
     // A customer with complete fiscal data (a person).

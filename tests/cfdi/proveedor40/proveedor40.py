@@ -18,7 +18,8 @@ HTTP on the loopback interface:
   GET  /peticiones   every request received, as JSON (a stamping request: the "uuid" it got
                      and whether it made a "nuevo" stamp)
 
-The user name chooses how the provider answers a stamping request:
+The user name (its part before a "-"; the rest tells apart the requests of tests running at
+once) chooses how the provider answers a stamping request:
   rechazo   refuses every document
   lento     stamps, then answers later than any sensible time limit
   corte     stamps, then drops the connection without answering
@@ -290,10 +291,10 @@ class Manejador(BaseHTTPRequestHandler):
     def do_POST(self):
         url = urlparse(self.path)
         cuerpo = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        modo = self.modo()
-        peticion = {"ruta": url.path, "modo": modo, "bytes": len(cuerpo)}
+        cuenta = self.modo()
+        peticion = {"ruta": url.path, "modo": cuenta, "bytes": len(cuerpo)}
         _peticiones.append(peticion)
-        if modo is None:
+        if cuenta is None:
             return self.responder(401, {"codigo": "401", "mensaje": "Usuario o contraseña incorrectos."})
         if url.path == "/cancelar":
             u = parse_qs(url.query).get("uuid", [""])[0]
@@ -304,6 +305,9 @@ class Manejador(BaseHTTPRequestHandler):
         if url.path != "/timbrar":
             return self.responder(404, {"codigo": "404", "mensaje": "No existe."})
         try:
+            # The part of the user name before a "-" is the mode: tests running at once
+            # tell their requests apart by the rest.
+            modo = cuenta.split("-", 1)[0]
             timbrado, nuevo = self.proveedor.timbrar(cuerpo, modo)
             # Which stamp each request got, and whether it made a new one.
             peticion["uuid"] = self.proveedor.uuid_de(timbrado)
