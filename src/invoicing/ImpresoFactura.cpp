@@ -23,6 +23,27 @@ rpt::Expr dinero(const QString& ds, const QString& col) {
 }  // namespace
 
 namespace {
+// The issuer's block at the top left of a printed invoice, `ancho` wide: the design's logo and
+// lines, or the store's own heading. Returns the height it takes.
+double emisorDeFactura(rpt::Banda& ti, const PlantillaFactura& pl, double ancho, double k,
+                       const rpt::Estilo& normal, const rpt::Estilo& negrita) {
+    double y = 0;
+    if (pl.emisor.isEmpty() && pl.logo.isEmpty()) {
+        rpt::encabezadoTienda(ti, ancho, y);
+        return y;
+    }
+    if (!pl.logo.isEmpty()) {
+        const QString logo = pl.logo;
+        ti.imagen(0, 0, 25, 25, [logo](const rpt::Contexto&) { return logo; });
+    }
+    const double x = pl.logo.isEmpty() ? 0 : 27;
+    for (int i = 0; i < pl.emisor.size(); ++i) {
+        ti.texto(x, y, ancho - x, 4 * k, pl.emisor[i], i == 0 ? negrita : normal);
+        y += 4.5 * k;
+    }
+    return qMax(y, pl.logo.isEmpty() ? 0.0 : 26.0);
+}
+
 void disenoCfdi(rpt::Trabajo& t, const PlantillaFactura& pl);
 void datos40(rpt::Trabajo& t, const QByteArray& xml);
 void disenoCfdi40(rpt::Trabajo& t, const PlantillaFactura& pl);
@@ -73,21 +94,7 @@ void disenoCfdi(rpt::Trabajo& t, const PlantillaFactura& pl) {
     const double w = l.pagina.anchoUtil();
 
     rpt::Banda& ti = l.banda(rpt::TipoBanda::Titulo, 10);
-    double y = 0;
-    if (pl.emisor.isEmpty() && pl.logo.isEmpty()) {
-        rpt::encabezadoTienda(ti, w * 0.48, y);
-    } else {
-        if (!pl.logo.isEmpty()) {
-            const QString logo = pl.logo;
-            ti.imagen(0, 0, 25, 25, [logo](const rpt::Contexto&) { return logo; });
-        }
-        const double x = pl.logo.isEmpty() ? 0 : 27;
-        for (int i = 0; i < pl.emisor.size(); ++i) {
-            ti.texto(x, y, w * 0.55 - x, 4 * k, pl.emisor[i], i == 0 ? kNegrita : kNormal);
-            y += 4.5 * k;
-        }
-        y = qMax(y, pl.logo.isEmpty() ? 0.0 : 26.0);
-    }
+    double y = emisorDeFactura(ti, pl, w * 0.55, k, kNormal, kNegrita);
     const double x2 = w * 0.58, w2 = w - x2;
     double y2 = 0;
     ti.texto(x2, y2, w2, 6, campo("DSCFDi", "Folio", "Factura: "), kTitulo);
@@ -302,21 +309,7 @@ void disenoCfdi40(rpt::Trabajo& t, const PlantillaFactura& pl) {
     const double w = l.pagina.anchoUtil();
 
     rpt::Banda& ti = l.banda(rpt::TipoBanda::Titulo, 10);
-    double y = 0;
-    if (pl.emisor.isEmpty() && pl.logo.isEmpty()) {
-        rpt::encabezadoTienda(ti, w * 0.55, y);
-    } else {
-        if (!pl.logo.isEmpty()) {
-            const QString logo = pl.logo;
-            ti.imagen(0, 0, 25, 25, [logo](const rpt::Contexto&) { return logo; });
-        }
-        const double x = pl.logo.isEmpty() ? 0 : 27;
-        for (int i = 0; i < pl.emisor.size(); ++i) {
-            ti.texto(x, y, w * 0.48 - x, 4, pl.emisor[i], i == 0 ? kNegrita : kNormal);
-            y += 4.5;
-        }
-        y = qMax(y, pl.logo.isEmpty() ? 0.0 : 26.0);
-    }
+    double y = emisorDeFactura(ti, pl, w * 0.48, 1, kNormal, kNegrita);
     const double x2 = w * 0.5, w2 = w - x2;
     double y2 = 0;
     ti.texto(x2, y2, w2, 6, v("Titulo"), kTitulo);

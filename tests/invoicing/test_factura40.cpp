@@ -18,6 +18,7 @@
 #include "../support/TestSupport.h"
 #include "CsdDePrueba.h"
 #include "Proveedor40Prueba.h"
+#include "VentasDePrueba.h"
 #include "cfdi/Catalogos.h"
 #include "cfdi/Csd.h"
 #include "cfdi/Timbre.h"
@@ -43,51 +44,6 @@
 namespace {
 const QString kRfcTienda = "CTO850312KV4";  // the test store's
 const QString kContrasenaKey = "12345678a";
-
-struct Renglon {
-    int producto;
-    int cantidad;
-    double precio;
-};
-
-int g_venta = 500;
-
-// A stored sale the way the counter writes it; a credit sale owes `debe` of its total.
-int venta(const QList<Renglon>& renglones, bool credito = false, int cliente = 0, double pagado = 0) {
-    const int id = ++g_venta;
-    const QDateTime fecha = reloj::ahora();
-    double total = 0;
-    for (const Renglon& r : renglones) {
-        auto k = db::Edicion::nueva("tblctrl_kardexventas");
-        k.set("Producto", r.producto);
-        k.set("Cantidad", r.cantidad);
-        k.set("Precio", r.precio);
-        k.set("Costo", 0);
-        k.set("Fecha", dialecto::fecha(fecha));
-        k.set("Saldo", id);
-        k.post();
-        total += r.cantidad * r.precio;
-    }
-    auto s = db::Edicion::nueva("tblctrl_saldosventas");
-    s.set("Id", id);
-    s.set("Fecha", dialecto::fecha(fecha));
-    s.set("Cliente", cliente);
-    s.set("Total", total);
-    s.set("Factura", 0);
-    s.set("Credito", credito);
-    s.post();
-    if (credito) {
-        auto c = db::Edicion::nueva("tblctrl_credito");
-        c.set("Cliente", cliente);
-        c.set("Cantidad", total);
-        c.set("Saldo", total - pagado);
-        c.set("Documento", id);
-        c.set("Fecha", dialecto::fecha(fecha));
-        c.set("Status", pagado >= total ? "Pagado" : "Sin Pago");
-        c.post();
-    }
-    return id;
-}
 
 int facturaDe(int nota) {
     return db::valorUnico("select Factura from tblctrl_saldosventas where Id = :d", {{"d", nota}}).toInt();
@@ -230,8 +186,8 @@ class TestFactura40 : public QObject {
         QFETCH(QString, total);
         Caso c(doble_, csd_);
         const bool credito = caso == "credito" || caso == "pagado";
-        const int a =
-            venta({{c.balata, 1, 100}, {c.aceite, 2, 50}}, credito, c.cliente, caso == "pagado" ? 200 : 0);
+        const int a = venta({{c.balata, 1, 100}, {c.aceite, 2, 50}}, credito, c.cliente, reloj::ahora(),
+                            caso == "pagado" ? 200 : 0);
         if (caso == "publico")
             db::ejecutar("update tblcat_clientes set RFC = '' where Id = :id", {{"id", c.cliente}});
         if (caso == "extranjero")
