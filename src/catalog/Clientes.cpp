@@ -1,7 +1,9 @@
 #include "catalog/Clientes.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -18,6 +20,7 @@
 
 #include "catalog/BuscaCliente.h"
 #include "common/Conexiones.h"
+#include "common/DatosFiscales.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -160,7 +163,7 @@ void TFrmClientes::construir() {
     // "Datos Fiscales"
     auto* fiscales = new QGroupBox("Datos Fiscales", this);
     fiscales->setObjectName("GroupBox1");
-    fiscales->setGeometry(352, 40, 339, 186);
+    fiscales->setGeometry(352, 40, 339, 264);
     rotulo(fiscales, "Razon Social", 8, 22, 80);
     txtnombrefiscal = edit(fiscales, "txtnombrefiscal", 90, 22, 240);
     rotulo(fiscales, "RFC", 8, 48, 80);
@@ -179,6 +182,34 @@ void TFrmClientes::construir() {
     txtciudad = edit(fiscales, "txtciudad", 90, 152, 104);
     rotulo(fiscales, "Estado", 200, 152, 44);
     txtestadofac = edit(fiscales, "txtestadofac", 246, 152, 84);
+    auto combo = [](QWidget* padre, const char* nombre, int x, int y, int w) {
+        auto* c = new QComboBox(padre);
+        c->setObjectName(nombre);
+        c->setGeometry(x, y, w, 22);
+        c->addItem(QString(), QString());  // none chosen
+        return c;
+    };
+    rotulo(fiscales, QString::fromUtf8("Régimen"), 8, 178, 80);
+    cmbregimen = combo(fiscales, "cmbregimen", 90, 178, 240);
+    for (const cfdi::Regimen& r : cfdi::regimenesFiscales())
+        cmbregimen->addItem(r.clave + " - " + r.nombre, r.clave);
+    rotulo(fiscales, "Uso CFDI", 8, 204, 80);
+    cmbusocfdi = combo(fiscales, "cmbusocfdi", 90, 204, 240);
+    for (const cfdi::Clave& u : cfdi::usosCfdi()) cmbusocfdi->addItem(u.clave + " - " + u.nombre, u.clave);
+    for (QComboBox* c : {cmbregimen, cmbusocfdi}) {
+        // The whole name shows in the open list; the closed box shows what fits.
+        c->view()->setMinimumWidth(380);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    rotulo(fiscales, QString::fromUtf8("País (ext.)"), 8, 230, 80);
+    txtresidencia = edit(fiscales, "txtresidencia", 90, 230, 44);
+    txtresidencia->setMaxLength(3);
+    txtresidencia->setToolTip(
+        QString::fromUtf8("Solo clientes extranjeros (RFC XEXX010101000): país del SAT, p. ej. USA"));
+    rotulo(fiscales, "Reg. fiscal", 140, 230, 64);
+    txtnumregidtrib = edit(fiscales, "txtnumregidtrib", 206, 230, 124);
+    txtnumregidtrib->setMaxLength(40);
+    txtnumregidtrib->setToolTip(QString::fromUtf8("Número de registro fiscal del extranjero en su país"));
 
     // "Contacto"
     auto* contacto = new QGroupBox("Contacto", this);
@@ -210,24 +241,24 @@ void TFrmClientes::construir() {
     // "Descuentos"
     auto* descuentos = new QGroupBox("Descuentos", this);
     descuentos->setObjectName("GroupBox3");
-    descuentos->setGeometry(352, 232, 339, 230);
+    descuentos->setGeometry(352, 308, 339, 154);
     RBDescuentoGeneral = new QRadioButton("Descuento General", descuentos);
     RBDescuentoGeneral->setObjectName("RBDescuentoGeneral");
-    RBDescuentoGeneral->setGeometry(10, 20, 200, 22);
+    RBDescuentoGeneral->setGeometry(10, 18, 160, 22);
     RBDescuentoGeneral->setChecked(true);
     RbCosto = new QRadioButton("Al costo con incremental", descuentos);
     RbCosto->setObjectName("RbCosto");
-    RbCosto->setGeometry(10, 42, 200, 22);
+    RbCosto->setGeometry(10, 40, 200, 22);
     RBDescuentoFamilia = new QRadioButton("Descuento por Familia", descuentos);
     RBDescuentoFamilia->setObjectName("RBDescuentoFamilia");
-    RBDescuentoFamilia->setGeometry(10, 64, 200, 22);
+    RBDescuentoFamilia->setGeometry(170, 18, 165, 22);
     txtporcentaje = edit(descuentos, "txtporcentaje", 230, 40, 60);
     // Like the per-family grid: a whole number from 0 to 100 (150 % would price below zero).
     txtporcentaje->setValidator(new QIntValidator(0, 100, txtporcentaje));
     rotulo(descuentos, "%", 294, 40, 20);
     GridFamilias = new QTableWidget(0, 2, descuentos);
     GridFamilias->setObjectName("GridFamilias");
-    GridFamilias->setGeometry(10, 92, 319, 128);
+    GridFamilias->setGeometry(10, 66, 319, 80);
     GridFamilias->setHorizontalHeaderLabels({"Familia", "Porcentaje"});
     GridFamilias->verticalHeader()->setVisible(false);
     GridFamilias->verticalHeader()->setDefaultSectionSize(22);
@@ -275,6 +306,8 @@ void TFrmClientes::construir() {
         {txtcpfac, "CPFAC", Tipo::Texto},
         {txtciudad, "Ciudad", Tipo::Texto},
         {txtestadofac, "EstadoFAC", Tipo::Texto},
+        {txtresidencia, "ResidenciaFiscal", Tipo::Texto},
+        {txtnumregidtrib, "NumRegIdTrib", Tipo::Texto},
         {txtnombrecontacto, "Contacto_Nombre", Tipo::Texto},
         {txtcelularcontacto, "Contacto_Celular", Tipo::Texto},
         {txtporcentaje, "Porcentaje", Tipo::Entero},
@@ -284,8 +317,8 @@ void TFrmClientes::construir() {
     editables_ = {txtid};
     for (const Campo& c : campos_)
         if (c.edit != txtlimite && c.edit != txtdias) editables_.push_back(c.edit);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{RBDescuentoGeneral, RbCosto, RBDescuentoFamilia, ChkCredito})
+    for (QWidget* w : std::initializer_list<QWidget*>{RBDescuentoGeneral, RbCosto, RBDescuentoFamilia,
+                                                      ChkCredito, cmbregimen, cmbusocfdi})
         editables_.push_back(w);
 
     ui::conectar(BtnAdd, &QPushButton::clicked, this, &TFrmClientes::BtnAddClick);
@@ -388,6 +421,18 @@ void TFrmClientes::mostrarCampos() {
             c.edit->setText(v.toString());
     }
     ChkCredito->setChecked(hay && QClientes.logico("Credito"));
+    mostrarClave(cmbregimen, hay ? QClientes.texto("RegimenFiscal").trimmed() : QString());
+    mostrarClave(cmbusocfdi, hay ? QClientes.texto("UsoCFDI").trimmed() : QString());
+}
+
+void TFrmClientes::mostrarClave(QComboBox* combo, const QString& clave) {
+    int i = combo->findData(clave);
+    if (i < 0) {
+        // A key stored that the list lacks is shown as it is, so that saving keeps it.
+        combo->addItem(clave, clave);
+        i = combo->count() - 1;
+    }
+    combo->setCurrentIndex(i);
 }
 
 void TFrmClientes::ponerBloqueo(bool bloqueado) {
@@ -518,6 +563,8 @@ void TFrmClientes::BtnAddClick() {
     entrarEdicion();
     txtid->clear();
     for (const Campo& c : campos_) c.edit->clear();
+    cmbregimen->setCurrentIndex(0);
+    cmbusocfdi->setCurrentIndex(0);
     ChkCredito->setChecked(false);
     habilitarCredito();
     ponerBloqueo(false);
@@ -582,6 +629,19 @@ void TFrmClientes::BitBtn5Click() {
     }
     QVariantMap numeros;
     if (!leerNumeros(&numeros)) return;
+    // The fiscal data of 4.0 invoices, checked as typed and against each other.
+    txtrfc->setText(txtrfc->text().trimmed().toUpper());
+    txtresidencia->setText(txtresidencia->text().trimmed().toUpper());
+    const fiscal::Cliente40 datosFiscales{
+        txtnombrefiscal->text().trimmed(),    txtrfc->text(),
+        txtcpfac->text().trimmed(),           cmbregimen->currentData().toString(),
+        cmbusocfdi->currentData().toString(), txtresidencia->text(),
+        txtnumregidtrib->text().trimmed()};
+    const QString errorFiscal = fiscal::errorCliente40(datosFiscales);
+    if (!errorFiscal.isEmpty()) {
+        ui::mensaje(errorFiscal, this);
+        return;
+    }
     ui::protegido(
         [&] {
             db::Transaccion t;
@@ -592,6 +652,8 @@ void TFrmClientes::BitBtn5Click() {
             e.set("Credito", ChkCredito->isChecked());
             e.set("TipoDescuento", tipoDescuentoElegido());
             e.set("Bloqueado", btnbloquear->text() == captionDesbloquear());
+            e.set("RegimenFiscal", datosFiscales.regimen);
+            e.set("UsoCFDI", datosFiscales.usoCfdi);
             const int id = int(e.post());
             if (nuevo_) {
                 for (int r = 0; r < GridFamilias->rowCount(); ++r) {

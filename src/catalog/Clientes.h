@@ -5,6 +5,7 @@
 #include "db/Sql.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -49,6 +50,10 @@ class TFrmClientes : public QWidget {
     // "Datos Fiscales"
     QLineEdit *txtnombrefiscal, *txtrfc, *txtdireccionfiscal, *txtnumerofac, *txtnumintfac, *txtcoloniafac,
         *txtcpfac, *txtciudad, *txtestadofac;
+    // Of 4.0 invoices: regime and usual use (SAT keys in the items' data) and, for a foreign
+    // customer (RFC XEXX010101000), the country of residence and the tax id there.
+    QComboBox *cmbregimen, *cmbusocfdi;
+    QLineEdit *txtresidencia, *txtnumregidtrib;
     // "Contacto"
     QLineEdit *txtnombrecontacto, *txtcelularcontacto;
     // "Descuentos"
@@ -79,6 +84,7 @@ class TFrmClientes : public QWidget {
     void irAFila(int fila);
     void clienteCambio();  // the current customer changed: fields, grid, scheme, block button
     void mostrarCampos();
+    void mostrarClave(QComboBox* combo, const QString& clave);
     void cargarDescuentos(int cliente);
     void agregarDescuentosPendientes();
     void guardarRenglonDescuento(int renglon);

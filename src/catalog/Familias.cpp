@@ -1,9 +1,11 @@
 #include "catalog/Familias.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "catalog/CamposClavesSat.h"
 #include "catalog/RejillaEditable.h"
 #include "common/Conexiones.h"
 #include "common/Formats.h"
@@ -30,12 +32,24 @@ TFrmFamilias::TFrmFamilias(QWidget* parent) : QWidget(parent) {
     Familias->setObjectName("Familias");
     Familias->setColumnWidth(0, 260);
     l->addWidget(Familias);
+    GrpClavesSat = new QGroupBox(QString::fromUtf8("Claves del SAT de la familia (facturas 4.0)"), this);
+    GrpClavesSat->setObjectName("GrpClavesSat");
+    auto* lc = new QVBoxLayout(GrpClavesSat);
+    ClavesSat = new CamposClavesSat("predeterminada", GrpClavesSat);
+    lc->addWidget(ClavesSat);
+    BtnGuardarClaves = new QPushButton("Guardar claves", GrpClavesSat);
+    BtnGuardarClaves->setObjectName("BtnGuardarClaves");
+    BtnGuardarClaves->setAutoDefault(false);
+    lc->addWidget(BtnGuardarClaves, 0, Qt::AlignRight);
+    l->addWidget(GrpClavesSat);
 
     ui::conectar(BtnAdd, &QPushButton::clicked, this, [this] { BtnAddClick(); });
     ui::conectar(BtnDelete, &QPushButton::clicked, this, [this] { BtnDeleteClick(); });
     ui::conectar(Familias, &RejillaEditable::enterPresionado, this, [this] { FamiliasEnter(); });
     ui::conectar(Familias, &RejillaEditable::suprimirPresionado, this, [this] { BtnDeleteClick(); });
     ui::conectar(Familias, &RejillaEditable::filaAbandonada, this, [this] { GuardarFamilia(); });
+    ui::conectar(Familias, &QTableWidget::currentCellChanged, this, [this] { MostrarClaves(); });
+    ui::conectar(BtnGuardarClaves, &QPushButton::clicked, this, [this] { BtnGuardarClavesClick(); });
 
     ui::protegido([this] { LeerFamilias(0); }, this);
 }
@@ -51,6 +65,29 @@ void TFrmFamilias::LeerFamilias(int seleccionar) {
         while (QFamilias.siguiente());
     Familias->cargar(filas);
     if (seleccionar > 0) Familias->seleccionarId(seleccionar);
+    MostrarClaves();
+}
+
+void TFrmFamilias::MostrarClaves() {
+    const int f = Familias->currentRow();
+    const int id = f >= 0 ? Familias->idFila(f) : 0;
+    GrpClavesSat->setEnabled(id > 0);
+    ClavesSat->fijar(id > 0 ? fiscal::clavesDeFamilia(id) : fiscal::ClavesSat{});
+}
+
+void TFrmFamilias::BtnGuardarClavesClick() {
+    const int f = Familias->currentRow();
+    const int id = f >= 0 ? Familias->idFila(f) : 0;
+    if (id <= 0) return;
+    const fiscal::ClavesSat c = ClavesSat->leer();
+    const QString error = fiscal::errorClaves(c);
+    if (!error.isEmpty()) {
+        ui::mensaje(error, this);
+        return;
+    }
+    fiscal::guardarClavesDeFamilia(id, c);
+    MostrarClaves();
+    ui::mensaje(QString::fromUtf8("Claves del SAT guardadas."), this);
 }
 
 void TFrmFamilias::BtnAddClick() {

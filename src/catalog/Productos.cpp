@@ -24,6 +24,7 @@
 
 #include "catalog/Anos.h"
 #include "catalog/BuscaProductos.h"
+#include "catalog/CamposClavesSat.h"
 #include "catalog/Listas.h"
 #include "common/Activacion.h"
 #include "common/Ajuste.h"
@@ -166,6 +167,8 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     f->addWidget(grupoMoneda, r, 0, 1, 2);
     f->addWidget(new QLabel("Unidad de Medida:", forma), r, 2);
     f->addWidget(CmbUnidades, r, 3), ++r;
+    ClavesSat = new CamposClavesSat("de la familia", forma);
+    fila("Claves SAT:", ClavesSat), ++r;
     f->setRowStretch(r, 1);
 
     auto* izquierda = new QWidget(this);
@@ -405,6 +408,7 @@ void TFrmProductos::LimpiarForma() {
     listas::limpiarSeleccion(cmbmarca);
     listas::limpiarSeleccion(cmbmodelo);
     listas::limpiarSeleccion(CmbUnidades);
+    ClavesSat->fijar({});
     cargando_ = false;
 }
 
@@ -439,6 +443,8 @@ void TFrmProductos::MostrarProducto() {
     txtlinea->setText(q.texto("Bodega_Linea"));
     txtnivel->setText(q.texto("Bodega_Nivel"));
     listas::seleccionarId(CmbUnidades, q.entero("Unidad"));
+    ClavesSat->fijar({q.texto("ClaveProdServ").trimmed(), q.texto("ClaveUnidad").trimmed(),
+                      q.texto("ObjetoImp").trimmed()});
     CargarSemejantes();
     listas::seleccionarId(cmbfamilia, q.entero("Familia"));
     listas::seleccionarId(cmbmarca, q.entero("Marca"));
@@ -548,6 +554,13 @@ void TFrmProductos::BitBtn3Click() {
         }
     }
     const QString moneda = RBPesos->isChecked() ? QString("Pesos") : kDolares;
+    const fiscal::ClavesSat claves = ClavesSat->leer();
+    const QString errorClaves = fiscal::errorClaves(claves);
+    if (!errorClaves.isEmpty()) {
+        ui::mensaje(errorClaves, this);
+        ClavesSat->CmbClaveProdServ->setFocus();
+        return;
+    }
     if (modo_ == Modo::Agregando && idNuevo_ == 0) {
         // Taken and stored at once: a number is never handed out twice, and one taken for
         // an abandoned addition is not reused.
@@ -585,6 +598,9 @@ void TFrmProductos::BitBtn3Click() {
     e.set("Bodega_Linea", textoONulo(txtlinea));
     e.set("Bodega_Nivel", textoONulo(txtnivel));
     e.set("Moneda", moneda);
+    e.set("ClaveProdServ", claves.claveProdServ);
+    e.set("ClaveUnidad", claves.claveUnidad);
+    e.set("ObjetoImp", claves.objetoImp);
     const int id = int(e.post());
     if (!nuevo) {
         // A changed cost or price is a correction: through the adjustment routine, so that

@@ -6,6 +6,7 @@
 #include "db/Sql.h"
 
 class QCheckBox;
+class CamposClavesSat;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -98,6 +99,8 @@ class TFrmProductos : public QWidget {
     QRadioButton* RBPesos;
     QRadioButton* RBDolares;
     QComboBox* CmbUnidades;
+    // The product's own SAT keys on 4.0 invoices; empty ones are its family's.
+    CamposClavesSat* ClavesSat;
     QPushButton* BtnAdd;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;

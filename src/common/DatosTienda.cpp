@@ -1,5 +1,7 @@
 #include "common/DatosTienda.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -8,10 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "common/Conexiones.h"
 #include "common/Configuracion.h"
+#include "common/DatosFiscales.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
@@ -30,7 +35,7 @@ const Campo kTienda[] = {
     {config::NombreTienda, "TxtNombre", "Nombre:"},
     {config::RazonSocial, "TxtRazonSocial", "Razón social:"},
     {config::RfcTienda, "TxtRfc", "RFC:"},
-    {config::RegimenFiscal, "TxtRegimen", "Régimen fiscal:"},
+    {config::RegimenFiscal, "TxtRegimen", "Régimen fiscal (impreso):"},
     {config::Domicilio, "TxtDomicilio", "Domicilio:"},
     {config::Telefonos, "TxtTelefonos", "Teléfonos:"},
     {config::Correo, "TxtCorreo", "Correo electrónico:"},
@@ -54,7 +59,17 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     setMinimumWidth(680);
     auto* raiz = new QVBoxLayout(this);
-    auto grupo = [&](const QString& titulo, const auto& lista) {
+    // Three pages keep the dialog within a small screen (800 x 600).
+    TabsDatos = new QTabWidget(this);
+    TabsDatos->setObjectName("TabsDatos");
+    raiz->addWidget(TabsDatos);
+    auto pagina = [&](const QString& titulo) {
+        auto* p = new QWidget(TabsDatos);
+        auto* l = new QVBoxLayout(p);
+        TabsDatos->addTab(p, titulo);
+        return l;
+    };
+    auto grupo = [&](QVBoxLayout* destino, const QString& titulo, const auto& lista) {
         auto* caja = new QGroupBox(titulo, this);
         auto* f = new QFormLayout(caja);
         for (const Campo& c : lista) {
@@ -76,17 +91,72 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
                 f->addRow(QString::fromUtf8(c.rotulo), e);
             }
         }
-        raiz->addWidget(caja);
+        destino->addWidget(caja);
+        return f;
     };
-    grupo("Tienda (encabezado de tickets, recibos, estados de cuenta y facturas)", kTienda);
-    grupo(QString::fromUtf8("Facturación electrónica"), kFacturacion);
-    grupo("Soporte", kSoporte);
+    QVBoxLayout* tienda = pagina("Tienda");
+    grupo(tienda, "Tienda (encabezado de tickets, recibos, estados de cuenta y facturas)", kTienda);
+    tienda->addStretch(1);
+
+    QVBoxLayout* f40 = pagina(QString::fromUtf8("Facturación 4.0"));
+    auto* fiscales = new QGroupBox(QString::fromUtf8("Datos fiscales de las facturas 4.0"), this);
+    auto* ff = new QFormLayout(fiscales);
+    CmbRegimenFiscal = new QComboBox(fiscales);
+    CmbRegimenFiscal->setObjectName("CmbRegimenFiscal");
+    CmbRegimenFiscal->addItem(QString::fromUtf8("(elige el régimen fiscal)"), QString());
+    for (const cfdi::Regimen& r : cfdi::regimenesFiscales())
+        CmbRegimenFiscal->addItem(r.clave + " - " + r.nombre, r.clave);
+    CmbRegimenFiscal->setMinimumContentsLength(30);
+    CmbRegimenFiscal->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ff->addRow(QString::fromUtf8("Régimen fiscal:"), CmbRegimenFiscal);
+    auto edit40 = [&](const char* nombre, int largo, const QString& patron) {
+        auto* e = new QLineEdit(fiscales);
+        e->setObjectName(nombre);
+        e->setMaxLength(largo);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(patron), e));
+        ZUMUtils::colorearFoco(e);
+        return e;
+    };
+    TxtCPExpedicion = edit40("TxtCPExpedicion", 5, "[0-9]{0,5}");
+    ff->addRow(QString::fromUtf8("Código postal de expedición:"), TxtCPExpedicion);
+    TxtSerie40 = edit40("TxtSerie40", 25, "[A-Za-z0-9]{0,25}");
+    ff->addRow("Serie:", TxtSerie40);
+    TxtFolio40 = edit40("TxtFolio40", 10, "[0-9]{0,10}");
+    ff->addRow("Siguiente folio:", TxtFolio40);
+    CmbVersionFacturas = new QComboBox(fiscales);
+    CmbVersionFacturas->setObjectName("CmbVersionFacturas");
+    CmbVersionFacturas->addItem(QString::fromUtf8("4.0 (sellada con el certificado de la tienda)"), "4.0");
+    CmbVersionFacturas->addItem(QString::fromUtf8("3.2 (servicio de facturación anterior)"), "3.2");
+    ff->addRow(QString::fromUtf8("Versión de las facturas:"), CmbVersionFacturas);
+    f40->addWidget(fiscales);
+    auto* csd = new QGroupBox(QString::fromUtf8("Certificado de sello digital (CSD)"), this);
+    csd->setObjectName("GrpCertificado");
+    auto* fc = new QFormLayout(csd);
+    LblNoCertificado = new QLabel(csd);
+    LblNoCertificado->setObjectName("LblNoCertificado");
+    LblNoCertificado->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fc->addRow(QString::fromUtf8("Número de certificado:"), LblNoCertificado);
+    LblVigenciaCertificado = new QLabel(csd);
+    LblVigenciaCertificado->setObjectName("LblVigenciaCertificado");
+    fc->addRow("Vigencia:", LblVigenciaCertificado);
+    BtnCargarCertificado = new QPushButton("Cargar certificado", csd);
+    BtnCargarCertificado->setObjectName("BtnCargarCertificado");
+    BtnCargarCertificado->setAutoDefault(false);
+    fc->addRow(QString(), BtnCargarCertificado);
+    f40->addWidget(csd);
+    f40->addStretch(1);
+
+    QVBoxLayout* f32 = pagina(QString::fromUtf8("Facturación 3.2 y soporte"));
+    grupo(f32, QString::fromUtf8("Facturación electrónica"), kFacturacion);
+    grupo(f32, "Soporte", kSoporte);
+    f32->addStretch(1);
     BtnGuardar = new QPushButton("Guardar Cambios", this);
     BtnGuardar->setObjectName("BtnGuardar");
     BtnGuardar->setAutoDefault(false);
     raiz->addWidget(BtnGuardar, 0, Qt::AlignRight);
     ui::conectar(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardarClick(); });
     ui::conectar(BtnLogo, &QPushButton::clicked, this, [this] { BtnLogoClick(); });
+    ui::conectar(BtnCargarCertificado, &QPushButton::clicked, this, [this] { BtnCargarCertificadoClick(); });
 }
 
 bool TFrmDatosTienda::abrir() {
@@ -102,7 +172,78 @@ void TFrmDatosTienda::showEvent(QShowEvent* e) {
 
 void TFrmDatosTienda::FormActivate() {
     for (auto it = campos_.begin(); it != campos_.end(); ++it) it.value()->setText(config::valor(it.key()));
+    const fiscal::Tienda40 t = fiscal::tienda40();
+    const int regimen = CmbRegimenFiscal->findData(t.regimen);
+    CmbRegimenFiscal->setCurrentIndex(qMax(0, regimen));
+    TxtCPExpedicion->setText(t.codigoPostal);
+    TxtSerie40->setText(t.serie);
+    TxtFolio40->setText(QString::number(t.siguienteFolio));
+    CmbVersionFacturas->setCurrentIndex(qMax(0, CmbVersionFacturas->findData(t.version)));
+    mostrarCertificado();
+    TabsDatos->setCurrentIndex(0);
     campos_.value(config::NombreTienda)->setFocus();
+}
+
+void TFrmDatosTienda::mostrarCertificado() {
+    const fiscal::CertificadoTienda c = fiscal::certificadoTienda();
+    LblNoCertificado->setText(c.cargado() ? c.numero : QString::fromUtf8("(no se ha cargado)"));
+    LblVigenciaCertificado->setText(fiscal::textoVigencia(c.validoDesde, c.validoHasta));
+}
+
+void TFrmDatosTienda::BtnCargarCertificadoClick() {
+    QDialog d(this);
+    d.setObjectName("FrmCargarCertificado");
+    d.setWindowTitle("Cargar certificado");
+    auto* f = new QFormLayout(&d);
+    auto archivo = [&](const char* nombre, const QString& titulo, const QString& filtro) {
+        auto* e = new QLineEdit(&d);
+        e->setObjectName(nombre);
+        e->setMinimumWidth(320);
+        auto* b = new QPushButton("...", &d);
+        b->setObjectName(QString(nombre).replace("Txt", "Btn"));
+        b->setAutoDefault(false);
+        b->setFixedWidth(36);
+        ui::conectar(b, &QPushButton::clicked, &d, [&d, e, titulo, filtro] {
+            const QString a = ui::abrirArchivo(&d, titulo, QFileInfo(e->text()).absolutePath(), filtro);
+            if (!a.isEmpty()) e->setText(a);
+        });
+        auto* fila = new QHBoxLayout;
+        fila->addWidget(e, 1);
+        fila->addWidget(b);
+        return std::make_pair(e, fila);
+    };
+    auto [cer, filaCer] =
+        archivo("TxtArchivoCer", "Certificado de sello digital (.cer)", "Certificado (*.cer);;Todos (*)");
+    auto [key, filaKey] =
+        archivo("TxtArchivoKey", "Llave privada (.key)", "Llave privada (*.key);;Todos (*)");
+    f->addRow("Certificado (.cer):", filaCer);
+    f->addRow("Llave privada (.key):", filaKey);
+    auto* pw = new QLineEdit(&d);
+    pw->setObjectName("TxtContrasenaLlave");
+    pw->setEchoMode(QLineEdit::Password);
+    f->addRow(QString::fromUtf8("Contraseña de la llave:"), pw);
+    auto* botones = new QDialogButtonBox(&d);
+    auto* aceptar = botones->addButton("Cargar", QDialogButtonBox::AcceptRole);
+    aceptar->setObjectName("BtnAceptarCertificado");
+    botones->addButton("Cancelar", QDialogButtonBox::RejectRole)->setObjectName("BtnCancelarCertificado");
+    f->addRow(botones);
+    ui::conectar(botones, &QDialogButtonBox::rejected, &d, [&d] { d.reject(); });
+    ui::conectar(aceptar, &QPushButton::clicked, &d, [&] {
+        try {
+            const fiscal::CertificadoTienda c =
+                fiscal::cargarCertificado(cer->text().trimmed(), key->text().trimmed(), pw->text());
+            pw->clear();
+            mostrarCertificado();
+            ui::mensaje(QString::fromUtf8("Certificado %1 cargado: vigente del %2.")
+                            .arg(c.numero, fiscal::textoVigencia(c.validoDesde, c.validoHasta)),
+                        &d);
+            d.accept();
+        } catch (const falla::Entrada& e) {
+            // The refusal's reason; the dialog stays open to correct it.
+            ui::mensaje(e.mensaje(), &d);
+        }
+    });
+    ui::ejecutar(&d);
 }
 
 void TFrmDatosTienda::BtnLogoClick() {
@@ -120,13 +261,28 @@ void TFrmDatosTienda::BtnGuardarClick() {
     bool ok = false;
     const int s = segundos->text().trimmed().toInt(&ok);
     if (!ok || s < 1 || s > 600) {
+        TabsDatos->setCurrentIndex(2);
         ui::mensaje("Los segundos de espera deben ser un número entre 1 y 600, gracias", this);
         segundos->setFocus();
+        return;
+    }
+    fiscal::Tienda40 f = fiscal::tienda40();
+    f.rfc = campos_.value(config::RfcTienda)->text().trimmed();
+    f.regimen = CmbRegimenFiscal->currentData().toString();
+    f.codigoPostal = TxtCPExpedicion->text().trimmed();
+    f.serie = TxtSerie40->text().trimmed();
+    f.siguienteFolio = TxtFolio40->text().trimmed().toLongLong();
+    f.version = CmbVersionFacturas->currentData().toString();
+    const QString error = fiscal::errorTienda40(f);
+    if (!error.isEmpty()) {
+        TabsDatos->setCurrentIndex(1);
+        ui::mensaje(error, this);
         return;
     }
     db::Transaccion t;
     for (auto it = campos_.cbegin(); it != campos_.cend(); ++it)
         config::escribir(it.key(), it.value()->text().trimmed());
+    fiscal::guardarTienda40(f);
     t.confirmar();
     ui::mensaje("Cambios Guardados!", this);
     accept();

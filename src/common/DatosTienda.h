@@ -2,12 +2,15 @@
 #include <QDialog>
 #include <QHash>
 
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 
 // "Datos de la Tienda": the store's identification printed on its documents, its place
-// of issue, the invoicing provider's service and the support site. Only for users
-// holding module 63.
+// of issue, its fiscal data of 4.0 invoices and its seal certificate, the invoicing
+// provider's service and the support site. Only for users holding module 63.
 class TFrmDatosTienda : public QDialog {
     Q_OBJECT
   public:
@@ -17,10 +20,22 @@ class TFrmDatosTienda : public QDialog {
     QLineEdit* campo(int id) const { return campos_.value(id); }
     QPushButton* BtnLogo;
     QPushButton* BtnGuardar;
+    QTabWidget* TabsDatos;
+    // 4.0 invoices: regime (SAT key in the item's data), postal code of the place of issue,
+    // series, next folio, version ("4.0" or "3.2" in the item's data).
+    QComboBox* CmbRegimenFiscal;
+    QLineEdit *TxtCPExpedicion, *TxtSerie40, *TxtFolio40;
+    QComboBox* CmbVersionFacturas;
+    // The certificate (CSD): number and validity as loaded, and "Cargar certificado".
+    QLabel *LblNoCertificado, *LblVigenciaCertificado;
+    QPushButton* BtnCargarCertificado;
 
     void FormActivate();  // reads every value afresh
     void BtnGuardarClick();
     void BtnLogoClick();
+    // Asks for the .cer, the .key and the key's password, checks and stores them; the
+    // refusal's reason is shown and nothing changes.
+    void BtnCargarCertificadoClick();
     // Opens the dialog when the user holds its module; false otherwise.
     bool abrir();
 
@@ -28,5 +43,6 @@ class TFrmDatosTienda : public QDialog {
     void showEvent(QShowEvent* e) override;
 
   private:
+    void mostrarCertificado();
     QHash<int, QLineEdit*> campos_;
 };

@@ -63,7 +63,10 @@ const Tabla kTablas[] = {
     // the growing wait holds across restarts and stations; cleared by a good login. Ultimo:
     // the last failure, in seconds since 1970 (UTC), the same on both engines.
     {"tbl_app_intentos", "Id auto, Usuario t50, Fallidos int, Ultimo dbl"},
-    {"tblcat_familias", "Id auto, Familia t250, Porcentaje int"},
+    // ClaveProdServ, ClaveUnidad, ObjetoImp: the SAT's keys of the family's products on a 4.0
+    // invoice (a product's own keys, when set, take their place).
+    {"tblcat_familias",
+     "Id auto, Familia t250, Porcentaje int, ClaveProdServ t10, ClaveUnidad t10, ObjetoImp t10"},
     {"tblcat_marcas", "Id auto, Marca t250"},
     {"tblcat_modelos", "Id auto, Marca int, Modelo t250"},
     {"tbl_app_unidades", "Id auto, Unidad t50, Abreviatura t255"},
@@ -74,14 +77,19 @@ const Tabla kTablas[] = {
      "Comision bool, Proveedor int, Familia int, Existencia dbl, CodigoParte t255, Unidad int, "
      // Inactivo: a product that could not be deleted (stock, documents, history) is hidden
      // from the searches instead; its documents and reports keep it.
-     "Inactivo smallint default 0"},
+     "Inactivo smallint default 0, "
+     // The product's own SAT keys on a 4.0 invoice; empty: its family's.
+     "ClaveProdServ t10, ClaveUnidad t10, ObjetoImp t10"},
     {"tblcat_semejantes", "Id auto, Producto int, Marca int, Modelo int, Ano t50, AnoDesplegado t50"},
     {"tblcat_clientes",
      "Id auto, Nombre t250, NombreFiscal t250, Direccion t250, Telefono1 t50, Telefono2 t50, Telefono3 t50, "
      "LimiteCredito cur, DiasCredito int, TipoDescuento int, Porcentaje int, RFC t50, CP t50, Fax t50, "
      "Contacto_Celular t50, Contacto_Nombre t250, Email t250, DireccionComercial t250, Credito bool, "
      "Bloqueado bool, Colonia t250, Ciudad t250, Calle t255, Numero t255, Numeroint t255, Estado t255, "
-     "ColoniaFac t255, CPFAC t255, CiudadFAC t255, EstadoFAC t255, Pais t255"},
+     "ColoniaFac t255, CPFAC t255, CiudadFAC t255, EstadoFAC t255, Pais t255, "
+     // The customer's fiscal data of a 4.0 invoice: regime and usual use (SAT keys) and,
+     // for a foreign customer, the country and the tax id there.
+     "RegimenFiscal t10, UsoCFDI t10, ResidenciaFiscal t10, NumRegIdTrib t50"},
     {"tblctrl_descuentos", "Id auto, Cliente int, Familia int, Porcentaje int"},
     {"tblcat_proveedores",
      "Id auto, Nombre t250, NombreFiscal t250, Direccion t250, Telefono1 t50, Telefono2 t50, Telefono3 t50, "
@@ -143,11 +151,14 @@ const Tabla kTablas[] = {
     {"tbl_app_kardexcfdi",
      "Id auto, Folio int, Cantidad dbl, Descripcion t255, PUnitario cur, Importe cur, Unidad t255, Codigo "
      "int"},
+    // A 4.0 seal (RSA 2048, SHA-256) is 344 characters: the seals are memo. Version: "3.2" or
+    // "4.0"; TipoComprobante: I, E or P; Estado: "Vigente", "Cancelado" or "En proceso".
     {"tbl_app_cfdis",
      "ID auto, Resultado t255, MensajeError t255, Serie t255, Folio t255, Fecha t255, LeyendaImpresa t255, "
-     "CreditosRestantes t255, CFDI memo, VersionTimbrado t255, UUID t255, FechaTimbrado t255, SelloCFD t255, "
-     "NumeroDeCertificadoSAT t255, SelloSAT t255, CadenaOriginalTimbre memo, CertificadoEmisor t255, "
-     "LugarExpedicion t255, MetodoPago t255, Cuenta t255, FechaExp fecha"},
+     "CreditosRestantes t255, CFDI memo, VersionTimbrado t255, UUID t255, FechaTimbrado t255, SelloCFD memo, "
+     "NumeroDeCertificadoSAT t255, SelloSAT memo, CadenaOriginalTimbre memo, CertificadoEmisor t255, "
+     "LugarExpedicion t255, MetodoPago t255, Cuenta t255, FechaExp fecha, Version t10, NoCertificado t50, "
+     "TipoComprobante t10, Estado t50, Total cur, RFCReceptor t50"},
     {"tbltmp_ticket",
      "Id int, Producto int, Cantidad int, Precio cur, Costo cur, Fecha fecha, Cancelado bool, Saldo int, "
      "Factura t50, TipoTw t255"},
@@ -491,6 +502,27 @@ const char* const kConfiguracionTienda[][3] = {
     {"87", "Lugar enviado al proveedor de facturación", ""},
 };
 
+// Settings of 4.0 invoices: the store's fiscal identity, its certificate (the files in the
+// data folder, their number and validity for display, the key's password encrypted) and the
+// 4.0 provider. The invoice version is not here: it depends on how the store was made.
+const QVariantList kConfiguracion40[] = {
+    {kCfgRegimenFiscal40, "Régimen fiscal (clave del SAT)", ""},
+    {kCfgCodigoPostalExpedicion, "Código postal de expedición", ""},
+    {kCfgSerie40, "Serie de las facturas 4.0", "A"},
+    {kCfgSiguienteFolio40, "Siguiente folio de las facturas 4.0", "1"},
+    {kCfgArchivoCer, "Archivo del certificado (.cer)", ""},
+    {kCfgArchivoKey, "Archivo de la llave (.key)", ""},
+    {kCfgNumeroCertificado, "Número del certificado", ""},
+    {kCfgVigenciaCertificado, "Vigencia del certificado", ""},
+    {kCfgContrasenaKey, "Contraseña de la llave (cifrada)", ""},
+    {kCfgUrlTimbrado40, "Dirección del proveedor de timbrado 4.0", ""},
+    {kCfgUsuarioTimbrado40, "Usuario del proveedor de timbrado 4.0", ""},
+    {kCfgContrasenaTimbrado40, "Contraseña del proveedor de timbrado 4.0 (cifrada)", ""},
+};
+const char* const kNombreVersionFacturas = "Versión de las facturas";
+
+void insertarConfiguracion40(QSqlQuery& q, const QString& version);
+
 void insertarConfiguracionTienda(QSqlQuery& q);
 void ajustarAutonumeros(QSqlQuery& q);
 
@@ -533,6 +565,8 @@ void crear(QSqlDatabase& db) {
     insertarConfiguracionTienda(q);
     for (const auto& c : kConfigRespaldos)
         correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
+    // A new store invoices in 4.0.
+    insertarConfiguracion40(q, "4.0");
     const QVariantList unidades[] = {
         {"Pieza", "PZA"}, {"Juego", "JGO"}, {"Par", "PAR"}, {"Kit", "KIT"},
         {"Litro", "LT"},  {"Galón", "GAL"}, {"Metro", "M"}, {"Caja", "CJA"},
@@ -565,6 +599,16 @@ void insertarConfiguracionTienda(QSqlQuery& q) {
             "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
             "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
             {QString(c[0]).toInt(), QString::fromUtf8(c[1]), QString::fromUtf8(c[2]), QString(c[0]).toInt()});
+}
+
+// Rows already present keep their values, as above.
+void insertarConfiguracion40(QSqlQuery& q, const QString& version) {
+    const QString sql =
+        "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
+        "where not exists (select 1 from tbl_app_configuracion where Id = ?)";
+    for (const auto& c : kConfiguracion40) correr(q, sql, {c[0], c[1], c[2], c[0]});
+    correr(q, sql,
+           {kCfgVersionFacturas, QString::fromUtf8(kNombreVersionFacturas), version, kCfgVersionFacturas});
 }
 
 const Tabla& tablaDe(const char* nombre) {
@@ -707,11 +751,13 @@ void actualizar(QSqlDatabase& db, int desde) {
                    "insert into tblctrl_modulos (Id, Modulo, Padre) select ?, ?, ? "
                    "where not exists (select 1 from tblctrl_modulos where Id = ?)",
                    {m.id, QString::fromUtf8(m.nombre), m.padre, m.id});
-            correr(q,
-                   "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, cast(? as integer) "
-                   "from tblrel_permisos P where Modulo in (?, ?) and not exists (select 1 from tblrel_permisos R "
-                   "where R.Usuario = P.Usuario and R.Modulo = ?)",
-                   {m.id, modulo::kModificarUsuarioYPermisos, modulo::kDatosDeLaTienda, m.id});
+            correr(
+                q,
+                "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, cast(? as integer) "
+                "from tblrel_permisos P where Modulo in (?, ?) and not exists (select 1 from tblrel_permisos "
+                "R "
+                "where R.Usuario = P.Usuario and R.Modulo = ?)",
+                {m.id, modulo::kModificarUsuarioYPermisos, modulo::kDatosDeLaTienda, m.id});
         }
         if (!db.tables().contains("tbl_app_intentos", Qt::CaseInsensitive))
             correr(q, crearTabla({"tbl_app_intentos", "Id auto, Usuario t50, Fallidos int, Ultimo dbl"}));
@@ -721,8 +767,36 @@ void actualizar(QSqlDatabase& db, int desde) {
             const QString claro = p.value(0).toString();
             p.finish();
             if (!claro.isEmpty() && !secreto::estaCifrado(claro))
-                correr(q, "update tbl_app_configuracion set Valor = ? where Id = 73", {secreto::cifrar(claro)});
+                correr(q, "update tbl_app_configuracion set Valor = ? where Id = 73",
+                       {secreto::cifrar(claro)});
         }
+    }
+    if (desde == 14) {
+        // 4.0 invoices: the store's settings, the customers', families' and products' SAT
+        // keys, and invoice records that hold a 4.0 seal. A store whose 3.2 provider is set
+        // keeps invoicing through it until it chooses 4.0.
+        QString servicio32;
+        QSqlQuery p(db);
+        if (p.exec("select Valor from tbl_app_configuracion where Id = 75") && p.next())
+            servicio32 = p.value(0).toString().trimmed();
+        p.finish();
+        insertarConfiguracion40(q, servicio32.isEmpty() ? "4.0" : "3.2");
+        const auto agregar = [&](const char* tabla, const QStringList& columnas) {
+            const QSqlRecord r = db.record(tabla);
+            for (const QString& c : columnas) {
+                if (r.contains(c.section(' ', 0, 0))) continue;
+                correr(q, QString("alter table %1 add column %2 %3")
+                              .arg(tabla, c.section(' ', 0, 0), tipo(c.section(' ', 1, 1))));
+            }
+        };
+        agregar("tblcat_clientes",
+                {"RegimenFiscal t10", "UsoCFDI t10", "ResidenciaFiscal t10", "NumRegIdTrib t50"});
+        agregar("tblcat_familias", {"ClaveProdServ t10", "ClaveUnidad t10", "ObjetoImp t10"});
+        agregar("tblcat_productos", {"ClaveProdServ t10", "ClaveUnidad t10", "ObjetoImp t10"});
+        agregar("tbl_app_cfdis", {"Version t10", "NoCertificado t50", "TipoComprobante t10", "Estado t50",
+                                  "Total cur", "RFCReceptor t50"});
+        igualarTipo(db, "tbl_app_cfdis", "SelloCFD", "memo");
+        igualarTipo(db, "tbl_app_cfdis", "SelloSAT", "memo");
     }
     if (desde == 15) {
         // The value of each family's stock is kept by the database from now on, counted

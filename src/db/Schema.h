@@ -23,6 +23,25 @@ QStringList tablas();
 constexpr int kCfgRespaldoDiario = 640;
 constexpr int kCfgCarpetaRespaldos = 641;
 constexpr int kCfgRespaldosConservados = 642;
+// Settings of 4.0 invoices (tbl_app_configuracion). The store's fiscal regime (a key of the
+// SAT's catalogue), the postal code of the place of issue, the series and next folio.
+constexpr int kCfgRegimenFiscal40 = 88;
+constexpr int kCfgCodigoPostalExpedicion = 89;
+constexpr int kCfgSerie40 = 90;
+constexpr int kCfgSiguienteFolio40 = 91;
+// "4.0" or "3.2" (the old provider's service).
+constexpr int kCfgVersionFacturas = 92;
+// The certificate (CSD): its files' names in the data folder, its number and validity as
+// shown, and the key's password encrypted (db/Secreto.h).
+constexpr int kCfgArchivoCer = 93;
+constexpr int kCfgArchivoKey = 94;
+constexpr int kCfgNumeroCertificado = 95;
+constexpr int kCfgVigenciaCertificado = 96;
+constexpr int kCfgContrasenaKey = 97;
+// The 4.0 stamping provider: its address, user and password (encrypted).
+constexpr int kCfgUrlTimbrado40 = 98;
+constexpr int kCfgUsuarioTimbrado40 = 99;
+constexpr int kCfgContrasenaTimbrado40 = 100;
 // The permission to back up and restore the whole store.
 constexpr int kModuloRespaldos = modulo::kRespaldarYRestaurar;
 QStringList vistas();

@@ -201,12 +201,6 @@ QStringList ConexionRemota32Soap::leerRespuesta(const QByteArray& cuerpo, const 
 }
 
 namespace {
-struct RespuestaHttp {
-    int estado = 0;
-    QString razon;
-    QByteArray cuerpo;
-};
-
 // Decodes a chunked body; false while it is incomplete.
 bool deTrozos(const QByteArray& datos, QByteArray* cuerpo) {
     qsizetype i = 0;
@@ -228,12 +222,11 @@ bool deTrozos(const QByteArray& datos, QByteArray* cuerpo) {
     }
 }
 
-// One POST, written once on a connection of its own ("Connection: close") and never
-// written again: a connection that drops after the request left ends the call as a cut,
-// it is not retried. TLS is verified against the system's authorities and the extra ones;
-// the answer is capped in size and the whole exchange in time.
+}  // namespace
+
 RespuestaHttp postUnaVez(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& cabeceras,
-                         const QByteArray& cuerpo, const QList<QSslCertificate>& autoridades, int ms) {
+                         const QByteArray& cuerpo, const QList<QSslCertificate>& autoridades, int ms,
+                         const QByteArray& metodo) {
     const bool tls = url.scheme().toLower() == "https";
     std::unique_ptr<QTcpSocket> s;
     QSslSocket* ssl = nullptr;
@@ -252,7 +245,7 @@ RespuestaHttp postUnaVez(const QUrl& url, const QList<QPair<QByteArray, QByteArr
     QByteArray ruta = url.path(QUrl::FullyEncoded).toUtf8();
     if (ruta.isEmpty()) ruta = "/";
     if (url.hasQuery()) ruta += "?" + url.query(QUrl::FullyEncoded).toUtf8();
-    QByteArray peticion = "POST " + ruta + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toUtf8();
+    QByteArray peticion = metodo + " " + ruta + " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toUtf8();
     if (url.port() > 0) peticion += ":" + QByteArray::number(url.port());
     peticion += "\r\n";
     for (const auto& [n, v] : cabeceras) peticion += n + ": " + v + "\r\n";
@@ -393,7 +386,6 @@ RespuestaHttp postUnaVez(const QUrl& url, const QList<QPair<QByteArray, QByteArr
             error,
         true);
 }
-}  // namespace
 
 QStringList ConexionRemota32Soap::llamar(const QString& operacion, const QList<Parametro>& parametros) {
     const QUrl url(destino_.url.trimmed(), QUrl::StrictMode);

@@ -3,6 +3,7 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <stdexcept>
 
 #include "db/Fallas.h"
@@ -58,6 +59,22 @@ struct Destino {
 
     static Destino configurado();  // from the store's settings, read now
 };
+
+// An HTTP answer as read whole.
+struct RespuestaHttp {
+    int estado = 0;
+    QString razon;
+    QByteArray cuerpo;
+};
+// One request (POST unless `metodo` says otherwise), written once on a connection of its
+// own ("Connection: close") and never written again: a connection that drops after the
+// request left ends the call as a cut, it is not retried. TLS is verified against the
+// system's authorities and the extra ones; the answer is capped in size (kRespuestaMaxima)
+// and the whole exchange in time. Throws FallaServicio, whose enviada() tells whether the
+// request may have reached the other end.
+RespuestaHttp postUnaVez(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& cabeceras,
+                         const QByteArray& cuerpo, const QList<QSslCertificate>& autoridades, int ms,
+                         const QByteArray& metodo = "POST");
 
 // The three access keys, read afresh from the settings (RFC, account, password).
 QStringList datosUsuario();

@@ -11,7 +11,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QUuid>
+#include <optional>
 
+#include "cfdi/Timbre.h"
+#include "cfdi/Xml.h"
 #include "common/ATexto.h"
 #include "common/Configuracion.h"
 #include "common/ConsultasLineas.h"
@@ -90,7 +93,8 @@ Composicion componer(const QList<int>& notas, const QString& tasaTexto, bool inc
             l.descripcion = QStringList{QInfoNotas.texto("parte"), QInfoNotas.texto("marca"),
                                         QInfoNotas.texto("modelo"), QInfoNotas.texto("ano")}
                                 .join(' ');
-            l.precio = QInfoNotas.dinero("Precio").toDouble();
+            l.precioExacto = QInfoNotas.dinero("Precio");
+            l.precio = l.precioExacto.toDouble();
             l.unitario = precioUnitario(l.precio, c.tasa, incluyeIva);
             c.subtotal += l.importe();
             n.lineas << l;
@@ -182,7 +186,16 @@ QByteArray Pedido::aJson() const {
                         {"conceptos", arregloJson(envio.conceptos)},
                         {"informacionAduanera", arregloJson(envio.aduana)},
                         {"traslados", arregloJson(envio.traslados)}};
-    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+    QJsonObject todo = o;
+    if (es40()) {
+        todo["version"] = version;
+        todo["sellado"] = QString::fromUtf8(sellado);
+        todo["sello"] = sello;
+        todo["total"] = total;
+        todo["rfcReceptor"] = rfcReceptor;
+        todo["nombreReceptor"] = nombreReceptor;
+    }
+    return QJsonDocument(todo).toJson(QJsonDocument::Indented);
 }
 
 Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
@@ -210,6 +223,7 @@ Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
             l.producto = ol["producto"].toInt();
             l.descripcion = ol["descripcion"].toString();
             l.precio = ol["precio"].toDouble();
+            l.precioExacto = Money::fromDouble(l.precio);
             l.unitario = ol["unitario"].toDouble();
             p.composicion.subtotal += l.importe();
             n.lineas << l;
@@ -224,6 +238,12 @@ Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
     p.envio.conceptos = listaJson(o["conceptos"]);
     p.envio.aduana = listaJson(o["informacionAduanera"]);
     p.envio.traslados = listaJson(o["traslados"]);
+    p.version = o["version"].toString();
+    p.sellado = o["sellado"].toString().toUtf8();
+    p.sello = o["sello"].toString();
+    p.total = o["total"].toString();
+    p.rfcReceptor = o["rfcReceptor"].toString();
+    p.nombreReceptor = o["nombreReceptor"].toString();
     return p;
 }
 
@@ -465,44 +485,84 @@ bool registrar(const Registro& r) {
     }
     for (const Nota& n : c.notas) marcarNota(n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
 
+    // A CFDI 4.0 is recorded with the amounts and lines it states; the 3.2 service's invoice
+    // with those composed here.
+    std::optional<cfdi::Comprobante> k40;
+    if (t.version == cfdi::kVersion) k40 = cfdi::leerComprobante(t.documento.toUtf8());
     auto s = db::Edicion::nueva("tbl_app_saldosCFDI");
     s.set("Folio", t.folio);
     s.set("Cliente", r.cliente);
-    s.set("Subtotal", c.subtotal.toVariant());
-    s.set("IVA", c.iva().toVariant());
-    s.set("Total", c.total().toVariant());
-    s.set("TotalConLetra", totalConLetra(c.total().toDouble()));
+    if (k40) {
+        s.set("Subtotal", k40->subTotal.toVariant());
+        s.set("IVA", k40->totalImpuestosTrasladados.toVariant());
+        s.set("Total", k40->total.toVariant());
+        s.set("TotalConLetra", totalConLetra(k40->total.toDouble()));
+    } else {
+        s.set("Subtotal", c.subtotal.toVariant());
+        s.set("IVA", c.iva().toVariant());
+        s.set("Total", c.total().toVariant());
+        s.set("TotalConLetra", totalConLetra(c.total().toDouble()));
+    }
     s.set("ImpuestoNombre", impuestoNombre(c.tasaTexto));
     s.set("Metodo", r.metodo);
     s.set("Cuenta", r.cuenta);
     s.post();
-    for (const Nota& n : c.notas)
-        for (const Linea& l : n.lineas) {
+    if (k40) {
+        for (const cfdi::Concepto& l : k40->conceptos) {
             auto k = db::Edicion::nueva("tbl_app_KardexCFDI");
             k.set("Folio", t.folio);
-            k.set("Cantidad", double(l.cantidad));
+            k.set("Cantidad", double(l.cantidad.millonesimas()) / cfdi::Decimal::kEscala);
             k.set("Descripcion", l.descripcion);
-            k.set("PUnitario", Money::fromDouble(l.unitario).toVariant());
-            k.set("Importe", l.importe().toVariant());
+            k.set("PUnitario", l.valorUnitario.toVariant());
+            k.set("Importe", l.importe.toVariant());
             k.set("Unidad", l.unidad);
-            k.set("Codigo", l.producto);
+            k.set("Codigo", l.noIdentificacion.toInt());
             k.post();
         }
+    } else {
+        for (const Nota& n : c.notas)
+            for (const Linea& l : n.lineas) {
+                auto k = db::Edicion::nueva("tbl_app_KardexCFDI");
+                k.set("Folio", t.folio);
+                k.set("Cantidad", double(l.cantidad));
+                k.set("Descripcion", l.descripcion);
+                k.set("PUnitario", Money::fromDouble(l.unitario).toVariant());
+                k.set("Importe", l.importe().toVariant());
+                k.set("Unidad", l.unidad);
+                k.set("Codigo", l.producto);
+                k.post();
+            }
+    }
     auto d = db::Edicion::nueva("Tbl_app_CFDIs");
     d.set("Folio", QString::number(t.folio));
     d.set("Fecha", t.fecha);
     d.set("CFDI", t.documento);
-    d.set("VersionTimbrado", t.version);
     d.set("UUID", t.uuid);
     d.set("FechaTimbrado", t.fechaTimbrado);
     d.set("SelloCFD", t.selloCFD);
     d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
     d.set("SelloSAT", t.selloSAT);
-    d.set("CadenaOriginalTimbre",
-          "||1.0|" + t.uuid + "|" + t.fecha + "|" + t.selloCFD + "|" + t.noCertificadoSAT + "||");
     d.set("CertificadoEmisor", t.noCertificado);
-    d.set("LugarExpedicion", r.lugarExpedicion);
-    d.set("MetodoPago", r.metodo);
+    if (k40) {
+        const cfdi::Timbre tfd = cfdi::leerTimbre(t.documento.toUtf8());
+        d.set("VersionTimbrado", tfd.version);
+        d.set("CadenaOriginalTimbre", cfdi::cadenaOriginalTimbre(tfd));
+        d.set("Version", cfdi::kVersion);
+        d.set("Serie", k40->serie);
+        d.set("NoCertificado", t.noCertificado);
+        d.set("TipoComprobante", k40->tipoDeComprobante);
+        d.set("Estado", "Vigente");
+        d.set("Total", cfdi::importe(k40->total));
+        d.set("RFCReceptor", k40->receptor.rfc);
+        d.set("MetodoPago", k40->metodoPago);
+        d.set("LugarExpedicion", k40->lugarExpedicion);
+    } else {
+        d.set("VersionTimbrado", t.version);
+        d.set("CadenaOriginalTimbre",
+              "||1.0|" + t.uuid + "|" + t.fecha + "|" + t.selloCFD + "|" + t.noCertificadoSAT + "||");
+        d.set("MetodoPago", r.metodo);
+        d.set("LugarExpedicion", r.lugarExpedicion);
+    }
     d.set("Cuenta", r.cuenta);
     d.set("FechaExp", dialecto::fecha(reloj::ahora()));
     d.post();
@@ -566,6 +626,8 @@ void cancelar(int factura) {
         rehacerEstado(d.id);
     }
     db::ejecutar("update tblctrl_saldosventas set factura = 0 where factura = :f", {{"f", factura}});
+    db::ejecutar("update Tbl_app_CFDIs set Estado = 'Cancelado' where Folio = :f and Version = :v",
+                 {{"f", QString::number(factura)}, {"v", cfdi::kVersion}});
     tx.confirmar();
 }
 

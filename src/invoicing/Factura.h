@@ -33,6 +33,7 @@ struct Linea {
     int producto = 0;
     QString descripcion;  // parte marca modelo año
     double precio = 0;    // as stored on the sale
+    Money precioExacto;   // the same, as the fixed-point amount stored
     double unitario = 0;  // on the invoice, two decimals
     // Cantidad × the unit price on the invoice; exact, since the unit price has two decimals.
     Money importe() const { return Money::fromDouble(unitario) * cantidad; }
@@ -82,7 +83,14 @@ struct Pedido {
     Composicion composicion;
     int cliente = 0;
     QString metodo, cuenta;  // payment method word; payment account digits typed
-    Solicitud envio;
+    Solicitud envio;         // the 3.2 service's arrays
+    // A CFDI 4.0 request ("4.0"): the sealed document sent, whole, so that a retry sends the
+    // very same document (a provider answers a repeated document with its first stamp).
+    QString version;
+    QByteArray sellado;
+    QString sello, total, rfcReceptor, nombreReceptor;
+    bool es40() const { return version == "4.0"; }
+    QString totalTexto() const { return es40() ? total : envio.cfdi.value(14); }
     QByteArray aJson() const;
     static Pedido deJson(const QByteArray& json, bool* ok = nullptr);
 };

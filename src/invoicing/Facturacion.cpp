@@ -26,6 +26,7 @@
 #include "catalog/BuscaCliente.h"
 #include "catalog/CampoCliente.h"
 #include "common/Configuracion.h"
+#include "common/DatosFiscales.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -37,9 +38,11 @@
 #include "db/Dialect.h"
 #include "db/Modulos.h"
 #include "invoicing/ConexionRemota32.h"
+#include "invoicing/Factura40.h"
 #include "invoicing/FacturasEnDuda.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
+#include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 #include "invoicing/clavesFac.h"
 
@@ -193,7 +196,13 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     enlazar(BtnEnDuda, &TFrmFacturacion::mostrarEnDuda);
     ui::protegido(
         [this] {
-            for (const QString& aviso : factura::recuperarPendientes()) ui::mensaje(aviso, this);
+            // A 4.0 store sends its sealed documents in doubt again: the provider answers with
+            // the stamp it made, if it made one.
+            std::unique_ptr<factura::ProveedorTimbrado> proveedor;
+            if (electronica_ && factura::modo40()) proveedor = factura::proveedorConfigurado(this);
+            for (const QString& aviso : factura::recuperarPendientes(
+                     proveedor && proveedor->faltante().isEmpty() ? proveedor.get() : nullptr))
+                ui::mensaje(aviso, this);
             cargarListas();
             hayEnDuda_ = !factura::timbradosAbiertos().isEmpty();
         },
@@ -388,7 +397,6 @@ void TFrmFacturacion::generarElectronica() {
         ui::mensaje("Por favor escribe el IVA de la factura, gracias", this);
         return;
     }
-    const QStringList claves = fel::datosUsuario();
     const factura::Composicion c =
         factura::componer(marcadas(), txtiva->text().trimmed(), chkiva->isChecked());
     if (c.lineas() == 0) {
@@ -401,9 +409,25 @@ void TFrmFacturacion::generarElectronica() {
         return;
     }
     // The request is recorded (and its sales held) before it leaves; it is sent once.
-    const factura::Pedido p = factura::pedido(c, datosCliente_, cliente_, metodo(), TxtCuenta->text());
+    const bool es40 = factura::modo40();
+    std::unique_ptr<factura::ProveedorTimbrado> proveedor = factura::proveedorConfigurado(this);
+    factura::Pedido p;
+    if (es40) {
+        if (!proveedor->faltante().isEmpty()) {
+            ui::mensaje(proveedor->faltante(), this);
+            return;
+        }
+        try {
+            p = factura::pedido40(c, cliente_, metodo(), TxtCuenta->text(), fiscal::cargarCsdDeLaTienda());
+        } catch (const cfdi::Rechazo& e) {
+            ui::mensaje("La factura no se puede emitir; no se envió nada:\n" + e.mensaje(), this);
+            return;
+        }
+    } else {
+        p = factura::pedido(c, datosCliente_, cliente_, metodo(), TxtCuenta->text());
+    }
     BitBtn1->setEnabled(false);
-    const factura::Resultado r = factura::timbrar(p, claves, fel::Destino::configurado(), this);
+    const factura::Resultado r = factura::timbrar(p, *proveedor);
     BitBtn1->setEnabled(true);
     switch (r.tipo) {
         case factura::Resultado::NoEnviada:
@@ -426,6 +450,15 @@ void TFrmFacturacion::generarElectronica() {
 
     // The invoice is recorded: what follows may fail without losing it.
     const factura::Timbre& t = r.timbre;
+    if (es40) {
+        // The QR code is the SAT's verification address, made here; the stamped XML is the
+        // document the customer receives.
+        QString error;
+        if (!factura::guardarCodigo40(t.documento, &error)) ui::error(error, this);
+        imprimirCfdi(t.folio);
+        reiniciar();
+        return;
+    }
     const QString email = de(datosCliente_, "Email").toString();
     obtenerCodigo(t);
     enviarCorreo(t.uuid, email);
@@ -511,8 +544,14 @@ void TFrmFacturacion::BitBtn2Click() {
         fila("select * from Tbl_app_CFDIs where folio = :folio", {{"folio", QString::number(numero)}});
     if (d.isEmpty()) return;
     // An image lost or never written is fetched again (or built here) before printing.
-    if (!QFile::exists(factura::archivoCodigo(de(d, "UUID").toString())))
-        obtenerCodigo(factura::leerTimbre(de(d, "CFDI").toString()));
+    if (!QFile::exists(factura::archivoCodigo(de(d, "UUID").toString()))) {
+        QString error;
+        if (de(d, "Version").toString() == cfdi::kVersion) {
+            if (!factura::guardarCodigo40(de(d, "CFDI").toString(), &error)) ui::error(error, this);
+        } else {
+            obtenerCodigo(factura::leerTimbre(de(d, "CFDI").toString()));
+        }
+    }
     imprimirCfdi(numero);
 }
 
@@ -527,6 +566,25 @@ void TFrmFacturacion::BitBtn4Click() {
     const int numero = facturaSeleccionada();
     if (numero == 0) return;
     if (!ui::pregunta("Eliminar la factura No. " + QString::number(numero) + "?", this)) return;
+    const QVariantMap d =
+        fila("select * from Tbl_app_CFDIs where folio = :folio", {{"folio", QString::number(numero)}});
+    if (electronica_ && de(d, "Version").toString() == cfdi::kVersion) {
+        // A 4.0 invoice is cancelled at the provider first; the store follows only then.
+        factura::Proveedor40 proveedor(factura::Destino40::configurado());
+        QString motivo;
+        try {
+            const factura::Envio e = proveedor.cancelar(de(d, "UUID").toString());
+            if (e.tipo != factura::Envio::Timbrado) motivo = e.motivo;
+        } catch (const fel::FallaServicio& f) {
+            motivo = f.motivo();
+        }
+        if (!motivo.isEmpty()) {
+            ui::mensaje("El proveedor no canceló la factura " + QString::number(numero) + " (" + motivo +
+                            "); sigue vigente y sus notas no cambian, gracias",
+                        this);
+            return;
+        }
+    }
     factura::cancelar(numero);
     cargarListas();
 }
@@ -538,6 +596,19 @@ void TFrmFacturacion::BitBtn5Click() {
         fila("select * from Tbl_app_CFDIs where folio = :folio", {{"folio", QString::number(numero)}});
     const QVariantMap s = fila("select * from tbl_app_saldosCFDI where folio = :folio", {{"folio", numero}});
     if (d.isEmpty() || s.isEmpty()) return;
+    if (de(d, "Version").toString() == cfdi::kVersion) {
+        // The 4.0 provider does not mail invoices: the customer gets the stamped XML kept here.
+        const QStringList copia = QDir(factura::carpetaFacturas())
+                                      .entryList({"*-" + de(d, "UUID").toString() + ".xml"}, QDir::Files);
+        ui::mensaje(
+            "El proveedor de facturación 4.0 no envía correos. El XML timbrado de la factura " +
+                QString::number(numero) + " está en " +
+                QDir::toNativeSeparators(copia.isEmpty() ? factura::carpetaFacturas()
+                                                         : factura::carpetaFacturas() + "/" + copia.first()) +
+                "; envíalo al cliente junto con la factura impresa en PDF, gracias",
+            this);
+        return;
+    }
     const QVariantMap c = fila("select * from tblcat_Clientes where id = :id", {{"id", de(s, "Cliente")}});
     // Unreachable service: the screen keeps its entries.
     if (!enviarCorreo(de(d, "UUID").toString(), de(c, "Email").toString())) return;

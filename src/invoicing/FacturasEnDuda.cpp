@@ -14,6 +14,8 @@
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
 #include "db/Modulos.h"
+#include "invoicing/Factura40.h"
+#include "invoicing/Proveedor.h"
 
 namespace {
 QPushButton* boton(const QString& nombre, const QString& texto, QWidget* padre) {
@@ -64,6 +66,11 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
     BtnRegistrar = boton("BtnRegistrar", "Registrar Timbre", this);
     BtnLiberar = boton("BtnLiberar", "Liberar Notas", this);
     BtnActualizar = boton("BtnActualizar", "Actualizar", this);
+    BtnReenviar = boton("BtnReenviar", "Consultar al Proveedor", this);
+    BtnReenviar->setToolTip(
+        "Envía de nuevo el mismo documento sellado: si el proveedor ya lo timbró, responde con ese timbre y "
+        "la factura se registra; nunca se timbra dos veces");
+    botones->addWidget(BtnReenviar);
     botones->addWidget(BtnRegistrar);
     botones->addWidget(BtnLiberar);
     botones->addStretch();
@@ -75,7 +82,8 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
     raiz->addWidget(lblpermiso);
 
     const bool puede = sesion::TienePermiso(modulo::kGenerarFactura);
-    for (QWidget* w : std::initializer_list<QWidget*>{BtnRegistrar, BtnLiberar, TxtUUID, TxtFolio})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{BtnRegistrar, BtnLiberar, BtnReenviar, TxtUUID, TxtFolio})
         w->setVisible(puede);
     lblpermiso->setVisible(!puede);
     ZUMUtils::colorearFoco({TxtUUID, TxtFolio});
@@ -86,6 +94,8 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
             [this] { ui::protegido([this] { BtnRegistrarClick(); }, this); });
     connect(BtnLiberar, &QPushButton::clicked, this,
             [this] { ui::protegido([this] { BtnLiberarClick(); }, this); });
+    connect(BtnReenviar, &QPushButton::clicked, this,
+            [this] { ui::protegido([this] { BtnReenviarClick(); }, this); });
     connect(BtnActualizar, &QPushButton::clicked, this,
             [this] { ui::protegido([this] { cargar(); }, this); });
     ui::protegido([this] { cargar(); }, this);
@@ -101,7 +111,7 @@ void TFrmFacturasEnDuda::cargar() {
         // A request reopened after its sales were freed shows the sales it was sent for.
         LstEnDuda->addItem("Notas " + notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas) +
                            " - " + t.fecha + " - estación " + t.estacion + " - total " +
-                           t.pedido.envio.cfdi.value(14) + " - " + estado);
+                           t.pedido.totalTexto() + " - " + estado);
     }
     TxtEnviado->clear();
     if (!abiertos_.isEmpty()) LstEnDuda->setCurrentRow(0);
@@ -114,8 +124,22 @@ const factura::Timbrado* TFrmFacturasEnDuda::seleccionado() const {
 
 void TFrmFacturasEnDuda::LstEnDudaClick() {
     const factura::Timbrado* t = seleccionado();
+    BtnReenviar->setEnabled(t && t->pedido.es40());
     if (!t) {
         TxtEnviado->clear();
+        return;
+    }
+    if (t->pedido.es40()) {
+        QStringList l;
+        l << "Solicitud: " + t->solicitud << "Estación: " + t->estacion + "    Fecha: " + t->fecha
+          << "Estado: " + t->estado + (t->motivo.isEmpty() ? QString() : " (" + t->motivo + ")")
+          << "Notas: " + notasTexto(t->notas)
+          << "Cliente: " + QString::number(t->pedido.cliente) + " " + t->pedido.nombreReceptor + " RFC " +
+                 t->pedido.rfcReceptor
+          << "Total: " + t->pedido.total << ""
+          << "Documento sellado enviado (CFDI 4.0):" << QString::fromUtf8(t->pedido.sellado) << ""
+          << "Respuesta del proveedor:" << (t->respuesta.isEmpty() ? QString("(ninguna)") : t->respuesta);
+        TxtEnviado->setPlainText(l.join("\n"));
         return;
     }
     const factura::Pedido& p = t->pedido;
@@ -184,6 +208,25 @@ void TFrmFacturasEnDuda::BtnLiberarClick() {
         id, factura::estado::kLiberada,
         "el proveedor no la timbró, según el usuario " + QString::number(sesion::IdUsuario()),
         sesion::IdUsuario());
+    cargar();
+    emit cambio();
+}
+
+void TFrmFacturasEnDuda::BtnReenviarClick() {
+    const factura::Timbrado* t = seleccionado();
+    if (!t || !permitido() || !t->pedido.es40()) return;
+    const qlonglong id = t->id;
+    factura::Proveedor40 proveedor(factura::Destino40::configurado());
+    const factura::Resultado r = factura::reenviar(id, proveedor);
+    if (r.tipo == factura::Resultado::Registrada) {
+        QString error;
+        if (!factura::guardarCodigo40(r.timbre.documento, &error)) ui::error(error, this);
+        ui::mensaje("El proveedor respondió con el timbre de esta factura (folio fiscal " + r.timbre.uuid +
+                        "); se registró con el folio " + QString::number(r.timbre.folio) + ", gracias",
+                    this);
+    } else {
+        ui::mensaje(r.mensaje, this);
+    }
     cargar();
     emit cambio();
 }

@@ -27,6 +27,7 @@ class TFrmFacturasEnDuda : public QWidget {
     QPushButton* BtnRegistrar;
     QPushButton* BtnLiberar;
     QPushButton* BtnActualizar;
+    QPushButton* BtnReenviar;  // a 4.0 request: sends its same sealed document again
     QLabel* lblpermiso;
 
     void cargar();
@@ -34,6 +35,7 @@ class TFrmFacturasEnDuda : public QWidget {
     void LstEnDudaClick();
     void BtnRegistrarClick();
     void BtnLiberarClick();
+    void BtnReenviarClick();
 
   signals:
     void cambio();  // a request was closed: the sales lists change

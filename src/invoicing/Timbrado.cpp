@@ -13,6 +13,7 @@
 #include "db/Clock.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
+#include "invoicing/Factura40.h"
 
 namespace factura {
 
@@ -21,10 +22,6 @@ std::function<void()> antesDeEnviar;
 }
 
 namespace {
-const QString kSinClaves =
-    "Faltan las claves del proveedor de facturación (RFC, cuenta y contraseña). Captúralas con el botón "
-    "\"Configuración Claves\" de esta pantalla; no se envió nada, gracias";
-
 QString abiertos() {
     return "('" + estado::kEnviando + "', '" + estado::kEnDuda + "')";
 }
@@ -201,65 +198,22 @@ Timbrado timbrado(qlonglong id) {
 
 Resultado timbrar(const Pedido& p, const QStringList& claves, const fel::Destino& destino,
                   QWidget* pantalla) {
-    Resultado r;
-    const QString notas = p.composicion.idsTexto();
-    if (claves.size() < 3 || claves[0].trimmed().isEmpty() || claves[1].trimmed().isEmpty() ||
-        claves[2].isEmpty()) {
-        r.mensaje = kSinClaves;
-        return r;
-    }
-    try {
-        r.timbrado = abrirTimbrado(p);
-    } catch (const NotaYaFacturada& e) {
-        r.tipo = Resultado::Ocupada;
-        r.mensaje = "La nota " + QString::number(e.nota) + " ya fue incluida en la factura " +
-                    QString::number(e.factura) + "; no se envió nada, gracias";
-        return r;
-    } catch (const NotaEnTimbrado& e) {
-        r.tipo = Resultado::Ocupada;
-        r.mensaje = mensajeOcupada(e);
-        return r;
-    }
-    guardarArchivo(p.solicitud + "-solicitud.json", p.aJson());
-    if (prueba::antesDeEnviar) prueba::antesDeEnviar();
+    Proveedor32 proveedor(claves, destino, pantalla);
+    return timbrar(p, proveedor);
+}
 
-    QStringList resp;
-    try {
-        fel::ConexionRemota32Soap cliente(destino, pantalla);
-        resp = cliente.GenerarCFDIv32(claves, p.envio.receptor, p.envio.cfdi, {}, p.envio.conceptos,
-                                      p.envio.aduana, {}, p.envio.traslados, {}, {});
-    } catch (const fel::FallaServicio& e) {
-        if (!e.enviada()) {
-            cerrarSinTimbre(r.timbrado, estado::kNoEnviada, e.motivo());
-            r.tipo = Resultado::NoEnviada;
-            r.mensaje = mensajeNoEnviada(e);
-            return r;
-        }
-        ponerEnDuda(r.timbrado, e.motivo());
-        r.tipo = Resultado::EnDuda;
-        r.mensaje = mensajeDuda(notas, e.motivo());
-        return r;
-    }
-    const QString primero = fel::elemento(resp, 0);
-    if (primero == "False") {
-        cerrarSinTimbre(r.timbrado, estado::kRechazada, fel::elemento(resp, 1));
-        r.tipo = Resultado::Rechazada;
-        r.mensaje = "Creación de la factura fallida Error: " + fel::elemento(resp, 1) +
-                    ", por favor intente de nuevo, gracias";
-        return r;
-    }
-    r.timbre = leerTimbre(fel::elemento(resp, 3));
-    QString motivo;
-    if (primero != "True")
-        motivo = "el proveedor contestó \"" + primero.left(40) +
-                 "\" en lugar de \"True\" o \"False\", así que no se sabe si timbró";
-    else if (!r.timbre.valido())
-        motivo = r.timbre.falla;
+namespace {
+// What a stamping answer leaves: the stamp recorded, or the request in doubt with the
+// answer kept. `r.timbrado` is the open request.
+Resultado concluir(const Pedido& p, const Envio& e, Resultado r) {
+    const QString notas = p.composicion.idsTexto();
+    r.timbre = leerTimbreDe(p, e.documento);
+    QString motivo = e.tipo == Envio::Incierto ? e.motivo : r.timbre.falla;
     if (!motivo.isEmpty()) {
         // The whole answer stays with the request, and in a file, for whoever checks it.
-        const QString todo = resp.join("\n");
-        ponerEnDuda(r.timbrado, motivo, todo);
-        const QString archivo = guardarArchivo(p.solicitud + "-respuesta-no-utilizable.txt", todo.toUtf8());
+        ponerEnDuda(r.timbrado, motivo, e.completa);
+        const QString archivo =
+            guardarArchivo(p.solicitud + "-respuesta-no-utilizable.txt", e.completa.toUtf8());
         r.tipo = Resultado::EnDuda;
         r.mensaje = mensajeDuda(notas, motivo);
         if (!archivo.isEmpty())
@@ -282,6 +236,108 @@ Resultado timbrar(const Pedido& p, const QStringList& claves, const fel::Destino
     return r;
 }
 
+QString mensajeRechazo(const Pedido& p, const QString& motivo) {
+    if (!p.es40())
+        return "Creación de la factura fallida Error: " + motivo + ", por favor intente de nuevo, gracias";
+    return "El proveedor de facturación rechazó la factura de las notas " + p.composicion.idsTexto() + ": " +
+           motivo + ". No se timbró y las notas quedan libres; corrige los datos e intenta de nuevo, gracias";
+}
+}  // namespace
+
+Resultado timbrar(const Pedido& p, ProveedorTimbrado& proveedor) {
+    Resultado r;
+    const QString notas = p.composicion.idsTexto();
+    r.mensaje = proveedor.faltante();
+    if (!r.mensaje.isEmpty()) return r;
+    if (p.es40() != (proveedor.version() == "4.0")) {
+        // A store that changed its invoicing version between composing and sending.
+        r.mensaje = "La factura se preparó para la versión " + QString(p.es40() ? "4.0" : "3.2") +
+                    " y el proveedor configurado es de la " + proveedor.version() +
+                    "; no se envió nada. Intenta de nuevo, gracias";
+        return r;
+    }
+    try {
+        r.timbrado = abrirTimbrado(p);
+    } catch (const NotaYaFacturada& e) {
+        r.tipo = Resultado::Ocupada;
+        r.mensaje = "La nota " + QString::number(e.nota) + " ya fue incluida en la factura " +
+                    QString::number(e.factura) + "; no se envió nada, gracias";
+        return r;
+    } catch (const NotaEnTimbrado& e) {
+        r.tipo = Resultado::Ocupada;
+        r.mensaje = mensajeOcupada(e);
+        return r;
+    }
+    guardarArchivo(p.solicitud + "-solicitud.json", p.aJson());
+    if (prueba::antesDeEnviar) prueba::antesDeEnviar();
+
+    Envio e;
+    try {
+        e = proveedor.timbrar(p);
+    } catch (const fel::FallaServicio& f) {
+        if (!f.enviada()) {
+            cerrarSinTimbre(r.timbrado, estado::kNoEnviada, f.motivo());
+            r.tipo = Resultado::NoEnviada;
+            r.mensaje = mensajeNoEnviada(f);
+            return r;
+        }
+        ponerEnDuda(r.timbrado, f.motivo());
+        r.tipo = Resultado::EnDuda;
+        r.mensaje = mensajeDuda(notas, f.motivo());
+        return r;
+    }
+    if (e.tipo == Envio::Rechazo) {
+        cerrarSinTimbre(r.timbrado, estado::kRechazada, e.motivo);
+        r.tipo = Resultado::Rechazada;
+        r.mensaje = mensajeRechazo(p, e.motivo);
+        return r;
+    }
+    return concluir(p, e, r);
+}
+
+Resultado reenviar(qlonglong id, ProveedorTimbrado& proveedor) {
+    Resultado r;
+    r.timbrado = id;
+    const Timbrado t = timbrado(id);
+    if (t.estado != estado::kEnviando && t.estado != estado::kEnDuda) {
+        r.tipo = Resultado::Ocupada;
+        r.mensaje = "La solicitud ya no está abierta, gracias";
+        return r;
+    }
+    if (!t.pedido.es40() || t.pedido.sellado.isEmpty() || proveedor.version() != t.pedido.version) {
+        r.tipo = Resultado::EnDuda;
+        r.mensaje =
+            "Esta solicitud no se puede enviar de nuevo sin riesgo de timbrar dos veces: consulta con el "
+            "proveedor y registra su folio fiscal o libera las notas, gracias";
+        return r;
+    }
+    const QString notas = t.pedido.composicion.idsTexto();
+    r.mensaje = proveedor.faltante();
+    if (!r.mensaje.isEmpty()) {
+        r.tipo = Resultado::EnDuda;
+        return r;
+    }
+    Envio e;
+    try {
+        e = proveedor.timbrar(t.pedido);
+    } catch (const fel::FallaServicio& f) {
+        ponerEnDuda(id, f.motivo(), t.respuesta);
+        r.tipo = Resultado::EnDuda;
+        r.mensaje = mensajeDuda(notas, f.motivo());
+        return r;
+    }
+    if (e.tipo == Envio::Rechazo) {
+        // The first request may have been stamped before the provider began to refuse this
+        // document (too old, a certificate that expired since): it stays in doubt.
+        const QString motivo = "al enviarla de nuevo el proveedor la rechazó: " + e.motivo;
+        ponerEnDuda(id, motivo, e.completa);
+        r.tipo = Resultado::EnDuda;
+        r.mensaje = mensajeDuda(notas, motivo);
+        return r;
+    }
+    return concluir(t.pedido, e, r);
+}
+
 void registrarManual(qlonglong id, const QString& uuid, const QString& folio, int usuario) {
     const QString u = uuid.trimmed().toUpper(), f = folio.trimmed();
     if (!uuidValido(u))
@@ -294,7 +350,7 @@ void registrarManual(qlonglong id, const QString& uuid, const QString& folio, in
         throw std::invalid_argument("La solicitud ya no está abierta");
     // The answer kept with the request, when it is the document of that UUID, is recorded
     // whole; otherwise what the user read from the provider.
-    Timbre timbre = leerTimbre(t.respuesta);
+    Timbre timbre = leerTimbreDe(t.pedido, t.respuesta);
     if (timbre.uuid.compare(u, Qt::CaseInsensitive) != 0 || !uuidValido(timbre.uuid)) {
         timbre = Timbre();
         timbre.fecha = reloj::ahora().toString("yyyy-MM-ddTHH:mm:ss");
@@ -342,8 +398,8 @@ void adoptarRespuestasAnteriores(QStringList& avisos) {
                 for (int i = 0; i < rec.count(); ++i) cliente[rec.fieldName(i)] = q.valor(rec.fieldName(i));
             }
         }
-        const Pedido p = pedido(componer(notas, plan["tasa"].toString(), plan["incluyeIva"].toBool()), cliente,
-                                numeroCliente, plan["metodo"].toString(), QString());
+        const Pedido p = pedido(componer(notas, plan["tasa"].toString(), plan["incluyeIva"].toBool()),
+                                cliente, numeroCliente, plan["metodo"].toString(), QString());
         try {
             guardarRespuesta(abrirTimbrado(p), documento);
             QFile::rename(d.filePath(n), d.filePath(marca + "-respuesta-adoptada.xml"));
@@ -360,13 +416,27 @@ void adoptarRespuestasAnteriores(QStringList& avisos) {
 }
 }  // namespace
 
-QStringList recuperarPendientes() {
+QStringList recuperarPendientes(ProveedorTimbrado* proveedor) {
     QStringList avisos;
     adoptarRespuestasAnteriores(avisos);
     for (const Timbrado& t : timbradosAbiertos()) {
+        // A sealed 4.0 document in doubt, or left in flight by this station, is sent again as
+        // it was: the provider answers a repeated document with the stamp it made.
+        const bool sinRespuesta =
+            t.estado == estado::kEnDuda || (t.respuesta.isEmpty() && t.estacion == sesion::estacion());
+        if (proveedor && t.pedido.es40() && proveedor->version() == t.pedido.version && sinRespuesta) {
+            const Resultado r = reenviar(t.id, *proveedor);
+            if (r.tipo == Resultado::Registrada)
+                avisos
+                    << "Se registró la factura " + QString::number(r.timbre.folio) + " de las notas " +
+                           t.pedido.composicion.idsTexto() +
+                           ", que había quedado en duda: el proveedor respondió con el timbre que ya había "
+                           "hecho, gracias";
+            continue;
+        }
         // Only an answer kept as stamped and valid, never one already in doubt.
         if (t.estado != estado::kEnviando || t.respuesta.isEmpty()) continue;
-        const Timbre timbre = leerTimbre(t.respuesta);
+        const Timbre timbre = leerTimbreDe(t.pedido, t.respuesta);
         if (!timbre.valido()) {
             ponerEnDuda(t.id, timbre.falla, t.respuesta);
             continue;

@@ -5,6 +5,7 @@
 
 #include "invoicing/ConexionRemota32.h"
 #include "invoicing/Factura.h"
+#include "invoicing/Proveedor.h"
 
 class QWidget;
 
@@ -54,10 +55,17 @@ struct Resultado {
     Timbre timbre;
     qlonglong timbrado = 0;
 };
-// Records the request, sends it once, and records the outcome. Never sends a request
-// whose sales are held or invoiced.
+// Records the request, sends it once through the provider, and records the outcome. Never
+// sends a request whose sales are held or invoiced.
+Resultado timbrar(const Pedido& p, ProveedorTimbrado& proveedor);
+// The same through the 3.2 service with its three keys.
 Resultado timbrar(const Pedido& p, const QStringList& claves, const fel::Destino& destino,
                   QWidget* pantalla = nullptr);
+// Sends an open 4.0 request's sealed document again, the very same bytes: a provider
+// answers a document it already stamped with that stamp, so the stamp of a request left in
+// doubt is recovered and never made twice. A refusal now leaves it in doubt (the first
+// request may have been stamped). Requests of the 3.2 service are never sent again.
+Resultado reenviar(qlonglong id, ProveedorTimbrado& proveedor);
 
 // A user with the invoicing permission records the stamp the provider shows for an open
 // request: the UUID and folio typed (the stored answer's document when it carries that
@@ -65,9 +73,10 @@ Resultado timbrar(const Pedido& p, const QStringList& claves, const fel::Destino
 // a UUID or a folio) or db::SqlError.
 void registrarManual(qlonglong id, const QString& uuid, const QString& folio, int usuario);
 
-// Records the stamped answers that open requests kept before the program ended (never
-// sends anything); a notice per request recorded or left in doubt.
-QStringList recuperarPendientes();
+// Records the stamped answers that open requests kept before the program ended; a notice
+// per request recorded or left in doubt. With a 4.0 `proveedor`, the 4.0 requests in doubt
+// (and those this station left in flight) are sent again (reenviar); nothing else is sent.
+QStringList recuperarPendientes(ProveedorTimbrado* proveedor = nullptr);
 
 namespace prueba {
 // Called right after the request is recorded and before it is sent.

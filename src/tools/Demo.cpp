@@ -28,6 +28,7 @@
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Password.h"
+#include "db/Schema.h"
 #include "db/Sql.h"
 #include "invoicing/Factura.h"
 #include "pos/Cotizaciones.h"
@@ -687,6 +688,9 @@ class Constructor {
         facturar(1, {credito, contado}, ramirez, false, momento(-2, 12, 30));
         facturar(2, {incluida}, sanJose, true, momento(-1, 17, 45));
 
+        // The demonstration store's invoices are of the 3.2 service, and so is the stand-in
+        // started beside it: it invoices that way (a new store's default is 4.0).
+        config::escribir(esquema::kCfgVersionFacturas, "3.2");
         // With the provider's stand-in running beside the store (its state file named by
         // REFA_PROVEEDOR_PRUEBA), invoicing works end to end.
         QFile f(qEnvironmentVariable("REFA_PROVEEDOR_PRUEBA"));

@@ -33,8 +33,11 @@ const char* kVolcadoEnArchivo = "Db/KAVO_Autopartes_DB.dump";
 const char* kSistema = "KAVO Refaccionaria";
 const char* kPrefijoDiario = "RespaldoDiario_";
 const char* kExtension = ".tar.gz";
-// The folders of the data folder that belong to the store, besides its database.
-const QStringList kCarpetas = {"Imagenes", "CBBs", "Facturas"};
+// The folders of the data folder that belong to the store, besides its database. CSD holds
+// the store's seal certificate and its private key, which the SAT issues encrypted by the
+// key's own password; that password is in the database, encrypted with this PC's key
+// (secretos.clave), which no backup carries.
+const QStringList kCarpetas = {"Imagenes", "CBBs", "Facturas", "CSD"};
 
 bool esPlantilla(const QString& nombre) {
     return !nombre.contains('/') && nombre.endsWith(".fr3", Qt::CaseInsensitive);

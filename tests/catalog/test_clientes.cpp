@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,8 @@ class TestClientes : public QObject {
     void esquemaDesconocidoConservaElBotonAnterior();
     void buscarMueveAlClienteElegido();
     void camposSeColoreanAlEnfocar();
+    void datosFiscales40_data();
+    void datosFiscales40();
 };
 
 void TestClientes::permisosOcultanBotones_data() {
@@ -505,6 +508,104 @@ void TestClientes::borrar() {
     t.guion.respuestas = {true};
     pulsar(&p, "BitBtn1");
     QVERIFY(t.guion.preguntas.isEmpty());
+}
+
+// The fiscal data of 4.0 invoices: checked when accepted (nothing stored on a refusal),
+// stored and shown again; a key the lists lack is kept as stored.
+void TestClientes::datosFiscales40_data() {
+    QTest::addColumn<QString>("rfc");
+    QTest::addColumn<QString>("cp");
+    QTest::addColumn<QString>("regimen");
+    QTest::addColumn<QString>("uso");
+    QTest::addColumn<QString>("pais");
+    QTest::addColumn<QString>("idFiscal");
+    QTest::addColumn<QString>("aviso");  // a piece of the message; empty: stored
+    QTest::newRow("empresa") << "tal800101ab1 "
+                             << "44101"
+                             << "601"
+                             << "G01"
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("extranjero") << "XEXX010101000"
+                                << ""
+                                << "616"
+                                << "S01"
+                                << "usa"
+                                << "A-99"
+                                << "";
+    QTest::newRow("regimen de persona") << "TAL800101AB1"
+                                        << "44101"
+                                        << "612"
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "personas morales";
+    QTest::newRow("cp incompleto") << "TAL800101AB1"
+                                   << "441"
+                                   << "601"
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "5 dígitos";
+    QTest::newRow("uso para el regimen") << "GODE561231GR8"
+                                         << ""
+                                         << "605"
+                                         << "G03"
+                                         << ""
+                                         << ""
+                                         << "no corresponde";
+    QTest::newRow("pais de un nacional") << "TAL800101AB1"
+                                         << ""
+                                         << "601"
+                                         << ""
+                                         << "USA"
+                                         << ""
+                                         << "extranjeros";
+}
+
+void TestClientes::datosFiscales40() {
+    QFETCH(QString, rfc);
+    QFETCH(QString, cp);
+    QFETCH(QString, regimen);
+    QFETCH(QString, uso);
+    QFETCH(QString, pais);
+    QFETCH(QString, idFiscal);
+    QFETCH(QString, aviso);
+    TiendaDePrueba t;
+    const int id = t.cliente("Taller");
+    TFrmClientes p;
+    QVERIFY(!control<QComboBox>(&p, "cmbregimen")->isEnabled());
+    pulsar(&p, "BitBtn2");
+    campo(&p, "txtrfc")->setText(rfc);
+    campo(&p, "txtcpfac")->setText(cp);
+    auto* cmbRegimen = control<QComboBox>(&p, "cmbregimen");
+    auto* cmbUso = control<QComboBox>(&p, "cmbusocfdi");
+    QVERIFY(cmbRegimen->isEnabled());
+    cmbRegimen->setCurrentIndex(cmbRegimen->findData(regimen));
+    cmbUso->setCurrentIndex(qMax(0, cmbUso->findData(uso)));
+    campo(&p, "txtresidencia")->setText(pais);
+    campo(&p, "txtnumregidtrib")->setText(idFiscal);
+    pulsar(&p, "BitBtn5");
+    if (!aviso.isEmpty()) {
+        QCOMPARE(t.guion.mostrados.size(), 1);
+        QVERIFY2(t.guion.mostrados.first().contains(aviso), qPrintable(t.guion.mostrados.first()));
+        QVERIFY(p.editando());
+        QCOMPARE(columna(id, "RegimenFiscal").toString(), QString());
+        QCOMPARE(columna(id, "RFC").toString(), QString());
+        return;
+    }
+    QVERIFY2(t.guion.mostrados.isEmpty(), qPrintable(t.guion.mostrados.join('\n')));
+    QCOMPARE(columna(id, "RFC").toString(), rfc.trimmed().toUpper());
+    QCOMPARE(columna(id, "RegimenFiscal").toString(), regimen);
+    QCOMPARE(columna(id, "UsoCFDI").toString(), uso);
+    QCOMPARE(columna(id, "ResidenciaFiscal").toString(), pais.toUpper());
+    QCOMPARE(columna(id, "NumRegIdTrib").toString(), idFiscal);
+    // Shown again from the store, a key the lists do not offer included.
+    db::ejecutar("update tblcat_clientes set UsoCFDI = 'D01' where Id = :id", {{"id", id}});
+    TFrmClientes otra;
+    QCOMPARE(control<QComboBox>(&otra, "cmbregimen")->currentData().toString(), regimen);
+    QCOMPARE(control<QComboBox>(&otra, "cmbusocfdi")->currentData().toString(), QString("D01"));
 }
 
 void TestClientes::navegacionSoloAlConsultar() {

@@ -1,5 +1,6 @@
 // "Marcas y Modelos" and "Familias": rows stored with Enter, models take the current
 // brand, deletions refused while a product uses the row.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -9,6 +10,7 @@
 #include "TestSupport.h"
 #include "catalog/Familias.h"
 #include "catalog/Marcas.h"
+#include "common/DatosFiscales.h"
 #include "db/Sql.h"
 
 class TestMarcas : public QObject {
@@ -25,6 +27,7 @@ class TestMarcas : public QObject {
     void filaNuevaSeDescartaSinRevisarProductos_data();
     void filaNuevaSeDescartaSinRevisarProductos();
     void familias();
+    void clavesSatDeLaFamilia();
 
   private:
     // Types into the open cell and presses Enter there (the cell is committed afterwards).
@@ -245,3 +248,38 @@ void TestMarcas::familias() {
 
 REFA_TEST_MAIN(TestMarcas)
 #include "test_marcas.moc"
+
+// The SAT keys of the chosen family: shown as stored when a family is chosen, a wrong key
+// refused with its reason, a good one stored for that family only.
+void TestMarcas::clavesSatDeLaFamilia() {
+    fiscal::guardarClavesDeFamilia(motor, {"26101700", "H87", "02"});
+    TFrmFamilias f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    auto* g = control<QTableWidget>(&f, "Familias");
+    auto* prodServ = control<QComboBox>(&f, "CmbClaveProdServ");
+    auto* unidad = control<QComboBox>(&f, "CmbClaveUnidad");
+    auto* objeto = control<QComboBox>(&f, "CmbObjetoImp");
+    g->setCurrentCell(1, 0);
+    QVERIFY(control<QWidget>(&f, "GrpClavesSat")->isEnabled());
+    QVERIFY(prodServ->currentText().startsWith("26101700"));
+    QCOMPARE(objeto->currentData().toString(), QString("02"));
+    g->setCurrentCell(0, 0);
+    QCOMPARE(prodServ->currentText(), QString());
+
+    prodServ->setEditText("2517");
+    control<QPushButton>(&f, "BtnGuardarClaves")->click();
+    QCOMPARE(t->guion.mostrados.size(), 1);
+    QVERIFY2(t->guion.mostrados.first().contains(QString::fromUtf8("8 dígitos")),
+             qPrintable(t->guion.mostrados.first()));
+    QCOMPARE(fiscal::clavesDeFamilia(frenos).claveProdServ, QString());
+
+    prodServ->setCurrentIndex(prodServ->findData("25171700"));
+    unidad->setEditText("set");
+    objeto->setCurrentIndex(objeto->findData("02"));
+    control<QPushButton>(&f, "BtnGuardarClaves")->click();
+    const fiscal::ClavesSat c = fiscal::clavesDeFamilia(frenos);
+    QCOMPARE((QStringList{c.claveProdServ, c.claveUnidad, c.objetoImp}),
+             (QStringList{"25171700", "SET", "02"}));
+    QCOMPARE(fiscal::clavesDeFamilia(motor).claveProdServ, QString("26101700"));
+}

@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "catalog/Fotografia.h"
 #include "catalog/Productos.h"
+#include "common/DatosFiscales.h"
 #include "common/Dialogos.h"
 #include "common/Inventario.h"
 #include "db/DataFolder.h"
@@ -49,6 +50,8 @@ class TestProductos : public QObject {
     void fotografia();
     void cerrarConProductoSinGuardarPregunta_data();
     void cerrarConProductoSinGuardarPregunta();
+    void clavesSat_data();
+    void clavesSat();
 
   private:
     int consecutivo() { return db::valorUnico("select IdProductos from tblctrl_consecutivos").toInt(); }
@@ -582,3 +585,55 @@ void TestProductos::cerrarConProductoSinGuardarPregunta() {
 
 REFA_TEST_MAIN(TestProductos)
 #include "test_productos.moc"
+
+// The product's own SAT keys: a listed one chosen, any 8 digits typed, a wrong one refused
+// before anything is stored (no product number taken); empty keys are the family's.
+void TestProductos::clavesSat_data() {
+    QTest::addColumn<QString>("prodServ");  // typed in the product/service box
+    QTest::addColumn<QString>("unidad");
+    QTest::addColumn<QString>("aviso");
+    QTest::addColumn<QStringList>("linea");  // the keys an invoice line takes
+    QTest::newRow("de la lista") << "25171700 - Sistemas de frenado y componentes"
+                                 << "h87"
+                                 << "" << QStringList{"25171700", "H87", "01"};
+    QTest::newRow("cualquier clave") << "25172099"
+                                     << ""
+                                     << "" << QStringList{"25172099", "SET", "01"};
+    QTest::newRow("vacias de la familia") << ""
+                                          << ""
+                                          << "" << QStringList{"25172000", "SET", "01"};
+    QTest::newRow("siete digitos") << "2517170"
+                                   << ""
+                                   << "8 dígitos" << QStringList{};
+    QTest::newRow("unidad larga") << ""
+                                  << "PIEZA"
+                                  << "unidad" << QStringList{};
+}
+
+void TestProductos::clavesSat() {
+    QFETCH(QString, prodServ);
+    QFETCH(QString, unidad);
+    QFETCH(QString, aviso);
+    QFETCH(QStringList, linea);
+    fiscal::guardarClavesDeFamilia(frenos, {"25172000", "SET", "01"});
+    TFrmProductos p;
+    control<QPushButton>(&p, "BtnAdd")->click();
+    llenar(&p);
+    control<QComboBox>(&p, "CmbClaveProdServ")->setEditText(prodServ);
+    control<QComboBox>(&p, "CmbClaveUnidad")->setEditText(unidad);
+    control<QPushButton>(&p, "BitBtn3")->click();
+    if (!aviso.isEmpty()) {
+        QCOMPARE(t->guion.mostrados.size(), 1);
+        QVERIFY2(t->guion.mostrados.first().contains(aviso), qPrintable(t->guion.mostrados.first()));
+        QCOMPARE(p.modo(), TFrmProductos::Modo::Agregando);
+        QCOMPARE(consecutivo(), 3);
+        return;
+    }
+    QVERIFY2(t->guion.mostrados.isEmpty(), qPrintable(t->guion.mostrados.join("; ")));
+    const fiscal::ClavesSat c = fiscal::clavesDeProducto(p.idActual());
+    QCOMPARE((QStringList{c.claveProdServ, c.claveUnidad, c.objetoImp}), linea);
+    // Shown again as stored when the product is browsed back to.
+    control<QPushButton>(&p, "BitBtn8")->click();
+    control<QPushButton>(&p, "BitBtn9")->click();
+    QCOMPARE(control<QComboBox>(&p, "CmbClaveProdServ")->currentText().left(8), prodServ.left(8));
+}

@@ -71,7 +71,14 @@ void TestDb::esquemaNuevoRespondeConSusColumnas_data() {
     QTest::newRow("credito") << "tblctrl_credito"
                              << "Id,Cliente,Cantidad,Documento,Fecha,Pagado,FechaVencimiento,Saldo,Status";
     QTest::newRow("cfdis") << "tbl_app_cfdis"
-                           << "ID,UUID,CFDI,CadenaOriginalTimbre,FechaExp";
+                           << "ID,UUID,CFDI,CadenaOriginalTimbre,FechaExp,SelloCFD,SelloSAT,Version,"
+                              "NoCertificado,TipoComprobante,Estado,Total,RFCReceptor";
+    QTest::newRow("clientes") << "tblcat_clientes"
+                              << "NombreFiscal,RFC,CPFAC,RegimenFiscal,UsoCFDI,ResidenciaFiscal,NumRegIdTrib";
+    QTest::newRow("familias") << "tblcat_familias"
+                              << "ClaveProdServ,ClaveUnidad,ObjetoImp";
+    QTest::newRow("productos 4.0") << "tblcat_productos"
+                                   << "ClaveProdServ,ClaveUnidad,ObjetoImp";
     QTest::newRow("ticket") << "tbltmp_ticket"
                             << "Id,Producto,Cantidad,Precio,Costo,Fecha,Cancelado,Saldo,Factura,TipoTw";
     QTest::newRow("view_productos")
@@ -118,6 +125,22 @@ void TestDb::semillasDeUnaBaseNueva() {
         QCOMPARE(
             db::valorUnico("select count(*) from tbl_app_configuracion where id = :id", {{"id", id}}).toInt(),
             1);
+    // A new store invoices in 4.0, series "A" from folio 1; an invoice record holds a 4.0
+    // seal (344 characters) whole on both engines.
+    QCOMPARE(db::valorUnico("select count(*) from tbl_app_configuracion where Id between 88 and 100").toInt(),
+             13);
+    QCOMPARE(db::valorUnico("select Valor from tbl_app_configuracion where Id = :id",
+                            {{"id", esquema::kCfgVersionFacturas}})
+                 .toString(),
+             QString("4.0"));
+    QCOMPARE(db::valorUnico("select Valor from tbl_app_configuracion where Id = :id",
+                            {{"id", esquema::kCfgSerie40}})
+                 .toString(),
+             QString("A"));
+    const QString sello = QString(344, 'Z');
+    db::ejecutar("insert into tbl_app_cfdis (UUID, SelloCFD, SelloSAT) values ('U', :a, :b)",
+                 {{"a", sello}, {"b", sello}});
+    QCOMPARE(db::valorUnico("select SelloSAT from tbl_app_cfdis where UUID = 'U'").toString(), sello);
     QVERIFY(db::valorUnico("select count(*) from tbl_app_unidades").toInt() > 0);
     const QList<int> modulos = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,

@@ -52,6 +52,8 @@ class TestEsquema : public QObject {
   private slots:
     void actualizaUnaBaseDeCadaVersionAnterior_data();
     void actualizaUnaBaseDeCadaVersionAnterior();
+    void facturas40AlActualizar_data();
+    void facturas40AlActualizar();
     void actualizacionQueFallaDejaLaBaseComoEstaba();
     void baseMasNuevaSeRechazaSinTocarla();
 };
@@ -134,6 +136,70 @@ void TestEsquema::actualizaUnaBaseDeCadaVersionAnterior() {
     QVERIFY(db::abrirConexion(base).ok);
     db::cerrarConexion();
     QCOMPARE(huella(base), h);
+}
+
+// An upgraded store gets the 4.0 settings: it keeps invoicing through its 3.2 provider when
+// one is set, its own rows keep their values, and an invoice record holds a 4.0 seal.
+void TestEsquema::facturas40AlActualizar_data() {
+    QTest::addColumn<QString>("servicio32");
+    QTest::addColumn<QString>("serieAnterior");  // a row 90 the store already had ("": none)
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("serie");
+    QTest::newRow("sin proveedor 3.2") << ""
+                                       << ""
+                                       << "4.0"
+                                       << "A";
+    QTest::newRow("solo espacios") << "   "
+                                   << ""
+                                   << "4.0"
+                                   << "A";
+    QTest::newRow("con proveedor 3.2") << "https://pac.example.com/ConexionRemota32.asmx"
+                                       << ""
+                                       << "3.2"
+                                       << "A";
+    QTest::newRow("renglon propio se conserva") << ""
+                                                << "B"
+                                                << "4.0"
+                                                << "B";
+}
+
+void TestEsquema::facturas40AlActualizar() {
+    QFETCH(QString, servicio32);
+    QFETCH(QString, serieAnterior);
+    QFETCH(QString, version);
+    QFETCH(QString, serie);
+    QTemporaryDir dir;
+    const QString base = copia(dir, "tienda_v10.sqlite");
+    conArchivo(base, [&](QSqlDatabase& c) {
+        QSqlQuery q(c);
+        q.prepare("update tbl_app_configuracion set Valor = ? where Id = 75");
+        q.addBindValue(servicio32);
+        QVERIFY(q.exec());
+        if (!serieAnterior.isEmpty()) {
+            q.prepare("insert into tbl_app_configuracion (Id, Nombre, Valor) values (90, 'Serie', ?)");
+            q.addBindValue(serieAnterior);
+            QVERIFY(q.exec());
+        }
+    });
+    datos::fijarCarpeta(dir.path());
+    db::Apertura a = db::abrirConexion(base);
+    QVERIFY2(a.ok, qPrintable(a.error));
+    auto valor = [](int id) {
+        return uno("select Valor from tbl_app_configuracion where Id = :id", {{"id", id}}).toString();
+    };
+    QCOMPARE(valor(esquema::kCfgVersionFacturas), version);
+    QCOMPARE(valor(esquema::kCfgSerie40), serie);
+    QCOMPARE(valor(esquema::kCfgSiguienteFolio40), QString("1"));
+    QCOMPARE(valor(esquema::kCfgRegimenFiscal40), QString());
+    QCOMPARE(uno("select count(*) from tbl_app_configuracion where Id between 88 and 100").toInt(), 13);
+    // The invoices stored before keep their seals; a 4.0 seal fits whole.
+    const QString sello = QString(344, 'Q');
+    db::ejecutar(
+        "insert into tbl_app_cfdis (UUID, SelloCFD, SelloSAT, Version, Total) values "
+        "('U-40', :s, :s2, '4.0', 1160.5)",
+        {{"s", sello}, {"s2", sello}});
+    QCOMPARE(uno("select SelloCFD from tbl_app_cfdis where UUID = 'U-40'").toString(), sello);
+    db::cerrarConexion();
 }
 
 void TestEsquema::actualizacionQueFallaDejaLaBaseComoEstaba() {

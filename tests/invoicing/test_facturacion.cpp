@@ -18,12 +18,14 @@
 #include <QPlainTextEdit>
 #include "../support/TestSupport.h"
 #include "ProveedorPrueba.h"
+#include "VentasDePrueba.h"
 #include "catalog/BuscaCliente.h"
 #include "common/Configuracion.h"
 #include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Schema.h"
 #include "db/Sql.h"
 #include "invoicing/Factura.h"
 #include "invoicing/Facturacion.h"
@@ -35,50 +37,6 @@
 #include "printing/Report.h"
 
 namespace {
-struct Renglon {
-    int producto;
-    int cantidad;
-    double precio;
-};
-
-int g_venta = 100;
-
-// A stored sale the way the counter writes it; a credit sale also owes its total.
-int venta(const QList<Renglon>& renglones, bool credito = false, int cliente = 0,
-          const QDateTime& fecha = reloj::ahora()) {
-    const int id = ++g_venta;
-    double total = 0;
-    for (const Renglon& r : renglones) {
-        auto k = db::Edicion::nueva("tblctrl_kardexventas");
-        k.set("Producto", r.producto);
-        k.set("Cantidad", r.cantidad);
-        k.set("Precio", r.precio);
-        k.set("Costo", 0);
-        k.set("Fecha", dialecto::fecha(fecha));
-        k.set("Saldo", id);
-        k.post();
-        total += r.cantidad * r.precio;
-    }
-    auto s = db::Edicion::nueva("tblctrl_saldosventas");
-    s.set("Id", id);
-    s.set("Fecha", dialecto::fecha(fecha));
-    s.set("Cliente", cliente);
-    s.set("Total", total);
-    s.set("Factura", 0);
-    s.set("Credito", credito);
-    s.post();
-    if (credito) {
-        auto c = db::Edicion::nueva("tblctrl_credito");
-        c.set("Cliente", cliente);
-        c.set("Cantidad", total);
-        c.set("Saldo", total);
-        c.set("Documento", id);
-        c.set("Fecha", dialecto::fecha(fecha));
-        c.set("Status", "Sin Pago");
-        c.post();
-    }
-    return id;
-}
 
 double deuda(int nota) {
     return db::valorUnico("select Cantidad from tblctrl_credito where Documento = :d", {{"d", nota}})
@@ -116,6 +74,7 @@ class TestFacturacion : public QObject {
             config::escribir(config::CuentaProveedor, cuenta);
             config::escribir(config::PassProveedor, "secreto");
             config::escribir(config::TipoFactura, "3");
+            config::escribir(esquema::kCfgVersionFacturas, "3.2");
             cliente = t.cliente("Refacciones del Bajío");
             db::ejecutar(
                 "update tblcat_clientes set RFC = 'RBA0101019X1', Email = 'compras@bajio.mx', "
@@ -466,7 +425,8 @@ class TestFacturacion : public QObject {
         db::ejecutar("delete from tbl_app_timbrados");
         const QString carpeta = datos::carpeta() + "/Facturas";
         for (const QString& n : QDir(carpeta).entryList(QDir::Files)) QFile::remove(carpeta + "/" + n);
-        QVERIFY(datos::escribirArchivo(carpeta + "/20260110_170500_ab12cd34-respuesta.xml", documento.toUtf8()));
+        QVERIFY(
+            datos::escribirArchivo(carpeta + "/20260110_170500_ab12cd34-respuesta.xml", documento.toUtf8()));
         QVERIFY(datos::escribirArchivo(
             carpeta + "/20260110_170500_ab12cd34-solicitud.json",
             QString("{\"notas\": [%1], \"tasa\": \"16\", \"incluyeIva\": false, \"cliente\": %2, "

@@ -13,12 +13,14 @@
 #include <memory>
 
 #include "../support/TestSupport.h"
+#include "Proveedor40Prueba.h"
 #include "ProveedorPrueba.h"
 #include "common/Configuracion.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
+#include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 
 namespace {
@@ -85,6 +87,7 @@ class TestTimbradoProcesos : public QObject {
 
   private slots:
     void estacionMatadaMientrasTimbra();
+    void estacionMatadaMientrasTimbra40();
 };
 
 void TestTimbradoProcesos::estacionMatadaMientrasTimbra() {
@@ -199,6 +202,91 @@ void TestTimbradoProcesos::estacionMatadaMientrasTimbra() {
           int(timbradas(p_, rfc).size()), registradas, enDuda);
     QVERIFY(matadas >= 30);
     QVERIFY2(!timbradas(p_, rfc).isEmpty(), "no request reached the provider before the kills");
+    db::cerrarConexion();
+}
+
+// The same in CFDI 4.0. The station's recovery (this process reopens the store as that
+// station) sends every open request's sealed document again, and the provider answers a
+// document it already stamped with that stamp: after each kill nothing is left open, every
+// stamp the provider made is recorded exactly once, and no press ever made two stamps.
+void TestTimbradoProcesos::estacionMatadaMientrasTimbra40() {
+    qputenv("REFACCIONARIA_ESTACION", "Caja");
+    const Proveedor40Prueba doble = Proveedor40Prueba::leer();
+    QTemporaryDir certificados;
+    QString error;
+    const prueba::CsdDePrueba csd = prueba::crearCsd(certificados, "tienda", "CTO850312KV4", 365,
+                                                     "30001000000500003416", "12345678a", &error);
+    QVERIFY2(!csd.cer.isEmpty(), qPrintable(error));
+    TiendaDePrueba t;
+    Proveedor40Prueba::configurarTienda(doble.url, csd, "12345678a", "normal");
+    const int cliente = t.cliente("Ingrid Xodar");
+    Proveedor40Prueba::datosFiscales(cliente);
+    const int m = t.marca("Nissan");
+    const int producto = t.producto("Balata delantera", 100, 50, 1000, m, t.modelo(m, "Tsuru"));
+    db::cerrarConexion();
+    const qsizetype inicio = doble.peticiones().size();
+
+    const quint32 semilla = QRandomGenerator::global()->generate();
+    QRandomGenerator azar(semilla);
+    qInfo("seed %u", semilla);
+    QElapsedTimer reloj;
+    reloj.start();
+    int matadas = 0, siguiente = 900;
+    while (matadas < 30 && reloj.elapsed() < 150000) {
+        abrir(t);
+        ++siguiente;
+        const int nota = venta(siguiente, producto, 100 + siguiente);
+        db::cerrarConexion();
+        const qsizetype antes = doble.timbrados(inicio).size();
+
+        auto p = lanzar(t.carpeta());
+        QCOMPARE(leerLinea(*p), QString("listo Caja"));
+        p->write(QString("factura40 %1 %2\n").arg(nota).arg(cliente).toUtf8());
+        if (azar.bounded(2) == 0) {
+            // Anywhere from before the request leaves to after the stamp is recorded.
+            QTest::qWait(int(azar.bounded(0, 1200)));
+        } else {
+            // Right after the provider stamped: as the answer arrives, or while it is recorded.
+            QDeadlineTimer limite(8000);
+            while (doble.timbrados(inicio).size() == antes && !limite.hasExpired() &&
+                   p->state() == QProcess::Running)
+                QTest::qWait(5);
+            QTest::qWait(int(azar.bounded(0, 60)));
+        }
+        p->kill();
+        QVERIFY(p->waitForFinished(10000));
+        ++matadas;
+
+        abrir(t);
+        factura::Proveedor40 proveedor(factura::Destino40::configurado());
+        factura::recuperarPendientes(&proveedor);
+        QCOMPARE(factura::timbradosAbiertos().size(), 0);
+        const QList<QJsonObject> recibidas = doble.timbrados(inicio);
+        QSet<QString> hechas;
+        for (const QJsonObject& o : recibidas) {
+            const QString uuid = o["uuid"].toString();
+            QVERIFY2(!uuid.isEmpty(), "the provider refused a request");
+            if (!o["nuevo"].toBool()) {
+                QVERIFY2(hechas.contains(uuid), "a repeated document answered with a stamp never made");
+                continue;
+            }
+            hechas.insert(uuid);
+            QCOMPARE(
+                db::valorUnico("select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toInt(),
+                1);
+        }
+        // One stamp per invoice recorded, one invoice per sale invoiced.
+        const int registradas = db::valorUnico("select count(*) from Tbl_app_CFDIs").toInt();
+        QCOMPARE(int(hechas.size()), registradas);
+        QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas where Factura <> 0").toInt(),
+                 registradas);
+        QCOMPARE(db::valorUnico("select count(*) from tbl_app_KardexCFDI").toInt(), registradas);
+        db::cerrarConexion();
+    }
+    abrir(t);
+    qInfo("%d kills, %d requests, %d stamps recorded", matadas, int(doble.timbrados(inicio).size()),
+          db::valorUnico("select count(*) from Tbl_app_CFDIs").toInt());
+    QVERIFY(matadas >= 30);
     db::cerrarConexion();
 }
 

@@ -20,6 +20,10 @@
 //                                   provider set in the store, as "Generar Factura" does;
 //                                   prints "factura <resultado> <folio>" (Registrada,
 //                                   Rechazada, NoEnviada, EnDuda or Ocupada);
+//        "factura40 <nota> <cliente>"  the same as a CFDI 4.0 sealed with the store's
+//                                   certificate, through the store's 4.0 provider;
+//        "folios40 <n>"             takes n folios of 4.0 invoices, each "folio <numero>", then
+//                                   "hecho";
 //        "entra <usuario> <password>"  one login attempt, as the login window makes it:
 //                                   prints "entra <id>", "rechazado" or "espera <ms>";
 //        "fin"                      ends.
@@ -40,10 +44,13 @@
 #include "app/Arranque.h"
 #include "app/Main.h"
 #include "catalog/ListaPartes.h"
+#include "common/DatosFiscales.h"
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
+#include "invoicing/Factura40.h"
+#include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 #include "pos/GuardarVenta.h"
 #include "pos/Ticket.h"
@@ -163,10 +170,23 @@ bool obedecer(const QStringList& w, pos::Ticket& ticket) {
         const factura::Resultado r = factura::timbrar(p, fel::datosUsuario(), fel::Destino::configurado());
         static const char* nombres[] = {"Registrada", "Rechazada", "NoEnviada", "EnDuda", "Ocupada"};
         decir(QString("factura %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
+    } else if (orden == "factura40") {
+        // A CFDI 4.0 invoice of one sale, sealed with the store's certificate and stamped by
+        // the configured 4.0 provider.
+        const factura::Pedido p = factura::pedido40(factura::componer({entero(1)}, "16", false), entero(2),
+                                                    "Efectivo", QString(), fiscal::cargarCsdDeLaTienda());
+        factura::Proveedor40 proveedor(factura::Destino40::configurado());
+        const factura::Resultado r = factura::timbrar(p, proveedor);
+        static const char* nombres[] = {"Registrada", "Rechazada", "NoEnviada", "EnDuda", "Ocupada"};
+        decir(QString("factura %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
     } else if (orden == "entra") {
         const sesion::Intento r = sesion::entrar(w.value(1), w.value(2));
-        decir(r.usuario ? "entra " + QString::number(r.usuario)
-                        : r.espera > 0 ? "espera " + QString::number(r.espera) : QString("rechazado"));
+        decir(r.usuario      ? "entra " + QString::number(r.usuario)
+              : r.espera > 0 ? "espera " + QString::number(r.espera)
+                             : QString("rechazado"));
+    } else if (orden == "folios40") {
+        for (int i = 0; i < entero(1); ++i) decir("folio " + QString::number(fiscal::tomarFolio40().folio));
+        decir("hecho");
     } else if (orden == "productos") {
         for (int i = 0; i < entero(1); ++i) decir("producto " + QString::number(agregarProducto(i + 1)));
         decir("hecho");

@@ -17,8 +17,11 @@
 
 #include "TestSupport.h"
 #include "VentaDePrueba.h"
+#include "common/Configuracion.h"
 #include "common/Credito.h"
+#include "common/DatosFiscales.h"
 #include "db/DataFolder.h"
+#include "db/Schema.h"
 #include "db/Sql.h"
 #include "pos/GuardarVenta.h"
 
@@ -201,6 +204,8 @@ class TestProcesos : public QObject {
     void estacionesCobranALaVez();
     void estacionesAgreganProductos_data();
     void estacionesAgreganProductos();
+    void estacionesTomanFolios40_data();
+    void estacionesTomanFolios40();
     void estacionMatadaAlAzar();
     void servidorReiniciadoEntreVentas_data();
     void servidorReiniciadoEntreVentas();
@@ -369,6 +374,34 @@ void TestProcesos::estacionesAgreganProductos() {
     QCOMPARE(numero("select IdProductos from tblctrl_consecutivos"),
              numero("select max(Id) from tblcat_productos"));
     QCOMPARE(numero("select max(Id) from tblcat_productos"), total + 1);
+}
+
+void TestProcesos::estacionesTomanFolios40_data() {
+    QTest::addColumn<int>("estaciones");
+    QTest::newRow("dos estaciones") << 2;
+    QTest::newRow("cuatro estaciones") << 4;
+}
+
+// Stations take folios of 4.0 invoices at the same moments: each folio goes to one station
+// only, none is skipped, and the next one is the one after the last.
+void TestProcesos::estacionesTomanFolios40() {
+    QFETCH(int, estaciones);
+    TiendaDePrueba t;
+    config::escribir(esquema::kCfgSiguienteFolio40, "100");
+    db::cerrarConexion();
+    const int porEstacion = 25;
+    Estaciones e = arrancar(t.carpeta(), estaciones);
+    const QList<QStringList> salidas = aTodas(e, QString("folios40 %1").arg(porEstacion));
+    terminar(e);
+
+    for (const QStringList& l : salidas) QCOMPARE(l.size(), porEstacion);
+    QList<int> folios = numeros(salidas, "folio");
+    std::sort(folios.begin(), folios.end());
+    const int total = estaciones * porEstacion;
+    QCOMPARE(folios.size(), total);
+    for (int i = 0; i < total; ++i) QCOMPARE(folios[i], 100 + i);
+    abrir(t);
+    QCOMPARE(fiscal::tienda40().siguienteFolio, qint64(100 + total));
 }
 
 // A station storing sales in a loop is killed at random moments; after every kill the

@@ -21,6 +21,7 @@
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Schema.h"
+#include "db/Secreto.h"
 #include "db/Sql.h"
 #include "pos/GuardarVenta.h"
 #include "tools/Archivador.h"
@@ -48,7 +49,7 @@ QByteArray lee(const QString& ruta) {
 QMap<QString, QByteArray> archivosDeLaTienda() {
     QMap<QString, QByteArray> r;
     QDir raiz(datos::carpeta());
-    for (const char* c : {"Imagenes", "CBBs", "Facturas"}) {
+    for (const char* c : {"Imagenes", "CBBs", "Facturas", "CSD"}) {
         QDirIterator it(raiz.filePath(c), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QString p = it.next();
@@ -114,6 +115,11 @@ void TestRespaldos::respaldoYRestauracionDejanLaTiendaIgual() {
     escribe(datos::carpetaCodigos() + "/A1.png", "codigo");
     escribe(datos::carpeta() + "/Facturas/2026/A1.xml", "<cfdi/>");
     escribe(datos::plantillaFactura(), "plantilla");
+    // The store's certificate: its files go with the backup (the key is encrypted by its own
+    // password); the PC's key that encrypts that password in the database does not.
+    escribe(datos::carpeta() + "/CSD/30001000000500000101.cer", "certificado");
+    escribe(datos::carpeta() + "/CSD/30001000000500000101.key", "llave cifrada");
+    escribe(secreto::archivoClave(), QByteArray(32, 'k'));
     const auto tablas = contenido();
     const auto archivos = archivosDeLaTienda();
     QVERIFY(tablas["tblctrl_saldosventas"].size() > 10);
@@ -142,6 +148,8 @@ void TestRespaldos::respaldoYRestauracionDejanLaTiendaIgual() {
     for (auto it = tablas.begin(); it != tablas.end(); ++it)
         QCOMPARE(restauradas.value(it.key()), it.value());
     QCOMPARE(archivosDeLaTienda(), archivos);
+    QVERIFY(archivos.contains("CSD/30001000000500000101.key"));
+    QVERIFY(lee(secreto::archivoClave()) != QByteArray(32, 'k'));
     QVERIFY(!QFile::exists(nueva.carpeta() + "/Imagenes/sobra.jpg"));
     QCOMPARE(QDir(nueva.carpeta()).entryList({".restauracion*"}, QDir::Dirs | QDir::Hidden), QStringList());
 

@@ -22,8 +22,10 @@ HTTP on the loopback interface:
                                 "mensaje"}; a request the SAT refuses answers 422. A request
                                 without motivo cancels as before reasons existed.
   GET  /peticiones   every request received, as JSON
+                     (a stamping request: the "uuid" it got and whether it made a "nuevo" stamp)
 
-The user name chooses how the provider answers a stamping request:
+The user name (its part before a "-"; the rest tells apart the requests of tests running at
+once) chooses how the provider answers a stamping request:
   rechazo   refuses every document
   lento     stamps, then answers later than any sensible time limit
   corte     stamps, then drops the connection without answering
@@ -265,6 +267,13 @@ class Proveedor:
             self.estados[tfd.get("UUID")] = "Vigente"
             return timbrado, True
 
+    def uuid_de(self, timbrado):
+        with self.candado:
+            for xml, u in self.timbres.values():
+                if xml == timbrado:
+                    return u
+        return ""
+
 
 def esquema_con_complementos(sat):
     """The CFDI 4.0 schema takes its complements strictly: the payment complement's joins it."""
@@ -356,16 +365,23 @@ class Manejador(BaseHTTPRequestHandler):
     def do_POST(self):
         url = urlparse(self.path)
         cuerpo = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        modo = self.modo()
-        _peticiones.append({"ruta": url.path, "modo": modo, "bytes": len(cuerpo), "consulta": url.query})
-        if modo is None:
+        cuenta = self.modo()
+        peticion = {"ruta": url.path, "modo": cuenta, "bytes": len(cuerpo), "consulta": url.query}
+        _peticiones.append(peticion)
+        if cuenta is None:
             return self.responder(401, {"codigo": "401", "mensaje": "Usuario o contraseña incorrectos."})
         if url.path == "/cancelar":
-            return self.cancelar(parse_qs(url.query), modo)
+            return self.cancelar(parse_qs(url.query), cuenta.split("-", 1)[0])
         if url.path != "/timbrar":
             return self.responder(404, {"codigo": "404", "mensaje": "No existe."})
         try:
+            # The part of the user name before a "-" is the mode: tests running at once
+            # tell their requests apart by the rest.
+            modo = cuenta.split("-", 1)[0]
             timbrado, nuevo = self.proveedor.timbrar(cuerpo, modo)
+            # Which stamp each request got, and whether it made a new one.
+            peticion["uuid"] = self.proveedor.uuid_de(timbrado)
+            peticion["nuevo"] = nuevo
         except Rechazo as r:
             return self.responder(422, {"codigo": r.codigo, "mensaje": r.mensaje})
         if nuevo and modo == "corte":
