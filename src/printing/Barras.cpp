@@ -1,6 +1,7 @@
 #include "printing/Barras.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "printing/Code39.h"
@@ -36,7 +37,8 @@ bool soloDigitos(const QString& s) {
 }
 
 bool conVerificador(const QString& s, int largo) {
-    return s.size() == largo && soloDigitos(s) && digitoVerificador(s.left(largo - 1)) == s.back().digitValue();
+    return s.size() == largo && soloDigitos(s) &&
+           digitoVerificador(s.left(largo - 1)) == s.back().digitValue();
 }
 
 // Start guard, six left digits with their parities, centre guard, six right digits, end guard.
@@ -122,7 +124,8 @@ void pintar(QPainter& p, const QRectF& caja, const QString& m) {
         for (int i = 0; i < n;) {
             int j = i;
             while (j < n && m.at(j) == m.at(i)) ++j;
-            if (m.at(i) == '1') p.drawRect(QRectF(caja.left() + i * ancho, caja.top(), (j - i) * ancho, caja.height()));
+            if (m.at(i) == '1')
+                p.drawRect(QRectF(caja.left() + i * ancho, caja.top(), (j - i) * ancho, caja.height()));
             i = j;
         }
         p.restore();

@@ -34,7 +34,8 @@ bool escribirPdf(const Documento& d, const QString& archivo, int copias,
     if (d.paginas.isEmpty()) return false;
     // The writer creates the file by name: it is made 0600 first, and kept so. A folder
     // that does not exist is an error (the one who chose it is told), not made.
-    if (!QFileInfo(QFileInfo(archivo).absolutePath()).isDir() || !datos::crearArchivoVacio(archivo)) return false;
+    if (!QFileInfo(QFileInfo(archivo).absolutePath()).isDir() || !datos::crearArchivoVacio(archivo))
+        return false;
     QPdfWriter w(archivo);
     const int dpi = 300;
     w.setResolution(dpi);

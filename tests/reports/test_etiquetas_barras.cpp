@@ -158,14 +158,14 @@ void TestEtiquetasBarras::modulosDePuntosEnteros() {
 
 void TestEtiquetasBarras::etiquetaSeLeeA203Dpi_data() {
     QTest::addColumn<QString>("codigoDeBarras");
-    QTest::addColumn<QString>("leido");   // what the reader finds; %1: the product's 10-digit number
-    QTest::addColumn<bool>("aviso");      // the code cannot be printed: the user is told
+    QTest::addColumn<QString>("leido");  // what the reader finds; %1: the product's 10-digit number
+    QTest::addColumn<bool>("aviso");     // the code cannot be printed: the user is told
     QTest::newRow("EAN-13 válido") << "4006381333931"
                                    << "EAN-13:4006381333931" << false;
     QTest::newRow("UPC-A válido") << "036000291452"
                                   << "UPC-A:036000291452" << false;
     QTest::newRow("dígito verificador erróneo: Code 39") << "4006381333932"
-                                                          << "CODE-39:4006381333932" << false;
+                                                         << "CODE-39:4006381333932" << false;
     QTest::newRow("letras: Code 39") << "BR-99999-XL"
                                      << "CODE-39:BR-99999-XL" << false;
     QTest::newRow("con espacios alrededor") << "  BR-7 "
@@ -175,9 +175,9 @@ void TestEtiquetasBarras::etiquetaSeLeeA203Dpi_data() {
     QTest::newRow("minúsculas: número interno y aviso") << "br-7"
                                                         << "CODE-39:%1" << true;
     QTest::newRow("fuera del juego de Code 39: número interno y aviso") << "BR#7"
-                                                                         << "CODE-39:%1" << true;
-    QTest::newRow("más largo que la etiqueta: número interno y aviso") << QString(40, 'A') << "CODE-39:%1"
-                                                                       << true;
+                                                                        << "CODE-39:%1" << true;
+    QTest::newRow("más largo que la etiqueta: número interno y aviso")
+        << QString(40, 'A') << "CODE-39:%1" << true;
 }
 
 void TestEtiquetasBarras::etiquetaSeLeeA203Dpi() {
@@ -201,9 +201,8 @@ void TestEtiquetasBarras::etiquetaSeLeeA203Dpi() {
     QTemporaryDir dir;
     // REFA_ETIQUETAS_PNG=<folder> keeps the rendered sheets, to look at them.
     const QString carpeta = qEnvironmentVariable("REFA_ETIQUETAS_PNG", dir.path());
-    const QString png =
-        QDir(carpeta).filePath(QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "_") +
-                               ".png");
+    const QString png = QDir(carpeta).filePath(
+        QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "_") + ".png");
     QVERIFY(rpt::motor::imagenDePagina(doc.paginas.first(), rpt::barras::kDpiEtiquetas).save(png));
     if (leido.contains("%1")) leido = leido.arg(reportes::etiquetas::codigo(producto));
     QCOMPARE(leer(png), QStringList{leido});

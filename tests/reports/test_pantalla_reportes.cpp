@@ -359,9 +359,11 @@ void TestPantallaReportes::etiquetasConElCodigoDelProducto() {
         for (const rpt::ItemImpreso& i : b.items)
             if (i.tipo != rpt::Elemento::Texto) barras << QString("%1 %2").arg(int(i.tipo)).arg(i.texto);
     barras.sort();
-    QCOMPARE(barras, (QStringList{QString("%1 %2").arg(int(rpt::Elemento::Barras39)).arg(reportes::etiquetas::codigo(q)),
-                                  QString("%1 4006381333931").arg(int(rpt::Elemento::BarrasEan13)),
-                                  QString("%1 4006381333931").arg(int(rpt::Elemento::BarrasEan13))}));
+    QCOMPARE(
+        barras,
+        (QStringList{QString("%1 %2").arg(int(rpt::Elemento::Barras39)).arg(reportes::etiquetas::codigo(q)),
+                     QString("%1 4006381333931").arg(int(rpt::Elemento::BarrasEan13)),
+                     QString("%1 4006381333931").arg(int(rpt::Elemento::BarrasEan13))}));
 }
 
 void TestPantallaReportes::codigoInexistenteYCantidadNoEntera() {
