@@ -15,7 +15,7 @@
 
 #include "db/DataFolder.h"
 #include "printing/Archivos.h"
-#include "printing/Code39.h"
+#include "printing/Barras.h"
 #include "printing/Motor.h"
 
 namespace rpt {
@@ -34,7 +34,8 @@ bool escribirPdf(const Documento& d, const QString& archivo, int copias,
     if (d.paginas.isEmpty()) return false;
     // The writer creates the file by name: it is made 0600 first, and kept so. A folder
     // that does not exist is an error (the one who chose it is told), not made.
-    if (!QFileInfo(QFileInfo(archivo).absolutePath()).isDir() || !datos::crearArchivoVacio(archivo)) return false;
+    if (!QFileInfo(QFileInfo(archivo).absolutePath()).isDir() || !datos::crearArchivoVacio(archivo))
+        return false;
     QPdfWriter w(archivo);
     const int dpi = 300;
     w.setResolution(dpi);
@@ -255,13 +256,18 @@ QByteArray comoHtml(const Documento& d) {
                                    .arg(r.height())
                                    .arg(i.estilo.negrita ? "#6e6e6e" : "none");
                         break;
-                    case Elemento::Barras39: {
-                        QString m = codigo39::modulos(i.texto, 3);
-                        double w = r.width() / std::max<qsizetype>(1, m.size());
+                    case Elemento::Barras39:
+                    case Elemento::BarrasEan13:
+                    case Elemento::BarrasUpcA:
+                    case Elemento::Barras: {
+                        // Modules of whole label-printer dots, centred, as on paper.
+                        const QString m = motor::modulosDeBarras(i.tipo, i.texto);
+                        const double w = barras::anchoModulo(r.width(), int(m.size()));
+                        const double x0 = r.left() + (r.width() - w * m.size()) / 2;
                         for (int k = 0; k < m.size(); ++k)
                             if (m.at(k) == '1')
                                 svg += QString("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"/>")
-                                           .arg(r.left() + k * w)
+                                           .arg(x0 + k * w)
                                            .arg(r.top())
                                            .arg(w * 1.02)
                                            .arg(r.height());

@@ -26,6 +26,8 @@ double altoTexto(const QString& texto, const Estilo& s, double anchoMm);
 // Draws one page; the painter's coordinates must be millimetres from the page's corner.
 void pintarPagina(QPainter& p, const PaginaImpresa& pagina);
 void pintarLogo(QPainter& p, const QRectF& rect);
+// The modules ('1' bar, '0' space) of a printed bar code of any of the bar-code kinds.
+QString modulosDeBarras(Elemento::Tipo tipo, const QString& codigo);
 
 QPageLayout disposicion(const QSizeF& mm);  // a page of that size, no printer margins
 // `avance(hechas, total)` is told before each page; false stops (the file is left incomplete).

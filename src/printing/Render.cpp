@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "printing/Code39.h"
+#include "printing/Barras.h"
 #include "printing/Motor.h"
 
 namespace rpt::motor {
@@ -120,27 +120,20 @@ void pintarLogo(QPainter& p, const QRectF& rect) {
     p.restore();
 }
 
-namespace {
-
-void pintarBarras(QPainter& p, const QRectF& r, const QString& codigo) {
-    QString m = codigo39::modulos(codigo, 3);
-    if (m.isEmpty() || r.width() <= 0) return;
-    double ancho = r.width() / m.size();
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    for (int i = 0; i < m.size();) {
-        if (m.at(i) != '1') {
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j < m.size() && m.at(j) == '1') ++j;
-        p.drawRect(QRectF(r.left() + i * ancho, r.top(), (j - i) * ancho, r.height()));
-        i = j;
+QString modulosDeBarras(Elemento::Tipo tipo, const QString& codigo) {
+    switch (tipo) {
+        case Elemento::BarrasEan13:
+            return barras::ean13::modulos(codigo);
+        case Elemento::BarrasUpcA:
+            return barras::upca::modulos(codigo);
+        case Elemento::Barras:
+            return barras::modulos(barras::simbologia(codigo), codigo);
+        default:
+            return barras::modulos(barras::Simbologia::Code39, codigo);
     }
-    p.restore();
 }
+
+namespace {
 
 void pintarImagen(QPainter& p, const QRectF& r, const QString& ruta) {
     if (ruta.isEmpty() || !QFileInfo::exists(ruta)) return;
@@ -188,7 +181,10 @@ void pintarPagina(QPainter& p, const PaginaImpresa& pagina) {
                     pintarImagen(p, it.rect, it.texto);
                     break;
                 case Elemento::Barras39:
-                    pintarBarras(p, it.rect, it.texto);
+                case Elemento::BarrasEan13:
+                case Elemento::BarrasUpcA:
+                case Elemento::Barras:
+                    barras::pintar(p, it.rect, modulosDeBarras(it.tipo, it.texto));
                     break;
                 case Elemento::Logo:
                     pintarLogo(p, it.rect);

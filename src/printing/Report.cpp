@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "db/Sql.h"
+#include "printing/Barras.h"
 #include "printing/Motor.h"
 
 namespace rpt {
@@ -120,6 +121,18 @@ Elemento elemento(Elemento::Tipo tipo, double x, double y, double w, double h, c
     el.estilo = s;
     return el;
 }
+
+Elemento::Tipo tipoDeBarras(const QString& codigo) {
+    switch (barras::simbologia(codigo)) {
+        case barras::Simbologia::Ean13:
+            return Elemento::BarrasEan13;
+        case barras::Simbologia::UpcA:
+            return Elemento::BarrasUpcA;
+        case barras::Simbologia::Code39:
+            break;
+    }
+    return Elemento::Barras39;
+}
 }  // namespace
 
 Banda& Banda::texto(double x, double y, double w, double h, const Expr& e, const Estilo& s) {
@@ -159,6 +172,11 @@ Banda& Banda::imagen(double x, double y, double w, double h, const Expr& ruta) {
 }
 Banda& Banda::barras39(double x, double y, double w, double h, const Expr& codigo) {
     elementos << elemento(Elemento::Barras39, x, y, w, h, codigo);
+    return *this;
+}
+
+Banda& Banda::barras(double x, double y, double w, double h, const Expr& codigo) {
+    elementos << elemento(Elemento::Barras, x, y, w, h, codigo);
     return *this;
 }
 Banda& Banda::logo(double x, double y, double w, double h) {
@@ -404,7 +422,7 @@ class Compositor {
         for (int j = 0; j < n; ++j) {
             const Elemento& el = b.elementos.at(j);
             ItemImpreso it;
-            it.tipo = el.tipo;
+            it.tipo = el.tipo == Elemento::Barras ? tipoDeBarras(valores[j]) : el.tipo;
             it.rect = el.rect.translated(0, baja[j]);
             if (crece[j] > 0) it.rect.setHeight(it.rect.height() + crece[j]);
             it.texto = valores[j];

@@ -72,7 +72,9 @@ struct Estilo {
 };
 
 struct Elemento {
-    enum Tipo { Texto, Linea, Rectangulo, Imagen, Barras39, Logo };  // Logo: the store's mark
+    // Logo: the store's mark. Barras: a bar code in the symbology its code reads as, printed
+    // as Barras39, BarrasEan13 or BarrasUpcA.
+    enum Tipo { Texto, Linea, Rectangulo, Imagen, Barras39, Logo, BarrasEan13, BarrasUpcA, Barras };
     Tipo tipo = Texto;
     QRectF rect;  // within the band; for Linea, from topLeft to bottomRight
     Expr valor;   // the text, the image file path, or the code to draw as bars
@@ -99,6 +101,8 @@ struct Banda {
     Banda& relleno(double x, double y, double w, double h);  // a filled rectangle (chart bars)
     Banda& imagen(double x, double y, double w, double h, const Expr& ruta);
     Banda& barras39(double x, double y, double w, double h, const Expr& codigo);
+    // EAN-13 or UPC-A when the code is one with its right check digit, Code 39 otherwise.
+    Banda& barras(double x, double y, double w, double h, const Expr& codigo);
     Banda& logo(double x, double y, double w, double h);  // the store's mark, drawn
 };
 

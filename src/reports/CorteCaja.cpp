@@ -82,12 +82,12 @@ rpt::Trabajo corteCaja(const QDate& dia) {
     rpt::Banda& nota = l.banda(rpt::TipoBanda::EncabezadoGrupo, 6, "g2").si(renglonDeSeccion(kVentas));
     nota.texto(6, 0.5, 30, 5, rpt::Expr([](const rpt::Contexto& c) { return "Nota: " + c.texto("nota"); }),
                kNegrita);
-    nota.campo(36, 0.5, 80, 5, "nomcliente");
+    nota.campo(36, 0.5, 80, 5, "nomcliente", kEnvuelto);
     nota.campo(118, 0.5, 40, 5, "Facturado");
     nota.texto(160, 0.5, w - 160, 5, dinero("total2"), kDerechaNegrita);
     rpt::Banda& lv = l.banda(rpt::TipoBanda::Detalle, 5).si(renglonDeSeccion(kVentas));
     lv.campo(12, 0, 20, 5, "noparte");
-    lv.campo(32, 0, 95, 5, "productos");
+    lv.campo(32, 0, 95, 5, "productos", kEnvuelto);
     lv.campo(127, 0, 12, 5, "cantidad", kDerecha);
     lv.texto(139, 0, 28, 5, dinero("precioiva"), kDerecha);
     lv.texto(167, 0, w - 167, 5, dinero("subtotaliva"), kDerecha);
@@ -102,7 +102,7 @@ rpt::Trabajo corteCaja(const QDate& dia) {
     pago.texto(2, 0.5, 30, 5, rpt::Expr([](const rpt::Contexto& c) { return "Pago: " + c.texto("pago"); }),
                kNegrita);
     pago.texto(32, 0.5, 30, 5, dinero("cantidadpago"), kDerechaNegrita);
-    pago.campo(66, 0.5, w - 66, 5, "nomcliente", kNegrita);
+    pago.campo(66, 0.5, w - 66, 5, "nomcliente", kEnvueltoNegrita);
     pago.texto(12, 5.5, 32, 5, "Adeudo Vencido:");
     pago.texto(44, 5.5, 30, 5, dinero("AdeudoVencido"), kDerecha);
     pago.texto(82, 5.5, 38, 5, "Adeudo al Corriente:");
@@ -120,7 +120,7 @@ rpt::Trabajo corteCaja(const QDate& dia) {
     dn.campo(14, 0.5, 30, 5, "Documento", kNegrita);
     rpt::Banda& ld = l.banda(rpt::TipoBanda::Detalle, 5).si(renglonDeSeccion(kDevoluciones));
     ld.campo(12, 0, 20, 5, "producto");
-    ld.texto(32, 0, 95, 5, descripcion());
+    ld.texto(32, 0, 95, 5, descripcion(), kEnvuelto);
     ld.campo(127, 0, 12, 5, "cantidaddev", kDerecha);
     ld.texto(139, 0, 28, 5, dinero("Precio"), kDerecha);
     ld.texto(167, 0, w - 167, 5, dinero("importe"), kDerecha);
@@ -142,8 +142,9 @@ rpt::Trabajo corteCaja(const QDate& dia) {
     // The drawer: cash sales and the day's payments; returns are shown, not subtracted.
     rpt::Banda& caja = l.banda(rpt::TipoBanda::Resumen, 12);
     caja.linea(0, 2, w, 2);
-    caja.texto(90, 4, 75, 6, "Total En Caja:", rpt::Estilo{10, true, rpt::Alinear::Derecha});
-    caja.texto(165, 4, w - 165, 6, rpt::Expr([](const rpt::Contexto& c) {
+    // Room for $99,999,999.99 in the larger type.
+    caja.texto(80, 4, 60, 6, "Total En Caja:", rpt::Estilo{10, true, rpt::Alinear::Derecha});
+    caja.texto(140, 4, w - 140, 6, rpt::Expr([](const rpt::Contexto& c) {
                    return formato::dinero(c.suma([](const rpt::Contexto& r) {
                        if (vacio(r)) return 0.0;
                        if (seccionDe(r) == kVentas && r.campo("credito").toInt() == 0)

@@ -35,8 +35,13 @@ struct Renglon {
     int cantidad = 0;
 };
 // Rebuilds the label queue tbltmp_etiquetas from the grid's rows: one row per label,
-// each product as many times as its quantity. Runs in one transaction.
-void llenarCola(const QList<Renglon>& renglones);
+// each product as many times as its quantity, under the product's own bar code when it has
+// one that prints as it is (a valid EAN-13 or UPC-A, or Code 39's characters within the
+// label's width), else under its 10-digit number. Runs in one transaction. Returns the
+// products whose own code could not be printed, as "number (code)".
+QStringList llenarCola(const QList<Renglon>& renglones);
+// The notice naming those products.
+QString avisoSinCodigo(const QStringList& productos);
 // The label sheet (layout Etiquetas) from the queue, ordered by code.
 rpt::Trabajo hoja();
 }  // namespace etiquetas

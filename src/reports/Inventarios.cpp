@@ -26,9 +26,6 @@ rpt::Expr nombreOSin(const QString& columna, const QString& sin) {
     };
 }
 
-// Names wrap within their column: a long part name never runs into the year beside it.
-const rpt::Estilo kEnvuelto{8, false, rpt::Alinear::Izquierda, true};
-
 struct Columna {
     QString titulo;
     QString campo;  // empty: a blank column to be filled in by hand

@@ -15,6 +15,8 @@ const rpt::Estilo kDerechaNegrita{8, true, rpt::Alinear::Derecha};
 const rpt::Estilo kCentro{8, false, rpt::Alinear::Centro};
 const rpt::Estilo kTitulo{14, true, rpt::Alinear::Centro};
 const rpt::Estilo kSeccion{10, true};
+const rpt::Estilo kEnvuelto{8, false, rpt::Alinear::Izquierda, true};
+const rpt::Estilo kEnvueltoNegrita{8, true, rpt::Alinear::Izquierda, true};
 
 rpt::Banda& titulo(rpt::Layout& l, const QString& texto, const QString& segundaLinea) {
     const double w = l.pagina.anchoUtil();

@@ -17,6 +17,10 @@ extern const rpt::Estilo kDerechaNegrita;
 extern const rpt::Estilo kCentro;
 extern const rpt::Estilo kTitulo;
 extern const rpt::Estilo kSeccion;
+// Names wrap within their column: a long part or customer name never runs into the
+// quantity or amount beside it.
+extern const rpt::Estilo kEnvuelto;
+extern const rpt::Estilo kEnvueltoNegrita;
 
 // Title band: the report's title centred and, under it, "Fecha: " and the day it is printed
 // (plus an optional second line). Returns the band so that a report can add to it.

@@ -510,6 +510,7 @@ void TFrmReportes::BitBtn2Click() {
         if (!codigo || !cantidad) continue;
         renglones << reportes::etiquetas::Renglon{codigo->text().toLongLong(), cantidad->text().toInt()};
     }
-    reportes::etiquetas::llenarCola(renglones);
+    const QStringList sinCodigo = reportes::etiquetas::llenarCola(renglones);
+    if (!sinCodigo.isEmpty()) ui::mensaje(reportes::etiquetas::avisoSinCodigo(sinCodigo), this);
     rpt::imprimir(reportes::etiquetas::hoja(), this);
 }

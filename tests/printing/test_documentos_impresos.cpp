@@ -1,11 +1,14 @@
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
+#include <tuple>
 
 #include "TestSupport.h"
 #include "common/Ajuste.h"
 #include "credit/Cobranza.h"
 #include "db/Clock.h"
+#include "db/Dialect.h"
 #include "db/Sql.h"
 #include "inventory/CambiosProducto.h"
 #include "pos/Anulaciones.h"
@@ -24,6 +27,7 @@ class TestDocumentosImpresos : public QObject {
   private slots:
     void documentoSeLeeBien_data();
     void documentoSeLeeBien();
+    void corteConLosMayoresImportes();
 };
 
 namespace {
@@ -80,6 +84,20 @@ struct Tienda {
     void porResurtir() {
         db::ejecutar("update tblcat_productos set Minimo = 99999, Maximo = 99999, CodigoParte = :c",
                      {{"c", "BR-99999-XL"}});
+    }
+
+    // Both products returned today from an earlier day's sale, for the cash closing.
+    void devoluciones() {
+        for (const auto& [producto, cantidad, precio] :
+             {std::tuple{grande, 80, 123456.78}, std::tuple{chico, 1, 100000.0}})
+            db::ejecutar(
+                "insert into tblctrl_kardexdevoluciones (Fecha, Producto, Cantidad, Precio, Costo, Total, "
+                "Documento) values (:f, :p, :c, :pr, 0, :t, 99999999)",
+                {{"f", dialecto::fecha(reloj::ahora())},
+                 {"p", producto},
+                 {"c", cantidad},
+                 {"pr", precio},
+                 {"t", precio * cantidad}});
     }
 
     // Changes of stock, cost and price at the top of what a store keeps, the change of the
@@ -153,6 +171,7 @@ void TestDocumentosImpresos::documentoSeLeeBien_data() {
     QTest::newRow("sugerencia de pedido") << "sugerencia";
     QTest::newRow("sugerencia de pedido por proveedor") << "sugerenciaproveedor";
     QTest::newRow("cambios de existencias, costos y precios") << "cambios";
+    QTest::newRow("corte de caja") << "corte";
 }
 
 void TestDocumentosImpresos::documentoSeLeeBien() {
@@ -173,6 +192,10 @@ void TestDocumentosImpresos::documentoSeLeeBien() {
     if (documento == "cambios") {
         s.cambios();
         t = ajustes::reporteDeCambios(reloj::hoy(), reloj::hoy());
+    }
+    if (documento == "corte") {
+        s.devoluciones();
+        t = reportes::corteCaja(reloj::hoy());
     }
     const rpt::Documento d = rpt::componer(t);
     QVERIFY(!d.paginas.isEmpty());
@@ -204,6 +227,27 @@ void TestDocumentosImpresos::documentoSeLeeBien() {
             }
     }
     QCOMPARE(obtenido, esperado);
+}
+
+void TestDocumentosImpresos::corteConLosMayoresImportes() {
+    // Every amount of the cash closing, at the widest a store's amounts reach, still fits its
+    // box without touching the texts beside it.
+    Tienda s;
+    s.devoluciones();
+    rpt::Documento d = rpt::componer(reportes::corteCaja(reloj::hoy()));
+    static const QRegularExpression importe(R"(\$[0-9,]+\.[0-9]{2})");
+    int cambiados = 0;
+    for (rpt::PaginaImpresa& p : d.paginas)
+        for (rpt::BandaImpresa& b : p.bandas)
+            for (rpt::ItemImpreso& i : b.items)
+                if (i.tipo == rpt::Elemento::Texto && i.texto.contains(importe)) {
+                    i.texto.replace(importe, "$99,999,999.99");
+                    ++cambiados;
+                }
+    QVERIFY(cambiados >= 20);  // totals, subtotals, lines, payments, balances, the drawer
+    const QStringList defectos = rpt::defectos(d);
+    if (!defectos.isEmpty()) qWarning("%s", qPrintable(defectos.join('\n')));
+    QVERIFY(defectos.isEmpty());
 }
 
 REFA_TEST_MAIN(TestDocumentosImpresos)

@@ -90,6 +90,7 @@ class TestPantallaReportes : public QObject {
     void codigoDeDiezDigitos_data();
     void codigoDeDiezDigitos();
     void capturaDeEtiquetas();
+    void etiquetasConElCodigoDelProducto();
     void codigoInexistenteYCantidadNoEntera();
     void codigoVacioAbreLaBusqueda();
     void eliminarTodoPregunta();
@@ -332,6 +333,40 @@ void TestPantallaReportes::capturaDeEtiquetas() {
     // A second "Ver Reporte" rebuilds the queue instead of adding to it.
     control<QPushButton>(&f, "BitBtn2")->click();
     QCOMPARE(db::valorUnico("select count(*) from tbltmp_etiquetas").toInt(), 33);
+}
+
+void TestPantallaReportes::etiquetasConElCodigoDelProducto() {
+    // A maker's code goes on its labels; a code that cannot be printed as it is gives the
+    // product's number and a notice naming it, and the sheet still prints.
+    TiendaDePrueba t;
+    const int p = t.producto("BALATA", 10);
+    const int q = t.producto("DISCO", 10);
+    db::ejecutar("update tblcat_productos set CodigoDeBarras = '4006381333931' where Id = :id", {{"id", p}});
+    db::ejecutar("update tblcat_productos set CodigoDeBarras = 'br-7' where Id = :id", {{"id", q}});
+    TFrmReportes f;
+    f.show();
+    f.LstReportesDblClick(7);
+    for (const auto& [producto, cantidad] : {std::pair{p, "2"}, std::pair{q, "1"}}) {
+        control<QLineEdit>(&f, "Edit1")->setText(QString::number(producto));
+        f.Edit1Exit();
+        control<QLineEdit>(&f, "Edit2")->setText(cantidad);
+        control<QPushButton>(&f, "BitBtn4")->click();
+    }
+    control<QPushButton>(&f, "BitBtn2")->click();
+    QCOMPARE(t.guion.mostrados,
+             QStringList{reportes::etiquetas::avisoSinCodigo({QString("%1 (br-7)").arg(q)})});
+    QCOMPARE(ultimoLayout(), QString("Etiquetas"));
+    const rpt::Documento doc = rpt::prueba::impresos().last();
+    QStringList barras;
+    for (const rpt::BandaImpresa& b : doc.paginas.first().bandas)
+        for (const rpt::ItemImpreso& i : b.items)
+            if (i.tipo != rpt::Elemento::Texto) barras << QString("%1 %2").arg(int(i.tipo)).arg(i.texto);
+    barras.sort();
+    QCOMPARE(
+        barras,
+        (QStringList{QString("%1 %2").arg(int(rpt::Elemento::Barras39)).arg(reportes::etiquetas::codigo(q)),
+                     QString("%1 4006381333931").arg(int(rpt::Elemento::BarrasEan13)),
+                     QString("%1 4006381333931").arg(int(rpt::Elemento::BarrasEan13))}));
 }
 
 void TestPantallaReportes::codigoInexistenteYCantidadNoEntera() {
