@@ -97,10 +97,11 @@ Cierre cerrarSinImporte(Libro libro, qlonglong deuda, const QDateTime& ahora, co
     const Money saldo = q.dinero("Saldo");
     q.cerrar();
     if (!sinImporte(saldo)) return Cierre::ConSaldo;
-    const QString usuario =
-        db::valorUnico(cn, "select Usuario from tblcat_usuarios where Id = :id", {{"id", sesion::IdUsuario()}})
-            .toString();
-    db::ejecutar(cn, "update " + tabla + " set Saldo = :saldo, Pagado = :pagado, Status = :status where Id = :id",
+    const QString usuario = db::valorUnico(cn, "select Usuario from tblcat_usuarios where Id = :id",
+                                           {{"id", sesion::IdUsuario()}})
+                                .toString();
+    db::ejecutar(cn,
+                 "update " + tabla + " set Saldo = :saldo, Pagado = :pagado, Status = :status where Id = :id",
                  {{"saldo", Money().toVariant()},
                   {"pagado", 1},
                   {"status", statusCerradaSinImporte(usuario, sesion::estacion(), ahora)},

@@ -56,7 +56,8 @@ enum class Libro { Clientes, Proveedores };
 bool sinImporte(Money saldo);
 QString statusCerradaSinImporte(const QString& usuario, const QString& estacion, const QDateTime& ahora);
 // Closes one debt of `libro` in one transaction that reads the debt again inside it.
-Cierre cerrarSinImporte(Libro libro, qlonglong deuda, const QDateTime& ahora, const QSqlDatabase& db = db::cnn());
+Cierre cerrarSinImporte(Libro libro, qlonglong deuda, const QDateTime& ahora,
+                        const QSqlDatabase& db = db::cnn());
 // A customer's debt.
 Cierre cerrarSinImporte(qlonglong deuda, const QDateTime& ahora, const QSqlDatabase& db = db::cnn());
 

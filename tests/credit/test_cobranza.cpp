@@ -490,7 +490,11 @@ void TestCobranza::cierreDeDeudaSinImporte() {
     const QString estado = pagado ? "Nota Pagada" : "Sin Pago";
     db::ejecutar(
         "update tblctrl_credito set Cantidad = :c, Saldo = :s, Pagado = :p, Status = :e where Id = :id",
-        {{"c", m(cantidad).toVariant()}, {"s", m(saldo).toVariant()}, {"p", pagado ? 1 : 0}, {"e", estado}, {"id", id}});
+        {{"c", m(cantidad).toVariant()},
+         {"s", m(saldo).toVariant()},
+         {"p", pagado ? 1 : 0},
+         {"e", estado},
+         {"id", id}});
     if (borrada) db::ejecutar("delete from tblctrl_credito where Id = :id", {{"id", id}});
     const Money adeudo = cobranza::adeudo(c);
 

@@ -571,7 +571,8 @@ void TestControlCredito::cierraDeudaSinImporte() {
     t.guion.respuestas = {true};
     control<QPushButton>(&f, "pagarnota")->click();
     QCOMPARE(t.guion.mostrados.last(),
-             QString::fromUtf8("La nota no tiene importe por pagar; ciérrala con \"Cerrar sin Importe\", gracias"));
+             QString::fromUtf8(
+                 "La nota no tiene importe por pagar; ciérrala con \"Cerrar sin Importe\", gracias"));
     QVERIFY(t.guion.preguntas.isEmpty());
     QCOMPARE(fixture::contar("tblctrl_saldoscredito"), 0);
 

@@ -922,8 +922,8 @@ class TestFacturacion : public QObject {
         QTest::addColumn<qlonglong>("subtotal");  // cents
         QTest::addColumn<qlonglong>("iva");
         QTest::addColumn<qlonglong>("total");
-        auto fila = [](const char* nombre, double suma, double tasa, bool incluye, qlonglong subtotal, qlonglong iva,
-                       qlonglong total) {
+        auto fila = [](const char* nombre, double suma, double tasa, bool incluye, qlonglong subtotal,
+                       qlonglong iva, qlonglong total) {
             QTest::newRow(nombre) << suma << tasa << incluye << subtotal << iva << total;
         };
         fila("agregado", 150, 16, false, 15000, 2400, 17400);
