@@ -1,6 +1,7 @@
 #include "common/Credito.h"
 
 #include "common/Formats.h"
+#include "common/Sesion.h"
 #include "db/Dialect.h"
 
 namespace credito {
@@ -73,6 +74,44 @@ void guardarSaldo(qlonglong deuda, Money saldo, const QString& status, const QSq
          {"pagado", saldo.isZero() ? 1 : 0},
          {"status", status},
          {"id", deuda}});
+}
+
+bool sinImporte(Money saldo) {
+    return saldo <= Money();
+}
+
+QString statusCerradaSinImporte(const QString& usuario, const QString& estacion, const QDateTime& ahora) {
+    return QString::fromUtf8("Cerrada sin importe por %1 en %2 el %3")
+        .arg(usuario, estacion, formato::fechaHora(ahora))
+        .left(250);
+}
+
+Cierre cerrarSinImporte(Libro libro, qlonglong deuda, const QDateTime& ahora, const QSqlDatabase& cn) {
+    // Both ledgers keep a debt's Saldo, Pagado and Status alike.
+    const QString tabla = libro == Libro::Clientes ? "tblctrl_credito" : "tblctrl_cuentasxpagar";
+    db::Transaccion tr(cn);
+    db::Consulta q("select Saldo, Pagado from " + tabla + " where Id = :id", cn);
+    q.bind("id", deuda);
+    q.abrir();
+    if (q.vacia() || q.logico("Pagado")) return Cierre::YaCerrada;
+    const Money saldo = q.dinero("Saldo");
+    q.cerrar();
+    if (!sinImporte(saldo)) return Cierre::ConSaldo;
+    const QString usuario = db::valorUnico(cn, "select Usuario from tblcat_usuarios where Id = :id",
+                                           {{"id", sesion::IdUsuario()}})
+                                .toString();
+    db::ejecutar(cn,
+                 "update " + tabla + " set Saldo = :saldo, Pagado = :pagado, Status = :status where Id = :id",
+                 {{"saldo", Money().toVariant()},
+                  {"pagado", 1},
+                  {"status", statusCerradaSinImporte(usuario, sesion::estacion(), ahora)},
+                  {"id", deuda}});
+    tr.confirmar();
+    return Cierre::Cerrada;
+}
+
+Cierre cerrarSinImporte(qlonglong deuda, const QDateTime& ahora, const QSqlDatabase& cn) {
+    return cerrarSinImporte(Libro::Clientes, deuda, ahora, cn);
 }
 
 }  // namespace credito

@@ -39,4 +39,26 @@ qlonglong registrarDeuda(int cliente, int documento, Money cantidad, const QDate
 // A debt's balance after a payment or its cancellation, with the paid flag and status.
 void guardarSaldo(qlonglong deuda, Money saldo, const QString& status, const QSqlDatabase& db = db::cnn());
 
+// --- debts of 0 or less ----------------------------------------------------------------
+// Stores upgraded from older versions can hold a debt (a customer's or a supplier's) of 0
+// or less: it can never be paid, so the user closes it. It is marked paid with a balance
+// of 0, and its Status records who closed it, where and when ("Cerrada sin importe por
+// ..."). A debt with a positive balance is never closed this way.
+enum class Cierre {
+    Cerrada,
+    ConSaldo,  // a positive balance: nothing written
+    YaCerrada  // paid, closed or gone meanwhile: nothing written
+};
+// The ledgers whose debts close this way: the customers' (tblctrl_credito) and the
+// suppliers' (tblctrl_cuentasxpagar).
+enum class Libro { Clientes, Proveedores };
+// Whether a debt of that balance has nothing to collect: closed, never painted overdue.
+bool sinImporte(Money saldo);
+QString statusCerradaSinImporte(const QString& usuario, const QString& estacion, const QDateTime& ahora);
+// Closes one debt of `libro` in one transaction that reads the debt again inside it.
+Cierre cerrarSinImporte(Libro libro, qlonglong deuda, const QDateTime& ahora,
+                        const QSqlDatabase& db = db::cnn());
+// A customer's debt.
+Cierre cerrarSinImporte(qlonglong deuda, const QDateTime& ahora, const QSqlDatabase& db = db::cnn());
+
 }  // namespace credito

@@ -16,6 +16,7 @@
 #include "catalog/CampoCliente.h"
 #include "common/Avisos.h"
 #include "common/Conexiones.h"
+#include "common/Credito.h"
 #include "common/Dialogos.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -108,6 +109,11 @@ TFrmControlCredito::TFrmControlCredito(QWidget* parent) : QWidget(parent) {
     auto* l2 = new QHBoxLayout(Pago2);
     pagarnota = boton("pagarnota", "Pagar la Nota Seleccionada", Pago2);
     l2->addWidget(pagarnota);
+    BtnCerrarSinImporte = boton("BtnCerrarSinImporte", "Cerrar sin Importe", Pago2);
+    BtnCerrarSinImporte->setToolTip(QString::fromUtf8(
+        "Cierra una nota de $0.00 o menos, que no se puede pagar; queda registrado quién la cerró"));
+    BtnCerrarSinImporte->setEnabled(false);
+    l2->addWidget(BtnCerrarSinImporte);
     pagos->addWidget(Pago2);
     raiz->addLayout(pagos);
 
@@ -137,6 +143,8 @@ TFrmControlCredito::TFrmControlCredito(QWidget* parent) : QWidget(parent) {
     enlazar(BitBtn7, &TFrmControlCredito::BitBtn7Click);
     enlazar(BtnPagar, &TFrmControlCredito::BtnPagarClick);
     enlazar(pagarnota, &TFrmControlCredito::pagarnotaClick);
+    enlazar(BtnCerrarSinImporte, &TFrmControlCredito::BtnCerrarSinImporteClick);
+    ui::conectar(grid, &QTableWidget::itemSelectionChanged, this, [this] { habilitarCierre(); });
     resize(760, 560);
 }
 
@@ -192,9 +200,11 @@ void TFrmControlCredito::listar(Filtro f) {
                                             QCredito.texto("FechaVencimiento") < ahora &&
                                                 QCredito.dinero("Saldo") > Money());
         grid->item(r, 0)->setData(Qt::UserRole, QCredito.largo("Id"));
+        grid->item(r, 0)->setData(Qt::UserRole + 1, qlonglong(QCredito.dinero("Saldo").units()));
     }
     QCredito.cerrar();
     if (grid->rowCount() > 0) grid->selectRow(0);
+    habilitarCierre();
 
     lbltotal->setText(formato::moneda(cobranza::adeudo(cliente_)));
     Pago1->setEnabled(true);
@@ -274,6 +284,14 @@ void TFrmControlCredito::pagarnotaClick() {
         ui::mensaje("No hay notas por pagar, gracias", this);
         return;
     }
+    Seleccion s;
+    if (seleccionada(&s) && credito::sinImporte(s.saldo)) {
+        // Nothing to pay: saying it is paid would be untrue.
+        ui::mensaje(QString::fromUtf8(
+                        "La nota no tiene importe por pagar; ciérrala con \"Cerrar sin Importe\", gracias"),
+                    this);
+        return;
+    }
     if (!ui::pregunta(QString::fromUtf8("¿Estas seguro de realizar el pago?"), this)) return;
     const qlonglong credito = grid->item(fila, 0)->data(Qt::UserRole).toLongLong();
     const cobranza::Pago p = cobranza::pagarNota(credito);
@@ -284,6 +302,43 @@ void TFrmControlCredito::pagarnotaClick() {
         return;
     }
     imprimirRecibo(p.numero);
+}
+
+bool TFrmControlCredito::seleccionada(Seleccion* s) const {
+    const int fila = grid->currentRow();
+    if (grid->rowCount() == 0 || fila < 0) return false;
+    const QTableWidgetItem* doc = grid->item(fila, 0);
+    s->id = doc->data(Qt::UserRole).toLongLong();
+    s->documento = doc->text();
+    s->saldo = Money::fromUnits(doc->data(Qt::UserRole + 1).toLongLong());
+    return true;
+}
+
+void TFrmControlCredito::habilitarCierre() {
+    Seleccion s;
+    BtnCerrarSinImporte->setEnabled(seleccionada(&s) && credito::sinImporte(s.saldo));
+}
+
+void TFrmControlCredito::BtnCerrarSinImporteClick() {
+    Seleccion s;
+    if (!seleccionada(&s)) return;
+    if (!credito::sinImporte(s.saldo)) {
+        ui::mensaje(QString::fromUtf8("Solo se cierra sin importe una nota de $0.00 o menos; la nota ") +
+                        s.documento + " tiene saldo por pagar, gracias",
+                    this);
+        return;
+    }
+    if (!ui::pregunta(QString::fromUtf8("¿Cerrar sin importe la nota: ") + s.documento + " del cliente: " +
+                          lblnombre->text() + " con saldo de: " + formato::moneda(s.saldo) +
+                          "? No se podrá pagar ni volver a abrir.",
+                      this))
+        return;
+    const credito::Cierre c = credito::cerrarSinImporte(s.id, reloj::ahora());
+    if (c == credito::Cierre::ConSaldo)
+        ui::mensaje(QString::fromUtf8("La nota recibió saldo en otra estación; no se cerró, gracias"), this);
+    else if (c == credito::Cierre::YaCerrada)
+        ui::mensaje(QString::fromUtf8("La nota ya está pagada o cerrada, gracias"), this);
+    listar(filtro_);
 }
 
 // The payment is already stored: whatever happens while printing, the list shows it.

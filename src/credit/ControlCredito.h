@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+#include "db/Money.h"
 #include "db/Sql.h"
 
 class QLineEdit;
@@ -36,6 +37,7 @@ class TFrmControlCredito : public QWidget {
     void BitBtn7Click();  // "Historial de Pagos"
     void BtnPagarClick();
     void pagarnotaClick();
+    void BtnCerrarSinImporteClick();
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -43,6 +45,14 @@ class TFrmControlCredito : public QWidget {
   private:
     void imprimirRecibo(qlonglong pago);
     void recargarCliente();
+    // The selected debt's Id, sale number and balance; false when none is selected.
+    struct Seleccion {
+        qlonglong id = 0;
+        QString documento;
+        Money saldo;
+    };
+    bool seleccionada(Seleccion* s) const;
+    void habilitarCierre();  // "Cerrar sin Importe" only for a debt of 0 or less
 
     CampoCliente* campo_;
     QLineEdit* txtnocliente;
@@ -62,6 +72,7 @@ class TFrmControlCredito : public QWidget {
     QPushButton* BtnPagar;
     QGroupBox* Pago2;
     QPushButton* pagarnota;
+    QPushButton* BtnCerrarSinImporte;
 
     db::Consulta QCredito;
     int cliente_ = 0;

@@ -641,16 +641,32 @@ QList<int> notasQueExceden(const QList<QPair<int, int>>& notaYLineas, int limite
     return r;
 }
 
+namespace {
+// The part of a tax-included amount that is not tax, amount / (1 + rate / 100), to the
+// cent (halves away from zero), computed exactly on the fixed-point units.
+Money sinImpuestoAlCentavo(Money conImpuesto, double tasa) {
+    // units × 10^6 / (10^6 + rate units) is the result in units; in cents, / 100 more.
+    const __int128 numerador = __int128(conImpuesto.units()) * 1000000;
+    const __int128 divisor = (__int128(1000000) + Money::fromDouble(tasa).units()) * 100;
+    __int128 centavos = numerador / divisor;
+    const __int128 resto = numerador % divisor;
+    if (resto * 2 >= divisor) ++centavos;
+    if (resto * 2 <= -divisor) --centavos;
+    return Money::fromUnits(int64_t(centavos * 100));
+}
+}  // namespace
+
 TotalesPapel totalesPapel(double suma, double tasa, bool incluyeIva) {
     TotalesPapel t;
+    const Money importe = Money::fromDouble(suma).alCentavo();
     if (incluyeIva) {
-        t.subtotal = suma / (1 + tasa / 100);
-        t.iva = suma - t.subtotal;
-        t.total = suma;
+        t.total = importe;
+        t.subtotal = sinImpuestoAlCentavo(importe, tasa);
+        t.iva = t.total - t.subtotal;
     } else {
-        t.subtotal = suma;
-        t.iva = suma * tasa / 100;
-        t.total = suma + t.iva;
+        t.subtotal = importe;
+        t.iva = porcentajeAlCentavo(t.subtotal, tasa);
+        t.total = t.subtotal + t.iva;
     }
     return t;
 }

@@ -201,9 +201,11 @@ void cancelar(int factura);
 // The sales (in list order) after which the running count of lines exceeds the form's 20.
 QList<int> notasQueExceden(const QList<QPair<int, int>>& notaYLineas, int limite = 20);
 struct TotalesPapel {
-    double subtotal = 0, iva = 0, total = 0;
+    Money subtotal, iva, total;  // to the cent, as printed; subtotal + iva = total
 };
-// sum: Σ Cantidad × Precio as stored. Type 1: prices include tax; 2: tax added on top.
+// sum: Σ Cantidad × Precio as stored (taken to four decimals). Type 1: prices include
+// tax, so the sum to the cent is the total and the subtotal is taken out of it; 2: the
+// sum to the cent is the subtotal and the tax is added on top.
 TotalesPapel totalesPapel(double suma, double tasa, bool incluyeIva);
 // Marks the sales with the paper invoice's number, rate, type and customer, raising the
 // credit records of credit sales when the tax is added. One transaction.

@@ -568,8 +568,8 @@ rpt::Trabajo impresoPapel(const HojaPapel& h) {
         en(3600, y, formato::moneda(ln.unitario), 580);
         en(4200, y, formato::moneda(ln.importe), 800);
     }
-    if (h.totales.total > 0) {
-        en(300, 2400, totalConLetra(h.totales.total), 3800);
+    if (h.totales.total > Money()) {
+        en(300, 2400, totalConLetra(h.totales.total.toDouble()), 3800);
         en(4200, 2575, formato::moneda(h.totales.subtotal), 800);
         en(4200, 2725, formato::moneda(h.totales.iva), 800);
         en(4200, 2875, formato::moneda(h.totales.total), 800);

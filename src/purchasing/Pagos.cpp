@@ -121,33 +121,8 @@ bool cancelarPago(qlonglong pago, const QSqlDatabase& cn) {
     return true;
 }
 
-bool sinImporte(Money saldo) {
-    return saldo <= Money();
-}
-
-QString statusCerradaSinImporte(const QString& usuario, const QString& estacion, const QDateTime& ahora) {
-    return QString::fromUtf8("Cerrada sin importe por %1 en %2 el %3")
-        .arg(usuario, estacion, formato::fechaHora(ahora))
-        .left(250);
-}
-
 Cierre cerrarSinImporte(qlonglong cuenta, const QDateTime& ahora, const QSqlDatabase& cn) {
-    db::Transaccion tr(cn);
-    const Deuda d = leerDeuda(cuenta, cn);
-    if (!d.existe || d.pagado) return Cierre::YaCerrada;
-    if (!sinImporte(d.saldo)) return Cierre::ConSaldo;
-    const QString usuario =
-        db::valorUnico(cn, "select Usuario from tblcat_usuarios where Id = :id", {{"id", sesion::IdUsuario()}})
-            .toString();
-    db::ejecutar(cn,
-                 "update tblctrl_cuentasxpagar set Saldo = :saldo, Pagado = :pagado, Status = :status "
-                 "where Id = :id",
-                 {{"saldo", Money().toVariant()},
-                  {"pagado", 1},
-                  {"status", statusCerradaSinImporte(usuario, sesion::estacion(), ahora)},
-                  {"id", cuenta}});
-    tr.confirmar();
-    return Cierre::Cerrada;
+    return credito::cerrarSinImporte(credito::Libro::Proveedores, cuenta, ahora, cn);
 }
 
 QString mensajeDeudaSinImporte() {

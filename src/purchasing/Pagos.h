@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "common/Credito.h"
 #include "db/Money.h"
 #include "db/Sql.h"
 #include "printing/Report.h"
@@ -40,19 +41,12 @@ Pago pagarTotal(qlonglong cuenta, const QDateTime& ahora, const QSqlDatabase& db
 bool cancelarPago(qlonglong pago, const QSqlDatabase& db = db::cnn());
 
 // A debt of 0 or less (stores upgraded from versions that let a credit purchase store one)
-// can never be paid: the user closes it. It is marked paid with a balance of 0, and its
-// Status records who closed it, where and when ("Cerrada sin importe por ..."). A debt
-// with a positive balance is never closed this way.
-enum class Cierre {
-    Cerrada,
-    ConSaldo,  // a positive balance: nothing written
-    YaCerrada  // paid, closed or gone meanwhile: nothing written
-};
+// can never be paid: the user closes it, by the credit ledger's one rule for such debts
+// (marked paid with a balance of 0, its Status saying who closed it, where and when).
+using credito::Cierre;
+using credito::sinImporte;
+using credito::statusCerradaSinImporte;
 Cierre cerrarSinImporte(qlonglong cuenta, const QDateTime& ahora, const QSqlDatabase& db = db::cnn());
-QString statusCerradaSinImporte(const QString& usuario, const QString& estacion, const QDateTime& ahora);
-// Whether the list offers "Cerrar sin Importe" for a debt of that balance, and paints it
-// overdue: a debt with nothing to pay is never overdue.
-bool sinImporte(Money saldo);
 
 // Sum of the balances of the supplier's unpaid debts; all suppliers' balances when 0.
 Money adeudo(int proveedor);

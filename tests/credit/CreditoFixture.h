@@ -48,6 +48,11 @@ inline QString invariantes() {
     for (bool h = d.primero(); h; h = d.siguiente()) {
         const Money c = d.dinero("Cantidad"), s = d.dinero("Saldo");
         const QString id = d.texto("Id");
+        // A debt of 0 or less closed by hand: paid with nothing left, whatever its amount.
+        if (d.texto("Status").startsWith("Cerrada sin importe por ")) {
+            if (!s.isZero() || !d.logico("Pagado")) fallas << "deuda cerrada sin importe con saldo " + id;
+            continue;
+        }
         if (s < Money() || s > c) fallas << "saldo fuera de rango en " + id;
         if (s.isZero() && (!d.logico("Pagado") || d.texto("Status") != "Nota Pagada"))
             fallas << "deuda en cero sin pagar " + id;

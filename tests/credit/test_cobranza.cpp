@@ -4,6 +4,7 @@
 
 #include "CreditoFixture.h"
 #include "TestSupport.h"
+#include "common/Sesion.h"
 #include "credit/Cobranza.h"
 #include "db/Clock.h"
 #include "db/Sql.h"
@@ -37,6 +38,8 @@ class TestCobranza : public QObject {
     void vencidoYAlCorrienteAlrededorDeAhora();
     void historialIncluyeElDiaCompleto();
     void reciboLlenaLaTablaTemporalConLasAplicaciones();
+    void cierreDeDeudaSinImporte_data();
+    void cierreDeDeudaSinImporte();
 };
 
 void TestCobranza::pagoAplicaPrimeroALaDeudaMasAntigua() {
@@ -449,6 +452,85 @@ void TestCobranza::reciboLlenaLaTablaTemporalConLasAplicaciones() {
     QCOMPARE(Money::fromVariant(r.datos.value("DSVencido").valor(0, "total")), Money());
     QCOMPARE(Money::fromVariant(r.datos.value("DSCorriente").valor(0, "total")), m(45));
     QCOMPARE(r.datos.value("DSClientescredito").valor(0, "NombreFiscal").toString(), QString("JUAN"));
+}
+
+// A debt of 0 or less (kept from older versions) is closed by hand; one with a balance,
+// or one already paid, closed or gone, is left as it is.
+void TestCobranza::cierreDeDeudaSinImporte_data() {
+    QTest::addColumn<double>("cantidad");
+    QTest::addColumn<double>("saldo");
+    QTest::addColumn<bool>("pagado");
+    QTest::addColumn<bool>("borrada");  // deleted at another station meanwhile
+    QTest::addColumn<int>("resultado");
+    using C = credito::Cierre;
+    QTest::newRow("venta negativa") << -20.0 << -20.0 << false << false << int(C::Cerrada);
+    QTest::newRow("venta de cero") << 0.0 << 0.0 << false << false << int(C::Cerrada);
+    QTest::newRow("saldo cero sin marcar pagada") << 20.0 << 0.0 << false << false << int(C::Cerrada);
+    QTest::newRow("saldo negativo") << 20.0 << -0.01 << false << false << int(C::Cerrada);
+    QTest::newRow("un centavo por cobrar") << 20.0 << 0.01 << false << false << int(C::ConSaldo);
+    QTest::newRow("ya pagada") << 20.0 << 0.0 << true << false << int(C::YaCerrada);
+    QTest::newRow("borrada") << -20.0 << -20.0 << false << true << int(C::YaCerrada);
+}
+
+void TestCobranza::cierreDeDeudaSinImporte() {
+    QFETCH(double, cantidad);
+    QFETCH(double, saldo);
+    QFETCH(bool, pagado);
+    QFETCH(bool, borrada);
+    QFETCH(int, resultado);
+    TiendaDePrueba t;
+    const int c = t.cliente("JUAN PÉREZ");
+    // A supplier debt of nothing, in the other ledger: never touched by the customer's rule.
+    db::ejecutar(
+        "insert into tblctrl_cuentasxpagar (Proveedor, Cantidad, Saldo, Documento, Pagado, Status) "
+        "values (1, :c, :c, 5, :p, 'Nota sin pago')",
+        {{"c", m(-5).toVariant()}, {"p", 0}});
+    const qlonglong otra = deuda(c, 7, 50, dias(-40), dias(-10));
+    const qlonglong id = deuda(c, 8, 20, dias(-90), dias(-60));
+    const QString estado = pagado ? "Nota Pagada" : "Sin Pago";
+    db::ejecutar(
+        "update tblctrl_credito set Cantidad = :c, Saldo = :s, Pagado = :p, Status = :e where Id = :id",
+        {{"c", m(cantidad).toVariant()},
+         {"s", m(saldo).toVariant()},
+         {"p", pagado ? 1 : 0},
+         {"e", estado},
+         {"id", id}});
+    if (borrada) db::ejecutar("delete from tblctrl_credito where Id = :id", {{"id", id}});
+    const Money adeudo = cobranza::adeudo(c);
+
+    QCOMPARE(int(credito::cerrarSinImporte(id, kAhora)), resultado);
+    QCOMPARE(fixture::contar("tblctrl_saldoscredito"), 0);  // never a payment
+    QCOMPARE(fixture::contar("tblctrl_kardexcredito"), 0);
+    QCOMPARE(leer(otra).saldo, m(50));
+    QCOMPARE(cobranza::adeudo(c), adeudo);
+    db::Consulta p("select Saldo, Pagado, Status from tblctrl_cuentasxpagar");
+    p.abrir();
+    QCOMPARE(p.dinero("Saldo"), m(-5));
+    QVERIFY(!p.logico("Pagado"));
+    QCOMPARE(p.texto("Status"), QString("Nota sin pago"));
+    p.cerrar();
+    VERIFICAR_LIBRO();
+    if (borrada) return;
+    const fixture::Deuda d = leer(id);
+    QCOMPARE(d.cantidad, m(cantidad));  // what was sold stays as it was
+    if (resultado != int(credito::Cierre::Cerrada)) {
+        QCOMPARE(d.saldo, m(saldo));  // nothing written
+        QCOMPARE(d.pagado, pagado);
+        QCOMPARE(d.status, estado);
+        return;
+    }
+    // Closed: paid with nothing left, and the record says who closed it, where and when.
+    QCOMPARE(d.saldo, Money());
+    QVERIFY(d.pagado);
+    const QString usuario =
+        db::valorUnico("select Usuario from tblcat_usuarios where Id = :id", {{"id", sesion::IdUsuario()}})
+            .toString();
+    QVERIFY(!usuario.isEmpty());
+    QCOMPARE(d.status, credito::statusCerradaSinImporte(usuario, sesion::estacion(), kAhora));
+    QVERIFY(d.status.startsWith("Cerrada sin importe por " + usuario + " en " + sesion::estacion() + " el "));
+    // Closing again changes nothing.
+    QCOMPARE(credito::cerrarSinImporte(id, kAhora), credito::Cierre::YaCerrada);
+    QCOMPARE(leer(id).status, d.status);
 }
 
 REFA_TEST_MAIN(TestCobranza)

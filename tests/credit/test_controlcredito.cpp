@@ -71,6 +71,7 @@ class TestControlCredito : public QObject {
     void historialRecibeElClienteCargado();
     void enterAlPonerUnaFechaNoImprimeElHistorial();
     void pagoCanceladoEnOtraEstacion();
+    void cierraDeudaSinImporte();
 };
 
 void TestControlCredito::cargaElClientePorSuNumero() {
@@ -543,6 +544,72 @@ void TestControlCredito::pagoCanceladoEnOtraEstacion() {
     QCOMPARE(fixture::contar("tblctrl_saldoscredito"), 1);
     QCOMPARE(control<QLabel>(&f, "lbltotal")->text(), QString("$70.00"));
     VERIFICAR_LIBRO();
+}
+
+// A debt of 0 or less is closed from the screen; the button is enabled only for such a
+// debt, and paying it says how to close it instead of claiming it is paid.
+void TestControlCredito::cierraDeudaSinImporte() {
+    TiendaDePrueba t(true);
+    Cartera c(t);
+    const qlonglong negativa = deuda(c.juan, 10, 20, kAhora.addDays(-90), kAhora.addDays(-60));
+    db::ejecutar("update tblctrl_credito set Cantidad = :s, Saldo = :s where Id = :id",
+                 {{"s", m(-20).toVariant()}, {"id", negativa}});
+    TFrmControlCredito f;
+    f.show();
+    cargar(f, c.juan);
+    auto* grid = control<QTableWidget>(&f, "grid");
+    auto* cerrar = control<QPushButton>(&f, "BtnCerrarSinImporte");
+    QCOMPARE(cerrar->text(), QString("Cerrar sin Importe"));
+    QVERIFY(cerrar->isVisible());
+    QCOMPARE(columna(grid, 0), (QStringList{"8", "7", "10"}));
+    QVERIFY(!cerrar->isEnabled());  // the newest, with a balance, is selected first
+    grid->selectRow(1);
+    QVERIFY(!cerrar->isEnabled());
+    grid->selectRow(2);
+    QVERIFY(cerrar->isEnabled());
+
+    t.guion.respuestas = {true};
+    control<QPushButton>(&f, "pagarnota")->click();
+    QCOMPARE(t.guion.mostrados.last(),
+             QString::fromUtf8(
+                 "La nota no tiene importe por pagar; ciérrala con \"Cerrar sin Importe\", gracias"));
+    QVERIFY(t.guion.preguntas.isEmpty());
+    QCOMPARE(fixture::contar("tblctrl_saldoscredito"), 0);
+
+    t.guion.respuestas = {false};
+    cerrar->click();
+    QCOMPARE(t.guion.preguntas.last(),
+             QString::fromUtf8("¿Cerrar sin importe la nota: 10 del cliente: JUAN PÉREZ con saldo de: ") +
+                 formato::moneda(m(-20)) + QString::fromUtf8("? No se podrá pagar ni volver a abrir."));
+    QVERIFY(!leer(negativa).pagado);  // not confirmed: nothing closed
+    QCOMPARE(grid->rowCount(), 3);
+
+    t.guion.respuestas = {true};
+    cerrar->click();
+    const fixture::Deuda d = leer(negativa);
+    QVERIFY(d.pagado);
+    QCOMPARE(d.saldo, Money());
+    QVERIFY(d.status.startsWith("Cerrada sin importe por "));
+    QCOMPARE(columna(grid, 0), (QStringList{"8", "7"}));
+    QCOMPARE(control<QLabel>(&f, "lbltotal")->text(), QString("$130.00"));
+    QVERIFY(!cerrar->isEnabled());
+    QCOMPARE(leer(c.vieja).saldo, m(50));
+    QCOMPARE(leer(c.nueva).saldo, m(80));
+    QCOMPARE(fixture::contar("tblctrl_saldoscredito"), 0);
+    QVERIFY(rpt::prueba::impresos().isEmpty());
+    VERIFICAR_LIBRO();
+
+    // Closed at another station while still on this screen: said, and the list catches up.
+    const qlonglong otra = deuda(c.juan, 11, 0, kAhora.addDays(-1), kAhora.addDays(29));
+    control<QPushButton>(&f, "BitBtn1")->click();
+    grid->selectRow(0);
+    QCOMPARE(columna(grid, 0).first(), QString("11"));
+    QVERIFY(cerrar->isEnabled());
+    QCOMPARE(credito::cerrarSinImporte(otra, kAhora), credito::Cierre::Cerrada);
+    t.guion.respuestas = {true};
+    cerrar->click();
+    QCOMPARE(t.guion.mostrados.last(), QString::fromUtf8("La nota ya está pagada o cerrada, gracias"));
+    QCOMPARE(columna(grid, 0), (QStringList{"8", "7"}));
 }
 
 REFA_TEST_MAIN(TestControlCredito)

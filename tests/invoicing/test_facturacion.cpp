@@ -873,13 +873,43 @@ class TestFacturacion : public QObject {
         QCOMPARE(facturaDe(a), 0);
     }
 
+    // The paper invoice's totals are printed to the cent and add up as printed: subtotal
+    // plus tax is the total, whatever fractions of a cent the lines' sum carries.
+    void totalesDePapel_data() {
+        QTest::addColumn<double>("suma");
+        QTest::addColumn<double>("tasa");
+        QTest::addColumn<bool>("incluyeIva");
+        QTest::addColumn<qlonglong>("subtotal");  // cents
+        QTest::addColumn<qlonglong>("iva");
+        QTest::addColumn<qlonglong>("total");
+        auto fila = [](const char* nombre, double suma, double tasa, bool incluye, qlonglong subtotal,
+                       qlonglong iva, qlonglong total) {
+            QTest::newRow(nombre) << suma << tasa << incluye << subtotal << iva << total;
+        };
+        fila("agregado", 150, 16, false, 15000, 2400, 17400);
+        fila("incluido", 116, 16, true, 10000, 1600, 11600);
+        fila("agregado, impuesto con fracción", 86.22, 16, false, 8622, 1380, 10002);
+        fila("incluido, subtotal con fracción", 100, 16, true, 8621, 1379, 10000);
+        // A sum of four decimals was printed 10.00 + 1.60 = 11.61 in floating point.
+        fila("agregado, suma de cuatro decimales", 10.005, 16, false, 1001, 160, 1161);
+        fila("incluido, suma de cuatro decimales", 116.005, 16, true, 10001, 1600, 11601);
+        fila("tasa cero", 50, 0, true, 5000, 0, 5000);
+        fila("tasa fronteriza", 33.33, 8, false, 3333, 267, 3600);
+        fila("millones", 13566579.84, 16, false, 1356657984, 217065277, 1573723261);
+        fila("millones incluido", 15737232.61, 16, true, 1356657984, 217065277, 1573723261);
+    }
     void totalesDePapel() {
-        const factura::TotalesPapel agregado = factura::totalesPapel(150, 16, false);
-        QCOMPARE(agregado.iva, 24.0);
-        QCOMPARE(agregado.total, 174.0);
-        const factura::TotalesPapel incluido = factura::totalesPapel(116, 16, true);
-        QCOMPARE(qRound(incluido.subtotal * 100), 10000);
-        QCOMPARE(qRound(incluido.iva * 100), 1600);
+        QFETCH(double, suma);
+        QFETCH(double, tasa);
+        QFETCH(bool, incluyeIva);
+        QFETCH(qlonglong, subtotal);
+        QFETCH(qlonglong, iva);
+        QFETCH(qlonglong, total);
+        const factura::TotalesPapel t = factura::totalesPapel(suma, tasa, incluyeIva);
+        QCOMPARE(t.subtotal, Money::fromUnits(subtotal * 100));
+        QCOMPARE(t.iva, Money::fromUnits(iva * 100));
+        QCOMPARE(t.total, Money::fromUnits(total * 100));
+        QCOMPARE(t.subtotal + t.iva, t.total);
     }
 
     // The stamped document is read by text search, whatever its prefixes, and validated.

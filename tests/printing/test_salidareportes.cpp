@@ -397,9 +397,9 @@ void TestSalidaReportes::paginasPintadasDentroDelAreaImprimible() {
         for (int i = 0; i < 11; ++i)
             h.lineas << factura::LineaPapel{999, "BOMBA DE AGUA REMANUFACTURADA CON JUNTA Y TORNILLERIA", 1234.56,
                                             1233325.44};
-        h.totales.subtotal = 13566579.84;
-        h.totales.iva = 2170652.77;
-        h.totales.total = 15737232.61;
+        h.totales.subtotal = Money::fromDouble(13566579.84);
+        h.totales.iva = Money::fromDouble(2170652.77);
+        h.totales.total = Money::fromDouble(15737232.61);
         h.notas = "101, 102, 103";
         d = componer(factura::impresoPapel(h));
     } else {
