@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -27,6 +28,7 @@
 #include "common/Configuracion.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
+#include "common/Ventanas.h"
 #include "credit/ControlCredito.h"
 #include "db/Modulos.h"
 #include "db/Sql.h"
@@ -277,23 +279,48 @@ bool TFrmMain::abierta(const QString& boton) const {
     return it != abiertas_.end() && !it->isNull();
 }
 
+QSize TFrmMain::areaMinima() const {
+    // The working area of the window at its minimum size, less a child window's frame.
+    const int marco = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titulo = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    const int alto = minimumHeight() - ToolBar1->height() - statusBar()->sizeHint().height() - menu - titulo -
+                     2 * marco - 6;
+    return QSize(minimumWidth() - 2 * marco - 6, alto);
+}
+
 QMdiSubWindow* TFrmMain::abrirVentana(QWidget* pantalla) {
+    // A screen of fixed size can be minimized, not maximized: a maximized frame would leave
+    // an empty band around it.
+    const bool fija = pantalla->minimumSize() == pantalla->maximumSize();
+    const QSize propia = pantalla->minimumSize();
+    // Every screen stays usable in the smallest window: what does not fit scrolls.
+    ventanas::setAreaMinima(areaMinima());
+    ventanas::desplazable(pantalla, areaMinima());
     QMdiSubWindow* w = mdi_->addSubWindow(pantalla);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(pantalla->windowTitle());
-    // A screen of fixed size can be minimized, not maximized: a maximized frame would leave
-    // an empty band around it.
-    if (pantalla->minimumSize() == pantalla->maximumSize())
+    if (fija)
         w->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // A working screen opens filling the working area (its normal size, to which a second
-    // click on its button restores it); a screen that asks for less room keeps its own size.
+    // click on its button restores it); a screen that asks for less room keeps its own size,
+    // as much of it as the area holds.
     const QSize area = mdi_->viewport()->size();
     if (pantalla->sizePolicy().horizontalPolicy() != QSizePolicy::Fixed &&
         pantalla->maximumWidth() >= area.width() && pantalla->maximumHeight() >= area.height() &&
-        pantalla->minimumWidth() < area.width())
+        pantalla->minimumWidth() < area.width()) {
         w->setGeometry(QRect(QPoint(0, 0), area.expandedTo(w->minimumSizeHint())));
-    w->show();
+        w->show();
+    } else {
+        w->show();
+        const QMargins m = w->contentsMargins();  // the frame and the title bar
+        const QSize marco(m.left() + m.right(), m.top() + m.bottom());
+        QSize tam = fija ? propia : pantalla->sizeHint().expandedTo(propia);
+        if (auto* c = pantalla->findChild<QWidget*>("Contenido")) tam = tam.expandedTo(c->sizeHint());
+        tam = tam.boundedTo(pantalla->maximumSize()).boundedTo(area - marco).expandedTo(pantalla->minimumSize());
+        w->resize(tam + marco);
+    }
     pantalla->setFocus();
     return w;
 }

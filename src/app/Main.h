@@ -46,6 +46,7 @@ class TFrmMain : public QMainWindow {
 
   private:
     void ajustarBarra();  // every button within the window's width
+    QSize areaMinima() const;  // the room a screen has in the smallest window
     struct Boton {
         QString nombre;  // objectName of the button
         QString titulo;  // the screen's window title and button caption

@@ -2,12 +2,62 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLayout>
+#include <QScrollArea>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "common/Seams.h"
 #include "common/Sesion.h"
 
 namespace ventanas {
+
+namespace {
+QSize areaMinima_(760, 400);
+}
+
+void setAreaMinima(const QSize& area) {
+    areaMinima_ = area;
+}
+QSize areaMinima() {
+    return areaMinima_;
+}
+
+void desplazable(QWidget* pantalla, const QSize& menor) {
+    if (pantalla->findChild<QScrollArea*>("Desplazamiento", Qt::FindDirectChildrenOnly)) return;
+    const QSize minimo = pantalla->minimumSize();
+    const QSize maximo = pantalla->maximumSize();
+    auto* contenido = new QWidget;
+    contenido->setObjectName("Contenido");
+    contenido->setMinimumSize(minimo);
+    if (QLayout* controles = pantalla->layout()) {
+        contenido->setLayout(controles);  // takes the layout and the controls in it from the screen
+    } else {
+        // Controls placed by position move with their places and their visibility.
+        contenido->resize(minimo);
+        for (QWidget* w : pantalla->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isWindow()) continue;
+            const bool oculto = w->isHidden();
+            const QRect lugar = w->geometry();
+            w->setParent(contenido);
+            w->setGeometry(lugar);
+            w->setVisible(!oculto);
+        }
+    }
+    auto* area = new QScrollArea(pantalla);
+    area->setObjectName("Desplazamiento");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(contenido);
+    // The screen's own background shows through.
+    area->viewport()->setAutoFillBackground(false);
+    contenido->setAutoFillBackground(false);
+    auto* raiz = new QVBoxLayout(pantalla);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->addWidget(area);
+    pantalla->setMinimumSize(minimo.boundedTo(menor));
+    pantalla->setMaximumSize(maximo);
+}
 
 void abrirJunto(QWidget* junto, QWidget* pantalla) {
     auto* sub = junto ? qobject_cast<QMdiSubWindow*>(junto->parentWidget()) : nullptr;
@@ -17,6 +67,7 @@ void abrirJunto(QWidget* junto, QWidget* pantalla) {
         pantalla->show();
         return;
     }
+    desplazable(pantalla, areaMinima());
     QMdiSubWindow* w = area->addSubWindow(pantalla);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(pantalla->windowTitle());

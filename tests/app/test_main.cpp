@@ -275,7 +275,8 @@ void TestMain::pantallaAbreLlenandoElAreaDeTrabajo() {
     m.abrir("Image8");
     QMdiSubWindow* clientes = m.area()->activeSubWindow();
     QVERIFY(!(clientes->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(clientes->widget()->size() == clientes->widget()->minimumSize());
+    // Its whole size, which the area holds (in a smaller area it may shrink and scroll).
+    QCOMPARE(clientes->widget()->size(), clientes->widget()->maximumSize());
 }
 
 void TestMain::lineaDeEstadoDiceLoGuardadoHastaLaSiguienteAccion() {
