@@ -219,15 +219,19 @@ void TFrmMain::ajustarBarra() {
     // What the bar's own frame, spacing and overflow arrow take is kept aside.
     const int disponible = width() - 40;
     const QFont base = font();
+    // Every button takes the same icon size and caption size, hidden ones too: a button
+    // shown later (after the login) matches the others.
+    QList<QToolButton*> todos;
     QList<QToolButton*> visibles;
     for (const Boton& b : botones_)
-        if (auto* t = ToolBar1->findChild<QToolButton*>(b.nombre))
-            if (auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre); a && a->isVisible())
-                visibles << t;
+        if (auto* t = ToolBar1->findChild<QToolButton*>(b.nombre)) {
+            todos << t;
+            if (auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre); a && a->isVisible()) visibles << t;
+        }
     for (int m = 0; m < 4; ++m) {
         const bool ultimo = m == 3;
         int total = 0;
-        for (QToolButton* t : visibles) {
+        for (QToolButton* t : todos) {
             t->setIconSize(QSize(modos[m].icono, modos[m].icono));
             t->setToolButtonStyle(ultimo ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
             QFont f = base;
@@ -237,7 +241,7 @@ void TFrmMain::ajustarBarra() {
             const int texto = ultimo ? 0 : QFontMetrics(f).horizontalAdvance(t->text());
             const int ancho = std::max(modos[m].icono, texto) + 6;
             t->setFixedWidth(ancho);
-            total += ancho + 4;
+            if (visibles.contains(t)) total += ancho + 4;
         }
         if (total <= disponible || ultimo) break;
     }
@@ -374,6 +378,7 @@ void TFrmMain::aplicarPermisos() {
         auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre);
         if (a) a->setVisible(b.modulo == 0 || TienePermiso(b.modulo));
     }
+    if (isVisible()) ajustarBarra();  // the buttons now shown fit as the others
 }
 
 bool TFrmMain::event(QEvent* e) {

@@ -47,6 +47,7 @@ class TestMain : public QObject {
     void soporteAbreLaPaginaSinDescargarla();
     void iconosDibujadosYBarraEnteraEnPantallasChicas_data();
     void iconosDibujadosYBarraEnteraEnPantallasChicas();
+    void botonesMostradosDespuesDelAccesoIgualesALosDemas();
     void pantallaAbreLlenandoElAreaDeTrabajo();
     void lineaDeEstadoDiceLoGuardadoHastaLaSiguienteAccion();
     void cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo();
@@ -254,6 +255,34 @@ void TestMain::iconosDibujadosYBarraEnteraEnPantallasChicas() {
     QCOMPARE(botones, 15);  // the fourteen screens and "Respaldar y Restaurar"
     // The icons are drawn files, not the fallback tiles.
     QVERIFY(QIcon(":/iconos/ventas.svg").pixmap(48, 48).toImage().pixelColor(24, 30).alpha() > 0);
+}
+
+// The bar is fitted to a narrow window while nobody is logged in (the support button
+// alone); the buttons the login then shows take the same icon and caption size as it.
+void TestMain::botonesMostradosDespuesDelAccesoIgualesALosDemas() {
+    TiendaDePrueba t;
+    const int admin = sesion::IdUsuario();
+    sesion::setIdUsuario(0);
+    TFrmMain m;
+    m.setParent(nullptr, Qt::Widget);  // no window system maximizes it
+    m.resize(800, 531);
+    m.show();
+    QTest::qWait(20);
+    sesion::setIdUsuario(admin);
+    m.aplicarPermisos();
+    QTest::qWait(20);
+    auto* soporte = m.findChild<QToolButton*>("BitBtn1");
+    int visibles = 0;
+    for (QAction* a : m.findChild<QToolBar*>("ToolBar1")->actions()) {
+        if (!a->objectName().startsWith("accion") || !a->isVisible()) continue;
+        auto* b = m.findChild<QToolButton*>(a->objectName().mid(6));
+        ++visibles;
+        QCOMPARE(b->iconSize(), soporte->iconSize());
+        QCOMPARE(b->font().pixelSize(), soporte->font().pixelSize());
+        QCOMPARE(b->height(), soporte->height());
+        QCOMPARE(b->y(), soporte->y());
+    }
+    QCOMPARE(visibles, 15);
 }
 
 void TestMain::pantallaAbreLlenandoElAreaDeTrabajo() {
