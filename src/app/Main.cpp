@@ -169,9 +169,11 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         boton->setToolTip(b.titulo);
         const QString archivo = archivoIcono(b.nombre);
         const QIcon dibujo(archivo);
-        boton->setIcon(!archivo.isEmpty() && !dibujo.pixmap(48, 48).isNull()
-                           ? dibujo
-                           : iconoPantalla(caption, colores[i % 14]));
+        // The drawing is kept and rendered at the bar's icon size (see ajustarBarra).
+        boton->setProperty("dibujo", !archivo.isEmpty() && !dibujo.pixmap(48, 48).isNull()
+                                         ? dibujo
+                                         : iconoPantalla(caption, colores[i % 14]));
+        boton->setIcon(boton->property("dibujo").value<QIcon>());
         ++i;
         boton->setIconSize(QSize(48, 48));
         boton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -232,7 +234,11 @@ void TFrmMain::ajustarBarra() {
         const bool ultimo = m == 3;
         int total = 0;
         for (QToolButton* t : todos) {
-            t->setIconSize(QSize(modos[m].icono, modos[m].icono));
+            const QSize icono(modos[m].icono, modos[m].icono);
+            t->setIconSize(icono);
+            // An image of exactly that size: a drawing is never stretched to a wider
+            // button's width, so every icon shows at the same size.
+            t->setIcon(QIcon(t->property("dibujo").value<QIcon>().pixmap(icono)));
             t->setToolButtonStyle(ultimo ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
             QFont f = base;
             if (modos[m].letra > 0) f.setPixelSize(modos[m].letra);
