@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
@@ -27,6 +28,7 @@
 #include "common/Conexiones.h"
 #include "common/Credito.h"
 #include "common/Dialogos.h"
+#include "common/FilaPlegable.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
@@ -163,7 +165,9 @@ QComboBox* combo(QComboBox* c, const QString& nombre) {
 TFrmVentas::TFrmVentas(QWidget* parent) : QWidget(parent) {
     setObjectName("FrmVentas");
     setWindowTitle(QString::fromUtf8("Ventas"));
-    setMinimumSize(725, 613);
+    // Down to the smallest main window the whole counter shows without scrolling: the two
+    // lists give up rows first.
+    setMinimumSize(725, 380);
     crearControles();
 
     // Opening: the ticket (a pending one of this station comes back as it was), then the
@@ -212,8 +216,20 @@ void TFrmVentas::crearControles() {
     filtros->addWidget(TxtDescripcion, 1, 4);
     filtros->addWidget(BitBtn14, 1, 5);
     filtros->addWidget(BitBtn9, 1, 6);
-    filtros->addWidget(new QLabel(QString::fromUtf8("Por Código:"), this), 0, 7);
+    auto* porCodigo = new QLabel(QString::fromUtf8("Por Código:"), this);
+    porCodigo->setBuddy(txtcodigo);
+    filtros->addWidget(porCodigo, 0, 7);
     filtros->addWidget(txtcodigo, 1, 7);
+    // One key from anywhere on the screen to the code box, named in the box while empty.
+    txtcodigo->setPlaceholderText("(F6)");
+    txtcodigo->setToolTip(QString::fromUtf8("Buscar por código (F6)"));
+    auto* irACodigo = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    irACodigo->setObjectName("AtajoCodigo");
+    irACodigo->setContext(Qt::WidgetWithChildrenShortcut);
+    ui::conectar(irACodigo, &QShortcut::activated, this, [this] {
+        txtcodigo->setFocus(Qt::ShortcutFocusReason);
+        txtcodigo->selectAll();
+    });
     raiz->addLayout(filtros);
 
     // Product list
@@ -230,6 +246,7 @@ void TFrmVentas::crearControles() {
     const int anchos[] = {50, 240, 100, 110, 60, 80, 60, 45, 100, 80};
     for (int c = 0; c < pos::ModeloPartes::kVisibles; ++c) prodsgrid->setColumnWidth(c, anchos[c]);
     columnas::crecerCon(prodsgrid, 1, anchos[1]);
+    prodsgrid->setMinimumHeight(60);
     raiz->addWidget(prodsgrid, 3);
 
     // Line panel
@@ -269,7 +286,8 @@ void TFrmVentas::crearControles() {
     linea->addLayout(cliente);
     auto* descuento = new QGroupBox("Descuento Especial", this);
     descuento->setObjectName("GroupBox1");
-    auto* d = new QHBoxLayout(descuento);
+    // Two by two, so that "Precio Normal" shows whole beside the other groups.
+    auto* d = new QGridLayout(descuento);
     RBNormal = new QRadioButton("Precio Normal", descuento);
     RBNormal->setObjectName("RBNormal");
     Rb15 = new QRadioButton("15%", descuento);
@@ -278,12 +296,15 @@ void TFrmVentas::crearControles() {
     Rb20->setObjectName("Rb20");
     Rb25 = new QRadioButton("25%", descuento);
     Rb25->setObjectName("Rb25");
-    for (QRadioButton* r : {RBNormal, Rb15, Rb20, Rb25}) d->addWidget(r);
+    d->addWidget(RBNormal, 0, 0);
+    d->addWidget(Rb15, 0, 1);
+    d->addWidget(Rb20, 1, 0);
+    d->addWidget(Rb25, 1, 1);
     RBNormal->setChecked(true);
     linea->addWidget(descuento);
     auto* tipo = new QGroupBox("Tipo de Producto", this);
     tipo->setObjectName("GroupBox2");
-    auto* t = new QHBoxLayout(tipo);
+    auto* t = new QVBoxLayout(tipo);
     RbTw = new QRadioButton("TW", tipo);
     RbTw->setObjectName("RbTw");
     RadioButton5 = new QRadioButton("Uso Org.", tipo);
@@ -297,6 +318,7 @@ void TFrmVentas::crearControles() {
     // Ticket
     Grid = new QTableWidget(this);
     Grid->setObjectName("Grid");
+    Grid->setMinimumHeight(60);
     raiz->addWidget(Grid, 2);
 
     // Total panel
@@ -325,8 +347,9 @@ void TFrmVentas::crearControles() {
     totales->addWidget(pesos);
     raiz->addLayout(totales);
 
-    // Action panel
-    auto* acciones = new QHBoxLayout;
+    // Action panel: one row, folded in two on a narrow window.
+    auto* acciones = new FilaPlegable;
+    acciones->setObjectName("PanelAcciones");
     BitBtn8 = boton("BitBtn8", "Reimprimir", this);
     BitBtn3 = boton("BitBtn3", QString::fromUtf8("Cancelación"), this);
     BitBtn12 = boton("BitBtn12", QString::fromUtf8("Devolución"), this);
@@ -339,7 +362,7 @@ void TFrmVentas::crearControles() {
     BtnNotaCredito = boton("BtnNotaCredito", QString::fromUtf8("Nota Crédito"), this);
     BitBtn13->hide();
     BtnNotaCredito->hide();
-    // Function keys for the counter's everyday buttons, named in their hints. A button the
+    // Function keys for the counter's everyday buttons, named on the buttons. A button the
     // user may not use is hidden, and so is its key.
     const std::pair<QPushButton*, Qt::Key> teclas[] = {{BitBtn7, Qt::Key_F2},
                                                        {BitBtn5, Qt::Key_F3},
@@ -347,10 +370,11 @@ void TFrmVentas::crearControles() {
                                                        {BitBtn6, Qt::Key_F5},
                                                        {BitBtn8, Qt::Key_F9}};
     for (const auto& [b, tecla] : teclas) {
-        b->setShortcut(QKeySequence(tecla));
         const QString nombre = QKeySequence(tecla).toString(QKeySequence::NativeText);
         b->setToolTip(b->toolTip().isEmpty() ? b->text() + " (" + nombre + ")"
                                              : b->toolTip() + " (" + nombre + ")");
+        b->setText(b->text() + " (" + nombre + ")");
+        b->setShortcut(QKeySequence(tecla));
     }
     for (QPushButton* b : {BitBtn8, BitBtn3, BitBtn12, BitBtn11, BitBtn4, BitBtn5, BitBtn6, BitBtn7, BitBtn13,
                            BtnNotaCredito}) {

@@ -378,7 +378,7 @@ void TestVentas::teclasDeFuncionPulsanSusBotones_data() {
     QTest::newRow("F9 Reimprimir") << int(Qt::Key_F9) << "BitBtn8";
 }
 
-// From any field of the screen; the key is named in the button's hint.
+// From any field of the screen; the key is named on the button and in its hint.
 void TestVentas::teclasDeFuncionPulsanSusBotones() {
     QFETCH(int, tecla);
     QFETCH(QString, boton);
@@ -390,6 +390,7 @@ void TestVentas::teclasDeFuncionPulsanSusBotones() {
     auto* b = control<QPushButton>(&v, boton);
     const QString nombre = QKeySequence(tecla).toString(QKeySequence::NativeText);
     QVERIFY2(b->toolTip().endsWith("(" + nombre + ")"), qPrintable(b->toolTip()));
+    QVERIFY2(b->text().endsWith(" (" + nombre + ")"), qPrintable(b->text()));
     int pulsado = 0;
     connect(b, &QPushButton::clicked, &v, [&] { ++pulsado; });
     auto* descripcion = control<QLineEdit>(&v, "TxtDescripcion");
@@ -438,6 +439,11 @@ void TestVentas::teclado_data() {
     QTest::newRow("modelo enter") << "CmbModelos" << int(Qt::Key_Return) << "TxtAno";
     QTest::newRow("ano abajo") << "TxtAno" << int(Qt::Key_Down) << "prodsgrid";
     QTest::newRow("ano izquierda") << "TxtAno" << int(Qt::Key_Left) << "CmbModelos";
+    // F6 reaches the code box from anywhere, the lists included.
+    QTest::newRow("F6 desde marca") << "CmbMarcas" << int(Qt::Key_F6) << "txtcodigo";
+    QTest::newRow("F6 desde descripcion") << "TxtDescripcion" << int(Qt::Key_F6) << "txtcodigo";
+    QTest::newRow("F6 desde lista") << "prodsgrid" << int(Qt::Key_F6) << "txtcodigo";
+    QTest::newRow("F6 desde ticket") << "Grid" << int(Qt::Key_F6) << "txtcodigo";
     QTest::newRow("descripcion abajo") << "TxtDescripcion" << int(Qt::Key_Down) << "prodsgrid";
     QTest::newRow("descripcion izquierda") << "TxtDescripcion" << int(Qt::Key_Left) << "CmbModelos";
     QTest::newRow("codigo abajo") << "txtcodigo" << int(Qt::Key_Down) << "prodsgrid";
