@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-FilaPlegable::FilaPlegable(QWidget* padre, int espacio) : QLayout(padre), espacio_(espacio) {
+FilaPlegable::FilaPlegable(QWidget* padre, int espacio, bool llenar)
+    : QLayout(padre), espacio_(espacio), llenar_(llenar) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -101,7 +102,8 @@ int FilaPlegable::acomodar(const QRect& r, bool aplicar) const {
             for (int k = 0; k < fila.size(); ++k) {
                 QLayoutItem* i = fila[k];
                 // The last item takes what rounding left, so the row ends at the edge.
-                const int w = k + 1 == fila.size() ? libre - usado
+                const int w = !llenar_            ? qMin(i->sizeHint().width(), libre - usado)
+                               : k + 1 == fila.size() ? libre - usado
                                                     : qMin(libre - usado,
                                                            int(qint64(i->sizeHint().width()) * libre /
                                                                qMax(1, preferido)));

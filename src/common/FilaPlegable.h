@@ -8,7 +8,9 @@
 // the smallest main window.
 class FilaPlegable : public QLayout {
   public:
-    explicit FilaPlegable(QWidget* padre = nullptr, int espacio = 6);
+    // `llenar`: each row spreads over the whole width (as buttons in a box layout do);
+    // otherwise the items keep their preferred widths, from the left.
+    explicit FilaPlegable(QWidget* padre = nullptr, int espacio = 6, bool llenar = true);
     ~FilaPlegable() override;
 
     void addItem(QLayoutItem* item) override;
@@ -26,5 +28,6 @@ class FilaPlegable : public QLayout {
     int acomodar(const QRect& r, bool aplicar) const;  // the height the items take in r
     QList<QLayoutItem*> items_;
     int espacio_;
+    bool llenar_;
     int ancho_ = 0;  // the width last given
 };

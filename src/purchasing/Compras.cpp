@@ -24,6 +24,7 @@
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Limites.h"
+#include "common/FilaPlegable.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/Ventanas.h"
@@ -74,7 +75,8 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     : QWidget(parent), estacion_(sesion::estacion()), creado_(reloj::ahora()) {
     setObjectName("FrmCompras");
     setWindowTitle("Compras");
-    setMinimumSize(789, 549);
+    // Down to the smallest main window the whole screen shows: the lines give up rows.
+    setMinimumSize(789, 380);
     auto* raiz = new QVBoxLayout(this);
 
     // Supplier and invoice.
@@ -179,6 +181,7 @@ TFrmCompras::TFrmCompras(QWidget* parent)
                                      {"Moneda", "moneda", {}}},
                                     this);
     DBGrid1 = pos::crearRejilla(this, "DBGrid1", qtmpcompras);
+    DBGrid1->setMinimumHeight(60);
     raiz->addWidget(DBGrid1, 1);
     auto* filaTotal = new QHBoxLayout;
     filaTotal->addStretch();
@@ -189,22 +192,22 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     filaTotal->addWidget(LblTotal);
     raiz->addLayout(filaTotal);
 
-    // The bottom bar.
-    auto* barra = new QHBoxLayout;
+    // The bottom bar, folded in two when the name of a saved purchase is asked on a narrow
+    // window.
+    auto* barra = new FilaPlegable(nullptr, 6, false);
+    barra->setObjectName("BarraCompras");
     BitBtn2 = boton("BitBtn2", "Procesar Compra", this);
     BitBtn1 = boton("BitBtn1", "Borrar Todo", this);
     BitBtn3 = boton("BitBtn3", "Borrar", this);
     BitBtn4 = boton("BitBtn4", "Guardar Compra", this);
     BitBtn5 = boton("BitBtn5", "Abrir Compra", this);
     for (QPushButton* b : {BitBtn2, BitBtn1, BitBtn3, BitBtn4, BitBtn5}) barra->addWidget(b);
-    barra->addSpacing(16);
     lblnombre = etiqueta("lblnombre", "Nombre", this);
     txtnombrecompras = campo("txtnombrecompras", this, 200);
     BitBtn6 = boton("BitBtn6", "Aceptar", this);
     barra->addWidget(lblnombre);
     barra->addWidget(txtnombrecompras);
     barra->addWidget(BitBtn6);
-    barra->addStretch();
     raiz->addLayout(barra);
     for (QWidget* w : std::initializer_list<QWidget*>{lblnombre, txtnombrecompras, BitBtn6}) w->hide();
     lblfecha->hide();
