@@ -228,7 +228,8 @@ void TFrmMain::ajustarBarra() {
     for (const Boton& b : botones_)
         if (auto* t = ToolBar1->findChild<QToolButton*>(b.nombre)) {
             todos << t;
-            if (auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre); a && a->isVisible()) visibles << t;
+            if (auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre); a && a->isVisible())
+                visibles << t;
         }
     for (int m = 0; m < 4; ++m) {
         const bool ultimo = m == 3;
@@ -328,7 +329,9 @@ QMdiSubWindow* TFrmMain::abrirVentana(QWidget* pantalla) {
         const QSize marco(m.left() + m.right(), m.top() + m.bottom());
         QSize tam = fija ? propia : pantalla->sizeHint().expandedTo(propia);
         if (auto* c = pantalla->findChild<QWidget*>("Contenido")) tam = tam.expandedTo(c->sizeHint());
-        tam = tam.boundedTo(pantalla->maximumSize()).boundedTo(area - marco).expandedTo(pantalla->minimumSize());
+        tam = tam.boundedTo(pantalla->maximumSize())
+                  .boundedTo(area - marco)
+                  .expandedTo(pantalla->minimumSize());
         w->resize(tam + marco);
     }
     pantalla->setFocus();
@@ -368,8 +371,8 @@ void TFrmMain::actualizarTitulo() {
             return;
         }
     }
-    const QString programa = tienda.isEmpty() ? QString("KAVO Refaccionaria")
-                                              : QString("KAVO Refaccionaria (%1)").arg(tienda);
+    const QString programa =
+        tienda.isEmpty() ? QString("KAVO Refaccionaria") : QString("KAVO Refaccionaria (%1)").arg(tienda);
     setWindowTitle(programa + QString::fromUtf8(" FACTURACION ELECTRÓNICA") + sufijoTitulo_);
 }
 

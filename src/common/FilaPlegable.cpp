@@ -44,7 +44,8 @@ QSize FilaPlegable::minimumSize() const {
         if (!i->isEmpty()) s = s.expandedTo(i->minimumSize());
     const QMargins m = contentsMargins();
     const int ancho = ancho_ > 0 ? ancho_ : sizeHint().width();
-    return QSize(s.width() + m.left() + m.right(), qMax(s.height() + m.top() + m.bottom(), heightForWidth(ancho)));
+    return QSize(s.width() + m.left() + m.right(),
+                 qMax(s.height() + m.top() + m.bottom(), heightForWidth(ancho)));
 }
 
 QSize FilaPlegable::sizeHint() const {
@@ -58,7 +59,8 @@ QSize FilaPlegable::sizeHint() const {
         alto = qMax(alto, i->sizeHint().height());
     }
     const QMargins m = contentsMargins();
-    return QSize(ancho + m.left() + m.right(), qMax(alto + m.top() + m.bottom(), ancho_ > 0 ? heightForWidth(ancho_) : 0));
+    return QSize(ancho + m.left() + m.right(),
+                 qMax(alto + m.top() + m.bottom(), ancho_ > 0 ? heightForWidth(ancho_) : 0));
 }
 
 void FilaPlegable::setGeometry(const QRect& r) {
@@ -102,11 +104,11 @@ int FilaPlegable::acomodar(const QRect& r, bool aplicar) const {
             for (int k = 0; k < fila.size(); ++k) {
                 QLayoutItem* i = fila[k];
                 // The last item takes what rounding left, so the row ends at the edge.
-                const int w = !llenar_            ? qMin(i->sizeHint().width(), libre - usado)
-                               : k + 1 == fila.size() ? libre - usado
-                                                    : qMin(libre - usado,
-                                                           int(qint64(i->sizeHint().width()) * libre /
-                                                               qMax(1, preferido)));
+                const int w = !llenar_ ? qMin(i->sizeHint().width(), libre - usado)
+                              : k + 1 == fila.size()
+                                  ? libre - usado
+                                  : qMin(libre - usado,
+                                         int(qint64(i->sizeHint().width()) * libre / qMax(1, preferido)));
                 i->setGeometry(QRect(x, y, qMax(w, 0), alto));
                 x += w + espacio_;
                 usado += w;

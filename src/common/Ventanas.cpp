@@ -1,8 +1,8 @@
 #include "common/Ventanas.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QLayout>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>

@@ -248,6 +248,21 @@ void TFrmVentas::crearControles() {
     columnas::crecerCon(prodsgrid, 1, anchos[1]);
     prodsgrid->setMinimumHeight(60);
     raiz->addWidget(prodsgrid, 3);
+    LblSinResultados = new QLabel(prodsgrid->viewport());
+    LblSinResultados->setObjectName("LblSinResultados");
+    LblSinResultados->setWordWrap(true);
+    LblSinResultados->setMargin(6);
+    LblSinResultados->setStyleSheet(
+        "QLabel { background: rgb(255, 250, 205); color: rgb(120, 60, 0); border: 1px solid rgb(200, 160, "
+        "60); }");
+    LblSinResultados->hide();
+    prodsgrid->viewport()->installEventFilter(this);
+    auto* limpiar = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    limpiar->setObjectName("AtajoLimpiarFiltros");
+    limpiar->setContext(Qt::WidgetWithChildrenShortcut);
+    ui::conectar(limpiar, &QShortcut::activated, this, [this] { limpiarFiltros(); });
+    for (QWidget* w : std::initializer_list<QWidget*>{CmbMarcas, CmbModelos, TxtAno, CmbFamilias})
+        w->setToolTip(QString::fromUtf8("F8 quita marca, modelo, año y familia"));
 
     // Line panel
     auto* linea = new QHBoxLayout;
@@ -481,9 +496,52 @@ void TFrmVentas::llenarModelos(int marca) {
 void TFrmVentas::cerrarPartes() {
     partesAbierta_ = false;
     partes_->cerrar();
+    LblSinResultados->hide();
+}
+
+void TFrmVentas::mostrarSinResultados(const partes::Filtro& f) {
+    QStringList filtros;
+    // The brand narrows the list through its model.
+    if (f.modelo && !CmbMarcas->currentText().trimmed().isEmpty())
+        filtros << "Marca " + CmbMarcas->currentText().trimmed();
+    if (f.modelo) filtros << "Modelo " + CmbModelos->currentText().trimmed();
+    if (!f.ano.isEmpty()) filtros << QString::fromUtf8("Año ") + TxtAno->text().trimmed();
+    if (f.familia) filtros << "Familia " + CmbFamilias->currentText().trimmed();
+    QString texto;
+    const QString parte = TxtDescripcion->text().trimmed();
+    if (filtros.isEmpty()) {
+        texto = QString::fromUtf8("Ningún producto tiene «%1» en la descripción.").arg(parte);
+    } else {
+        QString juntos = filtros.size() == 1
+                             ? filtros.first()
+                             : filtros.mid(0, filtros.size() - 1).join(", ") + " y " + filtros.last();
+        if (!parte.isEmpty()) juntos += QString::fromUtf8(" con «%1» en la descripción").arg(parte);
+        texto = QString::fromUtf8("Ningún producto coincide con %1. F8 quita marca, modelo, año y familia.")
+                    .arg(juntos);
+    }
+    LblSinResultados->setText(texto);
+    const int ancho = qMax(100, prodsgrid->viewport()->width() - 16);
+    LblSinResultados->setGeometry(8, 8, ancho, LblSinResultados->heightForWidth(ancho));
+    LblSinResultados->show();
+    LblSinResultados->raise();
+}
+
+void TFrmVentas::limpiarFiltros() {
+    ++sinRefrescar_;
+    CmbMarcas->setCurrentIndex(-1);
+    CmbMarcas->clearEditText();
+    CmbModelos->clear();
+    CmbModelos->clearEditText();
+    TxtAno->clear();
+    CmbFamilias->setCurrentIndex(-1);
+    CmbFamilias->clearEditText();
+    --sinRefrescar_;
+    ActualizarPartes();
+    TxtDescripcion->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TFrmVentas::abrirPartes(const partes::Filtro& f, bool avisarVacio) {
+    LblSinResultados->hide();
     partesAbierta_ = false;
     partes_->abrir(f);
     partesAbierta_ = true;
@@ -543,6 +601,10 @@ void TFrmVentas::ActualizarPartes() {
             try {
                 abrirPartes(f, false);
                 sinServidorEnBusqueda(false);
+                if (partes_->rowCount() == 0)
+                    mostrarSinResultados(f);
+                else
+                    LblSinResultados->hide();
             } catch (const db::SqlError&) {
                 // Out of reach: no message box on every keystroke; the typed text stays
                 // and the timer searches again.
@@ -1063,6 +1125,11 @@ bool TFrmVentas::eventFilter(QObject* o, QEvent* e) {
                 BitBtn2Click();
                 return true;
             }
+        }
+    } else if (e->type() == QEvent::Resize && prodsgrid && o == prodsgrid->viewport()) {
+        if (LblSinResultados->isVisible()) {
+            const int ancho = qMax(100, prodsgrid->viewport()->width() - 16);
+            LblSinResultados->setGeometry(8, 8, ancho, LblSinResultados->heightForWidth(ancho));
         }
     } else if (e->type() == QEvent::FocusIn) {
         if (o == CmbMarcas || o == CmbModelos || o == TxtAno || o == CmbFamilias || o == TxtDescripcion)

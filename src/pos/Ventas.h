@@ -76,6 +76,10 @@ class TFrmVentas : public QWidget {
     void reiniciarPantalla(bool limpiarCodigo);
     void llenarModelos(int marca);  // 0: every model
     void mostrarTotal();
+    // F8: brand, model, year and family cleared; the description stays and is searched.
+    void limpiarFiltros();
+    // Over the empty product list: which filters together matched nothing.
+    void mostrarSinResultados(const partes::Filtro& f);
 
     // handlers
     void CmbMarcasChange();
@@ -136,6 +140,7 @@ class TFrmVentas : public QWidget {
     QPushButton* BitBtn9;
     QLineEdit* txtcodigo;
     QTableView* prodsgrid;
+    QLabel* LblSinResultados;  // over the list when the filters match nothing
     QLabel* LblPrecioEspecial;
     QLineEdit* txtprecioespecial;
     QLabel* Label7;

@@ -109,8 +109,8 @@ void TestPantallasChicas::cadaBotonAlAlcanceEnLaVentanaMinima() {
         if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) continue;
         if (!b->isVisibleTo(pantalla) || !b->isEnabled()) continue;
         // The arrows of a scroll bar or a tab bar are its own, not the screen's.
-        if (b->parentWidget() && (qobject_cast<QScrollBar*>(b->parentWidget()) ||
-                                  b->parentWidget()->inherits("QTabBar")))
+        if (b->parentWidget() &&
+            (qobject_cast<QScrollBar*>(b->parentWidget()) || b->parentWidget()->inherits("QTabBar")))
             continue;
         QString porque;
         QVERIFY2(alcanzable(b, m.area()->viewport(), &porque),

@@ -36,6 +36,8 @@ class TestVentas : public QObject {
     void textoTecleadoNoRompeLaConsulta();
     void marcaLlenaModelosYModeloFiltra();
     void modeloSinMarcaOfreceTodos();
+    void filtrosSinCoincidenciaSeNombranYF8LosQuita_data();
+    void filtrosSinCoincidenciaSeNombranYF8LosQuita();
     void modelosDeIgualNombre();
     void renglonesNaranjaSinExistencia();
     void ubicacionMonedaEInfo();
@@ -276,6 +278,85 @@ void TestVentas::marcaLlenaModelosYModeloFiltra() {
     marcas->setEditText("NADA");
     QCOMPARE(modelos->count(), 0);
     QCOMPARE(p.filas(), 0);
+}
+
+void TestVentas::filtrosSinCoincidenciaSeNombranYF8LosQuita_data() {
+    QTest::addColumn<QString>("modelo");
+    QTest::addColumn<QString>("ano");
+    QTest::addColumn<QString>("familia");
+    QTest::addColumn<QString>("descripcion");
+    QTest::addColumn<QStringList>("nombrados");
+    QTest::addColumn<QStringList>("despues");  // what the description alone finds
+    const QStringList balatas{"BALATA FIESTA", "BALATA TSURU"};
+    QTest::newRow("modelo y descripcion")
+        << "FIESTA"
+        << ""
+        << ""
+        << "TSURU" << QStringList{"Marca FORD", "Modelo FIESTA", "«TSURU»"} << QStringList{"BALATA TSURU"};
+    QTest::newRow("modelo y año") << "TSURU"
+                                  << "1999"
+                                  << ""
+                                  << "BALATA" << QStringList{"Modelo TSURU", QString::fromUtf8("Año 1999")}
+                                  << balatas;
+    QTest::newRow("familia") << ""
+                             << ""
+                             << "SUSPENSION"
+                             << "BALATA" << QStringList{"Familia SUSPENSION"} << balatas;
+}
+
+// The filters that together match nothing are named over the empty list, with the key
+// that clears them; F8 clears brand, model, year and family, keeps the description and
+// lists what it finds alone.
+void TestVentas::filtrosSinCoincidenciaSeNombranYF8LosQuita() {
+    QFETCH(QString, modelo);
+    QFETCH(QString, ano);
+    QFETCH(QString, familia);
+    QFETCH(QString, descripcion);
+    QFETCH(QStringList, nombrados);
+    QFETCH(QStringList, despues);
+    Pantalla p;
+    const int nisan = p.t.marca("NISAN");
+    const int ford = p.t.marca("FORD");
+    const int tsuru = p.t.modelo(nisan, "TSURU");
+    const int fiesta = p.t.modelo(ford, "FIESTA");
+    const int frenos = p.t.familia("FRENOS");
+    p.t.familia("SUSPENSION");
+    p.anoDesplegado(p.t.producto("BALATA TSURU", 1, 0, 5, nisan, tsuru, frenos), "2000 2001 2002");
+    p.anoDesplegado(p.t.producto("BALATA FIESTA", 1, 0, 5, ford, fiesta, frenos), "2005 2006");
+    TFrmVentas& v = p.abrir();
+    v.resize(900, 600);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    auto* marcas = control<QComboBox>(&v, "CmbMarcas");
+    auto* modelos = control<QComboBox>(&v, "CmbModelos");
+    auto* familias = control<QComboBox>(&v, "CmbFamilias");
+    auto* descripcion_ = control<QLineEdit>(&v, "TxtDescripcion");
+    auto* aviso = control<QLabel>(&v, "LblSinResultados");
+    if (!modelo.isEmpty()) {
+        marcas->setCurrentIndex(marcas->findText(modelo == "TSURU" ? "NISAN" : "FORD"));
+        modelos->setCurrentIndex(modelos->findText(modelo));
+    }
+    if (!familia.isEmpty()) familias->setCurrentIndex(familias->findText(familia));
+    control<QLineEdit>(&v, "TxtAno")->setText(ano);
+    descripcion_->setText(descripcion);
+    QCOMPARE(p.filas(), 0);
+    QVERIFY(aviso->isVisible());
+    for (const QString& n : nombrados) QVERIFY2(aviso->text().contains(n), qPrintable(aviso->text()));
+    QVERIFY2(aviso->text().contains("F8"), qPrintable(aviso->text()));
+    // Over the list, inside it.
+    QVERIFY(aviso->parentWidget()->rect().contains(aviso->geometry()));
+
+    descripcion_->setFocus();
+    QTRY_VERIFY(descripcion_->hasFocus());
+    QTest::keyClick(descripcion_, Qt::Key_F8);
+    QCOMPARE(marcas->currentText(), QString());
+    QCOMPARE(modelos->currentText(), QString());
+    QCOMPARE(familias->currentText(), QString());
+    QCOMPARE(control<QLineEdit>(&v, "TxtAno")->text(), QString());
+    QCOMPARE(descripcion_->text(), descripcion);
+    QCOMPARE(p.partes(), despues);
+    QVERIFY(!aviso->isVisible());
+    QVERIFY(descripcion_->hasFocus());
 }
 
 void TestVentas::modeloSinMarcaOfreceTodos() {
