@@ -243,7 +243,17 @@ void TFrmVentas::crearControles() {
     prodsgrid->verticalHeader()->setVisible(false);
     prodsgrid->verticalHeader()->setDefaultSectionSize(18);
     // "Parte", "Marca" and "Modelo" get their width first; "Parte" takes what is left.
-    const int anchos[] = {50, 240, 100, 110, 60, 80, 60, 45, 100, 80};
+    // Each column as wide as its widest likely value: product number 1000000, a long
+    // brand and model, a price in the thousands, a long part code.
+    const QString muestras[] = {"1000000",    QString(), "MERCEDES BENZ", "GRAND CHEROKEE", "00-05",
+                                "$99,999.99", "Dólares", "99999",         "ABC-1234567",    "A-12-3"};
+    int anchos[pos::ModeloPartes::kVisibles] = {0, 240, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int c = 0; c < pos::ModeloPartes::kVisibles; ++c)
+        if (c != pos::ModeloPartes::Parte)
+            anchos[c] =
+                std::max(columnas::anchoPara(prodsgrid, muestras[c]),
+                         columnas::anchoPara(
+                             prodsgrid, partes_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
     for (int c = 0; c < pos::ModeloPartes::kVisibles; ++c) prodsgrid->setColumnWidth(c, anchos[c]);
     columnas::crecerCon(prodsgrid, 1, anchos[1]);
     prodsgrid->setMinimumHeight(60);

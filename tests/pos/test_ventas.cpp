@@ -9,6 +9,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <QAbstractItemDelegate>
+
 #include "TestSupport.h"
 #include "app/Main.h"
 #include "catalog/BuscaCliente.h"
@@ -44,6 +46,7 @@ class TestVentas : public QObject {
     void teclasDeFuncionPulsanSusBotones_data();
     void teclasDeFuncionPulsanSusBotones();
     void listaDaElAnchoALaParte();
+    void columnasMuestranSusValoresMasAnchos();
     void teclado_data();
     void teclado();
     void clienteDeDescuento();
@@ -505,6 +508,42 @@ void TestVentas::listaDaElAnchoALaParte() {
     // The ticket widens with its window too.
     auto* grid = control<QTableWidget>(&v, "Grid");
     QVERIFY(grid->columnWidth(2) >= grid->fontMetrics().horizontalAdvance("Cant.") + 8);
+}
+
+// Product number 1000000, a long brand and model, a price in the thousands: each shows whole
+// in the product list and the ticket, the part's name taking what is left.
+void TestVentas::columnasMuestranSusValoresMasAnchos() {
+    Pantalla p;
+    db::ejecutar("update tblctrl_consecutivos set IdProductos = 999999");
+    const int marca = p.t.marca("MERCEDES BENZ");
+    const int modelo = p.t.modelo(marca, "GRAND CHEROKEE");
+    const int id = p.t.producto("BALATA", 12345.67, 0, 9999, marca, modelo);
+    QCOMPARE(id, 1000000);
+    TFrmVentas& v = p.abrir();
+    v.resize(1024, 600);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    control<QLineEdit>(&v, "TxtDescripcion")->setText("BALATA");
+    QCOMPARE(p.filas(), 1);
+    p.lista()->setCurrentIndex(p.lista()->model()->index(0, 0));
+    v.AgregarProducto();
+    auto entero = [](QTableView* t, const QModelIndex& i) {
+        QStyleOptionViewItem o;
+        o.font = t->font();
+        o.fontMetrics = t->fontMetrics();
+        return t->itemDelegate()->sizeHint(o, i).width();
+    };
+    QTableView* l = p.lista();
+    for (int c = 0; c < l->model()->columnCount(); ++c) {
+        if (c == 1) continue;  // "Parte" takes the rest
+        const QModelIndex i = l->model()->index(0, c);
+        QVERIFY2(l->columnWidth(c) >= entero(l, i), qPrintable(i.data().toString()));
+    }
+    auto* ticket = control<QTableWidget>(&v, "Grid");
+    for (int c : {1, 4, 5, 7, 8}) {  // clave, marca, modelo, precio, importe
+        const QModelIndex i = ticket->model()->index(1, c);
+        QVERIFY2(ticket->columnWidth(c) >= entero(ticket, i), qPrintable(i.data().toString()));
+    }
 }
 
 void TestVentas::teclado_data() {
