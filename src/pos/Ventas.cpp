@@ -822,9 +822,10 @@ void TFrmVentas::BitBtn1Click() {  // "Quitar todos los productos"
     quitarTodosLosProductos();
 }
 
-void TFrmVentas::quitarTodosLosProductos() {
+void TFrmVentas::quitarTodosLosProductos(bool preguntar) {
     if (!resolverVentaIncierta()) return;
-    if (!ui::pregunta(
+    if (preguntar &&
+        !ui::pregunta(
             QString::fromUtf8(
                 "¿Estas seguro de querer borrar todos los productos seleccionados en la ventana de ventas?"),
             this))

@@ -34,8 +34,9 @@ class TFrmVentas : public QWidget {
     // The ticket being assembled, with its running total (read and extended by the
     // quotation dialog).
     pos::Ticket& ticket() { return *ticket_; }
-    // "Quitar todos los productos": asks, then gives the stock back and resets the screen.
-    void quitarTodosLosProductos();
+    // "Quitar todos los productos": asks (unless the caller already did), then gives the
+    // stock back and resets the screen.
+    void quitarTodosLosProductos(bool preguntar = true);
 
     // The product list from the filter controls (also run by their changes).
     void ActualizarPartes();
