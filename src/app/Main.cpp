@@ -195,6 +195,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     estado->setFont(f);
     statusBar()->setObjectName("StatusBar1");
     statusBar()->addWidget(estado, 1);
+    // Who is logged in, beside the button that changes it.
+    auto* usuario = new QLabel(this);
+    usuario->setObjectName("LblUsuario");
+    statusBar()->addPermanentWidget(usuario);
     auto* cambiar = new QPushButton("Cambiar de &usuario", this);
     cambiar->setObjectName("BtnCambiarUsuario");
     cambiar->setFlat(true);
@@ -381,8 +385,27 @@ void TFrmMain::agregarAlTitulo(const QString& texto) {
     actualizarTitulo();
 }
 
+void TFrmMain::mostrarUsuario() {
+    auto* etiqueta = statusBar()->findChild<QLabel*>("LblUsuario");
+    if (!etiqueta) return;
+    QString nombre;
+    if (db::conectada() && IdUsuario() != 0) {
+        try {
+            db::Consulta q("select Nombre, Usuario from tblcat_usuarios where Id = :id");
+            q.bind("id", IdUsuario());
+            q.abrir();
+            if (!q.vacia())
+                nombre = q.texto("Nombre").trimmed().isEmpty() ? q.texto("Usuario") : q.texto("Nombre");
+        } catch (const falla::Falla&) {
+            return;  // the connection dropped: the line keeps what it said
+        }
+    }
+    etiqueta->setText(nombre.isEmpty() ? QString() : "Usuario: " + nombre.trimmed());
+}
+
 void TFrmMain::aplicarPermisos() {
     actualizarTitulo();
+    mostrarUsuario();
     for (const Boton& b : botones_) {
         auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre);
         if (a) a->setVisible(b.modulo == 0 || TienePermiso(b.modulo));

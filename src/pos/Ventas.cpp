@@ -354,6 +354,8 @@ void TFrmVentas::crearControles() {
     totales->addWidget(BitBtn1);
     totales->addStretch();
     auto* caption = new QLabel("Total:", this);
+    caption->setObjectName("LblCaptionTotal");
+    LblCaptionTotal = caption;
     QFont grande = caption->font();
     grande.setPixelSize(26);
     grande.setBold(true);
@@ -367,6 +369,14 @@ void TFrmVentas::crearControles() {
     LblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LblTotal->setMinimumWidth(260);
     totales->addWidget(LblTotal);
+    LblCambio = new QLabel(this);
+    LblCambio->setObjectName("LblCambio");
+    LblCambio->setFont(digitos);
+    LblCambio->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LblCambio->setMinimumWidth(260);
+    LblCambio->setStyleSheet("QLabel { color: rgb(0, 120, 0); }");
+    LblCambio->hide();
+    totales->addWidget(LblCambio);
     auto* pesos = new QLabel("Pesos", this);
     pesos->setFont(grande);
     totales->addWidget(pesos);
@@ -725,6 +735,24 @@ void TFrmVentas::TxtCantidadExit() {
 
 void TFrmVentas::mostrarTotal() {
     LblTotal->setText(ticket_->textoTotal());
+    // The next sale has begun: the total takes its place back from the change.
+    if (ticket_->hayTotal() && !LblCambio->isHidden()) {
+        LblCambio->clear();
+        LblCambio->hide();
+        LblTotal->show();
+        LblCaptionTotal->setText("Total:");
+    }
+}
+
+void TFrmVentas::mostrarCambio(const QString& cambio) {
+    LblCaptionTotal->setText("Cambio:");
+    LblCambio->setText(cambio);
+    LblTotal->hide();
+    LblCambio->show();
+}
+
+QString TFrmVentas::textoCambio() const {
+    return LblCambio->text();
 }
 
 QString TFrmVentas::textoTotal() const {

@@ -56,6 +56,10 @@ class TFrmVentas : public QWidget {
     void quitarClienteDescuento();
 
     QString textoTotal() const;  // what LblTotal shows
+    // The change due of the cash sale just stored, shown large where the total goes until
+    // the next sale's first line.
+    void mostrarCambio(const QString& cambio);
+    QString textoCambio() const;  // what LblCambio shows; empty once the next sale starts
     int clienteDescuento() const { return clienteDescuento_; }
     int clienteVenta() const { return clienteVenta_; }
     void setClienteVenta(int id) { clienteVenta_ = id; }
@@ -159,6 +163,8 @@ class TFrmVentas : public QWidget {
     QPushButton* BitBtn2;
     QPushButton* BitBtn1;
     QLabel* LblTotal;
+    QLabel* LblCaptionTotal;  // "Total:", or "Cambio:" while the change due shows
+    QLabel* LblCambio;
     QPushButton* BitBtn8;
     QPushButton* BitBtn3;
     QPushButton* BitBtn12;

@@ -333,6 +333,14 @@ void TestMain::cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo() {
     auto* boton = m.statusBar()->findChild<QPushButton*>("BtnCambiarUsuario");
     QVERIFY(boton);
     QCOMPARE(boton->text().remove('&'), QString("Cambiar de usuario"));
+    // The status line names who is logged in.
+    auto* quien = m.statusBar()->findChild<QLabel*>("LblUsuario");
+    QVERIFY(quien && quien->isVisible());
+    const QString admin =
+        db::valorUnico("select Nombre from tblcat_usuarios where Id = :id", {{"id", m.IdUsuario()}})
+            .toString();
+    QVERIFY(!admin.isEmpty());
+    QCOMPARE(quien->text(), "Usuario: " + admin);
     t.guion.dialogo = [](QDialog* d) {
         if (d->objectName() != "FrmLogin") return int(QDialog::Rejected);
         control<QLineEdit>(d, "Edit1")->setText("mostrador");
@@ -346,9 +354,10 @@ void TestMain::cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo() {
     QTRY_VERIFY(m.area()->subWindowList().isEmpty());
     QTRY_VERIFY(!m.abierta("Image8"));
     QVERIFY(m.isVisible());
-    // The new user's permissions, not the last one's.
+    // The new user's permissions and name, not the last one's.
     QVERIFY(visible(m, "Image3"));
     QVERIFY(!visible(m, "Image7"));
+    QCOMPARE(quien->text(), QString("Usuario: Mostrador"));
 }
 
 REFA_TEST_MAIN(TestMain)
