@@ -490,6 +490,10 @@ void TFrmCompras::BitBtn2Click() {
     ui::protegido([&] { ticketera::imprimir(compras::ticketCompra(numero, iva), this); }, this);
     reiniciarEncabezado();
     ui::protegido([] { inventario::registrarValorMercancias(); }, this);
+    ui::mensaje(
+        QString::fromUtf8("La compra No. %1 ha sido guardada y su mercancía sumada a la existencia, gracias")
+            .arg(numero),
+        this);
 }
 
 void TFrmCompras::reiniciarEncabezado() {
@@ -528,6 +532,10 @@ void TFrmCompras::BitBtn6Click() {
     txtnombrecompras->clear();
     refrescar();
     guardada_.clear();
+    ui::mensaje(QString::fromUtf8(
+                    "La compra quedó guardada como «%1»; se termina después con «Abrir Compra», gracias")
+                    .arg(nombre),
+                this);
     txtproducto->setFocus();
 }
 

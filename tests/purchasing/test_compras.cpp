@@ -365,6 +365,11 @@ void TestCompras::procesarCompra() {
     QCOMPARE(s.t.guion.preguntas, QStringList{"¿Estas seguro de querer guardar la compra?"});
     QCOMPARE(s.t.existencia(s.balata), 13.0);
     QCOMPARE(fixture::contar("select count(*) from tblctrl_saldoscompras"), 1);
+    // The purchase stored is said in words.
+    QCOMPARE(
+        s.t.guion.mostrados.last(),
+        QString::fromUtf8("La compra No. %1 ha sido guardada y su mercancía sumada a la existencia, gracias")
+            .arg(db::valorUnico("select max(Id) from tblctrl_saldoscompras").toInt()));
     QCOMPARE(db::valorUnico("select FechaVencimiento from tblctrl_cuentasxpagar").toString(),
              QString("2026-01-23 17:05:00"));
     const auto impresos = rpt::prueba::impresos();
@@ -452,6 +457,10 @@ void TestCompras::guardarYAbrirDesdeLaPantalla() {
     QVERIFY(!nombre->isVisible());
     QCOMPARE(compras::contarLineas(f.estacion()), 0);
     QCOMPARE(compras::nombresGuardados(), QStringList{"PEDIDO NORTE"});
+    QCOMPARE(
+        s.t.guion.mostrados.last(),
+        QString::fromUtf8(
+            "La compra quedó guardada como «PEDIDO NORTE»; se termina después con «Abrir Compra», gracias"));
     // Supplier, invoice and percentages stay on screen after saving.
     QCOMPARE(control<QLineEdit>(&f, "txtfactura")->text(), QString("F-9"));
 
