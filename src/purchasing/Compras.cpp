@@ -93,6 +93,14 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     chkcredito = new QCheckBox(QString::fromUtf8("Crédito"), panelProveedor);
     chkcredito->setObjectName("chkcredito");
     lp->addWidget(chkcredito);
+    // Said while the invoice is typed: a credit purchase keeps its invoice as the number of
+    // the supplier's debt, so it takes digits only; a cash purchase keeps any folio
+    // ("FAC-1001") as it is written.
+    LblAvisoFactura = etiqueta("LblAvisoFactura", QString(), panelProveedor);
+    LblAvisoFactura->setStyleSheet("QLabel { color: rgb(170, 60, 0); }");
+    LblAvisoFactura->setWordWrap(true);
+    LblAvisoFactura->hide();
+    lp->addWidget(LblAvisoFactura, 1);
     lblfecha = etiqueta("lblfecha", "Fecha:", panelProveedor);
     lp->addWidget(lblfecha);
     cmbfecha = new QDateEdit(creado_.date(), panelProveedor);
@@ -238,6 +246,7 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     enlazar(BitBtn6, &TFrmCompras::BitBtn6Click);
     enlazar(BitBtn7, &TFrmCompras::BitBtn7Click);
     ui::conectar(chkcredito, &QCheckBox::toggled, this, [this] { chkcreditoClick(); });
+    ui::conectar(txtfactura, &QLineEdit::textChanged, this, [this] { avisarFactura(); });
 
     ui::protegido(
         [this] {
@@ -459,6 +468,16 @@ void TFrmCompras::LlenarProveedores() {
 void TFrmCompras::chkcreditoClick() {
     lblfecha->setVisible(chkcredito->isChecked());
     cmbfecha->setVisible(chkcredito->isChecked());
+    avisarFactura();
+}
+
+void TFrmCompras::avisarFactura() {
+    const QString f = txtfactura->text().trimmed();
+    const bool mal = chkcredito->isChecked() && !f.isEmpty() && !compras::facturaValidaParaCredito(f);
+    LblAvisoFactura->setText(
+        mal ? QString::fromUtf8("A crédito la factura va sólo con números (de «FAC-1001», 1001)")
+            : QString());
+    LblAvisoFactura->setVisible(mal);
 }
 
 void TFrmCompras::BitBtn2Click() {
