@@ -173,7 +173,9 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QWidget(parent) {
     // Opening: the ticket (a pending one of this station comes back as it was), then the
     // lists and the permissions; the product list stays closed.
     ticket_ = new pos::Ticket(Grid, this);
-    columnas::crecerCon(Grid, pos::Ticket::ColParte, 190);  // the ticket widens with its window
+    // The ticket widens with its window; at the narrowest the part gives up room first, so
+    // the amounts stay in view.
+    columnas::crecerCon(Grid, pos::Ticket::ColParte, 130);
     ui::conectar(ticket_, &pos::Ticket::totalCambio, this, [this] { mostrarTotal(); });
     ui::protegido([&] { ticket_->restaurarPendiente(); }, this);
     clienteDescuento_ = 0;
