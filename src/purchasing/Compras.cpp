@@ -93,14 +93,6 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     chkcredito = new QCheckBox(QString::fromUtf8("Crédito"), panelProveedor);
     chkcredito->setObjectName("chkcredito");
     lp->addWidget(chkcredito);
-    // Said while the invoice is typed: a credit purchase keeps its invoice as the number of
-    // the supplier's debt, so it takes digits only; a cash purchase keeps any folio
-    // ("FAC-1001") as it is written.
-    LblAvisoFactura = etiqueta("LblAvisoFactura", QString(), panelProveedor);
-    LblAvisoFactura->setStyleSheet("QLabel { color: rgb(170, 60, 0); }");
-    LblAvisoFactura->setWordWrap(true);
-    LblAvisoFactura->hide();
-    lp->addWidget(LblAvisoFactura, 1);
     lblfecha = etiqueta("lblfecha", "Fecha:", panelProveedor);
     lp->addWidget(lblfecha);
     cmbfecha = new QDateEdit(creado_.date(), panelProveedor);
@@ -110,6 +102,13 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     lp->addWidget(cmbfecha);
     lp->addStretch();
     raiz->addWidget(panelProveedor);
+    // Said, on one line under the supplier's panel, while the invoice is typed: a credit purchase keeps its
+    // invoice as the number of the supplier's debt, so it takes digits only; a cash purchase keeps any folio
+    // ("FAC-1001") as it is written.
+    LblAvisoFactura = etiqueta("LblAvisoFactura", QString(), this);
+    LblAvisoFactura->setStyleSheet("QLabel { color: rgb(170, 60, 0); font-weight: bold; }");
+    LblAvisoFactura->hide();
+    raiz->addWidget(LblAvisoFactura);
 
     // The purchase's percentages.
     auto* panelParametros = new QGroupBox(QString::fromUtf8("Parámetros"), this);
@@ -475,7 +474,7 @@ void TFrmCompras::avisarFactura() {
     const QString f = txtfactura->text().trimmed();
     const bool mal = chkcredito->isChecked() && !f.isEmpty() && !compras::facturaValidaParaCredito(f);
     LblAvisoFactura->setText(
-        mal ? QString::fromUtf8("A crédito la factura va sólo con números (de «FAC-1001», 1001)")
+        mal ? QString::fromUtf8("A crédito la factura lleva sólo números: de «FAC-1001» escribe 1001")
             : QString());
     LblAvisoFactura->setVisible(mal);
 }
