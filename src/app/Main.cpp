@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -28,6 +29,7 @@
 #include "common/Configuracion.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
+#include "common/Ventanas.h"
 #include "credit/ControlCredito.h"
 #include "db/Modulos.h"
 #include "db/Sql.h"
@@ -168,9 +170,11 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
         boton->setToolTip(b.titulo);
         const QString archivo = archivoIcono(b.nombre);
         const QIcon dibujo(archivo);
-        boton->setIcon(!archivo.isEmpty() && !dibujo.pixmap(48, 48).isNull()
-                           ? dibujo
-                           : iconoPantalla(caption, colores[i % 14]));
+        // The drawing is kept and rendered at the bar's icon size (see ajustarBarra).
+        boton->setProperty("dibujo", !archivo.isEmpty() && !dibujo.pixmap(48, 48).isNull()
+                                         ? dibujo
+                                         : iconoPantalla(caption, colores[i % 14]));
+        boton->setIcon(boton->property("dibujo").value<QIcon>());
         ++i;
         boton->setIconSize(QSize(48, 48));
         boton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -192,6 +196,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     estado->setFont(f);
     statusBar()->setObjectName("StatusBar1");
     statusBar()->addWidget(estado, 1);
+    // Who is logged in, beside the button that changes it.
+    auto* usuario = new QLabel(this);
+    usuario->setObjectName("LblUsuario");
+    statusBar()->addPermanentWidget(usuario);
     auto* cambiar = new QPushButton("Cambiar de &usuario", this);
     cambiar->setObjectName("BtnCambiarUsuario");
     cambiar->setFlat(true);
@@ -229,16 +237,25 @@ void TFrmMain::ajustarBarra() {
     // What the bar's own frame, spacing and overflow arrow take is kept aside.
     const int disponible = width() - 40;
     const QFont base = font();
+    // Every button takes the same icon size and caption size, hidden ones too: a button
+    // shown later (after the login) matches the others.
+    QList<QToolButton*> todos;
     QList<QToolButton*> visibles;
     for (const Boton& b : botones_)
-        if (auto* t = ToolBar1->findChild<QToolButton*>(b.nombre))
+        if (auto* t = ToolBar1->findChild<QToolButton*>(b.nombre)) {
+            todos << t;
             if (auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre); a && a->isVisible())
                 visibles << t;
+        }
     for (int m = 0; m < 4; ++m) {
         const bool ultimo = m == 3;
         int total = 0;
-        for (QToolButton* t : visibles) {
-            t->setIconSize(QSize(modos[m].icono, modos[m].icono));
+        for (QToolButton* t : todos) {
+            const QSize icono(modos[m].icono, modos[m].icono);
+            t->setIconSize(icono);
+            // An image of exactly that size: a drawing is never stretched to a wider
+            // button's width, so every icon shows at the same size.
+            t->setIcon(QIcon(t->property("dibujo").value<QIcon>().pixmap(icono)));
             t->setToolButtonStyle(ultimo ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
             QFont f = base;
             if (modos[m].letra > 0) f.setPixelSize(modos[m].letra);
@@ -247,7 +264,7 @@ void TFrmMain::ajustarBarra() {
             const int texto = ultimo ? 0 : QFontMetrics(f).horizontalAdvance(t->text());
             const int ancho = std::max(modos[m].icono, texto) + 6;
             t->setFixedWidth(ancho);
-            total += ancho + 4;
+            if (visibles.contains(t)) total += ancho + 4;
         }
         if (total <= disponible || ultimo) break;
     }
@@ -322,23 +339,50 @@ bool TFrmMain::abierta(const QString& boton) const {
     return it != abiertas_.end() && !it->isNull();
 }
 
+QSize TFrmMain::areaMinima() const {
+    // The working area of the window at its minimum size, less a child window's frame.
+    const int marco = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titulo = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    const int alto = minimumHeight() - ToolBar1->height() - statusBar()->sizeHint().height() - menu - titulo -
+                     2 * marco - 6;
+    return QSize(minimumWidth() - 2 * marco - 6, alto);
+}
+
 QMdiSubWindow* TFrmMain::abrirVentana(QWidget* pantalla) {
+    // A screen of fixed size can be minimized, not maximized: a maximized frame would leave
+    // an empty band around it.
+    const bool fija = pantalla->minimumSize() == pantalla->maximumSize();
+    const QSize propia = pantalla->minimumSize();
+    // Every screen stays usable in the smallest window: what does not fit scrolls.
+    ventanas::setAreaMinima(areaMinima());
+    ventanas::desplazable(pantalla, areaMinima());
     QMdiSubWindow* w = mdi_->addSubWindow(pantalla);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(pantalla->windowTitle());
-    // A screen of fixed size can be minimized, not maximized: a maximized frame would leave
-    // an empty band around it.
-    if (pantalla->minimumSize() == pantalla->maximumSize())
+    if (fija)
         w->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // A working screen opens filling the working area (its normal size, to which a second
-    // click on its button restores it); a screen that asks for less room keeps its own size.
+    // click on its button restores it); a screen that asks for less room keeps its own size,
+    // as much of it as the area holds.
     const QSize area = mdi_->viewport()->size();
     if (pantalla->sizePolicy().horizontalPolicy() != QSizePolicy::Fixed &&
         pantalla->maximumWidth() >= area.width() && pantalla->maximumHeight() >= area.height() &&
-        pantalla->minimumWidth() < area.width())
+        pantalla->minimumWidth() < area.width()) {
         w->setGeometry(QRect(QPoint(0, 0), area.expandedTo(w->minimumSizeHint())));
-    w->show();
+        w->show();
+    } else {
+        w->show();
+        const QMargins m = w->contentsMargins();  // the frame and the title bar
+        const QSize marco(m.left() + m.right(), m.top() + m.bottom());
+        QSize tam = fija ? propia : pantalla->sizeHint().expandedTo(propia);
+        if (auto* c = pantalla->findChild<QWidget*>("Contenido")) tam = tam.expandedTo(c->sizeHint());
+        tam = tam.boundedTo(pantalla->maximumSize())
+                  .boundedTo(area - marco)
+                  .expandedTo(pantalla->minimumSize());
+        w->resize(tam + marco);
+    }
     pantalla->setFocus();
     return w;
 }
@@ -386,12 +430,32 @@ void TFrmMain::agregarAlTitulo(const QString& texto) {
     actualizarTitulo();
 }
 
+void TFrmMain::mostrarUsuario() {
+    auto* etiqueta = statusBar()->findChild<QLabel*>("LblUsuario");
+    if (!etiqueta) return;
+    QString nombre;
+    if (db::conectada() && IdUsuario() != 0) {
+        try {
+            db::Consulta q("select Nombre, Usuario from tblcat_usuarios where Id = :id");
+            q.bind("id", IdUsuario());
+            q.abrir();
+            if (!q.vacia())
+                nombre = q.texto("Nombre").trimmed().isEmpty() ? q.texto("Usuario") : q.texto("Nombre");
+        } catch (const falla::Falla&) {
+            return;  // the connection dropped: the line keeps what it said
+        }
+    }
+    etiqueta->setText(nombre.isEmpty() ? QString() : "Usuario: " + nombre.trimmed());
+}
+
 void TFrmMain::aplicarPermisos() {
     actualizarTitulo();
+    mostrarUsuario();
     for (const Boton& b : botones_) {
         auto* a = ToolBar1->findChild<QAction*>("accion" + b.nombre);
         if (a) a->setVisible(b.modulo == 0 || TienePermiso(b.modulo));
     }
+    if (isVisible()) ajustarBarra();  // the buttons now shown fit as the others
 }
 
 bool TFrmMain::event(QEvent* e) {

@@ -54,7 +54,9 @@ class TFrmMain : public QMainWindow {
     void closeEvent(QCloseEvent* e) override;
 
   private:
-    void ajustarBarra();  // every button within the window's width
+    void ajustarBarra();       // every button within the window's width
+    QSize areaMinima() const;  // the room a screen has in the smallest window
+    void mostrarUsuario();     // the logged-in user's name in the status line
     struct Boton {
         QString nombre;  // objectName of the button
         QString titulo;  // the screen's window title and button caption

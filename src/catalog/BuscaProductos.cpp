@@ -15,6 +15,7 @@
 
 #include "catalog/ListaPartes.h"
 #include "catalog/Listas.h"
+#include "common/Columnas.h"
 #include "common/Conexiones.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -307,7 +308,9 @@ void TFrmBuscaProductos::ActualizarPartes() {
         ui::error(e.mensaje(), this);
         return;
     }
-    const int anchos[kVisibles] = {60, 280, 100, 110, 60, 90, 75, 110};
+    // The product number as wide as 1000000.
+    const int anchos[kVisibles] = {
+        std::max(60, columnas::anchoPara(prodsgrid, "1000000")), 280, 100, 110, 60, 90, 75, 110};
     for (int c = 0; c < kVisibles; ++c) prodsgrid->setColumnWidth(c, anchos[c]);
     if (QPartes->rowCount() > 0) prodsgrid->setCurrentIndex(QPartes->index(0, 0));
 }

@@ -43,7 +43,26 @@ std::function<void(QWidget*)> TFrmProductos::abrirAjustes;
 std::function<void(QWidget*, int)> TFrmProductos::verHistorial;
 
 namespace {
-const char* kFaltanDatos = "Faltan datos importantes, gracias";
+// "Faltan datos importantes", naming the fields left empty (in the screen's order); the
+// first of them gets the focus.
+struct Requerido {
+    const char* nombre;
+    QWidget* campo;
+    bool falta;
+};
+bool faltanDatos(std::initializer_list<Requerido> campos, QWidget* padre) {
+    QStringList faltan;
+    QWidget* primero = nullptr;
+    for (const Requerido& r : campos) {
+        if (!r.falta) continue;
+        faltan << QString::fromUtf8(r.nombre);
+        if (!primero) primero = r.campo;
+    }
+    if (faltan.isEmpty()) return false;
+    ui::mensaje("Faltan datos importantes: " + faltan.join(", ") + ", gracias", padre);
+    if (primero) primero->setFocus();
+    return true;
+}
 const QString kDolares = QString::fromUtf8("Dólares");
 
 QVariant textoONulo(const QLineEdit* e) {
@@ -531,13 +550,15 @@ void TFrmProductos::BitBtn3Click() {
         listas::normalizar(c);
         cargando_ = false;
     }
-    if (txtparte->text().trimmed().isEmpty() || txtcosto->text().trimmed().isEmpty() ||
-        txtprecio->text().trimmed().isEmpty() || txtanos->text().trimmed().isEmpty() ||
-        !listas::haySeleccion(cmbfamilia) || !listas::haySeleccion(cmbmarca) ||
-        !listas::haySeleccion(cmbmodelo)) {
-        ui::mensaje(kFaltanDatos, this);
+    if (faltanDatos({{"Parte", txtparte, txtparte->text().trimmed().isEmpty()},
+                     {"Familia", cmbfamilia, !listas::haySeleccion(cmbfamilia)},
+                     {"Marca", cmbmarca, !listas::haySeleccion(cmbmarca)},
+                     {"Modelo", cmbmodelo, !listas::haySeleccion(cmbmodelo)},
+                     {"Años", txtanos, txtanos->text().trimmed().isEmpty()},
+                     {"Costo", txtcosto, txtcosto->text().trimmed().isEmpty()},
+                     {"Precio", txtprecio, txtprecio->text().trimmed().isEmpty()}},
+                    this))
         return;
-    }
     if (modo_ == Modo::Navegando) return;
     QVariant costo, precio, minimo, maximo;
     if (!leerNumero(txtcosto, &costo, this) || !leerNumero(txtprecio, &precio, this) ||
@@ -794,10 +815,10 @@ void TFrmProductos::BitBtn10Click() {
     listas::normalizar(cmbmodelo2);
     QString desplegado;
     if (!desplegarAnos(txtanos2->text(), &desplegado, this)) return;
-    if (!listas::haySeleccion(CmbMarca2) || !listas::haySeleccion(cmbmodelo2)) {
-        ui::mensaje(kFaltanDatos, this);
+    if (faltanDatos({{"Marca", CmbMarca2, !listas::haySeleccion(CmbMarca2)},
+                     {"Modelo", cmbmodelo2, !listas::haySeleccion(cmbmodelo2)}},
+                    this))
         return;
-    }
     auto e = db::Edicion::nueva("tblcat_semejantes");
     e.set("Producto", idActual());
     e.set("Marca", listas::idSeleccionado(CmbMarca2));

@@ -220,6 +220,7 @@ void TFrmProveedores::BitBtn5Click() {
     nuevo_ = false;
     LeerProveedores();
     irAPosicion(int(std::lower_bound(QProveedores.begin(), QProveedores.end(), id) - QProveedores.begin()));
+    ui::mensaje("El proveedor ha sido guardado, gracias", this);
 }
 
 void TFrmProveedores::BitBtn4Click() {

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QWidget>
 
 namespace columnas {
 
@@ -42,6 +43,11 @@ class Reparto : public QObject {
 
 void crecerCon(QTableView* tabla, int columna, int minimo) {
     new Reparto(tabla, columna, minimo);
+}
+
+int anchoPara(const QWidget* tabla, const QString& muestra) {
+    // The text, the cell's margins on both sides and the grid line.
+    return tabla->fontMetrics().horizontalAdvance(muestra) + 16;
 }
 
 }  // namespace columnas

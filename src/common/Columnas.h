@@ -1,6 +1,8 @@
 #pragma once
 
+class QString;
 class QTableView;
+class QWidget;
 
 // Column widths of the lists: the column that identifies the part keeps at least its own
 // width and takes whatever the window has beyond the other columns' widths (a maximised
@@ -9,5 +11,9 @@ class QTableView;
 namespace columnas {
 
 void crecerCon(QTableView* tabla, int columna, int minimo);
+
+// The width a column of `tabla` needs to show `muestra` (its widest likely value, such as
+// the product number 1000000) whole, in the list's own font, with the cell's margins.
+int anchoPara(const QWidget* tabla, const QString& muestra);
 
 }  // namespace columnas

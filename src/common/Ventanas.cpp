@@ -1,13 +1,63 @@
 #include "common/Ventanas.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "common/Seams.h"
 #include "common/Sesion.h"
 
 namespace ventanas {
+
+namespace {
+QSize areaMinima_(760, 400);
+}
+
+void setAreaMinima(const QSize& area) {
+    areaMinima_ = area;
+}
+QSize areaMinima() {
+    return areaMinima_;
+}
+
+void desplazable(QWidget* pantalla, const QSize& menor) {
+    if (pantalla->findChild<QScrollArea*>("Desplazamiento", Qt::FindDirectChildrenOnly)) return;
+    const QSize minimo = pantalla->minimumSize();
+    const QSize maximo = pantalla->maximumSize();
+    auto* contenido = new QWidget;
+    contenido->setObjectName("Contenido");
+    contenido->setMinimumSize(minimo);
+    if (QLayout* controles = pantalla->layout()) {
+        contenido->setLayout(controles);  // takes the layout and the controls in it from the screen
+    } else {
+        // Controls placed by position move with their places and their visibility.
+        contenido->resize(minimo);
+        for (QWidget* w : pantalla->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isWindow()) continue;
+            const bool oculto = w->isHidden();
+            const QRect lugar = w->geometry();
+            w->setParent(contenido);
+            w->setGeometry(lugar);
+            w->setVisible(!oculto);
+        }
+    }
+    auto* area = new QScrollArea(pantalla);
+    area->setObjectName("Desplazamiento");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(contenido);
+    // The screen's own background shows through.
+    area->viewport()->setAutoFillBackground(false);
+    contenido->setAutoFillBackground(false);
+    auto* raiz = new QVBoxLayout(pantalla);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->addWidget(area);
+    pantalla->setMinimumSize(minimo.boundedTo(menor));
+    pantalla->setMaximumSize(maximo);
+}
 
 void abrirJunto(QWidget* junto, QWidget* pantalla) {
     QMdiArea* area = nullptr;
@@ -22,6 +72,7 @@ void abrirJunto(QWidget* junto, QWidget* pantalla) {
     // layout: a child window takes its widget's size hint, which leaves editable columns
     // out of sight. Never larger than the working area, never smaller than the layout.
     const QSize pedido = pantalla->testAttribute(Qt::WA_Resized) ? pantalla->size() : pantalla->sizeHint();
+    desplazable(pantalla, areaMinima());
     QMdiSubWindow* w = area->addSubWindow(pantalla);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(pantalla->windowTitle());

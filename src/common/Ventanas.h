@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QSize;
 class QTableWidget;
 class QWidget;
 
@@ -16,6 +17,16 @@ namespace ventanas {
 // when `junto` is not in one), at the size the screen asked for within the area, and makes
 // it the active one. The screen is destroyed when closed.
 void abrirJunto(QWidget* junto, QWidget* pantalla);
+
+// Lets a screen work in a window smaller than it needs: its controls move into a scroll
+// area that fills the screen and keeps the room they ask for, so every button stays
+// within reach of the mouse by scrolling. The screen itself may then shrink down to
+// `menor` (never below that, and never above what it allowed before). Done once per screen.
+void desplazable(QWidget* pantalla, const QSize& menor);
+// The room a screen has inside the smallest main window (set by the main window); the
+// screens opened beside another shrink down to it.
+void setAreaMinima(const QSize& area);
+QSize areaMinima();
 
 // A screen opened from another one is behind its own permission, as from the menu: true
 // when the user holds `modulo`; else says so (kSinPermiso) over `padre` and returns false.

@@ -68,6 +68,16 @@ QVariant de(const QVariantMap& m, const QString& col) {
     return {};
 }
 const QString kConexionCorreo = "Error de conexión con FEL, por favor verifica tu conexión a internet!";
+// The provider's keys never set: said before a mail is asked for, with where to set them
+// (as stamping says it).
+const QString kSinClaves = QString::fromUtf8(
+    "Faltan las claves del proveedor de facturación (RFC, cuenta y contraseña). Captúralas con el botón "
+    "\"Configuración Claves\" de esta pantalla; no se envió nada, gracias");
+bool faltanClaves(const QStringList& claves) {
+    for (const QString& c : claves)
+        if (c.trimmed().isEmpty()) return true;
+    return claves.isEmpty();
+}
 const QString kSinNotas = "Por favor selecciona las notas a incluir en la factura, gracias";
 }  // namespace
 
@@ -515,6 +525,10 @@ void TFrmFacturacion::obtenerCodigo(const factura::Timbre& t) {
 }
 
 bool TFrmFacturacion::enviarCorreo(const QString& uuid, const QString& email) {
+    if (faltanClaves(fel::datosUsuario())) {
+        ui::mensaje(kSinClaves, this);
+        return false;
+    }
     QStringList r;
     try {
         fel::ConexionRemota32Soap cliente(fel::Destino::configurado(), this);

@@ -342,17 +342,14 @@ void TFrmCotizaciones::BitBtn5Click() {
     }
     if (!ventas_) return;
     const bool guardada = ui::protegido(
-        [this] {
-            pos::guardarCotizacion(txtnombre->text(), cliente_, ventas_->ticket().todas());
-        },
-        this);
+        [this] { pos::guardarCotizacion(txtnombre->text(), cliente_, ventas_->ticket().todas()); }, this);
     if (!guardada) return;
     PnGuardar->hide();
     ui::protegido([this] { llenarLista(); }, this);
     accept();
-    ui::mensaje("La cotización ha sido guardada, gracias", this);
-    // Asks its own question: on No the ticket stays on screen, the quotation saved.
-    ventas_->quitarTodosLosProductos();
+    // One question that says the quotation is stored and what each answer does to the
+    // ticket: on No it stays on screen as it is.
+    if (ui::pregunta(pos::kCotizacionGuardada, this)) ventas_->quitarTodosLosProductos(false);
 }
 
 void TFrmCotizaciones::prepararVentasParaCotizacion() {

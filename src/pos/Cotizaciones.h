@@ -15,6 +15,13 @@ class QPushButton;
 class QFrame;
 
 namespace pos {
+// Asked once a quotation is stored: Yes empties the sales ticket, No leaves it on screen.
+inline const QString kCotizacionGuardada = QString::fromUtf8(
+    "La cotización ha sido guardada, gracias.\n\n"
+    "¿Quitar sus productos de la pantalla de ventas?\n"
+    "Sí: el ticket queda vacío para la siguiente venta.\n"
+    "No: los productos siguen en el ticket.");
+
 // Stores the ticket as a named quotation, optionally for a customer (0 for none), with its
 // lines in ticket order; its total is the sum of the lines' amounts to the cent. Returns the
 // quotation's Id. One transaction.

@@ -1,5 +1,6 @@
 #include "pos/Devoluciones.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -25,23 +26,24 @@ TFrmDevoluciones::TFrmDevoluciones(QWidget* parent)
     resize(720, 480);
     const auto derecha = Qt::AlignRight | Qt::AlignVCenter;
 
-    saldos_ = new TablaConsulta({{"Id", "Id", {}, derecha},
+    // Columns titled in the counter's words, not the tables' names.
+    saldos_ = new TablaConsulta({{"Venta", "Id", {}, derecha},
                                  {"Fecha", "Fecha", TablaConsulta::fechaHora},
                                  {"Cliente", "Cliente", {}, derecha},
                                  {"Total", "Total", TablaConsulta::dinero, derecha},
                                  {"Factura", "Factura", {}, derecha},
                                  {"Tipo", "Tipo", {}, derecha},
                                  {"Usuario", "Usuario", {}, derecha},
-                                 {"Credito", "Credito", TablaConsulta::siNo},
-                                 {"Iva", "Iva", {}, derecha},
-                                 {"TipoIVA", "TipoIVA", {}, derecha}},
+                                 {QString::fromUtf8("Crédito"), "Credito", TablaConsulta::siNo},
+                                 {"IVA", "Iva", {}, derecha},
+                                 {"Tasa de IVA", "TipoIVA", {}, derecha}},
                                 this);
     kardex_ = new TablaConsulta({{"Clave", "Clave", {}, derecha},
                                  {"Cantidad", "Cantidad", {}, derecha},
-                                 {"parte", "parte", {}},
-                                 {"marca", "marca", {}},
-                                 {"modelo", "modelo", {}},
-                                 {"ano", "ano", {}},
+                                 {"Parte", "parte", {}},
+                                 {"Marca", "marca", {}},
+                                 {"Modelo", "modelo", {}},
+                                 {QString::fromUtf8("Año"), "ano", {}},
                                  {"Precio", "Precio", TablaConsulta::dinero, derecha}},
                                 this);
     DBGrid1 = pos::crearRejilla(this, "DBGrid1", saldos_);
@@ -54,7 +56,18 @@ TFrmDevoluciones::TFrmDevoluciones(QWidget* parent)
     BitBtn1->setAutoDefault(false);
     ui::conectar(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
+    // Said when there is nothing to return, as on a store's first day.
+    LblSinVentas = new QLabel(QString::fromUtf8("Aquí se listan las ventas de días anteriores: sólo ellas se "
+                                                "pueden devolver. Una venta de hoy se deshace con "
+                                                "«Cancelación» en la pantalla de ventas."),
+                              this);
+    LblSinVentas->setObjectName("LblSinVentas");
+    LblSinVentas->setWordWrap(true);
+    LblSinVentas->setStyleSheet("QLabel { color: rgb(120, 60, 0); font-weight: bold; }");
+    LblSinVentas->hide();
+
     auto* l = new QVBoxLayout(this);
+    l->addWidget(LblSinVentas);
     l->addWidget(DBGrid1, 3);
     l->addWidget(DBGrid2, 2);
     auto* abajo = new QHBoxLayout;
@@ -69,6 +82,7 @@ void TFrmDevoluciones::abrirSaldos() {
     QSaldos.bind("hasta", dialecto::finDelDia(hoy));
     kardex_->limpiar();
     pos::cargarRejilla(DBGrid1, saldos_, QSaldos);
+    LblSinVentas->setVisible(saldos_->rowCount() == 0);
 }
 
 int TFrmDevoluciones::mostrar() {

@@ -5,6 +5,7 @@
 
 class QTableView;
 class QPushButton;
+class QLabel;
 namespace pos {
 class TablaConsulta;
 }
@@ -30,4 +31,5 @@ class TFrmDevoluciones : public QDialog {
     QTableView* DBGrid1 = nullptr;
     QTableView* DBGrid2 = nullptr;
     QPushButton* BitBtn1 = nullptr;
+    QLabel* LblSinVentas = nullptr;  // only earlier days' sales are returned
 };

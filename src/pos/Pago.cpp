@@ -162,8 +162,10 @@ void TFrmPago::BitBtn1Click() {
     const double cambioDado = cambio();
     const bool guardada = ventas_->GuardarVenta(false);
     BitBtn1->setEnabled(true);
-    if (guardada && cambioDado > 0)
+    if (guardada && cambioDado > 0) {
         avisos::anunciar(avisos::ultimo() + QString::fromUtf8(" — Cambio: ") + formato::moneda(cambioDado));
+        ventas_->mostrarCambio(formato::moneda(cambioDado));
+    }
     done(guardada ? QDialog::Accepted : QDialog::Rejected);
 }
 

@@ -1,5 +1,6 @@
 #include "pos/TablaConsulta.h"
 
+#include "common/Columnas.h"
 #include "common/Formats.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
@@ -90,6 +91,11 @@ QTableView* crearRejilla(QWidget* padre, const QString& nombre, TablaConsulta* m
     g->verticalHeader()->setDefaultSectionSize(20);
     g->verticalHeader()->hide();
     g->horizontalHeader()->setStretchLastSection(true);
+    // A list of parts gives the part's name the room the other columns leave, so the
+    // list never scrolls sideways to show a short column at its end.
+    for (int c = 0; c < modelo->columnCount(); ++c)
+        if (modelo->headerData(c, Qt::Horizontal).toString() == "Parte")
+            columnas::crecerCon(g, c, columnas::anchoPara(g, "BALATA DELANTERA"));
     return g;
 }
 

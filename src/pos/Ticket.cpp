@@ -1,5 +1,7 @@
 #include "pos/Ticket.h"
 
+#include "common/Columnas.h"
+
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -16,10 +18,21 @@ namespace {
 struct ColumnaGrid {
     const char* caption;
     int ancho;
+    const char* muestra;  // its widest likely value
 };
 const ColumnaGrid kColumnas[Ticket::NumColumnas] = {
-    {"No.", 30}, {"Clave", 40},  {"Cant.", 42},   {"Parte", 190}, {"Marca", 100}, {"Modelo", 100},
-    {"Año", 70}, {"Precio", 84}, {"Importe", 92}, {"Precio", 0},  {"costo", 0},   {"Tipo", 0},
+    {"No.", 30, "99"},
+    {"Clave", 40, "1000000"},
+    {"Cant.", 42, "999"},
+    {"Parte", 190, ""},
+    {"Marca", 100, "MERCEDES BENZ"},
+    {"Modelo", 100, "GRAND CHEROKEE"},
+    {"Año", 70, "00-05"},
+    {"Precio", 84, "$99,999.99"},
+    {"Importe", 92, "$999,999.99"},
+    {"Precio", 0, ""},
+    {"costo", 0, ""},
+    {"Tipo", 0, ""},
 };
 const int kAltoRenglon = 17;
 
@@ -66,7 +79,9 @@ void Ticket::reiniciarGrid() {
             grid_->setColumnHidden(c, true);
         } else {
             grid_->setColumnHidden(c, false);
-            grid_->setColumnWidth(c, kColumnas[c].ancho);
+            // At least as wide as the column's widest likely value in the ticket's font.
+            grid_->setColumnWidth(
+                c, std::max(kColumnas[c].ancho, columnas::anchoPara(grid_, kColumnas[c].muestra)));
         }
     }
     grid_->setHorizontalHeaderLabels(captions);

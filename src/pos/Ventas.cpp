@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
@@ -27,6 +28,7 @@
 #include "common/Conexiones.h"
 #include "common/Credito.h"
 #include "common/Dialogos.h"
+#include "common/FilaPlegable.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
@@ -163,13 +165,17 @@ QComboBox* combo(QComboBox* c, const QString& nombre) {
 TFrmVentas::TFrmVentas(QWidget* parent) : QWidget(parent) {
     setObjectName("FrmVentas");
     setWindowTitle(QString::fromUtf8("Ventas"));
-    setMinimumSize(725, 613);
+    // Down to the smallest main window the whole counter shows without scrolling: the two
+    // lists give up rows first.
+    setMinimumSize(725, 380);
     crearControles();
 
     // Opening: the ticket (a pending one of this station comes back as it was), then the
     // lists and the permissions; the product list stays closed.
     ticket_ = new pos::Ticket(Grid, this);
-    columnas::crecerCon(Grid, pos::Ticket::ColParte, 190);  // the ticket widens with its window
+    // The ticket widens with its window; at the narrowest the part gives up room first, so
+    // the amounts stay in view.
+    columnas::crecerCon(Grid, pos::Ticket::ColParte, 130);
     ui::conectar(ticket_, &pos::Ticket::totalCambio, this, [this] { mostrarTotal(); });
     ui::protegido([&] { ticket_->restaurarPendiente(); }, this);
     clienteDescuento_ = 0;
@@ -212,8 +218,20 @@ void TFrmVentas::crearControles() {
     filtros->addWidget(TxtDescripcion, 1, 4);
     filtros->addWidget(BitBtn14, 1, 5);
     filtros->addWidget(BitBtn9, 1, 6);
-    filtros->addWidget(new QLabel(QString::fromUtf8("Por Código:"), this), 0, 7);
+    auto* porCodigo = new QLabel(QString::fromUtf8("Por Código:"), this);
+    porCodigo->setBuddy(txtcodigo);
+    filtros->addWidget(porCodigo, 0, 7);
     filtros->addWidget(txtcodigo, 1, 7);
+    // One key from anywhere on the screen to the code box, named in the box while empty.
+    txtcodigo->setPlaceholderText("(F6)");
+    txtcodigo->setToolTip(QString::fromUtf8("Buscar por código (F6)"));
+    auto* irACodigo = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    irACodigo->setObjectName("AtajoCodigo");
+    irACodigo->setContext(Qt::WidgetWithChildrenShortcut);
+    ui::conectar(irACodigo, &QShortcut::activated, this, [this] {
+        txtcodigo->setFocus(Qt::ShortcutFocusReason);
+        txtcodigo->selectAll();
+    });
     raiz->addLayout(filtros);
 
     // Product list
@@ -227,10 +245,36 @@ void TFrmVentas::crearControles() {
     prodsgrid->verticalHeader()->setVisible(false);
     prodsgrid->verticalHeader()->setDefaultSectionSize(18);
     // "Parte", "Marca" and "Modelo" get their width first; "Parte" takes what is left.
-    const int anchos[] = {50, 240, 100, 110, 60, 80, 60, 45, 100, 80};
+    // Each column as wide as its widest likely value: product number 1000000, a long
+    // brand and model, a price in the thousands, a long part code.
+    const QString muestras[] = {"1000000",    QString(), "MERCEDES BENZ", "GRAND CHEROKEE", "00-05",
+                                "$99,999.99", "Dólares", "99999",         "ABC-1234567",    "A-12-3"};
+    int anchos[pos::ModeloPartes::kVisibles] = {0, 240, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int c = 0; c < pos::ModeloPartes::kVisibles; ++c)
+        if (c != pos::ModeloPartes::Parte)
+            anchos[c] =
+                std::max(columnas::anchoPara(prodsgrid, muestras[c]),
+                         columnas::anchoPara(
+                             prodsgrid, partes_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
     for (int c = 0; c < pos::ModeloPartes::kVisibles; ++c) prodsgrid->setColumnWidth(c, anchos[c]);
     columnas::crecerCon(prodsgrid, 1, anchos[1]);
+    prodsgrid->setMinimumHeight(60);
     raiz->addWidget(prodsgrid, 3);
+    LblSinResultados = new QLabel(prodsgrid->viewport());
+    LblSinResultados->setObjectName("LblSinResultados");
+    LblSinResultados->setWordWrap(true);
+    LblSinResultados->setMargin(6);
+    LblSinResultados->setStyleSheet(
+        "QLabel { background: rgb(255, 250, 205); color: rgb(120, 60, 0); border: 1px solid rgb(200, 160, "
+        "60); }");
+    LblSinResultados->hide();
+    prodsgrid->viewport()->installEventFilter(this);
+    auto* limpiar = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    limpiar->setObjectName("AtajoLimpiarFiltros");
+    limpiar->setContext(Qt::WidgetWithChildrenShortcut);
+    ui::conectar(limpiar, &QShortcut::activated, this, [this] { limpiarFiltros(); });
+    for (QWidget* w : std::initializer_list<QWidget*>{CmbMarcas, CmbModelos, TxtAno, CmbFamilias})
+        w->setToolTip(QString::fromUtf8("F8 quita marca, modelo, año y familia"));
 
     // Line panel
     auto* linea = new QHBoxLayout;
@@ -269,7 +313,8 @@ void TFrmVentas::crearControles() {
     linea->addLayout(cliente);
     auto* descuento = new QGroupBox("Descuento Especial", this);
     descuento->setObjectName("GroupBox1");
-    auto* d = new QHBoxLayout(descuento);
+    // Two by two, so that "Precio Normal" shows whole beside the other groups.
+    auto* d = new QGridLayout(descuento);
     RBNormal = new QRadioButton("Precio Normal", descuento);
     RBNormal->setObjectName("RBNormal");
     Rb15 = new QRadioButton("15%", descuento);
@@ -278,12 +323,15 @@ void TFrmVentas::crearControles() {
     Rb20->setObjectName("Rb20");
     Rb25 = new QRadioButton("25%", descuento);
     Rb25->setObjectName("Rb25");
-    for (QRadioButton* r : {RBNormal, Rb15, Rb20, Rb25}) d->addWidget(r);
+    d->addWidget(RBNormal, 0, 0);
+    d->addWidget(Rb15, 0, 1);
+    d->addWidget(Rb20, 1, 0);
+    d->addWidget(Rb25, 1, 1);
     RBNormal->setChecked(true);
     linea->addWidget(descuento);
     auto* tipo = new QGroupBox("Tipo de Producto", this);
     tipo->setObjectName("GroupBox2");
-    auto* t = new QHBoxLayout(tipo);
+    auto* t = new QVBoxLayout(tipo);
     RbTw = new QRadioButton("TW", tipo);
     RbTw->setObjectName("RbTw");
     RadioButton5 = new QRadioButton("Uso Org.", tipo);
@@ -297,6 +345,7 @@ void TFrmVentas::crearControles() {
     // Ticket
     Grid = new QTableWidget(this);
     Grid->setObjectName("Grid");
+    Grid->setMinimumHeight(60);
     raiz->addWidget(Grid, 2);
 
     // Total panel
@@ -307,6 +356,8 @@ void TFrmVentas::crearControles() {
     totales->addWidget(BitBtn1);
     totales->addStretch();
     auto* caption = new QLabel("Total:", this);
+    caption->setObjectName("LblCaptionTotal");
+    LblCaptionTotal = caption;
     QFont grande = caption->font();
     grande.setPixelSize(26);
     grande.setBold(true);
@@ -320,13 +371,22 @@ void TFrmVentas::crearControles() {
     LblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LblTotal->setMinimumWidth(260);
     totales->addWidget(LblTotal);
+    LblCambio = new QLabel(this);
+    LblCambio->setObjectName("LblCambio");
+    LblCambio->setFont(digitos);
+    LblCambio->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LblCambio->setMinimumWidth(260);
+    LblCambio->setStyleSheet("QLabel { color: rgb(0, 120, 0); }");
+    LblCambio->hide();
+    totales->addWidget(LblCambio);
     auto* pesos = new QLabel("Pesos", this);
     pesos->setFont(grande);
     totales->addWidget(pesos);
     raiz->addLayout(totales);
 
-    // Action panel
-    auto* acciones = new QHBoxLayout;
+    // Action panel: one row, folded in two on a narrow window.
+    auto* acciones = new FilaPlegable;
+    acciones->setObjectName("PanelAcciones");
     BitBtn8 = boton("BitBtn8", "Reimprimir", this);
     BitBtn3 = boton("BitBtn3", QString::fromUtf8("Cancelación"), this);
     BitBtn12 = boton("BitBtn12", QString::fromUtf8("Devolución"), this);
@@ -339,7 +399,7 @@ void TFrmVentas::crearControles() {
     BtnNotaCredito = boton("BtnNotaCredito", QString::fromUtf8("Nota Crédito"), this);
     BitBtn13->hide();
     BtnNotaCredito->hide();
-    // Function keys for the counter's everyday buttons, named in their hints. A button the
+    // Function keys for the counter's everyday buttons, named on the buttons. A button the
     // user may not use is hidden, and so is its key.
     const std::pair<QPushButton*, Qt::Key> teclas[] = {{BitBtn7, Qt::Key_F2},
                                                        {BitBtn5, Qt::Key_F3},
@@ -347,10 +407,11 @@ void TFrmVentas::crearControles() {
                                                        {BitBtn6, Qt::Key_F5},
                                                        {BitBtn8, Qt::Key_F9}};
     for (const auto& [b, tecla] : teclas) {
-        b->setShortcut(QKeySequence(tecla));
         const QString nombre = QKeySequence(tecla).toString(QKeySequence::NativeText);
         b->setToolTip(b->toolTip().isEmpty() ? b->text() + " (" + nombre + ")"
                                              : b->toolTip() + " (" + nombre + ")");
+        b->setText(b->text() + " (" + nombre + ")");
+        b->setShortcut(QKeySequence(tecla));
     }
     for (QPushButton* b : {BitBtn8, BitBtn3, BitBtn12, BitBtn11, BitBtn4, BitBtn5, BitBtn6, BitBtn7, BitBtn13,
                            BtnNotaCredito}) {
@@ -457,9 +518,52 @@ void TFrmVentas::llenarModelos(int marca) {
 void TFrmVentas::cerrarPartes() {
     partesAbierta_ = false;
     partes_->cerrar();
+    LblSinResultados->hide();
+}
+
+void TFrmVentas::mostrarSinResultados(const partes::Filtro& f) {
+    QStringList filtros;
+    // The brand narrows the list through its model.
+    if (f.modelo && !CmbMarcas->currentText().trimmed().isEmpty())
+        filtros << "Marca " + CmbMarcas->currentText().trimmed();
+    if (f.modelo) filtros << "Modelo " + CmbModelos->currentText().trimmed();
+    if (!f.ano.isEmpty()) filtros << QString::fromUtf8("Año ") + TxtAno->text().trimmed();
+    if (f.familia) filtros << "Familia " + CmbFamilias->currentText().trimmed();
+    QString texto;
+    const QString parte = TxtDescripcion->text().trimmed();
+    if (filtros.isEmpty()) {
+        texto = QString::fromUtf8("Ningún producto tiene «%1» en la descripción.").arg(parte);
+    } else {
+        QString juntos = filtros.size() == 1
+                             ? filtros.first()
+                             : filtros.mid(0, filtros.size() - 1).join(", ") + " y " + filtros.last();
+        if (!parte.isEmpty()) juntos += QString::fromUtf8(" con «%1» en la descripción").arg(parte);
+        texto = QString::fromUtf8("Ningún producto coincide con %1. F8 quita marca, modelo, año y familia.")
+                    .arg(juntos);
+    }
+    LblSinResultados->setText(texto);
+    const int ancho = qMax(100, prodsgrid->viewport()->width() - 16);
+    LblSinResultados->setGeometry(8, 8, ancho, LblSinResultados->heightForWidth(ancho));
+    LblSinResultados->show();
+    LblSinResultados->raise();
+}
+
+void TFrmVentas::limpiarFiltros() {
+    ++sinRefrescar_;
+    CmbMarcas->setCurrentIndex(-1);
+    CmbMarcas->clearEditText();
+    CmbModelos->clear();
+    CmbModelos->clearEditText();
+    TxtAno->clear();
+    CmbFamilias->setCurrentIndex(-1);
+    CmbFamilias->clearEditText();
+    --sinRefrescar_;
+    ActualizarPartes();
+    TxtDescripcion->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TFrmVentas::abrirPartes(const partes::Filtro& f, bool avisarVacio) {
+    LblSinResultados->hide();
     partesAbierta_ = false;
     partes_->abrir(f);
     partesAbierta_ = true;
@@ -519,6 +623,10 @@ void TFrmVentas::ActualizarPartes() {
             try {
                 abrirPartes(f, false);
                 sinServidorEnBusqueda(false);
+                if (partes_->rowCount() == 0)
+                    mostrarSinResultados(f);
+                else
+                    LblSinResultados->hide();
             } catch (const db::SqlError&) {
                 // Out of reach: no message box on every keystroke; the typed text stays
                 // and the timer searches again.
@@ -629,6 +737,24 @@ void TFrmVentas::TxtCantidadExit() {
 
 void TFrmVentas::mostrarTotal() {
     LblTotal->setText(ticket_->textoTotal());
+    // The next sale has begun: the total takes its place back from the change.
+    if (ticket_->hayTotal() && !LblCambio->isHidden()) {
+        LblCambio->clear();
+        LblCambio->hide();
+        LblTotal->show();
+        LblCaptionTotal->setText("Total:");
+    }
+}
+
+void TFrmVentas::mostrarCambio(const QString& cambio) {
+    LblCaptionTotal->setText("Cambio:");
+    LblCambio->setText(cambio);
+    LblTotal->hide();
+    LblCambio->show();
+}
+
+QString TFrmVentas::textoCambio() const {
+    return LblCambio->text();
 }
 
 QString TFrmVentas::textoTotal() const {
@@ -726,9 +852,10 @@ void TFrmVentas::BitBtn1Click() {  // "Quitar todos los productos"
     quitarTodosLosProductos();
 }
 
-void TFrmVentas::quitarTodosLosProductos() {
+void TFrmVentas::quitarTodosLosProductos(bool preguntar) {
     if (!resolverVentaIncierta()) return;
-    if (!ui::pregunta(
+    if (preguntar &&
+        !ui::pregunta(
             QString::fromUtf8(
                 "¿Estas seguro de querer borrar todos los productos seleccionados en la ventana de ventas?"),
             this))
@@ -1039,6 +1166,11 @@ bool TFrmVentas::eventFilter(QObject* o, QEvent* e) {
                 BitBtn2Click();
                 return true;
             }
+        }
+    } else if (e->type() == QEvent::Resize && prodsgrid && o == prodsgrid->viewport()) {
+        if (LblSinResultados->isVisible()) {
+            const int ancho = qMax(100, prodsgrid->viewport()->width() - 16);
+            LblSinResultados->setGeometry(8, 8, ancho, LblSinResultados->heightForWidth(ancho));
         }
     } else if (e->type() == QEvent::FocusIn) {
         if (o == CmbMarcas || o == CmbModelos || o == TxtAno || o == CmbFamilias || o == TxtDescripcion)

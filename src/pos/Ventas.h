@@ -34,8 +34,9 @@ class TFrmVentas : public QWidget {
     // The ticket being assembled, with its running total (read and extended by the
     // quotation dialog).
     pos::Ticket& ticket() { return *ticket_; }
-    // "Quitar todos los productos": asks, then gives the stock back and resets the screen.
-    void quitarTodosLosProductos();
+    // "Quitar todos los productos": asks (unless the caller already did), then gives the
+    // stock back and resets the screen.
+    void quitarTodosLosProductos(bool preguntar = true);
 
     // The product list from the filter controls (also run by their changes).
     void ActualizarPartes();
@@ -55,6 +56,10 @@ class TFrmVentas : public QWidget {
     void quitarClienteDescuento();
 
     QString textoTotal() const;  // what LblTotal shows
+    // The change due of the cash sale just stored, shown large where the total goes until
+    // the next sale's first line.
+    void mostrarCambio(const QString& cambio);
+    QString textoCambio() const;  // what LblCambio shows; empty once the next sale starts
     int clienteDescuento() const { return clienteDescuento_; }
     int clienteVenta() const { return clienteVenta_; }
     void setClienteVenta(int id) { clienteVenta_ = id; }
@@ -76,6 +81,10 @@ class TFrmVentas : public QWidget {
     void reiniciarPantalla(bool limpiarCodigo);
     void llenarModelos(int marca);  // 0: every model
     void mostrarTotal();
+    // F8: brand, model, year and family cleared; the description stays and is searched.
+    void limpiarFiltros();
+    // Over the empty product list: which filters together matched nothing.
+    void mostrarSinResultados(const partes::Filtro& f);
 
     // handlers
     void CmbMarcasChange();
@@ -136,6 +145,7 @@ class TFrmVentas : public QWidget {
     QPushButton* BitBtn9;
     QLineEdit* txtcodigo;
     QTableView* prodsgrid;
+    QLabel* LblSinResultados;  // over the list when the filters match nothing
     QLabel* LblPrecioEspecial;
     QLineEdit* txtprecioespecial;
     QLabel* Label7;
@@ -153,6 +163,8 @@ class TFrmVentas : public QWidget {
     QPushButton* BitBtn2;
     QPushButton* BitBtn1;
     QLabel* LblTotal;
+    QLabel* LblCaptionTotal;  // "Total:", or "Cambio:" while the change due shows
+    QLabel* LblCambio;
     QPushButton* BitBtn8;
     QPushButton* BitBtn3;
     QPushButton* BitBtn12;

@@ -21,6 +21,7 @@
 #include "common/Activacion.h"
 #include "common/Conexiones.h"
 #include "common/Dialogos.h"
+#include "common/FilaPlegable.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Limites.h"
@@ -76,7 +77,8 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     : QWidget(parent), estacion_(sesion::estacion()), creado_(reloj::ahora()) {
     setObjectName("FrmCompras");
     setWindowTitle("Compras");
-    setMinimumSize(789, 549);
+    // Down to the smallest main window the whole screen shows: the lines give up rows.
+    setMinimumSize(789, 380);
     auto* raiz = new QVBoxLayout(this);
 
     // Supplier and invoice.
@@ -102,6 +104,13 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     lp->addWidget(cmbfecha);
     lp->addStretch();
     raiz->addWidget(panelProveedor);
+    // Said, on one line under the supplier's panel, while the invoice is typed: a credit purchase keeps its
+    // invoice as the number of the supplier's debt, so it takes digits only; a cash purchase keeps any folio
+    // ("FAC-1001") as it is written.
+    LblAvisoFactura = etiqueta("LblAvisoFactura", QString(), this);
+    LblAvisoFactura->setStyleSheet("QLabel { color: rgb(170, 60, 0); font-weight: bold; }");
+    LblAvisoFactura->hide();
+    raiz->addWidget(LblAvisoFactura);
 
     // The purchase's percentages.
     auto* panelParametros = new QGroupBox(QString::fromUtf8("Parámetros"), this);
@@ -181,6 +190,7 @@ TFrmCompras::TFrmCompras(QWidget* parent)
                                      {"Moneda", "moneda", {}}},
                                     this);
     DBGrid1 = pos::crearRejilla(this, "DBGrid1", qtmpcompras);
+    DBGrid1->setMinimumHeight(60);
     raiz->addWidget(DBGrid1, 1);
     auto* filaTotal = new QHBoxLayout;
     filaTotal->addStretch();
@@ -191,22 +201,22 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     filaTotal->addWidget(LblTotal);
     raiz->addLayout(filaTotal);
 
-    // The bottom bar.
-    auto* barra = new QHBoxLayout;
+    // The bottom bar, folded in two when the name of a saved purchase is asked on a narrow
+    // window.
+    auto* barra = new FilaPlegable(nullptr, 6, false);
+    barra->setObjectName("BarraCompras");
     BitBtn2 = boton("BitBtn2", "Procesar Compra", this);
     BitBtn1 = boton("BitBtn1", "Borrar Todo", this);
     BitBtn3 = boton("BitBtn3", "Borrar", this);
     BitBtn4 = boton("BitBtn4", "Guardar Compra", this);
     BitBtn5 = boton("BitBtn5", "Abrir Compra", this);
     for (QPushButton* b : {BitBtn2, BitBtn1, BitBtn3, BitBtn4, BitBtn5}) barra->addWidget(b);
-    barra->addSpacing(16);
     lblnombre = etiqueta("lblnombre", "Nombre", this);
     txtnombrecompras = campo("txtnombrecompras", this, 200);
     BitBtn6 = boton("BitBtn6", "Aceptar", this);
     barra->addWidget(lblnombre);
     barra->addWidget(txtnombrecompras);
     barra->addWidget(BitBtn6);
-    barra->addStretch();
     raiz->addLayout(barra);
     for (QWidget* w : std::initializer_list<QWidget*>{lblnombre, txtnombrecompras, BitBtn6}) w->hide();
     lblfecha->hide();
@@ -237,6 +247,7 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     enlazar(BitBtn6, &TFrmCompras::BitBtn6Click);
     enlazar(BitBtn7, &TFrmCompras::BitBtn7Click);
     ui::conectar(chkcredito, &QCheckBox::toggled, this, [this] { chkcreditoClick(); });
+    ui::conectar(txtfactura, &QLineEdit::textChanged, this, [this] { avisarFactura(); });
 
     ui::protegido(
         [this] {
@@ -469,6 +480,16 @@ void TFrmCompras::LlenarProveedores() {
 void TFrmCompras::chkcreditoClick() {
     lblfecha->setVisible(chkcredito->isChecked());
     cmbfecha->setVisible(chkcredito->isChecked());
+    avisarFactura();
+}
+
+void TFrmCompras::avisarFactura() {
+    const QString f = txtfactura->text().trimmed();
+    const bool mal = chkcredito->isChecked() && !f.isEmpty() && !compras::facturaValidaParaCredito(f);
+    LblAvisoFactura->setText(
+        mal ? QString::fromUtf8("A crédito la factura lleva sólo números: de «FAC-1001» escribe 1001")
+            : QString());
+    LblAvisoFactura->setVisible(mal);
 }
 
 void TFrmCompras::BitBtn2Click() {
@@ -500,6 +521,10 @@ void TFrmCompras::BitBtn2Click() {
     ui::protegido([&] { ticketera::imprimir(compras::ticketCompra(numero, iva), this); }, this);
     reiniciarEncabezado();
     ui::protegido([] { inventario::registrarValorMercancias(); }, this);
+    ui::mensaje(
+        QString::fromUtf8("La compra No. %1 ha sido guardada y su mercancía sumada a la existencia, gracias")
+            .arg(numero),
+        this);
 }
 
 void TFrmCompras::reiniciarEncabezado() {
@@ -538,6 +563,10 @@ void TFrmCompras::BitBtn6Click() {
     txtnombrecompras->clear();
     refrescar();
     guardada_.clear();
+    ui::mensaje(QString::fromUtf8(
+                    "La compra quedó guardada como «%1»; se termina después con «Abrir Compra», gracias")
+                    .arg(nombre),
+                this);
     txtproducto->setFocus();
 }
 

@@ -43,6 +43,7 @@ class TFrmCompras : public QWidget {
     void BitBtn6Click();  // "Aceptar" of the name
     void BitBtn7Click();  // "Consulta de Compras"
     void chkcreditoClick();
+    void avisarFactura();  // a credit purchase's invoice must be a whole number: said as it is typed
 
     // Fills the screen from a saved purchase (the dialog "Abrir Compras" calls it).
     bool abrirGuardada(const QString& nombre);
@@ -65,6 +66,7 @@ class TFrmCompras : public QWidget {
     QLineEdit* txtfactura;
     QCheckBox* chkcredito;
     QLabel* lblfecha;
+    QLabel* LblAvisoFactura;
     QDateEdit* cmbfecha;
     QLineEdit* txtincremental;
     QLineEdit* txtdescuento;

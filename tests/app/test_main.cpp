@@ -50,6 +50,7 @@ class TestMain : public QObject {
     void soporteAbreLaPaginaSinDescargarla();
     void iconosDibujadosYBarraEnteraEnPantallasChicas_data();
     void iconosDibujadosYBarraEnteraEnPantallasChicas();
+    void botonesMostradosDespuesDelAccesoIgualesALosDemas();
     void pantallaAbreLlenandoElAreaDeTrabajo();
     void lineaDeEstadoDiceLoGuardadoHastaLaSiguienteAccion();
     void cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo();
@@ -261,6 +262,34 @@ void TestMain::iconosDibujadosYBarraEnteraEnPantallasChicas() {
     QVERIFY(QIcon(":/iconos/ventas.svg").pixmap(48, 48).toImage().pixelColor(24, 30).alpha() > 0);
 }
 
+// The bar is fitted to a narrow window while nobody is logged in (the support button
+// alone); the buttons the login then shows take the same icon and caption size as it.
+void TestMain::botonesMostradosDespuesDelAccesoIgualesALosDemas() {
+    TiendaDePrueba t;
+    const int admin = sesion::IdUsuario();
+    sesion::setIdUsuario(0);
+    TFrmMain m;
+    m.setParent(nullptr, Qt::Widget);  // no window system maximizes it
+    m.resize(800, 531);
+    m.show();
+    QTest::qWait(20);
+    sesion::setIdUsuario(admin);
+    m.aplicarPermisos();
+    QTest::qWait(20);
+    auto* soporte = m.findChild<QToolButton*>("BitBtn1");
+    int visibles = 0;
+    for (QAction* a : m.findChild<QToolBar*>("ToolBar1")->actions()) {
+        if (!a->objectName().startsWith("accion") || !a->isVisible()) continue;
+        auto* b = m.findChild<QToolButton*>(a->objectName().mid(6));
+        ++visibles;
+        QCOMPARE(b->iconSize(), soporte->iconSize());
+        QCOMPARE(b->font().pixelSize(), soporte->font().pixelSize());
+        QCOMPARE(b->height(), soporte->height());
+        QCOMPARE(b->y(), soporte->y());
+    }
+    QCOMPARE(visibles, 15);
+}
+
 void TestMain::pantallaAbreLlenandoElAreaDeTrabajo() {
     TiendaDePrueba t(true);
     TFrmMain m;
@@ -280,7 +309,8 @@ void TestMain::pantallaAbreLlenandoElAreaDeTrabajo() {
     m.abrir("Image8");
     QMdiSubWindow* clientes = m.area()->activeSubWindow();
     QVERIFY(!(clientes->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(clientes->widget()->size() == clientes->widget()->minimumSize());
+    // Its whole size, which the area holds (in a smaller area it may shrink and scroll).
+    QCOMPARE(clientes->widget()->size(), clientes->widget()->maximumSize());
 }
 
 void TestMain::lineaDeEstadoDiceLoGuardadoHastaLaSiguienteAccion() {
@@ -308,6 +338,14 @@ void TestMain::cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo() {
     auto* boton = m.statusBar()->findChild<QPushButton*>("BtnCambiarUsuario");
     QVERIFY(boton);
     QCOMPARE(boton->text().remove('&'), QString("Cambiar de usuario"));
+    // The status line names who is logged in.
+    auto* quien = m.statusBar()->findChild<QLabel*>("LblUsuario");
+    QVERIFY(quien && quien->isVisible());
+    const QString admin =
+        db::valorUnico("select Nombre from tblcat_usuarios where Id = :id", {{"id", m.IdUsuario()}})
+            .toString();
+    QVERIFY(!admin.isEmpty());
+    QCOMPARE(quien->text(), "Usuario: " + admin);
     t.guion.dialogo = [](QDialog* d) {
         if (d->objectName() != "FrmLogin") return int(QDialog::Rejected);
         control<QLineEdit>(d, "Edit1")->setText("mostrador");
@@ -321,9 +359,10 @@ void TestMain::cambiarDeUsuarioCierraPantallasYPideAccesoDeNuevo() {
     QTRY_VERIFY(m.area()->subWindowList().isEmpty());
     QTRY_VERIFY(!m.abierta("Image8"));
     QVERIFY(m.isVisible());
-    // The new user's permissions, not the last one's.
+    // The new user's permissions and name, not the last one's.
     QVERIFY(visible(m, "Image3"));
     QVERIFY(!visible(m, "Image7"));
+    QCOMPARE(quien->text(), QString("Usuario: Mostrador"));
 }
 
 namespace {

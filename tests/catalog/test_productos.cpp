@@ -1,3 +1,4 @@
+#include <QApplication>
 // "Productos": the product counter, the years, deletions, permissions, the search
 // purpose, the similar fitments and the photo window.
 #include <QCheckBox>
@@ -127,27 +128,46 @@ void TestProductos::agregaConElContador() {
 }
 
 void TestProductos::faltanDatos_data() {
-    QTest::addColumn<QString>("vaciar");
-    QTest::newRow("parte en blanco") << "txtparte";
-    QTest::newRow("costo") << "txtcosto";
-    QTest::newRow("precio") << "txtprecio";
-    QTest::newRow("años") << "txtanos";
-    QTest::newRow("familia") << "cmbfamilia";
-    QTest::newRow("marca") << "cmbmarca";
-    QTest::newRow("modelo") << "cmbmodelo";
+    QTest::addColumn<QStringList>("vaciar");
+    QTest::addColumn<QString>("nombrados");  // as the message names them
+    QTest::newRow("parte en blanco") << QStringList{"txtparte"} << "Parte";
+    QTest::newRow("costo") << QStringList{"txtcosto"} << "Costo";
+    QTest::newRow("precio") << QStringList{"txtprecio"} << "Precio";
+    QTest::newRow("años") << QStringList{"txtanos"} << QString::fromUtf8("Años");
+    QTest::newRow("familia") << QStringList{"cmbfamilia"} << "Familia";
+    QTest::newRow("marca (sin ella no hay modelo)") << QStringList{"cmbmarca"} << "Marca, Modelo";
+    QTest::newRow("modelo") << QStringList{"cmbmodelo"} << "Modelo";
+    QTest::newRow("varios, en el orden de la pantalla")
+        << QStringList{"txtprecio", "cmbfamilia", "txtparte"} << "Parte, Familia, Precio";
 }
 
+// The message names every field left empty, and the first of them gets the focus.
 void TestProductos::faltanDatos() {
-    QFETCH(QString, vaciar);
+    QFETCH(QStringList, vaciar);
+    QFETCH(QString, nombrados);
     TFrmProductos p;
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
     control<QPushButton>(&p, "BtnAdd")->click();
     llenar(&p);
-    if (auto* c = p.findChild<QComboBox*>(vaciar))
-        c->setCurrentIndex(-1);
-    else
-        control<QLineEdit>(&p, vaciar)->setText("   ");
+    for (const QString& v : vaciar) {
+        if (auto* c = p.findChild<QComboBox*>(v))
+            c->setCurrentIndex(-1);
+        else
+            control<QLineEdit>(&p, v)->setText("   ");
+    }
     control<QPushButton>(&p, "BitBtn3")->click();
-    QCOMPARE(t->guion.mostrados, QStringList{"Faltan datos importantes, gracias"});
+    QCOMPARE(t->guion.mostrados, QStringList{"Faltan datos importantes: " + nombrados + ", gracias"});
+    const QString primero = nombrados.section(", ", 0, 0);
+    const QHash<QString, QString> campo = {{"Parte", "txtparte"},     {"Costo", "txtcosto"},
+                                           {"Precio", "txtprecio"},   {QString::fromUtf8("Años"), "txtanos"},
+                                           {"Familia", "cmbfamilia"}, {"Marca", "cmbmarca"},
+                                           {"Modelo", "cmbmodelo"}};
+    QTRY_VERIFY(QApplication::focusWidget());
+    QWidget* foco = QApplication::focusWidget();
+    QVERIFY2(foco->objectName() == campo.value(primero) ||
+                 (foco->parentWidget() && foco->parentWidget()->objectName() == campo.value(primero)),
+             qPrintable(foco->objectName()));
     QCOMPARE(p.modo(), TFrmProductos::Modo::Agregando);
     QCOMPARE(consecutivo(), 3);  // no number is taken
 }

@@ -53,6 +53,7 @@ void TestProveedores::agregaConDatosBancarios() {
     for (const auto& d : datos) control<QLineEdit>(&p, d.first)->setText(d.second);
     control<QPushButton>(&p, "BitBtn5")->click();
     QVERIFY(!p.editando());
+    QCOMPARE(t->guion.mostrados, QStringList{"El proveedor ha sido guardado, gracias"});
     db::Consulta q("select * from tblcat_proveedores where Id = :id");
     q.bind("id", p.idActual()).abrir();
     QCOMPARE(q.texto("Nombre"), QString::fromUtf8("Refacciones Peña"));

@@ -477,6 +477,19 @@ class TestFacturacion : public QObject {
         QCOMPARE(pet["parametros"].toObject()["UUID"].toString(), uuid);
         QCOMPARE(c.t.guion.mostrados.last(),
                  QString("Factura enviada correctamente al correo: nuevo@bajio.mx"));
+
+        // With the keys taken away, the mail is not asked for: the screen says the keys are
+        // missing and where they are set, not a connection error.
+        config::guardarClaves({});
+        const auto pedidos = p_.peticiones().size();
+        f.LstFacturas->setCurrentRow(0);
+        f.BitBtn5->click();
+        const QString dicho = c.t.guion.mostrados.last();
+        QVERIFY2(dicho.startsWith(QString::fromUtf8("Faltan las claves del proveedor de facturación")),
+                 qPrintable(dicho));
+        QVERIFY2(dicho.contains("\"Configuración Claves\""), qPrintable(dicho));
+        QVERIFY2(!dicho.contains("FEL"), qPrintable(dicho));
+        QCOMPARE(p_.peticiones().size(), pedidos);  // nothing was sent
     }
 
     void respuestaInutilizableNoSeRegistra_data() {

@@ -1,5 +1,7 @@
+#include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <functional>
 
@@ -29,6 +31,7 @@ class TestCancelaciones : public QObject {
     void rechazos();
     void cancelaUnSoloProducto();
     void elContadorNoRetrocede();
+    void columnasCompletasSinDesplazarDeLado();
     void unFalloDejaTodoComoEstaba_data();
     void unFalloDejaTodoComoEstaba();
 };
@@ -201,6 +204,43 @@ void TestCancelaciones::cancelaUnSoloProducto() {
         b);
     QCOMPARE(fotografiasInventario(), fotos + 1);
     QVERIFY(rpt::prueba::impresos().isEmpty());  // no receipt for one line
+}
+
+// The lines of a sale with product number 1000000, a long brand and model and a long part
+// name: every column but the part's name shows its values whole, and the grid does not
+// scroll sideways (the part's name takes the room left).
+void TestCancelaciones::columnasCompletasSinDesplazarDeLado() {
+    TiendaDePrueba t(true);
+    db::ejecutar("update tblctrl_consecutivos set IdProductos = 999999");
+    const int marca = t.marca("MERCEDES BENZ");
+    const int modelo = t.modelo(marca, "SPRINTER 311 CDI");
+    const int p = t.producto("JUEGO DE BALATAS DELANTERAS CERAMICAS CON SENSOR DE DESGASTE", 12345.67, 0, 10,
+                             marca, modelo);
+    QCOMPARE(p, 1000000);
+    const int venta = ventaGuardada(kHoy, {{p, 1, 12345.67}});
+    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmCancelacionesVentas* d) {
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        elegir(control<QTableView>(d, "DBGrid1"), venta);
+        auto* lineas = control<QTableView>(d, "DBGrid2");
+        QTRY_COMPARE(lineas->horizontalScrollBar()->maximum(), 0);
+        QAbstractItemModel* m = lineas->model();
+        QCOMPARE(m->index(0, 0).data().toString(), QString("1000000"));
+        int suma = 0;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            suma += lineas->columnWidth(c);
+            if (m->headerData(c, Qt::Horizontal).toString() == "Parte") continue;
+            const QString texto = m->index(0, c).data().toString();
+            // As wide as the grid's own measure of the value shown whole.
+            QStyleOptionViewItem opcion;
+            opcion.font = lineas->font();
+            opcion.fontMetrics = lineas->fontMetrics();
+            const int entero = lineas->itemDelegate()->sizeHint(opcion, m->index(0, c)).width();
+            QVERIFY2(lineas->columnWidth(c) >= entero,
+                     qPrintable(QString("%1: %2 de ancho").arg(texto).arg(lineas->columnWidth(c))));
+        }
+        QVERIFY(suma <= lineas->viewport()->width());
+    });
 }
 
 void TestCancelaciones::elContadorNoRetrocede() {

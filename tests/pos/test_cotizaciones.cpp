@@ -17,8 +17,6 @@
 namespace {
 const QString kSinProductos = "No hay productos seleccionados en la pantalla de ventas, gracias";
 const QString kSelecciona = "Por favor selecciona una cotización de la lista, gracias";
-const QString kQuitarTodos =
-    "¿Estas seguro de querer borrar todos los productos seleccionados en la ventana de ventas?";
 
 // A small store: two parts for one vehicle (their stock moves with the ticket) and one
 // without brand or model (its stock never moves).
@@ -192,7 +190,12 @@ void TestCotizaciones::guardarPreguntaSiQuitarLosProductos() {
             control<QPushButton>(d, "BitBtn5")->click();
     });
     QCOMPARE(r, int(QDialog::Accepted));
-    QCOMPARE(m.t.guion.mostrados, (QStringList{"La cotización ha sido guardada, gracias", kQuitarTodos}));
+    // One question, which says the quotation is stored and what each answer does to the
+    // ticket (nothing about deleting).
+    QCOMPARE(m.t.guion.mostrados, QStringList{pos::kCotizacionGuardada});
+    QCOMPARE(m.t.guion.preguntas, QStringList{pos::kCotizacionGuardada});
+    QVERIFY(pos::kCotizacionGuardada.startsWith("La cotización ha sido guardada"));
+    QVERIFY(!pos::kCotizacionGuardada.contains("borrar"));
 
     db::Consulta h("select * from tblctrl_saldoscotizaciones");
     h.abrir();
@@ -271,8 +274,8 @@ void TestCotizaciones::abreUnaCotizacionASusPrecios() {
                                           {m.linea(m.balata, 3, 95.25), m.linea(m.grasa, 1, 24, "Uso Org.")});
     reloj::fijar(QDateTime(QDate(2026, 1, 10), QTime(17, 5)));
     // The stored total is the sum of the lines' amounts to the cent.
-    QCOMPARE(Money::fromVariant(db::valorUnico("select Total from tblctrl_saldoscotizaciones where Id = :i",
-                                               {{"i", id}})),
+    QCOMPARE(Money::fromVariant(
+                 db::valorUnico("select Total from tblctrl_saldoscotizaciones where Id = :i", {{"i", id}})),
              Money::fromUnits(3097500));
     const int centavos = pos::guardarCotizacion("Centavos", 0, {m.linea(m.grasa, 3, 11.5115)});
     QCOMPARE(Money::fromVariant(db::valorUnico("select Total from tblctrl_saldoscotizaciones where Id = :i",

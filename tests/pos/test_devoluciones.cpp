@@ -1,4 +1,5 @@
 #include <QAbstractItemModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -22,6 +23,7 @@ class TestDevoluciones : public QObject {
     Q_OBJECT
   private slots:
     void listaLasVentasDeOtrosDias();
+    void listaVaciaDiceQueSoloSeDevuelvenDiasAnteriores();
     void devuelveUnaVentaDeContado();
     void devuelveUnaVentaACreditoSinPagos();
     void rechazaCreditoConPagos();
@@ -46,6 +48,38 @@ void TestDevoluciones::listaLasVentasDeOtrosDias() {
         auto* lineas = control<QTableView>(d, "DBGrid2");
         QCOMPARE(columna(lineas, 0), QStringList{QString::number(p)});
         QCOMPARE(columna(lineas, 2), QStringList{"Balata"});
+    });
+}
+
+// A store's first day: today's sales are not listed, and the screen says why; the columns
+// are titled in Spanish, not with the tables' names.
+void TestDevoluciones::listaVaciaDiceQueSoloSeDevuelvenDiasAnteriores() {
+    TiendaDePrueba t(true);
+    const int p = t.producto("Balata", 100);
+    ventaGuardada(QDateTime(QDate(2026, 1, 10), QTime(9, 0, 0)), {{p, 1, 100}});
+    enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) {
+        d->show();
+        QCOMPARE(control<QTableView>(d, "DBGrid1")->model()->rowCount(), 0);
+        auto* aviso = control<QLabel>(d, "LblSinVentas");
+        QVERIFY(aviso->isVisible());
+        QVERIFY2(aviso->text().contains(QString::fromUtf8("días anteriores")), qPrintable(aviso->text()));
+        QVERIFY2(aviso->text().contains(QString::fromUtf8("«Cancelación»")), qPrintable(aviso->text()));
+        for (const char* g : {"DBGrid1", "DBGrid2"}) {
+            QAbstractItemModel* m = control<QTableView>(d, g)->model();
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QString titulo = m->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(titulo[0].isUpper(), qPrintable(titulo));
+                for (const char* crudo : {"TipoIVA", "Credito", "Iva", "ano", "Id"})
+                    QVERIFY2(titulo != crudo, qPrintable(titulo));
+            }
+        }
+    });
+    // With a sale of an earlier day the note goes.
+    ventaGuardada(kSemanaPasada, {{p, 1, 100}});
+    enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) {
+        d->show();
+        QCOMPARE(control<QTableView>(d, "DBGrid1")->model()->rowCount(), 1);
+        QVERIFY(!control<QLabel>(d, "LblSinVentas")->isVisible());
     });
 }
 

@@ -147,11 +147,24 @@ void TestPago::aceptarGuardaUnaVez() {
     // The main window's status line is told what was stored and the change given.
     const int venta = db::valorUnico("select max(Id) from tblctrl_saldosventas").toInt();
     QCOMPARE(avisos::ultimo(), QString::fromUtf8("Venta No. %1 guardada — Cambio: $20.00").arg(venta));
+    // The sales screen shows the change large where the total goes, until the next sale's
+    // first line.
+    auto* cambio = control<QLabel>(c.v.get(), "LblCambio");
+    QCOMPARE(c.v->textoCambio(), QString("$20.00"));
+    QVERIFY(!cambio->isHidden());
+    QVERIFY(control<QLabel>(c.v.get(), "LblTotal")->isHidden());
+    QCOMPARE(control<QLabel>(c.v.get(), "LblCaptionTotal")->text(), QString("Cambio:"));
+    QCOMPARE(cambio->font().pixelSize(), control<QLabel>(c.v.get(), "LblTotal")->font().pixelSize());
+    c.v->ActualizarPartes();  // a search alone does not start the next sale
+    QVERIFY(!cambio->isHidden());
     // Dollars handed over last time stay in the box; pesos start again from zero.
     c.t.guion.limpiar();
     control<QLineEdit>(c.v.get(), "TxtDescripcion")->clear();
     control<QLineEdit>(c.v.get(), "TxtDescripcion")->setText("PIEZA");
     QTest::keyClick(control<QLineEdit>(c.v.get(), "TxtCantidad"), Qt::Key_Return);
+    QVERIFY(cambio->isHidden());
+    QVERIFY(!control<QLabel>(c.v.get(), "LblTotal")->isHidden());
+    QCOMPARE(control<QLabel>(c.v.get(), "LblCaptionTotal")->text(), QString("Total:"));
     QString pesos;
     c.pagar([&](TFrmPago* p) {
         pesos = control<QLineEdit>(p, "Edit1")->text();

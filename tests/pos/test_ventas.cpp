@@ -9,6 +9,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <QAbstractItemDelegate>
+
 #include "TestSupport.h"
 #include "app/Main.h"
 #include "catalog/BuscaCliente.h"
@@ -36,12 +38,15 @@ class TestVentas : public QObject {
     void textoTecleadoNoRompeLaConsulta();
     void marcaLlenaModelosYModeloFiltra();
     void modeloSinMarcaOfreceTodos();
+    void filtrosSinCoincidenciaSeNombranYF8LosQuita_data();
+    void filtrosSinCoincidenciaSeNombranYF8LosQuita();
     void modelosDeIgualNombre();
     void renglonesNaranjaSinExistencia();
     void ubicacionMonedaEInfo();
     void teclasDeFuncionPulsanSusBotones_data();
     void teclasDeFuncionPulsanSusBotones();
     void listaDaElAnchoALaParte();
+    void columnasMuestranSusValoresMasAnchos();
     void teclado_data();
     void teclado();
     void clienteDeDescuento();
@@ -278,6 +283,85 @@ void TestVentas::marcaLlenaModelosYModeloFiltra() {
     QCOMPARE(p.filas(), 0);
 }
 
+void TestVentas::filtrosSinCoincidenciaSeNombranYF8LosQuita_data() {
+    QTest::addColumn<QString>("modelo");
+    QTest::addColumn<QString>("ano");
+    QTest::addColumn<QString>("familia");
+    QTest::addColumn<QString>("descripcion");
+    QTest::addColumn<QStringList>("nombrados");
+    QTest::addColumn<QStringList>("despues");  // what the description alone finds
+    const QStringList balatas{"BALATA FIESTA", "BALATA TSURU"};
+    QTest::newRow("modelo y descripcion")
+        << "FIESTA"
+        << ""
+        << ""
+        << "TSURU" << QStringList{"Marca FORD", "Modelo FIESTA", "«TSURU»"} << QStringList{"BALATA TSURU"};
+    QTest::newRow("modelo y año") << "TSURU"
+                                  << "1999"
+                                  << ""
+                                  << "BALATA" << QStringList{"Modelo TSURU", QString::fromUtf8("Año 1999")}
+                                  << balatas;
+    QTest::newRow("familia") << ""
+                             << ""
+                             << "SUSPENSION"
+                             << "BALATA" << QStringList{"Familia SUSPENSION"} << balatas;
+}
+
+// The filters that together match nothing are named over the empty list, with the key
+// that clears them; F8 clears brand, model, year and family, keeps the description and
+// lists what it finds alone.
+void TestVentas::filtrosSinCoincidenciaSeNombranYF8LosQuita() {
+    QFETCH(QString, modelo);
+    QFETCH(QString, ano);
+    QFETCH(QString, familia);
+    QFETCH(QString, descripcion);
+    QFETCH(QStringList, nombrados);
+    QFETCH(QStringList, despues);
+    Pantalla p;
+    const int nisan = p.t.marca("NISAN");
+    const int ford = p.t.marca("FORD");
+    const int tsuru = p.t.modelo(nisan, "TSURU");
+    const int fiesta = p.t.modelo(ford, "FIESTA");
+    const int frenos = p.t.familia("FRENOS");
+    p.t.familia("SUSPENSION");
+    p.anoDesplegado(p.t.producto("BALATA TSURU", 1, 0, 5, nisan, tsuru, frenos), "2000 2001 2002");
+    p.anoDesplegado(p.t.producto("BALATA FIESTA", 1, 0, 5, ford, fiesta, frenos), "2005 2006");
+    TFrmVentas& v = p.abrir();
+    v.resize(900, 600);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    auto* marcas = control<QComboBox>(&v, "CmbMarcas");
+    auto* modelos = control<QComboBox>(&v, "CmbModelos");
+    auto* familias = control<QComboBox>(&v, "CmbFamilias");
+    auto* descripcion_ = control<QLineEdit>(&v, "TxtDescripcion");
+    auto* aviso = control<QLabel>(&v, "LblSinResultados");
+    if (!modelo.isEmpty()) {
+        marcas->setCurrentIndex(marcas->findText(modelo == "TSURU" ? "NISAN" : "FORD"));
+        modelos->setCurrentIndex(modelos->findText(modelo));
+    }
+    if (!familia.isEmpty()) familias->setCurrentIndex(familias->findText(familia));
+    control<QLineEdit>(&v, "TxtAno")->setText(ano);
+    descripcion_->setText(descripcion);
+    QCOMPARE(p.filas(), 0);
+    QVERIFY(aviso->isVisible());
+    for (const QString& n : nombrados) QVERIFY2(aviso->text().contains(n), qPrintable(aviso->text()));
+    QVERIFY2(aviso->text().contains("F8"), qPrintable(aviso->text()));
+    // Over the list, inside it.
+    QVERIFY(aviso->parentWidget()->rect().contains(aviso->geometry()));
+
+    descripcion_->setFocus();
+    QTRY_VERIFY(descripcion_->hasFocus());
+    QTest::keyClick(descripcion_, Qt::Key_F8);
+    QCOMPARE(marcas->currentText(), QString());
+    QCOMPARE(modelos->currentText(), QString());
+    QCOMPARE(familias->currentText(), QString());
+    QCOMPARE(control<QLineEdit>(&v, "TxtAno")->text(), QString());
+    QCOMPARE(descripcion_->text(), descripcion);
+    QCOMPARE(p.partes(), despues);
+    QVERIFY(!aviso->isVisible());
+    QVERIFY(descripcion_->hasFocus());
+}
+
 void TestVentas::modeloSinMarcaOfreceTodos() {
     Pantalla p;
     const int nisan = p.t.marca("NISAN");
@@ -378,7 +462,7 @@ void TestVentas::teclasDeFuncionPulsanSusBotones_data() {
     QTest::newRow("F9 Reimprimir") << int(Qt::Key_F9) << "BitBtn8";
 }
 
-// From any field of the screen; the key is named in the button's hint.
+// From any field of the screen; the key is named on the button and in its hint.
 void TestVentas::teclasDeFuncionPulsanSusBotones() {
     QFETCH(int, tecla);
     QFETCH(QString, boton);
@@ -390,6 +474,7 @@ void TestVentas::teclasDeFuncionPulsanSusBotones() {
     auto* b = control<QPushButton>(&v, boton);
     const QString nombre = QKeySequence(tecla).toString(QKeySequence::NativeText);
     QVERIFY2(b->toolTip().endsWith("(" + nombre + ")"), qPrintable(b->toolTip()));
+    QVERIFY2(b->text().endsWith(" (" + nombre + ")"), qPrintable(b->text()));
     int pulsado = 0;
     connect(b, &QPushButton::clicked, &v, [&] { ++pulsado; });
     auto* descripcion = control<QLineEdit>(&v, "TxtDescripcion");
@@ -425,6 +510,42 @@ void TestVentas::listaDaElAnchoALaParte() {
     QVERIFY(grid->columnWidth(2) >= grid->fontMetrics().horizontalAdvance("Cant.") + 8);
 }
 
+// Product number 1000000, a long brand and model, a price in the thousands: each shows whole
+// in the product list and the ticket, the part's name taking what is left.
+void TestVentas::columnasMuestranSusValoresMasAnchos() {
+    Pantalla p;
+    db::ejecutar("update tblctrl_consecutivos set IdProductos = 999999");
+    const int marca = p.t.marca("MERCEDES BENZ");
+    const int modelo = p.t.modelo(marca, "GRAND CHEROKEE");
+    const int id = p.t.producto("BALATA", 12345.67, 0, 9999, marca, modelo);
+    QCOMPARE(id, 1000000);
+    TFrmVentas& v = p.abrir();
+    v.resize(1024, 600);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    control<QLineEdit>(&v, "TxtDescripcion")->setText("BALATA");
+    QCOMPARE(p.filas(), 1);
+    p.lista()->setCurrentIndex(p.lista()->model()->index(0, 0));
+    v.AgregarProducto();
+    auto entero = [](QTableView* t, const QModelIndex& i) {
+        QStyleOptionViewItem o;
+        o.font = t->font();
+        o.fontMetrics = t->fontMetrics();
+        return t->itemDelegate()->sizeHint(o, i).width();
+    };
+    QTableView* l = p.lista();
+    for (int c = 0; c < l->model()->columnCount(); ++c) {
+        if (c == 1) continue;  // "Parte" takes the rest
+        const QModelIndex i = l->model()->index(0, c);
+        QVERIFY2(l->columnWidth(c) >= entero(l, i), qPrintable(i.data().toString()));
+    }
+    auto* ticket = control<QTableWidget>(&v, "Grid");
+    for (int c : {1, 4, 5, 7, 8}) {  // clave, marca, modelo, precio, importe
+        const QModelIndex i = ticket->model()->index(1, c);
+        QVERIFY2(ticket->columnWidth(c) >= entero(ticket, i), qPrintable(i.data().toString()));
+    }
+}
+
 void TestVentas::teclado_data() {
     QTest::addColumn<QString>("desde");
     QTest::addColumn<int>("tecla");
@@ -438,6 +559,11 @@ void TestVentas::teclado_data() {
     QTest::newRow("modelo enter") << "CmbModelos" << int(Qt::Key_Return) << "TxtAno";
     QTest::newRow("ano abajo") << "TxtAno" << int(Qt::Key_Down) << "prodsgrid";
     QTest::newRow("ano izquierda") << "TxtAno" << int(Qt::Key_Left) << "CmbModelos";
+    // F6 reaches the code box from anywhere, the lists included.
+    QTest::newRow("F6 desde marca") << "CmbMarcas" << int(Qt::Key_F6) << "txtcodigo";
+    QTest::newRow("F6 desde descripcion") << "TxtDescripcion" << int(Qt::Key_F6) << "txtcodigo";
+    QTest::newRow("F6 desde lista") << "prodsgrid" << int(Qt::Key_F6) << "txtcodigo";
+    QTest::newRow("F6 desde ticket") << "Grid" << int(Qt::Key_F6) << "txtcodigo";
     QTest::newRow("descripcion abajo") << "TxtDescripcion" << int(Qt::Key_Down) << "prodsgrid";
     QTest::newRow("descripcion izquierda") << "TxtDescripcion" << int(Qt::Key_Left) << "CmbModelos";
     QTest::newRow("codigo abajo") << "txtcodigo" << int(Qt::Key_Down) << "prodsgrid";

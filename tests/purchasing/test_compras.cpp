@@ -84,6 +84,8 @@ class TestCompras : public QObject {
     void productoInexistenteOfreceDarloDeAlta();
     void borrarYBorrarTodo();
     void procesarCompra();
+    void folioDeFacturaConLetras_data();
+    void folioDeFacturaConLetras();
     void procesarRechazado_data();
     void procesarRechazado();
     void lasLineasSobrevivenAlCierreYSonDeLaEstacion();
@@ -350,6 +352,46 @@ void TestCompras::borrarYBorrarTodo() {
     QCOMPARE(control<QLabel>(&f, "LblTotal")->text(), formato::moneda(0.0));
 }
 
+void TestCompras::folioDeFacturaConLetras_data() {
+    QTest::addColumn<bool>("credito");
+    QTest::addColumn<QString>("factura");
+    QTest::addColumn<bool>("aviso");
+    QTest::newRow("contado con letras") << false << "FAC-1001" << false;
+    QTest::newRow("crédito con letras") << true << "FAC-1001" << true;
+    QTest::newRow("crédito con número") << true << "1001" << false;
+}
+
+// A supplier's folio with letters is kept as written on a cash purchase; on a credit
+// purchase, which keeps the invoice as the number of the debt, the rule is said beside the
+// box while it is typed, before "Procesar Compra".
+void TestCompras::folioDeFacturaConLetras() {
+    QFETCH(bool, credito);
+    QFETCH(QString, factura);
+    QFETCH(bool, aviso);
+    Tienda s;
+    TFrmCompras f;
+    f.show();
+    capturar(f, "BAL-100", "3", "12.5", "99");
+    control<QCheckBox>(&f, "chkcredito")->setChecked(credito);
+    proveedorYFactura(f, factura);
+    auto* etiqueta = control<QLabel>(&f, "LblAvisoFactura");
+    QCOMPARE(etiqueta->isVisible(), aviso);
+    if (aviso)
+        QVERIFY2(etiqueta->text().contains(QString::fromUtf8("números")), qPrintable(etiqueta->text()));
+    // Unticking credit takes the note away.
+    control<QCheckBox>(&f, "chkcredito")->setChecked(false);
+    QVERIFY(!etiqueta->isVisible());
+    control<QCheckBox>(&f, "chkcredito")->setChecked(credito);
+    s.t.guion.respuestas = {true};
+    control<QPushButton>(&f, "BitBtn2")->click();
+    if (aviso) {
+        QCOMPARE(fixture::contar("select count(*) from tblctrl_saldoscompras"), 0);
+        return;
+    }
+    QCOMPARE(fixture::contar("select count(*) from tblctrl_saldoscompras"), 1);
+    QCOMPARE(db::valorUnico("select Factura from tblctrl_kardexcompras").toString(), factura);
+}
+
 void TestCompras::procesarCompra() {
     Tienda s;
     TFrmCompras f;
@@ -366,6 +408,11 @@ void TestCompras::procesarCompra() {
     QCOMPARE(s.t.guion.preguntas, QStringList{"¿Estas seguro de querer guardar la compra?"});
     QCOMPARE(s.t.existencia(s.balata), 13.0);
     QCOMPARE(fixture::contar("select count(*) from tblctrl_saldoscompras"), 1);
+    // The purchase stored is said in words.
+    QCOMPARE(
+        s.t.guion.mostrados.last(),
+        QString::fromUtf8("La compra No. %1 ha sido guardada y su mercancía sumada a la existencia, gracias")
+            .arg(db::valorUnico("select max(Id) from tblctrl_saldoscompras").toInt()));
     QCOMPARE(db::valorUnico("select FechaVencimiento from tblctrl_cuentasxpagar").toString(),
              QString("2026-01-23 17:05:00"));
     const auto impresos = rpt::prueba::impresos();
@@ -453,6 +500,10 @@ void TestCompras::guardarYAbrirDesdeLaPantalla() {
     QVERIFY(!nombre->isVisible());
     QCOMPARE(compras::contarLineas(f.estacion()), 0);
     QCOMPARE(compras::nombresGuardados(), QStringList{"PEDIDO NORTE"});
+    QCOMPARE(
+        s.t.guion.mostrados.last(),
+        QString::fromUtf8(
+            "La compra quedó guardada como «PEDIDO NORTE»; se termina después con «Abrir Compra», gracias"));
     // Supplier, invoice and percentages stay on screen after saving.
     QCOMPARE(control<QLineEdit>(&f, "txtfactura")->text(), QString("F-9"));
 
