@@ -185,6 +185,23 @@ void guardarTienda40(const Tienda40& t) {
     tr.confirmar();
 }
 
+DestinoTimbrado40 destinoTimbrado40(const QSqlDatabase& db) {
+    DestinoTimbrado40 d;
+    d.url = valorCfg(db, esquema::kCfgUrlTimbrado40).trimmed();
+    d.usuario = valorCfg(db, esquema::kCfgUsuarioTimbrado40).trimmed();
+    d.conContrasena = !valorCfg(db, esquema::kCfgContrasenaTimbrado40).isEmpty();
+    return d;
+}
+
+void guardarDestinoTimbrado40(const QString& url, const QString& usuario, const QString& contrasenaNueva) {
+    db::Transaccion tr;
+    config::escribir(esquema::kCfgUrlTimbrado40, url.trimmed());
+    config::escribir(esquema::kCfgUsuarioTimbrado40, usuario.trimmed());
+    if (!contrasenaNueva.isEmpty())
+        config::escribir(esquema::kCfgContrasenaTimbrado40, secreto::cifrar(contrasenaNueva));
+    tr.confirmar();
+}
+
 Folio40 tomarFolio40(const QSqlDatabase& db) {
     db::Transaccion t(db);
     Folio40 f;

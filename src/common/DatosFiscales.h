@@ -45,6 +45,18 @@ QString errorTienda40(const Tienda40& t);
 // errorTienda40 (falla::Entrada with its text when refused). The RFC is not written.
 void guardarTienda40(const Tienda40& t);
 
+// Where 4.0 invoices are stamped: the provider's address and user, and whether a password
+// is kept (the password itself is never read back to a screen).
+struct DestinoTimbrado40 {
+    QString url;
+    QString usuario;
+    bool conContrasena = false;
+};
+DestinoTimbrado40 destinoTimbrado40(const QSqlDatabase& db = db::cnn());
+// Writes the address and user in one transaction; the password only when one is typed
+// (empty keeps the one kept), encrypted with this PC's key, never in clear.
+void guardarDestinoTimbrado40(const QString& url, const QString& usuario, const QString& contrasenaNueva);
+
 // The next folio of 4.0 invoices, taken atomically (the store's writing lock): two stations
 // never receive the same one. Joins the caller's transaction when one is open, so that a
 // folio taken by an invoice that is rolled back is given again.

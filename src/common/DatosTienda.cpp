@@ -144,6 +144,24 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     BtnCargarCertificado->setAutoDefault(false);
     fc->addRow(QString(), BtnCargarCertificado);
     f40->addWidget(csd);
+    auto* prov = new QGroupBox(QString::fromUtf8("Proveedor de timbrado 4.0"), this);
+    prov->setObjectName("GrpProveedor40");
+    auto* fp = new QFormLayout(prov);
+    auto texto40 = [&](const char* nombre) {
+        auto* e = new QLineEdit(prov);
+        e->setObjectName(nombre);
+        ZUMUtils::colorearFoco(e);
+        return e;
+    };
+    TxtUrlTimbrado40 = texto40("TxtUrlTimbrado40");
+    TxtUrlTimbrado40->setPlaceholderText("https://...");
+    fp->addRow(QString::fromUtf8("Dirección:"), TxtUrlTimbrado40);
+    TxtUsuarioTimbrado40 = texto40("TxtUsuarioTimbrado40");
+    fp->addRow("Usuario:", TxtUsuarioTimbrado40);
+    TxtContrasenaTimbrado40 = texto40("TxtContrasenaTimbrado40");
+    TxtContrasenaTimbrado40->setEchoMode(QLineEdit::Password);
+    fp->addRow(QString::fromUtf8("Contraseña:"), TxtContrasenaTimbrado40);
+    f40->addWidget(prov);
     f40->addStretch(1);
 
     QVBoxLayout* f32 = pagina(QString::fromUtf8("Facturación 3.2 y soporte"));
@@ -180,6 +198,13 @@ void TFrmDatosTienda::FormActivate() {
     TxtFolio40->setText(QString::number(t.siguienteFolio));
     CmbVersionFacturas->setCurrentIndex(qMax(0, CmbVersionFacturas->findData(t.version)));
     mostrarCertificado();
+    const fiscal::DestinoTimbrado40 p = fiscal::destinoTimbrado40();
+    TxtUrlTimbrado40->setText(p.url);
+    TxtUsuarioTimbrado40->setText(p.usuario);
+    // The kept password is never shown; typing one replaces it.
+    TxtContrasenaTimbrado40->clear();
+    TxtContrasenaTimbrado40->setPlaceholderText(
+        p.conContrasena ? QString::fromUtf8("(guardada; escribe otra para cambiarla)") : QString());
     TabsDatos->setCurrentIndex(0);
     campos_.value(config::NombreTienda)->setFocus();
 }
@@ -283,7 +308,10 @@ void TFrmDatosTienda::BtnGuardarClick() {
     for (auto it = campos_.cbegin(); it != campos_.cend(); ++it)
         config::escribir(it.key(), it.value()->text().trimmed());
     fiscal::guardarTienda40(f);
+    fiscal::guardarDestinoTimbrado40(TxtUrlTimbrado40->text(), TxtUsuarioTimbrado40->text(),
+                                     TxtContrasenaTimbrado40->text());
     t.confirmar();
+    TxtContrasenaTimbrado40->clear();
     ui::mensaje("Cambios Guardados!", this);
     accept();
 }

@@ -29,6 +29,7 @@ class TFrmDatosTienda : public QDialog {
     // The certificate (CSD): number and validity as loaded, and "Cargar certificado".
     QLabel *LblNoCertificado, *LblVigenciaCertificado;
     QPushButton* BtnCargarCertificado;
+    QLineEdit *TxtUrlTimbrado40, *TxtUsuarioTimbrado40, *TxtContrasenaTimbrado40;
 
     void FormActivate();  // reads every value afresh
     void BtnGuardarClick();

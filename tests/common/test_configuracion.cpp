@@ -44,6 +44,7 @@ class TestConfiguracion : public QObject {
     void encabezadoSaleDeLosDatosDeLaTienda();
     void dialogoDatosTienda();
     void dialogoDatosTiendaSoloConPermiso();
+    void proveedorDeTimbrado40SeGuardaCifrado();
 };
 
 void TestConfiguracion::tipoDeFactura_data() {
@@ -146,7 +147,7 @@ void TestConfiguracion::actualizacionAgregaLosDatosDeLaTienda() {
     QCOMPARE(db::valorUnico("select count(*) from tbl_app_configuracion where Id between 75 and 87").toInt(),
              13);
     QCOMPARE(config::valor(config::RfcTienda), QString("PROPIO010101"));  // a value of the store's kept
-    QCOMPARE(config::valor(config::LugarCFDI), QString());  // no one else's data in a store
+    QCOMPARE(config::valor(config::LugarCFDI), QString());                // no one else's data in a store
     QCOMPARE(config::valor(config::TiempoEspera), QString("60"));
     QCOMPARE(db::valorUnico("select Padre from tblctrl_modulos where Id = 63").toInt(), 40);
     QVERIFY(sesion::TienePermiso(1, 63));   // the administrator
@@ -217,6 +218,41 @@ void TestConfiguracion::dialogoDatosTienda() {
              QString("https://timbrado.example.mx/ConexionRemotaCFDI32/ConexionRemota32.asmx"));
     QCOMPARE(config::servicio().segundos, 45);
     QCOMPARE(encabezado(195.9).first(), QString("Refaccionaria O'Higgins & Hijos"));
+}
+
+void TestConfiguracion::proveedorDeTimbrado40SeGuardaCifrado() {
+    TiendaDePrueba t(true);
+    TFrmDatosTienda* d = dialogos().DatosTienda;
+    QStringList marcadores;
+    auto guardar = [&](const QString& url, const QString& usuario, const QString& contrasena) {
+        t.guion.dialogo = [&, url, usuario, contrasena](QDialog* dlg) {
+            auto* pw = control<QLineEdit>(dlg, "TxtContrasenaTimbrado40");
+            QVERIFY2(pw->text().isEmpty(), "a kept password is never shown");
+            marcadores << pw->placeholderText();
+            control<QLineEdit>(dlg, "TxtUrlTimbrado40")->setText(url);
+            control<QLineEdit>(dlg, "TxtUsuarioTimbrado40")->setText(usuario);
+            pw->setText(contrasena);
+            control<QPushButton>(dlg, "BtnGuardar")->click();
+            return dlg->result();
+        };
+        QVERIFY(d->abrir());
+    };
+    guardar(" https://timbra.example.mx/api ", "tienda01", QString::fromUtf8("Señal$2026"));
+    QCOMPARE(guardado(esquema::kCfgUrlTimbrado40), QString("https://timbra.example.mx/api"));
+    QCOMPARE(guardado(esquema::kCfgUsuarioTimbrado40), QString("tienda01"));
+    const QString cifrada = guardado(esquema::kCfgContrasenaTimbrado40);
+    QVERIFY(secreto::estaCifrado(cifrada));
+    QVERIFY(!cifrada.contains(QString::fromUtf8("Señal")));
+    QString claro;
+    QVERIFY(secreto::descifrar(cifrada, &claro));
+    QCOMPARE(claro, QString::fromUtf8("Señal$2026"));
+    // Saved again without typing a password: the kept one stays.
+    guardar("https://timbra.example.mx/api", "tienda02", QString());
+    QCOMPARE(guardado(esquema::kCfgUsuarioTimbrado40), QString("tienda02"));
+    QCOMPARE(guardado(esquema::kCfgContrasenaTimbrado40), cifrada);
+    QCOMPARE(marcadores.size(), 2);
+    QVERIFY(marcadores[0].isEmpty());
+    QVERIFY(!marcadores[1].isEmpty());
 }
 
 void TestConfiguracion::dialogoDatosTiendaSoloConPermiso() {
