@@ -227,8 +227,8 @@ void TestConfiguracion::proveedorDeTimbrado40SeGuardaCifrado() {
     auto guardar = [&](const QString& url, const QString& usuario, const QString& contrasena) {
         t.guion.dialogo = [&, url, usuario, contrasena](QDialog* dlg) {
             auto* pw = control<QLineEdit>(dlg, "TxtContrasenaTimbrado40");
-            QVERIFY2(pw->text().isEmpty(), "a kept password is never shown");
-            marcadores << pw->placeholderText();
+            // A kept password is never shown: the box opens empty.
+            marcadores << pw->text() + "|" + pw->placeholderText();
             control<QLineEdit>(dlg, "TxtUrlTimbrado40")->setText(url);
             control<QLineEdit>(dlg, "TxtUsuarioTimbrado40")->setText(usuario);
             pw->setText(contrasena);
@@ -250,9 +250,8 @@ void TestConfiguracion::proveedorDeTimbrado40SeGuardaCifrado() {
     guardar("https://timbra.example.mx/api", "tienda02", QString());
     QCOMPARE(guardado(esquema::kCfgUsuarioTimbrado40), QString("tienda02"));
     QCOMPARE(guardado(esquema::kCfgContrasenaTimbrado40), cifrada);
-    QCOMPARE(marcadores.size(), 2);
-    QVERIFY(marcadores[0].isEmpty());
-    QVERIFY(!marcadores[1].isEmpty());
+    QCOMPARE(marcadores,
+             QStringList({"|", QString::fromUtf8("|(guardada; escribe otra para cambiarla)")}));
 }
 
 void TestConfiguracion::dialogoDatosTiendaSoloConPermiso() {
