@@ -408,6 +408,19 @@ QString archivoCodigo(const QString& uuid) {
 }
 
 namespace {
+// The part of a tax-included amount that is not tax, amount / (1 + rate / 100), to the
+// cent (halves away from zero), computed exactly on the fixed-point units.
+Money sinImpuestoAlCentavo(Money conImpuesto, double tasa) {
+    // units × 10^6 / (10^6 + rate units) is the result in units; in cents, / 100 more.
+    const __int128 numerador = __int128(conImpuesto.units()) * 1000000;
+    const __int128 divisor = (__int128(1000000) + Money::fromDouble(tasa).units()) * 100;
+    __int128 centavos = numerador / divisor;
+    const __int128 resto = numerador % divisor;
+    if (resto * 2 >= divisor) ++centavos;
+    if (resto * 2 <= -divisor) --centavos;
+    return Money::fromUnits(int64_t(centavos * 100));
+}
+
 // The paid flag and status of a sale's credit records after their amounts changed.
 void rehacerEstado(int documento) {
     db::Consulta q("select Id, Cantidad, Saldo from tblctrl_credito where documento = :d");
@@ -427,6 +440,47 @@ void rehacerEstado(int documento) {
     }
 }
 
+// The tax an invoice adds on top of a credit sale's debt, to the cent like the invoice's
+// own figures: the debt's amount and what is left grow by it (payments already made keep
+// counting). Undone (`subir` false), the amount goes back to the cent amount whose tax
+// gave it, and what is left loses the same raise, never below zero. A debt raised by an
+// earlier version to four decimals comes back to its nearest cent.
+void moverAumento(int documento, double tasa, bool subir) {
+    db::Consulta q("select Id, Cantidad, Saldo from tblctrl_credito where documento = :d");
+    q.bind("d", documento);
+    q.abrir();
+    struct Fila {
+        qlonglong id;
+        Money cantidad, saldo;
+    };
+    QList<Fila> filas;
+    for (bool h = q.primero(); h; h = q.siguiente())
+        filas << Fila{q.largo("Id"), q.dinero("Cantidad"), q.dinero("Saldo")};
+    q.cerrar();
+    const Money centavo = Money::fromUnits(100);
+    for (const Fila& f : filas) {
+        Money cantidad, saldo;
+        if (subir) {
+            const Money aumento = porcentajeAlCentavo(f.cantidad, tasa);
+            cantidad = f.cantidad + aumento;
+            saldo = f.saldo + aumento;
+        } else {
+            Money antes = sinImpuestoAlCentavo(f.cantidad, tasa);
+            for (const Money m : {antes, antes - centavo, antes + centavo})
+                if (m + porcentajeAlCentavo(m, tasa) == f.cantidad) {
+                    antes = m;
+                    break;
+                }
+            cantidad = antes;
+            saldo = f.saldo - (f.cantidad - antes);
+            if (saldo < Money()) saldo = Money();
+        }
+        db::ejecutar("update tblctrl_credito set Cantidad = :c, Saldo = :s where Id = :id",
+                     {{"c", cantidad.toVariant()}, {"s", saldo.toVariant()}, {"id", f.id}});
+    }
+    rehacerEstado(documento);
+}
+
 // Marks one sale inside the caller's transaction; refuses a sale invoiced meanwhile.
 void marcarNota(int nota, int factura, double tasa, bool incluyeIva, bool credito, int cliente) {
     const int ya =
@@ -439,11 +493,7 @@ void marcarNota(int nota, int factura, double tasa, bool incluyeIva, bool credit
     if (credito && !incluyeIva) {
         // The tax on the whole debt is owed on top of what is left: payments already made
         // keep counting (amount - balance = paid).
-        db::ejecutar(
-            "update tblctrl_credito set saldo = round(saldo + cantidad * :t / 100.0, 4), "
-            "cantidad = round(cantidad * (1 + :t / 100.0), 4) where documento = :d",
-            {{"t", tasa}, {"d", nota}});
-        rehacerEstado(nota);
+        moverAumento(nota, tasa, true);
     }
 }
 }  // namespace
@@ -617,13 +667,7 @@ void cancelar(int factura) {
     QNotasDeFactura.cerrar();
     for (const Deshacer& d : lista) {
         // The raise comes off the balance; what was paid stays paid.
-        db::ejecutar(
-            "update tblctrl_credito set "
-            "saldo = case when saldo - (cantidad - cantidad / (1 + :t / 100.0)) > 0.00005 "
-            "then round(saldo - (cantidad - cantidad / (1 + :t / 100.0)), 4) else 0 end, "
-            "cantidad = round(cantidad / (1 + :t / 100.0), 4) where documento = :d",
-            {{"t", d.iva}, {"d", d.id}});
-        rehacerEstado(d.id);
+        moverAumento(d.id, d.iva, false);
     }
     db::ejecutar("update tblctrl_saldosventas set factura = 0 where factura = :f", {{"f", factura}});
     db::ejecutar("update Tbl_app_CFDIs set Estado = 'Cancelado' where Folio = :f and Version = :v",
@@ -640,21 +684,6 @@ QList<int> notasQueExceden(const QList<QPair<int, int>>& notaYLineas, int limite
     }
     return r;
 }
-
-namespace {
-// The part of a tax-included amount that is not tax, amount / (1 + rate / 100), to the
-// cent (halves away from zero), computed exactly on the fixed-point units.
-Money sinImpuestoAlCentavo(Money conImpuesto, double tasa) {
-    // units × 10^6 / (10^6 + rate units) is the result in units; in cents, / 100 more.
-    const __int128 numerador = __int128(conImpuesto.units()) * 1000000;
-    const __int128 divisor = (__int128(1000000) + Money::fromDouble(tasa).units()) * 100;
-    __int128 centavos = numerador / divisor;
-    const __int128 resto = numerador % divisor;
-    if (resto * 2 >= divisor) ++centavos;
-    if (resto * 2 <= -divisor) --centavos;
-    return Money::fromUnits(int64_t(centavos * 100));
-}
-}  // namespace
 
 TotalesPapel totalesPapel(double suma, double tasa, bool incluyeIva) {
     TotalesPapel t;

@@ -193,13 +193,14 @@ class TestFacturacion : public QObject {
         QTest::newRow("tasa con decimales") << 100.0 << 1 << "16.5" << false << "|100|100|"
                                             << "16.50"
                                             << "116.50" << 116.5;
-        // 3 × 16.5 % is 0.495 exactly: the tax is 0.50 and the total the subtotal plus it.
+        // 3 × 16.5 % is 0.495 exactly: the tax is 0.50 and the total the subtotal plus it;
+        // the customer owes the invoice's total, not 3.495.
         QTest::newRow("media de centavo") << 3.0 << 1 << "16.5" << false << "|3|3|"
                                           << "0.50"
-                                          << "3.50" << 3.495;
+                                          << "3.50" << 3.5;
         QTest::newRow("varias piezas, media de centavo") << 12.5 << 2 << "16.5" << false << "|12.5|25|"
                                                          << "4.13"
-                                                         << "29.13" << 29.125;
+                                                         << "29.13" << 29.13;
     }
     void ivaYRedondeo() {
         QFETCH(double, precio);

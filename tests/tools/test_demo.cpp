@@ -358,11 +358,11 @@ void TestDemo::ventasConSusRenglonesYDeudas() {
         d.bindValue(":d", q.value(0));
         QVERIFY(d.exec() && d.next());
         QCOMPARE(d.value(0).toInt(), q.value(1).toInt());
-        // An invoice that added the tax raised the debt by it.
-        const double aumento =
-            q.value(5).toInt() != 0 && q.value(6).toInt() == 2 ? 1 + q.value(7).toDouble() / 100 : 1;
+        // An invoice that added the tax raised the debt by it, to the cent.
+        const Money total = Money::fromVariant(q.value(2));
+        const bool aumento = q.value(5).toInt() != 0 && q.value(6).toInt() == 2;
         QCOMPARE(Money::fromVariant(d.value(1)),
-                 Money::fromDouble(Money::fromVariant(q.value(2)).toDouble() * aumento));
+                 aumento ? total + porcentajeAlCentavo(total, q.value(7).toDouble()) : total);
         QCOMPARE(d.value(2).toString(), q.value(3).toString());
         QCOMPARE(dialecto::leerFecha(d.value(3)),
                  dialecto::leerFecha(q.value(3)).addDays(q.value(4).toInt()));
