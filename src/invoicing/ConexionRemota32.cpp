@@ -387,19 +387,20 @@ RespuestaHttp postUnaVez(const QUrl& url, const QList<QPair<QByteArray, QByteArr
         true);
 }
 
-QStringList ConexionRemota32Soap::llamar(const QString& operacion, const QList<Parametro>& parametros) {
-    const QUrl url(destino_.url.trimmed(), QUrl::StrictMode);
+void exigirDireccionSegura(const QUrl& url, const QString& escrita, const QString& servicio) {
     const QString esquema = url.scheme().toLower();
-    if (destino_.url.trimmed().isEmpty() || !url.isValid() || url.host().isEmpty() ||
-        (esquema != "https" && esquema != "http"))
-        throw FallaServicio(
-            TipoFalla::Configuracion,
-            QString::fromUtf8("La dirección del servicio de facturación no es válida: ") + destino_.url);
+    if (!url.isValid() || url.host().isEmpty() || (esquema != "https" && esquema != "http"))
+        throw FallaServicio(TipoFalla::Configuracion,
+                            QString::fromUtf8("La dirección del %1 no es válida: ").arg(servicio) + escrita);
     if (esquema == "http" && !esLocal(url.host()))
         throw FallaServicio(
             TipoFalla::Configuracion,
-            QString::fromUtf8("La dirección del servicio de facturación debe ser segura (https): ") +
-                destino_.url);
+            QString::fromUtf8("La dirección del %1 debe ser segura (https): ").arg(servicio) + escrita);
+}
+
+QStringList ConexionRemota32Soap::llamar(const QString& operacion, const QList<Parametro>& parametros) {
+    const QUrl url(destino_.url.trimmed(), QUrl::StrictMode);
+    exigirDireccionSegura(url, destino_.url, QString::fromUtf8("servicio de facturación"));
     if (destino_.espacioNombres.trimmed().isEmpty())
         throw FallaServicio(TipoFalla::Configuracion,
                             QString::fromUtf8("Falta el espacio de nombres del servicio de facturación"));

@@ -60,6 +60,11 @@ struct Destino {
     static Destino configurado();  // from the store's settings, read now
 };
 
+// A provider's address checked before anything is sent: a valid http(s) address, and plain
+// HTTP only to this same machine (a test double), so the keys never cross a network in
+// clear. Throws FallaServicio (Configuracion) naming `servicio` and the address as written.
+void exigirDireccionSegura(const QUrl& url, const QString& escrita, const QString& servicio);
+
 // An HTTP answer as read whole.
 struct RespuestaHttp {
     int estado = 0;

@@ -1,6 +1,5 @@
 #include "invoicing/Proveedor.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -79,12 +78,6 @@ QString Proveedor40::faltante() const {
 }
 
 namespace {
-bool esLocal(const QString& host) {
-    if (host.compare("localhost", Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress a(host);
-    return !a.isNull() && a.isLoopback();
-}
-
 // The provider's reason of a refusal: {"codigo", "mensaje"}, or the body as it came.
 QString razon(const fel::RespuestaHttp& r) {
     const QJsonObject o = QJsonDocument::fromJson(r.cuerpo).object();
@@ -100,15 +93,8 @@ fel::RespuestaHttp Proveedor40::llamar(const QByteArray& metodo, const QString& 
     QString base = destino_.url;
     while (base.endsWith('/')) base.chop(1);
     const QUrl url(base + ruta, QUrl::StrictMode);
-    const QString esquema = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (esquema != "https" && esquema != "http"))
-        throw fel::FallaServicio(fel::TipoFalla::Configuracion,
-                                 "La dirección del proveedor de facturación no es válida: " + destino_.url);
-    // The password never crosses a network in clear: plain HTTP only to this same machine.
-    if (esquema == "http" && !esLocal(url.host()))
-        throw fel::FallaServicio(
-            fel::TipoFalla::Configuracion,
-            "La dirección del proveedor de facturación debe ser segura (https): " + destino_.url);
+    // The password never crosses a network in clear.
+    fel::exigirDireccionSegura(url, destino_.url, QString::fromUtf8("proveedor de facturación"));
     const QByteArray autorizacion =
         "Basic " + (destino_.usuario + ":" + destino_.contrasena).toUtf8().toBase64();
     return fel::postUnaVez(url,
