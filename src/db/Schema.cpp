@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <iterator>
+
 #include "db/Dialect.h"
 #include "db/Modulos.h"
 #include "db/Password.h"
@@ -647,185 +649,223 @@ void igualarTipo(QSqlDatabase& db, const char* tabla, const QString& columna, co
             correr(q, QString(i).replace("create index ", "create index if not exists "));
 }
 
-// Upgrade steps: actualizar[v] turns a version v database into version v + 1.
-void actualizar(QSqlDatabase& db, int desde) {
-    QSqlQuery q(db);
-    if (desde == 1) {
-        // Lines stored before the column existed read as having taken their stock. Each
-        // step leaves alone what a file already has, so a step never fails on its own work.
-        if (!db.record("tblctrl_kardexventas").contains("TomoExistencia"))
-            correr(q, "alter table tblctrl_kardexventas add column TomoExistencia smallint default 1");
-    }
-    if (desde == 2) {
-        insertarConfiguracionTienda(q);
-        // The store data dialog, granted to whoever may already change permissions.
-        correr(q,
-               "insert into tblctrl_modulos (Id, Modulo, Padre) select 63, ?, 40 "
-               "where not exists (select 1 from tblctrl_modulos where Id = 63)",
-               {QString::fromUtf8("Datos de la Tienda")});
-        correr(
-            q,
-            "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, 63 from tblrel_permisos "
-            "P "
-            "where Modulo = 43 and not exists (select 1 from tblrel_permisos R where R.Usuario = P.Usuario "
-            "and R.Modulo = 63)");
-    }
-    if (desde == 3) {
-        if (!db.tables().contains("tbl_hist_ajustes", Qt::CaseInsensitive)) {
-            correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
-            for (const char* i : kIndicesHistAjustes) correr(q, i);
-        }
-    }
-    if (desde == 4) {
-        for (const QString& b : busquedaRapida()) correr(q, b);
-        if (!dialecto::enServidor())
-            correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
-    }
-    if (desde == 5) {
-        // Purchase working lines become per station; the lines of an upgraded store have
-        // none yet and are taken over by the first station that opens the purchase screen.
-        // A file that already has the column (upgraded by hand or by a later release's
-        // build) keeps it.
-        if (!db.record("tbltmp_compras").contains("Estacion"))
-            correr(q, "alter table tbltmp_compras add column Estacion " + tipo("t100"));
-        correr(q, "create index if not exists ix_tmpcompras_estacion on tbltmp_compras (Estacion)");
-    }
-    if (desde == 9) {
-        // Snapshots get a key of their own (the order they were taken in), kept from the
-        // engine's row number (a file's own; on a server, the order the rows lie in).
-        if (!db.record("tbl_hist_mercancias").contains("Id")) {
-            correr(q, "alter table tbl_hist_mercancias rename to tbl_hist_mercancias_anterior");
-            correr(q, crearTabla({"tbl_hist_mercancias", kColumnasHistMercancias}));
-            correr(q, QString("insert into tbl_hist_mercancias (Id, familia, total, fecha) "
-                              "select %1, familia, total, fecha from tbl_hist_mercancias_anterior")
-                          .arg(dialecto::numeroDeFila()));
-            correr(q, "drop table tbl_hist_mercancias_anterior");
-            const QString contador = dialecto::ajustarAutonumero("tbl_hist_mercancias");
-            if (!contador.isEmpty()) correr(q, contador);
-            correr(q,
-                   "create index if not exists ix_hist_mercancias on tbl_hist_mercancias (familia, fecha)");
-        }
-        correr(q,
-               "create index if not exists ix_productos_familia_parte on tblcat_productos (Familia, Parte)");
-        correr(q, "create index if not exists ix_productos_marca_parte on tblcat_productos (Marca, Parte)");
+// Upgrade steps, one function per version: pasoN turns a version N - 1 database into
+// version N. Each step leaves alone what a file already has, so a step never fails on
+// its own work.
+void paso2(QSqlDatabase& db, QSqlQuery& q) {
+    // Lines stored before the column existed read as having taken their stock.
+    if (!db.record("tblctrl_kardexventas").contains("TomoExistencia"))
+        correr(q, "alter table tblctrl_kardexventas add column TomoExistencia smallint default 1");
+}
 
-        // Stores of versions 3 to 9 can lack pieces whose steps are numbered below their
-        // version: branches that added them were merged after a release had already passed
-        // that number. Each piece is added only where it is missing, as a new store has it.
-        if (!db.record("tblctrl_kardexventas").contains("TomoExistencia"))
-            correr(q, "alter table tblctrl_kardexventas add column TomoExistencia smallint default 1");
-        const bool sinIndiceDeCodigos =
-            !dialecto::enServidor() && !db.tables().contains("tblidx_codigos", Qt::CaseInsensitive);
-        for (const QString& b : busquedaRapida()) correr(q, b);
-        if (sinIndiceDeCodigos) correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
-        // The sale's IVA rate keeps four decimals, as in a new store (it kept none before).
-        igualarTipo(db, "tblctrl_saldosventas", "Iva", "tasa");
-    }
-    if (desde == 10) {
-        // Stamping requests become a record of the store, seen by every station.
-        if (!db.tables().contains("tbl_app_timbrados", Qt::CaseInsensitive)) {
-            correr(q, crearTabla({"tbl_app_timbrados", kColumnasTimbrados}));
-            correr(q, crearTabla({"tbl_app_timbradosnotas", kColumnasTimbradosNotas}));
-            for (const char* i : kIndicesTimbrados) correr(q, i);
-        }
-    }
-    if (desde == 13) {
-        // Sales remember the ticket they came from; the sales stored before have none.
-        if (!db.record("tblctrl_saldosventas").contains("Ficha"))
-            correr(q, "alter table tblctrl_saldosventas add column Ficha " + tipo("t100"));
-        correr(q, "create unique index if not exists ux_saldosventas_ficha on tblctrl_saldosventas (Ficha)");
-    }
-    if (desde == 12) {
-        // Products are marked inactive instead of deleted when anything refers to them; every
-        // product of an upgraded store is active.
-        if (!db.record("tblcat_productos").contains("Inactivo"))
-            correr(q, "alter table tblcat_productos add column Inactivo smallint default 0");
-        correr(q, "update tblcat_productos set Inactivo = 0 where Inactivo is null");
-    }
-    if (desde == 11) {
-        // The provider's keys and the invoice template get permissions of their own, given
-        // to whoever could change permissions or the store's data.
-        for (const Modulo& m : kModulos) {
-            if (m.id != modulo::kConfiguracionClaves && m.id != modulo::kConfiguracionFormato) continue;
-            correr(q,
-                   "insert into tblctrl_modulos (Id, Modulo, Padre) select ?, ?, ? "
-                   "where not exists (select 1 from tblctrl_modulos where Id = ?)",
-                   {m.id, QString::fromUtf8(m.nombre), m.padre, m.id});
-            correr(
-                q,
-                "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, cast(? as integer) "
-                "from tblrel_permisos P where Modulo in (?, ?) and not exists (select 1 from tblrel_permisos "
-                "R "
-                "where R.Usuario = P.Usuario and R.Modulo = ?)",
-                {m.id, modulo::kModificarUsuarioYPermisos, modulo::kDatosDeLaTienda, m.id});
-        }
-        if (!db.tables().contains("tbl_app_intentos", Qt::CaseInsensitive))
-            correr(q, crearTabla({"tbl_app_intentos", "Id auto, Usuario t50, Fallidos int, Ultimo dbl"}));
-        // The provider's password, kept in clear until now, is encrypted in place.
-        QSqlQuery p(db);
-        if (p.exec("select Valor from tbl_app_configuracion where Id = 73") && p.next()) {
-            const QString claro = p.value(0).toString();
-            p.finish();
-            if (!claro.isEmpty() && !secreto::estaCifrado(claro))
-                correr(q, "update tbl_app_configuracion set Valor = ? where Id = 73",
-                       {secreto::cifrar(claro)});
-        }
-    }
-    if (desde == 14) {
-        // 4.0 invoices: the store's settings, the customers', families' and products' SAT
-        // keys, and invoice records that hold a 4.0 seal. A store whose 3.2 provider is set
-        // keeps invoicing through it until it chooses 4.0.
-        QString servicio32;
-        QSqlQuery p(db);
-        if (p.exec("select Valor from tbl_app_configuracion where Id = 75") && p.next())
-            servicio32 = p.value(0).toString().trimmed();
-        p.finish();
-        insertarConfiguracion40(q, servicio32.isEmpty() ? "4.0" : "3.2");
-        const auto agregar = [&](const char* tabla, const QStringList& columnas) {
-            const QSqlRecord r = db.record(tabla);
-            for (const QString& c : columnas) {
-                if (r.contains(c.section(' ', 0, 0))) continue;
-                correr(q, QString("alter table %1 add column %2 %3")
-                              .arg(tabla, c.section(' ', 0, 0), tipo(c.section(' ', 1, 1))));
-            }
-        };
-        agregar("tblcat_clientes",
-                {"RegimenFiscal t10", "UsoCFDI t10", "ResidenciaFiscal t10", "NumRegIdTrib t50"});
-        agregar("tblcat_familias", {"ClaveProdServ t10", "ClaveUnidad t10", "ObjetoImp t10"});
-        agregar("tblcat_productos", {"ClaveProdServ t10", "ClaveUnidad t10", "ObjetoImp t10"});
-        agregar("tbl_app_cfdis", {"Version t10", "NoCertificado t50", "TipoComprobante t10", "Estado t50",
-                                  "Total cur", "RFCReceptor t50"});
-        igualarTipo(db, "tbl_app_cfdis", "SelloCFD", "memo");
-        igualarTipo(db, "tbl_app_cfdis", "SelloSAT", "memo");
-    }
-    if (desde == 15) {
-        // The value of each family's stock is kept by the database from now on, counted
-        // once from the products here.
-        if (!db.tables().contains("tbl_app_valorfamilias", Qt::CaseInsensitive))
-            correr(q, crearTabla({"tbl_app_valorfamilias", kColumnasValorFamilias}));
-        for (const QString& v : valorFamilias()) correr(q, v);
-        for (const char* r : kRecontarValorFamilias) correr(q, r);
-    }
-    if (desde == 8) {
-        // Backups and restores from the program: their settings and their permission,
-        // given to the administrator and to whoever may already grant permissions.
-        for (const auto& c : kConfigRespaldos)
-            correr(q,
-                   "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
-                   "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
-                   {c[0], c[1], c[2], c[0]});
-        correr(q,
-               "insert into tblctrl_modulos (Id, Modulo, Padre) select ?, ?, 0 "
-               "where not exists (select 1 from tblctrl_modulos where Id = ?)",
-               {kModuloRespaldos, "Respaldar y Restaurar", kModuloRespaldos});
-        correr(q,
-               "insert into tblrel_permisos (Usuario, Modulo) select Id, ? from tblcat_usuarios U "
-               "where (Id = 1 or Id in (select Usuario from tblrel_permisos where Modulo = 43)) "
-               "and not exists (select 1 from tblrel_permisos R where R.Usuario = U.Id and R.Modulo = ?)",
-               {kModuloRespaldos, kModuloRespaldos});
+void paso3(QSqlDatabase&, QSqlQuery& q) {
+    insertarConfiguracionTienda(q);
+    // The store data dialog, granted to whoever may already change permissions.
+    correr(q,
+           "insert into tblctrl_modulos (Id, Modulo, Padre) select 63, ?, 40 "
+           "where not exists (select 1 from tblctrl_modulos where Id = 63)",
+           {QString::fromUtf8("Datos de la Tienda")});
+    correr(
+        q,
+        "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, 63 from tblrel_permisos "
+        "P "
+        "where Modulo = 43 and not exists (select 1 from tblrel_permisos R where R.Usuario = P.Usuario "
+        "and R.Modulo = 63)");
+}
+
+void paso4(QSqlDatabase& db, QSqlQuery& q) {
+    if (!db.tables().contains("tbl_hist_ajustes", Qt::CaseInsensitive)) {
+        correr(q, crearTabla({"tbl_hist_ajustes", kColumnasHistAjustes}));
+        for (const char* i : kIndicesHistAjustes) correr(q, i);
     }
 }
 
+void paso5(QSqlDatabase&, QSqlQuery& q) {
+    for (const QString& b : busquedaRapida()) correr(q, b);
+    if (!dialecto::enServidor())
+        correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
+}
+
+void paso6(QSqlDatabase& db, QSqlQuery& q) {
+    // Purchase working lines become per station; the lines of an upgraded store have
+    // none yet and are taken over by the first station that opens the purchase screen.
+    // A file that already has the column (upgraded by hand or by a later release's
+    // build) keeps it.
+    if (!db.record("tbltmp_compras").contains("Estacion"))
+        correr(q, "alter table tbltmp_compras add column Estacion " + tipo("t100"));
+    correr(q, "create index if not exists ix_tmpcompras_estacion on tbltmp_compras (Estacion)");
+}
+
+void paso9(QSqlDatabase&, QSqlQuery& q) {
+    // Backups and restores from the program: their settings and their permission,
+    // given to the administrator and to whoever may already grant permissions.
+    for (const auto& c : kConfigRespaldos)
+        correr(q,
+               "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
+               "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
+               {c[0], c[1], c[2], c[0]});
+    correr(q,
+           "insert into tblctrl_modulos (Id, Modulo, Padre) select ?, ?, 0 "
+           "where not exists (select 1 from tblctrl_modulos where Id = ?)",
+           {kModuloRespaldos, "Respaldar y Restaurar", kModuloRespaldos});
+    correr(q,
+           "insert into tblrel_permisos (Usuario, Modulo) select Id, ? from tblcat_usuarios U "
+           "where (Id = 1 or Id in (select Usuario from tblrel_permisos where Modulo = 43)) "
+           "and not exists (select 1 from tblrel_permisos R where R.Usuario = U.Id and R.Modulo = ?)",
+           {kModuloRespaldos, kModuloRespaldos});
+}
+
+void paso10(QSqlDatabase& db, QSqlQuery& q) {
+    // Snapshots get a key of their own (the order they were taken in), kept from the
+    // engine's row number (a file's own; on a server, the order the rows lie in).
+    if (!db.record("tbl_hist_mercancias").contains("Id")) {
+        correr(q, "alter table tbl_hist_mercancias rename to tbl_hist_mercancias_anterior");
+        correr(q, crearTabla({"tbl_hist_mercancias", kColumnasHistMercancias}));
+        correr(q, QString("insert into tbl_hist_mercancias (Id, familia, total, fecha) "
+                          "select %1, familia, total, fecha from tbl_hist_mercancias_anterior")
+                      .arg(dialecto::numeroDeFila()));
+        correr(q, "drop table tbl_hist_mercancias_anterior");
+        const QString contador = dialecto::ajustarAutonumero("tbl_hist_mercancias");
+        if (!contador.isEmpty()) correr(q, contador);
+        correr(q,
+               "create index if not exists ix_hist_mercancias on tbl_hist_mercancias (familia, fecha)");
+    }
+    correr(q,
+           "create index if not exists ix_productos_familia_parte on tblcat_productos (Familia, Parte)");
+    correr(q, "create index if not exists ix_productos_marca_parte on tblcat_productos (Marca, Parte)");
+
+    // Stores of versions 3 to 9 can lack pieces whose steps are numbered below their
+    // version: branches that added them were merged after a release had already passed
+    // that number. Each piece is added only where it is missing, as a new store has it.
+    if (!db.record("tblctrl_kardexventas").contains("TomoExistencia"))
+        correr(q, "alter table tblctrl_kardexventas add column TomoExistencia smallint default 1");
+    const bool sinIndiceDeCodigos =
+        !dialecto::enServidor() && !db.tables().contains("tblidx_codigos", Qt::CaseInsensitive);
+    for (const QString& b : busquedaRapida()) correr(q, b);
+    if (sinIndiceDeCodigos) correr(q, "insert into tblidx_codigos (tblidx_codigos) values ('rebuild')");
+    // The sale's IVA rate keeps four decimals, as in a new store (it kept none before).
+    igualarTipo(db, "tblctrl_saldosventas", "Iva", "tasa");
+}
+
+void paso11(QSqlDatabase& db, QSqlQuery& q) {
+    // Stamping requests become a record of the store, seen by every station.
+    if (!db.tables().contains("tbl_app_timbrados", Qt::CaseInsensitive)) {
+        correr(q, crearTabla({"tbl_app_timbrados", kColumnasTimbrados}));
+        correr(q, crearTabla({"tbl_app_timbradosnotas", kColumnasTimbradosNotas}));
+        for (const char* i : kIndicesTimbrados) correr(q, i);
+    }
+}
+
+void paso12(QSqlDatabase& db, QSqlQuery& q) {
+    // The provider's keys and the invoice template get permissions of their own, given
+    // to whoever could change permissions or the store's data.
+    for (const Modulo& m : kModulos) {
+        if (m.id != modulo::kConfiguracionClaves && m.id != modulo::kConfiguracionFormato) continue;
+        correr(q,
+               "insert into tblctrl_modulos (Id, Modulo, Padre) select ?, ?, ? "
+               "where not exists (select 1 from tblctrl_modulos where Id = ?)",
+               {m.id, QString::fromUtf8(m.nombre), m.padre, m.id});
+        correr(
+            q,
+            "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, cast(? as integer) "
+            "from tblrel_permisos P where Modulo in (?, ?) and not exists (select 1 from tblrel_permisos "
+            "R "
+            "where R.Usuario = P.Usuario and R.Modulo = ?)",
+            {m.id, modulo::kModificarUsuarioYPermisos, modulo::kDatosDeLaTienda, m.id});
+    }
+    if (!db.tables().contains("tbl_app_intentos", Qt::CaseInsensitive))
+        correr(q, crearTabla({"tbl_app_intentos", "Id auto, Usuario t50, Fallidos int, Ultimo dbl"}));
+    // The provider's password, kept in clear until now, is encrypted in place.
+    QSqlQuery p(db);
+    if (p.exec("select Valor from tbl_app_configuracion where Id = 73") && p.next()) {
+        const QString claro = p.value(0).toString();
+        p.finish();
+        if (!claro.isEmpty() && !secreto::estaCifrado(claro))
+            correr(q, "update tbl_app_configuracion set Valor = ? where Id = 73",
+                   {secreto::cifrar(claro)});
+    }
+}
+
+void paso13(QSqlDatabase& db, QSqlQuery& q) {
+    // Products are marked inactive instead of deleted when anything refers to them; every
+    // product of an upgraded store is active.
+    if (!db.record("tblcat_productos").contains("Inactivo"))
+        correr(q, "alter table tblcat_productos add column Inactivo smallint default 0");
+    correr(q, "update tblcat_productos set Inactivo = 0 where Inactivo is null");
+}
+
+void paso14(QSqlDatabase& db, QSqlQuery& q) {
+    // Sales remember the ticket they came from; the sales stored before have none.
+    if (!db.record("tblctrl_saldosventas").contains("Ficha"))
+        correr(q, "alter table tblctrl_saldosventas add column Ficha " + tipo("t100"));
+    correr(q, "create unique index if not exists ux_saldosventas_ficha on tblctrl_saldosventas (Ficha)");
+}
+
+void paso15(QSqlDatabase& db, QSqlQuery& q) {
+    // 4.0 invoices: the store's settings, the customers', families' and products' SAT
+    // keys, and invoice records that hold a 4.0 seal. A store whose 3.2 provider is set
+    // keeps invoicing through it until it chooses 4.0.
+    QString servicio32;
+    QSqlQuery p(db);
+    if (p.exec("select Valor from tbl_app_configuracion where Id = 75") && p.next())
+        servicio32 = p.value(0).toString().trimmed();
+    p.finish();
+    insertarConfiguracion40(q, servicio32.isEmpty() ? "4.0" : "3.2");
+    const auto agregar = [&](const char* tabla, const QStringList& columnas) {
+        const QSqlRecord r = db.record(tabla);
+        for (const QString& c : columnas) {
+            if (r.contains(c.section(' ', 0, 0))) continue;
+            correr(q, QString("alter table %1 add column %2 %3")
+                          .arg(tabla, c.section(' ', 0, 0), tipo(c.section(' ', 1, 1))));
+        }
+    };
+    agregar("tblcat_clientes",
+            {"RegimenFiscal t10", "UsoCFDI t10", "ResidenciaFiscal t10", "NumRegIdTrib t50"});
+    agregar("tblcat_familias", {"ClaveProdServ t10", "ClaveUnidad t10", "ObjetoImp t10"});
+    agregar("tblcat_productos", {"ClaveProdServ t10", "ClaveUnidad t10", "ObjetoImp t10"});
+    agregar("tbl_app_cfdis", {"Version t10", "NoCertificado t50", "TipoComprobante t10", "Estado t50",
+                              "Total cur", "RFCReceptor t50"});
+    igualarTipo(db, "tbl_app_cfdis", "SelloCFD", "memo");
+    igualarTipo(db, "tbl_app_cfdis", "SelloSAT", "memo");
+}
+
+void paso16(QSqlDatabase& db, QSqlQuery& q) {
+    // The value of each family's stock is kept by the database from now on, counted
+    // once from the products here.
+    if (!db.tables().contains("tbl_app_valorfamilias", Qt::CaseInsensitive))
+        correr(q, crearTabla({"tbl_app_valorfamilias", kColumnasValorFamilias}));
+    for (const QString& v : valorFamilias()) correr(q, v);
+    for (const char* r : kRecontarValorFamilias) correr(q, r);
+}
+
+using Paso = void (*)(QSqlDatabase&, QSqlQuery&);
+
+// The upgrade steps in order: kPasos[v] turns a version v database into version v + 1.
+// Versions 6 and 7 were numbers given to branches that changed no table.
+constexpr Paso kPasos[] = {
+    nullptr,  // no version 0
+    paso2,
+    paso3,
+    paso4,
+    paso5,
+    paso6,
+    nullptr,  // 6 -> 7: nothing to change
+    nullptr,  // 7 -> 8: nothing to change
+    paso9,
+    paso10,
+    paso11,
+    paso12,
+    paso13,
+    paso14,
+    paso15,
+    paso16,
+};
+static_assert(std::size(kPasos) == kVersionActual, "one upgrade step per version");
+
+void actualizar(QSqlDatabase& db, int desde) {
+    QSqlQuery q(db);
+    if (const Paso paso = kPasos[desde]) paso(db, q);
+}
 }  // namespace
 
 QStringList disparadoresArchivo() {
