@@ -1,26 +1,12 @@
 #pragma once
-#include <QDialog>
+#include <functional>
 
-class QLabel;
-class QProgressBar;
-
-// The small window shown while a call to the invoicing provider runs: modal, so the
-// counter's work waits for the answer, and painted while the call's event loop turns.
-class TFrmEspera : public QDialog {
-    Q_OBJECT
-  public:
-    explicit TFrmEspera(QWidget* parent = nullptr);
-    QLabel* lblmensaje;
-    QProgressBar* barra;
-
-  protected:
-    void closeEvent(QCloseEvent* e) override;  // it goes away with the answer, not before
-    void keyPressEvent(QKeyEvent* e) override;
-};
+class QWidget;
 
 namespace fel {
-// Shows the waiting window for as long as it lives (only when widgets are in use). A
-// test's Guion records it among the dialogs shown, as "FrmEspera".
+// While it lives, the screen that made a call to the invoicing provider shows that the
+// call is running. The window is the screens' (usarVentanaDeEspera installs it); a program
+// without screens waits without one.
 class Espera {
   public:
     explicit Espera(QWidget* pantalla);
@@ -28,7 +14,15 @@ class Espera {
     Espera(const Espera&) = delete;
     Espera& operator=(const Espera&) = delete;
 
+    // Opens the waiting window over a screen and returns what closes it.
+    using Ventana = std::function<std::function<void()>(QWidget* pantalla)>;
+    static void instalar(Ventana ventana);
+
   private:
-    TFrmEspera* ventana_ = nullptr;
+    std::function<void()> cerrar_;
 };
+
+// Installs the waiting window (defined with the screens). A test's Guion records it among
+// the dialogs shown, as "FrmEspera".
+void usarVentanaDeEspera();
 }  // namespace fel

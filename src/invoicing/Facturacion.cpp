@@ -42,6 +42,7 @@
 #include "invoicing/FacturasEnDuda.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
+#include "invoicing/Espera.h"
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 #include "invoicing/clavesFac.h"
@@ -82,6 +83,7 @@ const QString kSinNotas = "Por favor selecciona las notas a incluir en la factur
 }  // namespace
 
 TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
+    fel::usarVentanaDeEspera();  // this screen calls the provider
     setObjectName("FrmFacturacion");
     setWindowTitle("Facturación");
     setMinimumSize(830, 512);

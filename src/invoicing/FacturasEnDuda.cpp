@@ -15,6 +15,7 @@
 #include "common/ZUMUtils.h"
 #include "db/Modulos.h"
 #include "invoicing/Factura40.h"
+#include "invoicing/Espera.h"
 #include "invoicing/Proveedor.h"
 
 namespace {
@@ -31,6 +32,7 @@ QString notasTexto(const QList<int>& notas) {
 }  // namespace
 
 TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
+    fel::usarVentanaDeEspera();  // this screen calls the provider
     setObjectName("FrmFacturasEnDuda");
     setWindowTitle("Facturas en duda");
     setMinimumSize(760, 480);
