@@ -11,6 +11,7 @@
 #include "../support/TestSupport.h"
 #include "ProveedorPrueba.h"
 #include "invoicing/ConexionRemota32.h"
+#include "invoicing/Espera.h"
 
 using fel::ConexionRemota32Soap;
 using fel::FallaServicio;
@@ -409,6 +410,9 @@ void TestConexionRemota32::tlsVerificado() {
 
 void TestConexionRemota32::ventanaDeEsperaMientrasLlama() {
     TiendaDePrueba t;
+    // The invoicing screens install the window when they open; this test drives the
+    // connection alone.
+    fel::usarVentanaDeEspera();
     QWidget pantalla;
     pantalla.show();
     QString visto;

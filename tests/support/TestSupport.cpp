@@ -7,7 +7,7 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 
-#ifndef REFA_PRUEBA_REGLAS
+#if !defined(REFA_PRUEBA_REGLAS) && !defined(REFA_PRUEBA_PANTALLAS)
 #include "app/Arranque.h"
 #endif
 #include "common/Configuracion.h"
@@ -132,12 +132,18 @@ TiendaDePrueba::TiendaDePrueba(bool conDialogos) : dialogos_(conDialogos) {
 #else
     rpt::prueba::capturar(true);
     rpt::prueba::limpiar();
+#ifdef REFA_PRUEBA_PANTALLAS
+    // A test of some screens links only their libraries: the program's shared dialogs
+    // (every folder's) are not there to make.
+    if (dialogos_) qFatal("a test linking only its screens has no shared dialogs");
+#else
     if (dialogos_) app::crearDialogos(nullptr);
+#endif
 #endif
 }
 
 TiendaDePrueba::~TiendaDePrueba() {
-#ifndef REFA_PRUEBA_REGLAS
+#if !defined(REFA_PRUEBA_REGLAS) && !defined(REFA_PRUEBA_PANTALLAS)
     if (dialogos_) app::destruirDialogos();
 #endif
     ui::usarGuion(nullptr);
