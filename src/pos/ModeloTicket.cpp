@@ -69,18 +69,30 @@ QVariant ModeloTicket::data(const QModelIndex& index, int role) const {
     if (r > lineas_) return {};  // the trailing empty row
     const LineaTicket l = ticket_->linea(r);
     switch (c) {
-        case ColClave: return QString::number(l.clave);
-        case ColCant: return l.cantidad;
-        case ColParte: return l.parte;
-        case ColMarca: return l.marca;
-        case ColModelo: return l.modelo;
-        case ColAno: return l.ano;
-        case ColPrecio: return formato::moneda(l.precio);
-        case ColImporte: return formato::moneda(ticket_->valor().importe(r).toDouble());
-        case ColPrecioOculto: return formato::decimal(l.precio);
-        case ColCosto: return formato::decimal(l.costo);
-        case ColTipo: return l.tipo;
-        default: return {};
+        case ColClave:
+            return QString::number(l.clave);
+        case ColCant:
+            return l.cantidad;
+        case ColParte:
+            return l.parte;
+        case ColMarca:
+            return l.marca;
+        case ColModelo:
+            return l.modelo;
+        case ColAno:
+            return l.ano;
+        case ColPrecio:
+            return formato::moneda(l.precio);
+        case ColImporte:
+            return formato::moneda(ticket_->valor().importe(r).toDouble());
+        case ColPrecioOculto:
+            return formato::decimal(l.precio);
+        case ColCosto:
+            return formato::decimal(l.costo);
+        case ColTipo:
+            return l.tipo;
+        default:
+            return {};
     }
 }
 
@@ -142,8 +154,9 @@ void ModeloTicket::mostrarEn(QTableView* grid) {
             grid->setColumnHidden(c, true);
         } else {
             // At least as wide as the column's widest likely value in the ticket's font.
-            grid->setColumnWidth(c, std::max(kColumnas[c].ancho,
-                                             columnas::anchoPara(grid, QString::fromUtf8(kColumnas[c].muestra))));
+            grid->setColumnWidth(
+                c, std::max(kColumnas[c].ancho,
+                            columnas::anchoPara(grid, QString::fromUtf8(kColumnas[c].muestra))));
         }
     }
     grid->setRowHidden(0, true);  // the header shows the captions

@@ -39,9 +39,9 @@
 #include "pos/CancelacionesVentas.h"
 #include "pos/Captura.h"
 #include "pos/Cotizaciones.h"
-#include "pos/ModeloTicket.h"
 #include "pos/Devoluciones.h"
 #include "pos/GuardarVenta.h"
+#include "pos/ModeloTicket.h"
 #include "pos/NotaDeCredito2.h"
 #include "pos/Pago.h"
 #include "pos/ReimpresionVentas.h"
@@ -1048,9 +1048,7 @@ void TFrmVentas::BitBtn6Click() {  // "Traspaso"
     if (!resolverVentaIncierta()) return;
     if (!ui::pregunta("Estas seguro de querer realizar el traspaso?", this)) return;
     int id = 0;
-    if (!ui::protegido(
-            [&] { id = pos::guardarTraspaso(ticket_->valor(), ticket_->estacion()); },
-            this))
+    if (!ui::protegido([&] { id = pos::guardarTraspaso(ticket_->valor(), ticket_->estacion()); }, this))
         return;
     avisos::anunciar(QString("Traspaso No. %1 guardado").arg(id));
     ui::protegido([&] { pos::imprimirTraspaso(id); }, this);

@@ -19,7 +19,7 @@ class QTimer;
 namespace pos {
 class ModeloPartes;
 class ModeloTicket;
-}
+}  // namespace pos
 namespace partes {
 struct Filtro;
 }
@@ -114,7 +114,7 @@ class TFrmVentas : public QWidget {
 
     pos::TicketPendiente* ticket_ = nullptr;
     pos::ModeloTicket* modeloTicket_ = nullptr;  // the ticket as the grid shows it
-    pos::ModeloPartes* partes_ = nullptr;  // the product list QPartes
+    pos::ModeloPartes* partes_ = nullptr;        // the product list QPartes
     bool partesAbierta_ = false;
 
     int clienteDescuento_ = 0;

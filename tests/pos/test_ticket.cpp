@@ -187,6 +187,8 @@ void TestTicket::agregarTomaExistenciaYQuitarLaDevuelve() {
     QCOMPARE(m.celda(1, 10), QString("120"));
     QCOMPARE(m.celda(1, 11), QString("TW"));
     QCOMPARE(m.celda(2, 0), QString("2"));
+    QCOMPARE(m.grid()->currentIndex().row(), 2);  // the trailing row, where the next line goes
+    QVERIFY(m.grid()->isRowHidden(0));            // the header shows the captions
     QVERIFY(m.grid()->isColumnHidden(9) && m.grid()->isColumnHidden(10) && m.grid()->isColumnHidden(11));
     QCOMPARE(m.total(), formato::moneda(750.0));
     // The list shows the stock as it is now, on the same row.
@@ -273,6 +275,7 @@ void TestTicket::quitarLineaSubeLasSiguientesYNumera() {
     QCOMPARE(m.celda(3, 0), QString("3"));
     QCOMPARE(m.celda(2, 3), QString("CABLE"));
     QCOMPARE(m.celda(3, 3), QString());
+    QCOMPARE(m.grid()->currentIndex().row(), 2);  // the line that moved up into its place
     QCOMPARE(v.ticket().total(), Money::fromDouble(570.0));
     // The stored pending lines follow the grid.
     QCOMPARE(db::valorUnico("select Parte from tbltmp_ticketpendiente where Renglon = 2").toString(),
@@ -419,6 +422,7 @@ void TestTicket::ticketPendienteSobreviveAUnaCaida() {
     QCOMPARE(m.celda(2, 2), QString("3"));
     QCOMPARE(m.celda(2, 8), formato::moneda(930.3));
     QCOMPARE(m.celda(3, 0), QString("3"));
+    QCOMPARE(m.grid()->currentIndex().row(), 3);
     QCOMPARE(m.t.existencia(a), 4.0);  // stock is not taken twice
     QCOMPARE(m.t.existencia(b), 3.0);
 

@@ -55,20 +55,38 @@ void TestTicketValores::totalAlCentavo_data() {
     QTest::addColumn<QString>("importes");  // each line's amount, as the grid shows it
     QTest::addColumn<QString>("total");
     QTest::addColumn<bool>("hayTotal");
-    QTest::newRow("vacio") << "" << "" << "0.00" << false;
-    QTest::newRow("pesos enteros") << "3@250;1@80" << "750.00 80.00" << "830.00" << true;
+    QTest::newRow("vacio") << ""
+                           << ""
+                           << "0.00" << false;
+    QTest::newRow("pesos enteros") << "3@250;1@80"
+                                   << "750.00 80.00"
+                                   << "830.00" << true;
     // Each line to the cent, then added: 34.5345 + 11.5115 would give 46.05.
-    QTest::newRow("sobreprecio de cuatro decimales") << "3@11.5115;1@11.5115" << "34.53 11.51" << "46.04" << true;
+    QTest::newRow("sobreprecio de cuatro decimales") << "3@11.5115;1@11.5115"
+                                                     << "34.53 11.51"
+                                                     << "46.04" << true;
     // A dollar price at 17.2534 pesos is 126.467422, stored as 126.4674.
-    QTest::newRow("dolares convertidos") << "2@126.467422" << "252.93" << "252.93" << true;
-    QTest::newRow("medio centavo se redondea hacia afuera") << "1@0.005;-1@0.015" << "0.01 -0.02" << "-0.01"
-                                                            << false;
-    QTest::newRow("cantidad negativa") << "-2@80" << "-160.00" << "-160.00" << false;
-    QTest::newRow("residuo binario suma cero") << "1@0.1;1@0.2;1@-0.3" << "0.10 0.20 -0.30" << "0.00" << false;
-    QTest::newRow("un centavo arriba de cero") << "1@0.1;1@0.2;1@-0.3;1@0.01" << "0.10 0.20 -0.30 0.01"
+    QTest::newRow("dolares convertidos") << "2@126.467422"
+                                         << "252.93"
+                                         << "252.93" << true;
+    QTest::newRow("medio centavo se redondea hacia afuera") << "1@0.005;-1@0.015"
+                                                            << "0.01 -0.02"
+                                                            << "-0.01" << false;
+    QTest::newRow("cantidad negativa") << "-2@80"
+                                       << "-160.00"
+                                       << "-160.00" << false;
+    QTest::newRow("residuo binario suma cero") << "1@0.1;1@0.2;1@-0.3"
+                                               << "0.10 0.20 -0.30"
+                                               << "0.00" << false;
+    QTest::newRow("un centavo arriba de cero") << "1@0.1;1@0.2;1@-0.3;1@0.01"
+                                               << "0.10 0.20 -0.30 0.01"
                                                << "0.01" << true;
-    QTest::newRow("cantidad cero") << "0@500" << "0.00" << "0.00" << false;
-    QTest::newRow("cantidad maxima") << "99999@9999999.99" << "999989999000.01" << "999989999000.01" << true;
+    QTest::newRow("cantidad cero") << "0@500"
+                                   << "0.00"
+                                   << "0.00" << false;
+    QTest::newRow("cantidad maxima") << "99999@9999999.99"
+                                     << "999989999000.01"
+                                     << "999989999000.01" << true;
 }
 
 void TestTicketValores::totalAlCentavo() {
@@ -143,20 +161,47 @@ void TestTicketValores::cambiosDeLinea_data() {
     QTest::addColumn<QString>("mensaje");  // the refusal; empty when the change is made
 
     // Starting from A 2 × 100, B 1 × 50.25, C 3 × 11.5115 ($34.53): $284.78.
-    QTest::newRow("cantidad") << "cantidad" << 2 << "4" << "A B C" << "435.53" << "";
-    QTest::newRow("cantidad negativa") << "cantidad" << 1 << "-1" << "A B C" << "-15.22" << "";
-    QTest::newRow("precio al centavo") << "precio" << 1 << "99.995" << "A B C" << "284.77" << "";
-    QTest::newRow("quitar la de en medio") << "quitar" << 2 << "" << "A C" << "234.53" << "";
-    QTest::newRow("quitar la ultima") << "quitar" << 3 << "" << "A B" << "250.25" << "";
-    QTest::newRow("quitar fuera de rango") << "quitar" << 4 << "" << "A B C" << "284.78" << "";
-    QTest::newRow("cambiar fuera de rango") << "cantidad" << 0 << "5" << "A B C" << "284.78" << "";
-    QTest::newRow("vaciar") << "vaciar" << 0 << "" << "" << "0.00" << "";
-    QTest::newRow("cantidad no entera") << "cantidad" << 1 << "2.5" << "A B C" << "284.78"
-                                        << formato::errorConversion("2.5");
-    QTest::newRow("cantidad fuera del limite")
-        << "cantidad" << 3 << "100000" << "A B C" << "284.78" << limites::cantidadVenta("Cantidad", 1e9);
-    QTest::newRow("precio que no cabe") << "precio" << 2 << "1e13" << "A B C" << "284.78"
-                                        << formato::errorConversion("1");
+    QTest::newRow("cantidad") << "cantidad" << 2 << "4"
+                              << "A B C"
+                              << "435.53"
+                              << "";
+    QTest::newRow("cantidad negativa") << "cantidad" << 1 << "-1"
+                                       << "A B C"
+                                       << "-15.22"
+                                       << "";
+    QTest::newRow("precio al centavo") << "precio" << 1 << "99.995"
+                                       << "A B C"
+                                       << "284.77"
+                                       << "";
+    QTest::newRow("quitar la de en medio") << "quitar" << 2 << ""
+                                           << "A C"
+                                           << "234.53"
+                                           << "";
+    QTest::newRow("quitar la ultima") << "quitar" << 3 << ""
+                                      << "A B"
+                                      << "250.25"
+                                      << "";
+    QTest::newRow("quitar fuera de rango") << "quitar" << 4 << ""
+                                           << "A B C"
+                                           << "284.78"
+                                           << "";
+    QTest::newRow("cambiar fuera de rango") << "cantidad" << 0 << "5"
+                                            << "A B C"
+                                            << "284.78"
+                                            << "";
+    QTest::newRow("vaciar") << "vaciar" << 0 << ""
+                            << ""
+                            << "0.00"
+                            << "";
+    QTest::newRow("cantidad no entera") << "cantidad" << 1 << "2.5"
+                                        << "A B C"
+                                        << "284.78" << formato::errorConversion("2.5");
+    QTest::newRow("cantidad fuera del limite") << "cantidad" << 3 << "100000"
+                                               << "A B C"
+                                               << "284.78" << limites::cantidadVenta("Cantidad", 1e9);
+    QTest::newRow("precio que no cabe") << "precio" << 2 << "1e13"
+                                        << "A B C"
+                                        << "284.78" << formato::errorConversion("1");
 }
 
 void TestTicketValores::cambiosDeLinea() {
