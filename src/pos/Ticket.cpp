@@ -72,22 +72,21 @@ void Ticket::agregar(const LineaTicket& l) {
     total_ += importeLinea(l);
 }
 
-void Ticket::cambiarCantidad(int r, const QString& cantidad) {
+void Ticket::cambiar(int r, const std::function<void(LineaTicket&)>& cambio) {
     if (r < 1 || r > lineas()) return;
     LineaTicket l = lineas_[r - 1];
-    l.cantidad = cantidad;
+    cambio(l);
     revisar(l, r - 1);
     lineas_[r - 1] = l;
     recalcular();
 }
 
+void Ticket::cambiarCantidad(int r, const QString& cantidad) {
+    cambiar(r, [&](LineaTicket& l) { l.cantidad = cantidad; });
+}
+
 void Ticket::cambiarPrecio(int r, double precio) {
-    if (r < 1 || r > lineas()) return;
-    LineaTicket l = lineas_[r - 1];
-    l.precio = precio;
-    revisar(l, r - 1);
-    lineas_[r - 1] = l;
-    recalcular();
+    cambiar(r, [&](LineaTicket& l) { l.precio = precio; });
 }
 
 void Ticket::quitar(int r) {

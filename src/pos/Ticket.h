@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 
 #include "db/Money.h"
@@ -76,6 +77,8 @@ class Ticket {
   private:
     // The checks of agregar() for `l` standing in place of the line at `indice` (-1: added).
     void revisar(const LineaTicket& l, int indice) const;
+    // Applies `cambio` to a copy of line 1..n and puts it in place once revisar() accepts it.
+    void cambiar(int renglon, const std::function<void(LineaTicket&)>& cambio);
     void recalcular();
 
     QList<LineaTicket> lineas_;
