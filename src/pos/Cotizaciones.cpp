@@ -23,14 +23,13 @@
 
 namespace pos {
 
-int guardarCotizacion(const QString& nombre, int cliente, const QList<LineaTicket>& lineas) {
-    return guardarCotizacion(nombre, cliente, lineas, reloj::ahora());
+int guardarCotizacion(const QString& nombre, int cliente, const Ticket& ticket) {
+    return guardarCotizacion(nombre, cliente, ticket, reloj::ahora());
 }
 
-int guardarCotizacion(const QString& nombre, int cliente, const QList<LineaTicket>& lineas,
-                      const QDateTime& momento) {
+int guardarCotizacion(const QString& nombre, int cliente, const Ticket& ticket, const QDateTime& momento) {
     // The total is the sum of the lines' amounts to the cent, as a sale's.
-    const Money total = importeLineas(lineas);
+    const Money total = ticket.total();
     db::Transaccion t;
     const QString ahora = dialecto::fecha(momento);
     auto qsaldos = db::Edicion::nueva("tblctrl_saldoscotizaciones");
@@ -39,7 +38,7 @@ int guardarCotizacion(const QString& nombre, int cliente, const QList<LineaTicke
     qsaldos.set("Total", total.toVariant());
     qsaldos.set("Nombre", nombre);
     const int id = int(qsaldos.post());
-    for (const LineaTicket& l : lineas) {
+    for (const LineaTicket& l : ticket.todas()) {
         auto qkardex = db::Edicion::nueva("tblctrl_kardexcotizaciones");
         qkardex.set("Producto", l.clave);
         qkardex.set("Cantidad", cantidadDe(l.cantidad));
@@ -88,7 +87,7 @@ void borrarCotizacion(int cotizacion) {
     t.confirmar();
 }
 
-rpt::Trabajo trabajoCotizacion(const QList<LineaTicket>& lineas) {
+rpt::Trabajo trabajoCotizacion(const Ticket& ticket) {
     rpt::Trabajo t;
     {
         // The scratch table is shared by every counter: refilled and read under one lock.
@@ -96,7 +95,7 @@ rpt::Trabajo trabajoCotizacion(const QList<LineaTicket>& lineas) {
         db::ejecutar("delete from tbltmp_ticket");
         const QString ahora = dialecto::fecha(reloj::ahora());
         int n = 0;
-        for (const LineaTicket& l : lineas) {
+        for (const LineaTicket& l : ticket.todas()) {
             auto e = db::Edicion::nueva("tbltmp_ticket");
             e.set("Id", ++n);
             e.set("Cantidad", cantidadDe(l.cantidad));
@@ -181,10 +180,9 @@ QPushButton* boton(QWidget* padre, const QString& nombre, const QString& texto) 
     return b;
 }
 
-// The running total as a currency amount: what is left after lines come and go is read
-// to four decimals, so a ticket emptied line by line counts as 0.
+// The running total, the sum of the lines' amounts: a ticket emptied line by line is 0.
 Money totalDe(TFrmVentas* v) {
-    return v ? Money::fromDouble(v->ticket().total()) : Money();
+    return v ? v->ticket().total() : Money();
 }
 }  // namespace
 
@@ -302,7 +300,7 @@ void TFrmCotizaciones::BitBtn1Click() {
         ui::mensaje(kSinProductos, this);
         return;
     }
-    ui::protegido([this] { rpt::imprimir(pos::trabajoCotizacion(ventas_->ticket().todas()), this); }, this);
+    ui::protegido([this] { rpt::imprimir(pos::trabajoCotizacion(ventas_->ticket().valor()), this); }, this);
 }
 
 void TFrmCotizaciones::BitBtn2Click() {
@@ -342,7 +340,7 @@ void TFrmCotizaciones::BitBtn5Click() {
     }
     if (!ventas_) return;
     const bool guardada = ui::protegido(
-        [this] { pos::guardarCotizacion(txtnombre->text(), cliente_, ventas_->ticket().todas()); }, this);
+        [this] { pos::guardarCotizacion(txtnombre->text(), cliente_, ventas_->ticket().valor()); }, this);
     if (!guardada) return;
     PnGuardar->hide();
     ui::protegido([this] { llenarLista(); }, this);

@@ -60,8 +60,8 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabas
 int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& ahora,
                  const QSqlDatabase& db) {
     const QString fecha = dialecto::fecha(ahora);
-    // The stored total is the sum of the stored lines, whatever total the caller kept.
-    const Money total = importeLineas(v.lineas);
+    // The stored total is the sum of the stored lines.
+    const Money total = v.ticket.total();
 
     db::Transaccion t(db);
     // The ticket stored already (an earlier attempt whose commit went unanswered did reach
@@ -77,7 +77,7 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& 
         if (c.vacia()) throw db::SqlError(QString::fromUtf8("El cliente ya no existe, gracias"));
         const Money adeudo = credito::adeudo(v.cliente, db);
         const QString rechazo = rechazoCredito(c.logico("Credito"), c.logico("Bloqueado"),
-                                               c.dinero("LimiteCredito"), adeudo, total.toDouble());
+                                               c.dinero("LimiteCredito"), adeudo, total);
         if (!rechazo.isEmpty()) throw CreditoRechazado(rechazo);
     }
     const int numero = db::siguienteConsecutivo("IdNotaVenta", db);
@@ -90,7 +90,7 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& 
                   {"cliente", v.credito ? v.cliente : 0},
                   {"total", total.toVariant()},
                   {"credito", v.credito ? 1 : 0}});
-    guardarLineas("tblctrl_kardexventas", v.lineas, numero, fecha, db, true);
+    guardarLineas("tblctrl_kardexventas", v.ticket.todas(), numero, fecha, db, true);
     if (v.credito) {
         credito::registrarDeuda(v.cliente, numero, total, ahora, ahora.addDays(v.diasCredito), db);
     }
@@ -100,15 +100,14 @@ int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& 
     return numero;
 }
 
-int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,
-                    const QSqlDatabase& db) {
-    return guardarTraspaso(lineas, total, estacion, reloj::ahora(), db);
+int guardarTraspaso(const Ticket& ticket, const QString& estacion, const QSqlDatabase& db) {
+    return guardarTraspaso(ticket, estacion, reloj::ahora(), db);
 }
 
-int guardarTraspaso(const QList<LineaTicket>& lineas, double, const QString& estacion,
-                    const QDateTime& momento, const QSqlDatabase& db) {
+int guardarTraspaso(const Ticket& ticket, const QString& estacion, const QDateTime& momento,
+                    const QSqlDatabase& db) {
     const QString fecha = dialecto::fecha(momento);
-    const Money total = importeLineas(lineas);
+    const Money total = ticket.total();
     db::Transaccion t(db);
     auto e = db::Edicion::nueva("tblctrl_saldostraspasos", db);
     e.set("Fecha", fecha);
@@ -116,17 +115,17 @@ int guardarTraspaso(const QList<LineaTicket>& lineas, double, const QString& est
     e.set("Total", total.toVariant());
     e.set("Usuario", 0);
     const int id = int(e.post());
-    guardarLineas("tblctrl_kardextraspasos", lineas, id, fecha, db);
+    guardarLineas("tblctrl_kardextraspasos", ticket.todas(), id, fecha, db);
     borrarPendiente(estacion, db);
     inventario::registrarValorMercancias(momento, db);
     t.confirmar();
     return id;
 }
 
-QString rechazoCredito(bool credito, bool bloqueado, Money limite, Money adeudo, double total) {
+QString rechazoCredito(bool credito, bool bloqueado, Money limite, Money adeudo, Money total) {
     if (!credito) return QString::fromUtf8("El cliente no cuenta con crédito");
     if (bloqueado) return QString::fromUtf8("El cliente se encuentra bloqueado");
-    if (adeudo + Money::fromDouble(total) < limite) return QString();
+    if (adeudo + total < limite) return QString();
     return QString::fromUtf8(
                "Con esta compra el cliente excede su límite de crédito, sólo puede obtener un máximo de :") +
            formato::moneda(limite - adeudo);

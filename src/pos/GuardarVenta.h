@@ -16,8 +16,7 @@
 namespace pos {
 
 struct DatosVenta {
-    QList<LineaTicket> lineas;
-    double total = 0;  // running total as shown, pesos; the stored total is importeLineas(lineas)
+    Ticket ticket;  // the lines sold; the sale's total is theirs (Ticket::total())
     bool credito = false;
     int cliente = 0;      // 0 for a cash sale
     int diasCredito = 0;  // the credit customer's DiasCredito
@@ -56,19 +55,18 @@ class CreditoRechazado : public db::SqlError {
 // db::ResultadoIncierto: look the ticket up with ventaConFicha() before storing it again.
 int guardarVenta(const DatosVenta& v, const QString& estacion, const QSqlDatabase& db = db::cnn());
 // Returns the transfer's Id (given by the database). Its stored total, like a sale's, is
-// the sum of its lines' amounts (importeLineas); `total` is the screen's and is not stored.
-int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,
-                    const QSqlDatabase& db = db::cnn());
+// the ticket's total, the sum of its lines' amounts.
+int guardarTraspaso(const Ticket& ticket, const QString& estacion, const QSqlDatabase& db = db::cnn());
 // The same, dated at `momento` instead of the store's clock (the demonstration store's
 // history is written through these).
 int guardarVenta(const DatosVenta& v, const QString& estacion, const QDateTime& momento,
                  const QSqlDatabase& db = db::cnn());
-int guardarTraspaso(const QList<LineaTicket>& lineas, double total, const QString& estacion,
-                    const QDateTime& momento, const QSqlDatabase& db = db::cnn());
+int guardarTraspaso(const Ticket& ticket, const QString& estacion, const QDateTime& momento,
+                    const QSqlDatabase& db = db::cnn());
 
 // The credit acceptance: an empty text when the sale may go on credit, otherwise the
 // refusal message. Accepted when credit is allowed, the customer is not blocked and
 // open debt + the sale stays strictly below the limit.
-QString rechazoCredito(bool credito, bool bloqueado, Money limite, Money adeudo, double total);
+QString rechazoCredito(bool credito, bool bloqueado, Money limite, Money adeudo, Money total);
 
 }  // namespace pos

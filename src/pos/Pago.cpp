@@ -100,7 +100,7 @@ double TFrmPago::tipoCambio() const {
 
 void TFrmPago::preparar(TFrmVentas* ventas) {
     ventas_ = ventas;
-    total_ = ventas->ticket().total();
+    total_ = ventas->ticket().total().toDouble();
     const double tc = tipoCambio();
     Label2->setText(ventas->textoTotal());
     Label8->setText(formato::moneda(pesosADolares(Money::fromDouble(total_), tc)));

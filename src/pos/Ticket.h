@@ -1,16 +1,14 @@
 #pragma once
 #include <QList>
-#include <QObject>
 #include <QString>
-#include <optional>
+#include <functional>
+#include <initializer_list>
 
 #include "db/Money.h"
 
-class QTableWidget;
-
 namespace pos {
 
-// One line of the sales ticket, as its hidden columns keep it.
+// One line of the sales ticket.
 struct LineaTicket {
     int clave = 0;           // product number
     QString cantidad = "1";  // quantity as typed (a whole number)
@@ -18,8 +16,8 @@ struct LineaTicket {
     double precio = 0;    // unit price charged, pesos
     double costo = 0;     // the product's costo1, in its own currency
     QString tipo = "TW";  // "TW" or "Uso Org."
-    // Read back by linea(): the line took its stock when it was added (products without a
-    // brand or a model take none, and so give none back when removed).
+    // The line took its stock when it was added (products without a brand or a model take
+    // none, and so give none back when removed).
     bool tomoExistencia = false;
 };
 
@@ -37,91 +35,54 @@ Money importeLineas(const QList<LineaTicket>& lineas);
 // ±limites::kCantidadMaxima; otherwise the message that says why.
 QString revisarCantidad(const QString& texto);
 
-// The ticket grid "Grid" of the sales screen with its running total. Adding a line takes
-// its stock at once (relative update); removing lines gives it back.
-//
-// The grid keeps the layout the rest of the system knows: row 0 holds the captions (kept
-// hidden; the header shows them), rows 1..n the lines, row n+1 the trailing empty row
-// where the next line goes. Every line is also kept in tbltmp_ticketpendiente under this
-// station's name, in the same transaction as its stock movement, so that a ticket whose
-// stock has left the shelf figure survives a crash and is restored when the screen opens.
-class Ticket : public QObject {
-    Q_OBJECT
+// A line takes stock when its product has a number, a brand and a model.
+bool tomaExistencia(const LineaTicket& l);
+
+// The sale being assembled, as values: its lines in order and their total. Every line it
+// holds has a quantity revisarCantidad() accepts and a price and amount a sale can store,
+// and so does the ticket's total; a change that would break that is refused (nothing
+// changes). Lines are numbered 1..n, as the screen and the station's pending lines number
+// them.
+class Ticket {
   public:
-    enum Columna {
-        ColNo = 0,
-        ColClave,
-        ColCant,
-        ColParte,
-        ColMarca,
-        ColModelo,
-        ColAno,
-        ColPrecio,
-        ColImporte,
-        ColPrecioOculto,
-        ColCosto,
-        ColTipo,
-        NumColumnas
-    };
+    Ticket() = default;
+    // A ticket holding these lines, added in order (refused as agregar() refuses them).
+    Ticket(std::initializer_list<LineaTicket> lineas);
+    explicit Ticket(const QList<LineaTicket>& lineas);
 
-    explicit Ticket(QTableWidget* grid, QObject* parent = nullptr);
-    QTableWidget* grid() const { return grid_; }
+    int lineas() const { return int(lineas_.size()); }
+    bool vacio() const { return lineas_.isEmpty(); }
+    // Line 1..n; a default line outside that range.
+    LineaTicket linea(int renglon) const;
+    const QList<LineaTicket>& todas() const { return lineas_; }
 
-    // Empties the ticket (and this station's pending lines); the total becomes 0 and its
-    // label is emptied. Stock is not touched: callers give it back first when they must.
-    void InicializarTicket();
-    // Empties the ticket on screen only: after a stored sale or transfer (whose own
-    // transaction removed the pending lines) nothing is written, so nothing can fail and
-    // contradict what was stored.
-    void vaciar();
-    int lineas() const;                    // lines on the ticket (rows 1..n)
-    LineaTicket linea(int renglon) const;  // renglon 1..n
-    QList<LineaTicket> todas() const;
-    double total() const { return total_; }
-    // The total as a sale stores it (four decimals) is above zero: a ticket whose total
-    // shows $0.00 (0.1 + 0.2 - 0.3) is neither sold nor transferred.
-    bool hayTotal() const;
-    bool pendiente() const;  // a sale is pending: more than two rows
-    // The text of LblTotal: the total in the currency format, empty after a reset.
-    QString textoTotal() const;
-    // The selected line (1..n), 0 when the caption or the trailing empty row is selected.
-    int renglonSeleccionado() const;
+    // The amount of line 1..n, to the cent (0 outside the range).
+    Money importe(int renglon) const;
+    // The sum of the lines' amounts: what a sale of this ticket stores and charges.
+    Money total() const { return total_; }
+    // A ticket whose total is not above zero is neither sold nor transferred.
+    bool hayTotal() const { return total_ > Money(); }
 
-    // Writes a priced line in the trailing empty row, adds its amount to the total and
-    // takes its stock when the product has a brand and a model. Throws db::SqlError (then
-    // nothing changes) and ui::AbortoSilencioso never.
-    // A quantity outside revisarCantidad() raises falla::Entrada before anything moves.
+    // Appends a line. falla::Entrada with revisarCantidad()'s message for a quantity no line
+    // takes; db::SqlError with the quantity's conversion error when the price, the line's
+    // amount or the new total is beyond what a sale can store.
     void agregar(const LineaTicket& l);
-    // The stock the last line added left on the shelf (empty when it took none): below
-    // zero the cashier is warned, the sale goes on.
-    std::optional<double> existenciaRestante() const { return existenciaRestante_; }
-    void quitar(int renglon);  // gives the stock back, moves the following lines up
-    void quitarTodas();        // gives every line's stock back and empties the ticket
-
-    // Rebuilds the ticket from this station's pending lines (nothing when there are none),
-    // without touching stock. Returns the number of lines restored.
-    int restaurarPendiente();
-    // The station whose pending lines this ticket keeps (sesion::estacion() by default).
-    QString estacion() const { return estacion_; }
-    void setEstacion(const QString& e) { estacion_ = e; }
-
-    // A line takes stock when its product has a number, a brand and a model.
-    static bool tomaExistencia(const LineaTicket& l);
-
-  signals:
-    void totalCambio(double total);
+    // The quantity (as typed) or the unit price of line 1..n, refused as agregar() refuses.
+    void cambiarCantidad(int renglon, const QString& cantidad);
+    void cambiarPrecio(int renglon, double precio);
+    // Removes line 1..n; the following lines move up. Nothing outside the range.
+    void quitar(int renglon);
+    void vaciar();
 
   private:
-    void reiniciarGrid();
-    void escribir(int fila, const LineaTicket& l);
-    void numerar();
-    void avisarTotal();
+    // The checks of agregar() for `l` standing in place of the line at `indice` (-1: added).
+    void revisar(const LineaTicket& l, int indice) const;
+    // Applies `cambio` to a copy of line 1..n and puts it in place once revisar() accepts it.
+    void cambiar(int renglon, const std::function<void(LineaTicket&)>& cambio);
+    void recalcular();
 
-    QTableWidget* grid_;
-    double total_ = 0;
-    bool sinTotal_ = true;
-    std::optional<double> existenciaRestante_;
-    QString estacion_;
+    QList<LineaTicket> lineas_;
+    Money total_;
 };
 
 }  // namespace pos

@@ -15,7 +15,6 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,6 +41,7 @@
 #include "pos/Cotizaciones.h"
 #include "pos/Devoluciones.h"
 #include "pos/GuardarVenta.h"
+#include "pos/ModeloTicket.h"
 #include "pos/NotaDeCredito2.h"
 #include "pos/Pago.h"
 #include "pos/ReimpresionVentas.h"
@@ -172,11 +172,13 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QWidget(parent) {
 
     // Opening: the ticket (a pending one of this station comes back as it was), then the
     // lists and the permissions; the product list stays closed.
-    ticket_ = new pos::Ticket(Grid, this);
+    ticket_ = new pos::TicketPendiente(this);
+    modeloTicket_ = new pos::ModeloTicket(ticket_, this);
+    modeloTicket_->mostrarEn(Grid);
     // The ticket widens with its window; at the narrowest the part gives up room first, so
     // the amounts stay in view.
-    columnas::crecerCon(Grid, pos::Ticket::ColParte, 130);
-    ui::conectar(ticket_, &pos::Ticket::totalCambio, this, [this] { mostrarTotal(); });
+    columnas::crecerCon(Grid, pos::ModeloTicket::ColParte, 130);
+    ui::conectar(ticket_, &pos::TicketPendiente::totalCambio, this, [this] { mostrarTotal(); });
     ui::protegido([&] { ticket_->restaurarPendiente(); }, this);
     clienteDescuento_ = 0;
     ui::protegido([&] { cargarListas(); }, this);
@@ -343,7 +345,7 @@ void TFrmVentas::crearControles() {
     raiz->addLayout(linea);
 
     // Ticket
-    Grid = new QTableWidget(this);
+    Grid = new QTableView(this);
     Grid->setObjectName("Grid");
     Grid->setMinimumHeight(60);
     raiz->addWidget(Grid, 2);
@@ -834,7 +836,7 @@ void TFrmVentas::AgregarProducto() {
 }
 
 void TFrmVentas::BitBtn2Click() {  // "Quitar Producto"
-    const int r = ticket_->renglonSeleccionado();
+    const int r = modeloTicket_->renglonDe(Grid->currentIndex());
     if (r == 0) return;
     if (!resolverVentaIncierta()) return;
     const pos::LineaTicket l = ticket_->linea(r);
@@ -974,7 +976,7 @@ void TFrmVentas::ConfirmarCredito() {
             this))
         return;
     if (!ui::pregunta(QString::fromUtf8("¿Estas seguro de cargarle la cantidad de ") +
-                          formato::moneda(ticket_->total()) + " al cliente: " + nombre + "?",
+                          formato::moneda(ticket_->total().toDouble()) + " al cliente: " + nombre + "?",
                       this))
         return;
     GuardarVenta(true);
@@ -1003,8 +1005,7 @@ bool TFrmVentas::GuardarVenta(bool credito) {
     const bool guardada = ui::protegido(
         [&] {
             pos::DatosVenta v;
-            v.lineas = ticket_->todas();
-            v.total = ticket_->total();
+            v.ticket = ticket_->valor();
             v.credito = credito;
             v.cliente = credito ? clienteVenta_ : 0;
             v.diasCredito = credito ? diasCredito_ : 0;
@@ -1047,9 +1048,7 @@ void TFrmVentas::BitBtn6Click() {  // "Traspaso"
     if (!resolverVentaIncierta()) return;
     if (!ui::pregunta("Estas seguro de querer realizar el traspaso?", this)) return;
     int id = 0;
-    if (!ui::protegido(
-            [&] { id = pos::guardarTraspaso(ticket_->todas(), ticket_->total(), ticket_->estacion()); },
-            this))
+    if (!ui::protegido([&] { id = pos::guardarTraspaso(ticket_->valor(), ticket_->estacion()); }, this))
         return;
     avisos::anunciar(QString("Traspaso No. %1 guardado").arg(id));
     ui::protegido([&] { pos::imprimirTraspaso(id); }, this);

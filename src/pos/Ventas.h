@@ -4,7 +4,7 @@
 
 #include "db/Sql.h"
 #include "pos/Precios.h"
-#include "pos/Ticket.h"
+#include "pos/TicketPendiente.h"
 #include "pos/TicketsVenta.h"
 
 class QComboBox;
@@ -15,11 +15,11 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QTimer;
-class QTableWidget;
 
 namespace pos {
 class ModeloPartes;
-}
+class ModeloTicket;
+}  // namespace pos
 namespace partes {
 struct Filtro;
 }
@@ -33,7 +33,7 @@ class TFrmVentas : public QWidget {
     ~TFrmVentas() override;
     // The ticket being assembled, with its running total (read and extended by the
     // quotation dialog).
-    pos::Ticket& ticket() { return *ticket_; }
+    pos::TicketPendiente& ticket() { return *ticket_; }
     // "Quitar todos los productos": asks (unless the caller already did), then gives the
     // stock back and resets the screen.
     void quitarTodosLosProductos(bool preguntar = true);
@@ -112,8 +112,9 @@ class TFrmVentas : public QWidget {
     void BitBtn14Click();
     void BtnNotaCreditoClick();
 
-    pos::Ticket* ticket_ = nullptr;        // created with the grid
-    pos::ModeloPartes* partes_ = nullptr;  // the product list QPartes
+    pos::TicketPendiente* ticket_ = nullptr;
+    pos::ModeloTicket* modeloTicket_ = nullptr;  // the ticket as the grid shows it
+    pos::ModeloPartes* partes_ = nullptr;        // the product list QPartes
     bool partesAbierta_ = false;
 
     int clienteDescuento_ = 0;
@@ -159,7 +160,7 @@ class TFrmVentas : public QWidget {
     QRadioButton* Rb25;
     QRadioButton* RbTw;
     QRadioButton* RadioButton5;
-    QTableWidget* Grid;
+    QTableView* Grid;
     QPushButton* BitBtn2;
     QPushButton* BitBtn1;
     QLabel* LblTotal;

@@ -453,12 +453,6 @@ class Constructor {
         venta(t, cliente, elegir(cliente, 10, importe, true));
     }
 
-    static Money totalDe(const QVector<Linea>& lineas) {
-        Money t;
-        for (const Linea& l : lineas) t += l.precio * l.cantidad;
-        return t;
-    }
-
     // A ticket line takes its stock by the store's one write of stock, as at the counter.
     void tomarExistencia(int i, int cantidad) {
         productos_[i].existencia = inventario::moverExistencia(productos_[i].id, -cantidad, "Venta");
@@ -468,8 +462,8 @@ class Constructor {
 
     // The ticket lines of the drawn lines, each having taken its stock as the sales screen
     // takes it when the line is added.
-    QList<pos::LineaTicket> ticket(const QVector<Linea>& lineas) {
-        QList<pos::LineaTicket> r;
+    pos::Ticket ticket(const QVector<Linea>& lineas) {
+        pos::Ticket r;
         for (const Linea& l : lineas) {
             pos::LineaTicket t;
             t.clave = productos_[l.producto].id;
@@ -477,7 +471,7 @@ class Constructor {
             t.precio = l.precio.toDouble();
             t.costo = productos_[l.producto].costo;
             t.tomoExistencia = true;
-            r << t;
+            r.agregar(t);
             tomarExistencia(l.producto, l.cantidad);
         }
         return r;
@@ -488,11 +482,10 @@ class Constructor {
     int venta(const QDateTime& t, int cliente, const QVector<Linea>& lineas) {
         if (lineas.isEmpty()) return 0;
         pos::DatosVenta v;
-        v.total = totalDe(lineas).toDouble();
         v.credito = cliente >= 0;
         v.cliente = v.credito ? clientes_[cliente] : 0;
         v.diasCredito = v.credito ? kClientes[cliente].dias : 0;
-        v.lineas = ticket(lineas);
+        v.ticket = ticket(lineas);
         return pos::guardarVenta(v, kEstacion, t);
     }
 
@@ -508,19 +501,19 @@ class Constructor {
 
     void traspaso(const QDateTime& t) {
         const QVector<Linea> lineas = elegir(-1, 2);
-        pos::guardarTraspaso(ticket(lineas), totalDe(lineas).toDouble(), kEstacion, t);
+        pos::guardarTraspaso(ticket(lineas), kEstacion, t);
     }
 
     void cotizacion(const QDateTime& t, int cliente, const QString& nombre) {
         const QVector<Linea> lineas = elegir(cliente, 4);
-        QList<pos::LineaTicket> r;
+        pos::Ticket r;
         for (const Linea& l : lineas) {
             pos::LineaTicket x;
             x.clave = productos_[l.producto].id;
             x.cantidad = QString::number(l.cantidad);
             x.precio = l.precio.toDouble();
             x.costo = productos_[l.producto].costo;
-            r << x;
+            r.agregar(x);
         }
         pos::guardarCotizacion(nombre, cliente >= 0 ? clientes_[cliente] : 0, r, t);
     }

@@ -123,7 +123,7 @@ void TestCheckout::ventaEnEfectivoGuardaYReinicia() {
     QCOMPARE(c.t.existencia(a), 8.0);
     // The running total shown and charged is the sum of the line amounts to the cent
     // (2 × 11.5115 = $23.02), exactly the total the sale stores.
-    QVERIFY(qAbs(c.v->ticket().total() - 123.02) < 1e-9);
+    QCOMPARE(c.v->ticket().total(), Money::fromDouble(123.02));
 
     c.cobrar();
     QVERIFY(c.t.guion.errores.isEmpty());
@@ -329,7 +329,7 @@ void TestCheckout::noYCancelarDejanTodoIgual() {
     };
     control<QPushButton>(c.v.get(), "BitBtn7")->click();
     QCOMPARE(c.v->ticket().lineas(), 1);
-    QCOMPARE(c.v->ticket().total(), 200.0);
+    QCOMPARE(c.v->ticket().total(), Money::fromDouble(200.0));
     QCOMPARE(c.t.existencia(a), 3.0);
     QCOMPARE(c.consecutivo(), 0);
     QCOMPARE(c.cuenta("tblctrl_saldosventas"), 0);
@@ -387,7 +387,7 @@ void TestCheckout::falloAlGuardarNoDejaNada() {
     QCOMPARE(c.consecutivo(), 0);
     QCOMPARE(c.cuenta("tbltmp_ticketpendiente"), 2);
     QCOMPARE(c.v->ticket().lineas(), 2);
-    QCOMPARE(c.v->ticket().total(), 230.0);
+    QCOMPARE(c.v->ticket().total(), Money::fromDouble(230.0));
     QCOMPARE(c.t.existencia(a), 3.0);
     QCOMPARE(c.t.existencia(b), 4.0);
     QVERIFY(rpt::prueba::impresos().isEmpty());
@@ -423,7 +423,7 @@ void TestCheckout::dosEstacionesNumerosDistintos() {
             c.agregar("PIEZA");
             c.cobrar();
             numeros << db::valorUnico("select max(Id) from tblctrl_saldosventas").toInt();
-            numeros << pos::guardarVenta({{l}, 10, false, 0, 0, {}}, "CAJA2", otra);
+            numeros << pos::guardarVenta({{l}, false, 0, 0, {}}, "CAJA2", otra);
         }
         QCOMPARE(numeros, (QList<int>{1, 2, 3, 4}));
         QCOMPARE(c.consecutivo(), 4);

@@ -292,7 +292,7 @@ void TestCotizaciones::abreUnaCotizacionASusPrecios() {
     QCOMPARE(r, int(QDialog::Accepted));
     QVERIFY(m.t.guion.mostrados.isEmpty());
 
-    pos::Ticket& ticket = m.ventas.ticket();
+    pos::TicketPendiente& ticket = m.ventas.ticket();
     QCOMPARE(ticket.lineas(), 2);
     const pos::LineaTicket a = ticket.linea(1);
     QCOMPARE(a.clave, m.balata);
@@ -304,7 +304,7 @@ void TestCotizaciones::abreUnaCotizacionASusPrecios() {
     QCOMPARE(a.costo, 60.0);
     QCOMPARE(ticket.linea(2).tipo, QString("Uso Org."));
     QCOMPARE(ticket.linea(2).precio, 24.0);
-    QCOMPARE(ticket.total(), 309.75);
+    QCOMPARE(ticket.total(), Money::fromDouble(309.75));
     // Stock taken once, only for the part with a vehicle.
     QCOMPARE(m.t.existencia(m.balata), 7.0);
     QCOMPARE(m.t.existencia(m.grasa), 10.0);

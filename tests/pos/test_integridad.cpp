@@ -1,6 +1,5 @@
 // Stock, totals, credit and prices that stay exact when a ticket meets awkward lines,
 // stale customer data or a missing exchange rate.
-#include <QTableWidget>
 #include <QtTest>
 
 #include "TestSupport.h"
@@ -9,7 +8,7 @@
 #include "pos/Anulaciones.h"
 #include "pos/GuardarVenta.h"
 #include "pos/Precios.h"
-#include "pos/Ticket.h"
+#include "pos/TicketPendiente.h"
 
 namespace {
 
@@ -24,10 +23,9 @@ pos::LineaTicket linea(int producto, const QString& cantidad, double precio, boo
     return l;
 }
 
-int venderTicket(pos::Ticket& ticket, bool credito = false, int cliente = 0) {
+int venderTicket(pos::TicketPendiente& ticket, bool credito = false, int cliente = 0) {
     pos::DatosVenta v;
-    v.lineas = ticket.todas();
-    v.total = ticket.total();
+    v.ticket = ticket.valor();
     v.credito = credito;
     v.cliente = cliente;
     return pos::guardarVenta(v, ticket.estacion());
@@ -65,8 +63,7 @@ void TestIntegridad::anularDevuelveSoloLoQueSeTomo() {
     const int producto = conMarca ? t.producto("Filtro", 50, 20, 10, marca, t.modelo(marca, "TSURU"))
                                   : t.producto("Filtro", 50, 20, 10);
     const int otro = t.producto("Tapón", 5, 2, 10);
-    QTableWidget grid;
-    pos::Ticket ticket(&grid);
+    pos::TicketPendiente ticket;
     ticket.agregar(linea(producto, "8", 50, conMarca));
     ticket.agregar(linea(otro, "1", 5, false));
     const double despuesDeVender = conMarca ? 2 : 10;
@@ -93,7 +90,7 @@ void TestIntegridad::creditoSeVuelveAComprobarAlGuardar() {
     TiendaDePrueba t;
     const int cliente = t.cliente("Taller Ramírez", true, 1000);
     const int producto = t.producto("Amortiguador", 800, 400, 10);
-    const pos::DatosVenta v{{linea(producto, "1", 800, false)}, 800, true, cliente, 30, {}};
+    const pos::DatosVenta v{{linea(producto, "1", 800, false)}, true, cliente, 30, {}};
     QCOMPARE(pos::guardarVenta(v, "CAJA1"), 1);
     try {
         pos::guardarVenta(v, "CAJA2");
@@ -118,7 +115,7 @@ void TestIntegridad::laFotoDelInventarioVaConLaVenta() {
             .toInt();
     };
     db::ejecutar("update tblcat_productos set Existencia = 9 where Id = :p", {{"p", producto}});
-    const pos::DatosVenta v{{linea(producto, "1", 800, false)}, 800, true, cliente, 30, {}};
+    const pos::DatosVenta v{{linea(producto, "1", 800, false)}, true, cliente, 30, {}};
     pos::guardarVenta(v, "CAJA1");
     QCOMPARE(foto(), 1);
     QCOMPARE(db::valorUnico("select total from tbl_hist_mercancias where familia = :f", {{"f", frenos}})
@@ -132,12 +129,11 @@ void TestIntegridad::laFotoDelInventarioVaConLaVenta() {
 void TestIntegridad::totalQueSeMuestraEnCeroNoSeVende() {
     TiendaDePrueba t;
     const int producto = t.producto("Grasa", 1, 0, 10);
-    QTableWidget grid;
-    pos::Ticket ticket(&grid);
+    pos::TicketPendiente ticket;
     ticket.agregar(linea(producto, "1", 0.1, false));
     ticket.agregar(linea(producto, "1", 0.2, false));
     ticket.agregar(linea(producto, "1", -0.3, false));
-    QVERIFY(ticket.total() != 0);  // binary residue
+    QCOMPARE(ticket.total(), Money());  // the lines' amounts, exactly: no binary residue
     QCOMPARE(ticket.textoTotal(), QString("$0.00"));
     QVERIFY(!ticket.hayTotal());
     ticket.agregar(linea(producto, "1", 0.01, false));
@@ -148,8 +144,7 @@ void TestIntegridad::cantidadPorPrecioQueNoCabeSeRechaza() {
     TiendaDePrueba t;
     const int marca = t.marca("NISSAN");
     const int producto = t.producto("Motor", 1e9, 0, 10, marca, t.modelo(marca, "TSURU"));
-    QTableWidget grid;
-    pos::Ticket ticket(&grid);
+    pos::TicketPendiente ticket;
     try {
         ticket.agregar(linea(producto, "99999", 1e9, true));
         QFAIL("a line no sale can store was added");

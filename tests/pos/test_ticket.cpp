@@ -3,13 +3,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTableWidget>
 
 #include "TestSupport.h"
 #include "common/Formats.h"
 #include "db/Sql.h"
 #include "pos/Precios.h"
-#include "pos/Ticket.h"
+#include "pos/TicketPendiente.h"
 #include "pos/Ventas.h"
 
 // The ticket: how a line is priced, what it does to stock, and what survives a crash.
@@ -57,11 +56,11 @@ struct Mostrador {
         q->setText(cantidad);
         QTest::keyClick(q, Qt::Key_Return);
     }
-    QTableWidget* grid() { return control<QTableWidget>(v.get(), "Grid"); }
-    QString celda(int r, int c) {
-        auto* it = grid()->item(r, c);
-        return it ? it->text() : QString();
-    }
+    QTableView* grid() { return control<QTableView>(v.get(), "Grid"); }
+    int filas() { return grid()->model()->rowCount(); }
+    QString celda(int r, int c) { return grid()->model()->index(r, c).data().toString(); }
+    // Selects a row of the ticket as a click on its cell would.
+    void elegir(int r, int c) { grid()->setCurrentIndex(grid()->model()->index(r, c)); }
     QString total() { return control<QLabel>(v.get(), "LblTotal")->text(); }
     int pendientes() { return db::valorUnico("select count(*) from tbltmp_ticketpendiente").toInt(); }
 };
@@ -168,7 +167,7 @@ void TestTicket::agregarTomaExistenciaYQuitarLaDevuelve() {
     Mostrador m;
     const int id = m.producto("BALATA DELANTERA", 250, 120, 10);
     TFrmVentas& v = m.abrir();
-    QCOMPARE(m.grid()->rowCount(), 2);  // caption row and the trailing empty row
+    QCOMPARE(m.filas(), 2);  // caption row and the trailing empty row
     QVERIFY(!v.ticket().pendiente());
 
     m.buscar("BALATA");
@@ -188,6 +187,8 @@ void TestTicket::agregarTomaExistenciaYQuitarLaDevuelve() {
     QCOMPARE(m.celda(1, 10), QString("120"));
     QCOMPARE(m.celda(1, 11), QString("TW"));
     QCOMPARE(m.celda(2, 0), QString("2"));
+    QCOMPARE(m.grid()->currentIndex().row(), 2);  // the trailing row, where the next line goes
+    QVERIFY(m.grid()->isRowHidden(0));            // the header shows the captions
     QVERIFY(m.grid()->isColumnHidden(9) && m.grid()->isColumnHidden(10) && m.grid()->isColumnHidden(11));
     QCOMPARE(m.total(), formato::moneda(750.0));
     // The list shows the stock as it is now, on the same row.
@@ -195,7 +196,7 @@ void TestTicket::agregarTomaExistenciaYQuitarLaDevuelve() {
     QCOMPARE(lista->model()->index(lista->currentIndex().row(), 7).data().toString(), QString("7"));
     QCOMPARE(control<QLineEdit>(&v, "TxtCantidad")->text(), QString("1"));
 
-    m.grid()->setCurrentCell(1, 1);
+    m.elegir(1, 1);
     m.t.guion.respuestas = {true};
     QTest::keyClick(m.grid(), Qt::Key_Delete);
     QCOMPARE(m.t.guion.preguntas.value(0),
@@ -207,7 +208,7 @@ void TestTicket::agregarTomaExistenciaYQuitarLaDevuelve() {
 
     // "No" keeps the line and its stock.
     m.agregar("2");
-    m.grid()->setCurrentCell(1, 1);
+    m.elegir(1, 1);
     m.t.guion.respuestas = {false};
     control<QPushButton>(&v, "BitBtn2")->click();
     QCOMPARE(v.ticket().lineas(), 1);
@@ -221,7 +222,7 @@ void TestTicket::cantidadNegativaSubeLaExistencia() {
     m.buscar("FILTRO");
     m.agregar("-2");
     QCOMPARE(m.t.existencia(id), 7.0);
-    QCOMPARE(v.ticket().total(), -160.0);
+    QCOMPARE(v.ticket().total(), Money::fromDouble(-160.0));
     QCOMPARE(m.total(), formato::moneda(-160.0));
     // A ticket whose total is not above zero cannot be finished.
     control<QPushButton>(&v, "BitBtn7")->click();
@@ -245,7 +246,7 @@ void TestTicket::sinMarcaNiModeloNoMueveExistencia() {
     QCOMPARE(m.t.existencia(sinModelo), 40.0);
     QVERIFY(!v.ticket().linea(1).tomoExistencia);
     // Their removal gives nothing back, since they took nothing.
-    m.grid()->setCurrentCell(1, 1);
+    m.elegir(1, 1);
     m.t.guion.respuestas = {true, true};
     control<QPushButton>(&v, "BitBtn2")->click();
     QCOMPARE(m.t.existencia(suelto), 50.0);
@@ -263,18 +264,19 @@ void TestTicket::quitarLineaSubeLasSiguientesYNumera() {
         m.buscar(p);
         m.agregar("1");
     }
-    QCOMPARE(v.ticket().total(), 600.0);
-    m.grid()->setCurrentCell(2, 1);
+    QCOMPARE(v.ticket().total(), Money::fromDouble(600.0));
+    m.elegir(2, 1);
     m.t.guion.respuestas = {true};
     control<QPushButton>(&v, "BitBtn2")->click();
     QCOMPARE(v.ticket().lineas(), 2);
-    QCOMPARE(m.grid()->rowCount(), 4);
+    QCOMPARE(m.filas(), 4);
     QCOMPARE(m.celda(1, 0), QString("1"));
     QCOMPARE(m.celda(2, 0), QString("2"));
     QCOMPARE(m.celda(3, 0), QString("3"));
     QCOMPARE(m.celda(2, 3), QString("CABLE"));
     QCOMPARE(m.celda(3, 3), QString());
-    QCOMPARE(v.ticket().total(), 570.0);
+    QCOMPARE(m.grid()->currentIndex().row(), 2);  // the line that moved up into its place
+    QCOMPARE(v.ticket().total(), Money::fromDouble(570.0));
     // The stored pending lines follow the grid.
     QCOMPARE(db::valorUnico("select Parte from tbltmp_ticketpendiente where Renglon = 2").toString(),
              QString("CABLE"));
@@ -304,9 +306,9 @@ void TestTicket::quitarTodosDevuelveTodoYReinicia() {
             "¿Estas seguro de querer borrar todos los productos seleccionados en la ventana de ventas?"));
     QCOMPARE(m.t.existencia(a), 3.0);
     QCOMPARE(m.t.existencia(b), 8.0);
-    QCOMPARE(m.grid()->rowCount(), 2);
+    QCOMPARE(m.filas(), 2);
     QCOMPARE(m.celda(1, 0), QString("1"));
-    QCOMPARE(v.ticket().total(), 0.0);
+    QCOMPARE(v.ticket().total(), Money::fromDouble(0.0));
     QCOMPARE(m.total(), QString());
     QCOMPARE(control<QLineEdit>(&v, "txtcodigo")->text(), QString());
     QCOMPARE(control<QTableView>(&v, "prodsgrid")->model()->rowCount(), 0);
@@ -321,7 +323,7 @@ void TestTicket::quitarConTicketVacio() {
     m.t.guion.respuestas = {true};
     control<QPushButton>(&v, "BitBtn1")->click();
     QCOMPARE(m.t.guion.preguntas.size(), 1);  // still asks, and resets
-    QCOMPARE(m.grid()->rowCount(), 2);
+    QCOMPARE(m.filas(), 2);
 }
 
 void TestTicket::capturaQueNoEsNumeroNoCambiaNada_data() {
@@ -359,7 +361,7 @@ void TestTicket::capturaQueNoEsNumeroNoCambiaNada() {
     QCOMPARE(m.t.guion.errores, QStringList{formato::errorConversion(malo)});
     QCOMPARE(v.ticket().lineas(), 1);
     QCOMPARE(m.celda(2, 1), QString());
-    QCOMPARE(v.ticket().total(), 300.0);
+    QCOMPARE(v.ticket().total(), Money::fromDouble(300.0));
     QCOMPARE(m.t.existencia(id), 3.0);
     QCOMPARE(m.pendientes(), 1);
 }
@@ -376,7 +378,7 @@ void TestTicket::precioEspecialSeUsaUnaVez() {
     QCOMPARE(e->text(), QString());
     m.agregar("1");
     QCOMPARE(v.ticket().linea(2).precio, 400.0);
-    QCOMPARE(v.ticket().total(), 750.5);
+    QCOMPARE(v.ticket().total(), Money::fromDouble(750.5));
 }
 
 void TestTicket::sobreprecioConservaElPrecioEspecial() {
@@ -414,12 +416,13 @@ void TestTicket::ticketPendienteSobreviveAUnaCaida() {
 
     TFrmVentas& v = m.abrir();
     QCOMPARE(v.ticket().lineas(), 2);
-    QCOMPARE(v.ticket().total(), 2 * 1200.25 + 3 * 310.1);
+    QCOMPARE(v.ticket().total(), Money::fromDouble(2 * 1200.25 + 3 * 310.1));
     QCOMPARE(m.total(), formato::moneda(2 * 1200.25 + 3 * 310.1));
     QCOMPARE(m.celda(1, 3), QString("CLUTCH"));
     QCOMPARE(m.celda(2, 2), QString("3"));
     QCOMPARE(m.celda(2, 8), formato::moneda(930.3));
     QCOMPARE(m.celda(3, 0), QString("3"));
+    QCOMPARE(m.grid()->currentIndex().row(), 3);
     QCOMPARE(m.t.existencia(a), 4.0);  // stock is not taken twice
     QCOMPARE(m.t.existencia(b), 3.0);
 
@@ -445,8 +448,7 @@ void TestTicket::ticketPendienteEsDeCadaEstacion() {
     m.agregar("1");
     QCOMPARE(v.ticket().estacion().isEmpty(), false);
 
-    QTableWidget otra;
-    pos::Ticket ajena(&otra);
+    pos::TicketPendiente ajena;
     ajena.setEstacion(v.ticket().estacion() + "-2");
     QCOMPARE(ajena.restaurarPendiente(), 0);
     ajena.InicializarTicket();  // empties only its own station's lines
@@ -464,7 +466,7 @@ void TestTicket::totalEsLaSumaDeLosImportesAlCentavo() {
     m.agregar("1");  // 11.5115, $11.51
     // The total is what the lines show, added: $46.04 (the unrounded sum would show $46.05
     // while the sale stores $46.04).
-    QVERIFY(qAbs(v.ticket().total() - 46.04) < 1e-9);
+    QCOMPARE(v.ticket().total(), Money::fromDouble(46.04));
     QCOMPARE(m.total(), QString("$46.04"));
 }
 

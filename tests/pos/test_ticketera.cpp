@@ -296,8 +296,7 @@ void TestTicketera::ventaACreditoDosCopiasSinCajonEnUnDispositivo() {
     l.parte = "BALATA";
     l.precio = 100;
     pos::DatosVenta v;
-    v.lineas = {l};
-    v.total = 100;
+    v.ticket = {l};
     v.credito = true;
     v.cliente = c;
     v.diasCredito = 30;
@@ -428,8 +427,7 @@ void TestTicketera::dispositivoQueNoTomaDatosNoDetieneLaPantalla() {
     l.parte = "BALATA";
     l.precio = 100;
     pos::DatosVenta v;
-    v.lineas = {l};
-    v.total = 100;
+    v.ticket = {l};
     const int venta = pos::guardarVenta(v, "caja1");
     Fifo fifo;
     if (atascado) fifo.atascar();
@@ -558,8 +556,7 @@ void TestTicketera::documentosDeRolloALaImpresoraDeTickets() {
     l.parte = "BALATA";
     l.precio = 100;
     pos::DatosVenta v;
-    v.lineas = {l};
-    v.total = 100;
+    v.ticket = {l};
     const int venta = pos::guardarVenta(v, "caja1");
     QDialog pantalla;
     t.guion.respuestas = {true};

@@ -1,7 +1,6 @@
 // The value of each family's stock the database keeps up to date stays the same figure as
 // counting every product again, through every document that moves stock or cost, and the
 // inventory value snapshot taken with a sale reads it.
-#include <QTableWidget>
 #include <QtTest>
 #include <cmath>
 #include <functional>
@@ -14,7 +13,7 @@
 #include "db/Sql.h"
 #include "pos/Anulaciones.h"
 #include "pos/GuardarVenta.h"
-#include "pos/Ticket.h"
+#include "pos/TicketPendiente.h"
 #include "purchasing/Compra.h"
 
 class TestValorInventario : public QObject {
@@ -76,12 +75,10 @@ pos::LineaTicket linea(int producto, const QString& cantidad, double precio) {
 }
 
 int vender(const QList<QPair<int, QString>>& lineas) {
-    QTableWidget grid;
-    pos::Ticket ticket(&grid);
+    pos::TicketPendiente ticket;
     for (const auto& [producto, cantidad] : lineas) ticket.agregar(linea(producto, cantidad, 100));
     pos::DatosVenta v;
-    v.lineas = ticket.todas();
-    v.total = ticket.total();
+    v.ticket = ticket.valor();
     return pos::guardarVenta(v, ticket.estacion());
 }
 

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTableWidget>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -506,7 +505,7 @@ void TestVentas::listaDaElAnchoALaParte() {
     QTRY_VERIFY(l->viewport()->width() < antes);
     QVERIFY(l->columnWidth(1) >= 240);
     // The ticket widens with its window too.
-    auto* grid = control<QTableWidget>(&v, "Grid");
+    auto* grid = control<QTableView>(&v, "Grid");
     QVERIFY(grid->columnWidth(2) >= grid->fontMetrics().horizontalAdvance("Cant.") + 8);
 }
 
@@ -539,7 +538,7 @@ void TestVentas::columnasMuestranSusValoresMasAnchos() {
         const QModelIndex i = l->model()->index(0, c);
         QVERIFY2(l->columnWidth(c) >= entero(l, i), qPrintable(i.data().toString()));
     }
-    auto* ticket = control<QTableWidget>(&v, "Grid");
+    auto* ticket = control<QTableView>(&v, "Grid");
     for (int c : {1, 4, 5, 7, 8}) {  // clave, marca, modelo, precio, importe
         const QModelIndex i = ticket->model()->index(1, c);
         QVERIFY2(ticket->columnWidth(c) >= entero(ticket, i), qPrintable(i.data().toString()));

@@ -65,17 +65,15 @@ struct Tienda {
         b.cantidad = "1";
         b.parte = "REMANUFACTURADOREMANUFACTURADO";
         b.precio = 100000;
-        const double total = 80 * 123456.78 + 100000;
 
         pos::DatosVenta v;
-        v.lineas = {a, b};
-        v.total = total;
+        v.ticket = {a, b};
         contado = pos::guardarVenta(v, "CAJA1");
         v.credito = true;
         v.cliente = cliente;
         v.diasCredito = 30;
         credito = pos::guardarVenta(v, "CAJA1");
-        traspaso = pos::guardarTraspaso({a, b}, total, "CAJA1");
+        traspaso = pos::guardarTraspaso({a, b}, "CAJA1");
         pago = cobranza::pagar(cliente, Money::fromDouble(1234567.89)).numero;
     }
 

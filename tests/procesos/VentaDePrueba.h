@@ -9,8 +9,7 @@ inline pos::DatosVenta ventaACredito(int producto, int cliente, int cantidad, do
     l.parte = "Balata delantera";
     l.precio = precio;
     pos::DatosVenta v;
-    v.lineas = {l};
-    v.total = cantidad * precio;
+    v.ticket = {l};
     v.credito = true;
     v.cliente = cliente;
     v.diasCredito = 30;

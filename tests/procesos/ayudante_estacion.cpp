@@ -36,7 +36,6 @@
 // It always prints "listo <estacion>" once started, and "error <texto>" before failing.
 #include <QApplication>
 #include <QSqlRecord>
-#include <QTableWidget>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -53,7 +52,7 @@
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 #include "pos/GuardarVenta.h"
-#include "pos/Ticket.h"
+#include "pos/TicketPendiente.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ void decir(const QString& linea) {
     std::fflush(stdout);
 }
 
-void agregarLinea(pos::Ticket& ticket, int producto) {
+void agregarLinea(pos::TicketPendiente& ticket, int producto) {
     const QVariant marca =
         db::valorUnico("select Marca from tblcat_productos where Id = :id", {{"id", producto}});
     pos::LineaTicket l;
@@ -80,10 +79,9 @@ void agregarLinea(pos::Ticket& ticket, int producto) {
 // next attempt stores it under the same identity, so it is never stored twice.
 QString g_fichaIncierta;
 
-int guardar(pos::Ticket& ticket, int cliente) {
+int guardar(pos::TicketPendiente& ticket, int cliente) {
     pos::DatosVenta v;
-    v.lineas = ticket.todas();
-    v.total = ticket.total();
+    v.ticket = ticket.valor();
     v.credito = cliente != 0;
     v.cliente = cliente;
     v.diasCredito = 30;
@@ -102,7 +100,7 @@ int guardar(pos::Ticket& ticket, int cliente) {
     return numero;
 }
 
-int vender(pos::Ticket& ticket, int producto, int cliente) {
+int vender(pos::TicketPendiente& ticket, int producto, int cliente) {
     if (ticket.lineas() == 0) agregarLinea(ticket, producto);
     return guardar(ticket, cliente);
 }
@@ -125,7 +123,7 @@ int agregarProducto(int n) {
 }
 
 // One order of the "espera" mode; false for "fin".
-bool obedecer(const QStringList& w, pos::Ticket& ticket) {
+bool obedecer(const QStringList& w, pos::TicketPendiente& ticket) {
     const QString orden = w.value(0);
     const auto entero = [&](int i) { return w.value(i).toInt(); };
     if (orden == "fin") return false;
@@ -213,8 +211,7 @@ int main(int argc, char** argv) {
         decir("error " + error);
         return 1;
     }
-    QTableWidget grid;
-    pos::Ticket ticket(&grid);
+    pos::TicketPendiente ticket;
     try {
         ticket.restaurarPendiente();  // a crashed copy's ticket, taken over with its name
         decir("listo " + sesion::estacion());

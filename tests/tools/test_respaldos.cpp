@@ -410,8 +410,7 @@ void TestRespaldos::ventasDuranteElRespaldoDelDiaSeGuardan() {
         db::ejecutar("update tblcat_productos set Existencia = Existencia - 1 where Id = :p",
                      {{"p", balata}});
         pos::DatosVenta v;
-        v.lineas = {l};
-        v.total = 200;
+        v.ticket = {l};
         return pos::guardarVenta(v, "CAJA1");
     };
     int ventas = 0;
