@@ -9,8 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -19,6 +22,7 @@
 #include "Proveedor40Prueba.h"
 #include "Sat.h"
 #include "VentasDePrueba.h"
+#include "app/Main.h"
 #include "cfdi/Timbre.h"
 #include "cfdi/Xml.h"
 #include "common/Configuracion.h"
@@ -275,6 +279,37 @@ class TestFacturaGlobal : public QObject {
         QCOMPARE(enGlobal(), QList<int>());
         QCOMPARE(f.LstGlobales->count(), 0);
         QCOMPARE(filas(f), (QList<int>{a, linea}));
+    }
+
+    // Opened from "Facturación" as a window of the main one, at its smallest: the period's
+    // sales listed with their total. REFA_CAPTURA names a PNG of the screen to look at.
+    void desdeFacturacionEnLaVentanaMinima() {
+        Caso c(doble_, csd_);
+        for (int i = 0; i < 12; ++i) venta({{c.balata, 1 + i % 3, 100 + i * 12.5}});
+        TFrmMain m;
+        m.showNormal();
+        m.resize(m.minimumSize());
+        auto* facturacion = qobject_cast<TFrmFacturacion*>(m.abrir("Image16"));
+        QVERIFY(facturacion);
+        QVERIFY(facturacion->BtnFacturaGlobal->isVisibleTo(facturacion));
+        facturacion->BtnFacturaGlobal->click();
+        QMdiSubWindow* w = m.area()->activeSubWindow();
+        QVERIFY(w);
+        auto* global = w->findChild<TFrmFacturaGlobal*>();
+        QVERIFY(global);
+        QCOMPARE(global->TblVentas->rowCount(), 12);
+        QVERIFY2(global->LblTotal->text().startsWith("12 ventas. Total: $"),
+                 qPrintable(global->LblTotal->text()));
+        for (QWidget* x : global->findChildren<QWidget*>())
+            if (x->inherits("QComboBox") || x->inherits("QAbstractButton") || x->inherits("QDateEdit") ||
+                x->inherits("QAbstractItemView"))
+                QVERIFY2(!x->objectName().isEmpty() || x->parent()->inherits("QAbstractItemView") ||
+                             x->parent()->inherits("QComboBox"),
+                         x->metaObject()->className());
+        w->showMaximized();
+        QTest::qWait(300);
+        if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA"))
+            QVERIFY(m.screen()->grabWindow(0).save(qEnvironmentVariable("REFA_CAPTURA"), "PNG"));
     }
 
     // The answer never arrives: the global invoice is in doubt, its sales held and not offered;
