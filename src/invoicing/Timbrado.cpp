@@ -109,8 +109,12 @@ qlonglong abrirTimbrado(const Pedido& p) {
             db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
         if (ya != 0) throw NotaYaFacturada(n.id, ya);
         // A global invoice never takes a sale that another one holds.
-        const int global = p.global ? folioGlobalDe(n.id) : 0;
-        if (global != 0) throw NotaYaFacturada(n.id, global);
+        const int global = folioGlobalDe(n.id);
+        if (global != 0 && p.global) throw NotaYaFacturada(n.id, global);
+        // A customer's 4.0 invoice built before a global invoice took this sale lacks the
+        // relation to it: it is not sent, and made again carries it.
+        if (global != 0 && p.es40() && !p.sellado.contains(uuidGlobalDe(n.id).toUtf8()))
+            throw NotaYaFacturada(n.id, global);
         db::Consulta q(
             "select T.Id, T.Estacion, T.Fecha from tbl_app_timbradosnotas N join tbl_app_timbrados T "
             "on T.Id = N.Timbrado where N.Nota = :n");

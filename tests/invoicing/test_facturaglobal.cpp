@@ -182,6 +182,9 @@ class TestFacturaGlobal : public QObject {
         Q_UNUSED(credito);
         Q_UNUSED(anterior);
 
+        // A customer's invoice of `a` prepared before the global invoice takes it.
+        const factura::Pedido previo = factura::pedido40(factura::componer({a}, "16", true), c.cliente,
+                                                         "Efectivo", "", fiscal::cargarCsdDeLaTienda());
         const qsizetype antes = doble_.peticiones().size();
         rpt::prueba::limpiar();
         const QString mensajes = emitir(c, f);
@@ -240,6 +243,11 @@ class TestFacturaGlobal : public QObject {
                  QString("No hay ventas al público en general sin factura en el periodo, gracias"));
         QCOMPARE(doble_.timbrados(antes).size(), 1);
 
+        // The customer's invoice prepared before lacks the relation: it is not sent.
+        factura::Proveedor40 proveedor(factura::Destino40::configurado());
+        QCOMPARE(factura::timbrar(previo, proveedor).tipo, factura::Resultado::Ocupada);
+        QCOMPARE(doble_.timbrados(antes).size(), 1);
+
         // A customer asks later for the invoice of one of them: it relates to the global one.
         const QString otra = facturar(c, {b});
         QVERIFY2(!otra.contains("rechaz") && !otra.contains("duda") && !otra.contains("no listada"),
@@ -275,7 +283,7 @@ class TestFacturaGlobal : public QObject {
         f.BtnCancelar->click();
         QCOMPARE(db::valorUnico("select Estado from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toString(),
                  QString("Cancelado"));
-        QCOMPARE(factura::Proveedor40(factura::Destino40::configurado()).estado(uuid), QString("Cancelado"));
+        QCOMPARE(proveedor.estado(uuid), QString("Cancelado"));
         QCOMPARE(enGlobal(), QList<int>());
         QCOMPARE(f.LstGlobales->count(), 0);
         QCOMPARE(filas(f), (QList<int>{a, linea}));
