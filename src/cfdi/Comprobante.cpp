@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "cfdi/Catalogos.h"
+#include "cfdi/Global.h"
 #include "cfdi/Pagos.h"
 
 namespace cfdi {
@@ -264,7 +265,7 @@ void validarGlobal(const Comprobante& c, QStringList& r) {
                   ? QString::fromUtf8("Una factura global bimestral lleva los meses 13 (enero-febrero) a 18 "
                                       "(noviembre-diciembre).")
                   : QString::fromUtf8("El mes de la factura global debe ser 01 a 12."));
-    if (bimestral && c.emisor.regimenFiscal != "621")
+    if (bimestral && !admiteBimestral(c.emisor.regimenFiscal))
         r << QString::fromUtf8(
             "Solo el Régimen de Incorporación Fiscal (621) emite la factura global bimestral.");
     bool anioOk = false;

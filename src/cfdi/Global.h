@@ -15,6 +15,11 @@ inline const QString kDescripcionVentaGlobal = QStringLiteral("Venta");
 
 enum class Periodicidad { Diaria = 1, Semanal, Quincenal, Mensual, Bimestral };
 
+// Only the Régimen de Incorporación Fiscal (621) issues the bimonthly global invoice.
+inline bool admiteBimestral(const QString& regimenFiscal) {
+    return regimenFiscal.trimmed() == QStringLiteral("621");
+}
+
 // The days a global invoice covers and how the document states them. A period never leaves
 // its month (its pair of months when bimonthly), because the document names one: a week
 // runs Monday to Sunday, cut at the month's ends; a fortnight is the 1st to the 15th or the

@@ -69,6 +69,7 @@ constexpr int kDatosDeLaTienda = 63;               // "Datos de la Tienda"
 constexpr int kRespaldarYRestaurar = 64;           // "Respaldar y Restaurar"
 constexpr int kConfiguracionClaves = 65;           // "Configuración Claves" (the provider's keys)
 constexpr int kConfiguracionFormato = 66;          // "Configuración Formato" (the invoice template)
+constexpr int kFacturaGlobal = 67;                 // "Factura Global" (the public's global invoice)
 
 }  // namespace modulo
 

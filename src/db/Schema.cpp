@@ -50,6 +50,15 @@ const char* kIndicesTimbrados[] = {
     "create index ix_timbrados_estado on tbl_app_timbrados (Estado)",
 };
 
+// The counter sales a global invoice to the general public holds: one row per sale, the
+// invoice's record (tbl_app_cfdis.ID) and folio fiscal. The unique index keeps a sale in one
+// global invoice at most; cancelling the global invoice deletes its rows, freeing its sales.
+const char* kColumnasVentasGlobal = "Id auto, Venta int, CFDI int, UUID t50";
+const char* kIndicesVentasGlobal[] = {
+    "create unique index ux_ventasglobal_venta on tbl_app_ventasglobal (Venta)",
+    "create index ix_ventasglobal_uuid on tbl_app_ventasglobal (UUID)",
+};
+
 // Logical column types, translated to the engine by tipo():
 //   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
 //   cur = currency (four decimals), tasa = a rate or percentage (four decimals),
@@ -174,6 +183,7 @@ const Tabla kTablas[] = {
     {"tbl_hist_ajustes", kColumnasHistAjustes},
     {"tbl_app_timbrados", kColumnasTimbrados},
     {"tbl_app_timbradosnotas", kColumnasTimbradosNotas},
+    {"tbl_app_ventasglobal", kColumnasVentasGlobal},
 };
 
 QString tipo(const QString& t) {
@@ -474,6 +484,7 @@ const Modulo kModulos[] = {
     {kModuloRespaldos, "Respaldar y Restaurar", 0},
     {modulo::kConfiguracionClaves, "Configuración Claves", modulo::kFacturacion},
     {modulo::kConfiguracionFormato, "Configuración Formato", modulo::kFacturacion},
+    {modulo::kFacturaGlobal, "Factura Global", modulo::kFacturacion},
 };
 
 // The settings rows of the backups, in a new store and in an upgraded one.
@@ -547,6 +558,7 @@ void crear(QSqlDatabase& db) {
     for (const char* i : kIndices) correr(q, i);
     for (const char* i : kIndicesHistAjustes) correr(q, i);
     for (const char* i : kIndicesTimbrados) correr(q, i);
+    for (const char* i : kIndicesVentasGlobal) correr(q, i);
     for (const QString& b : busquedaRapida()) correr(q, b);
     correr(q, crearTabla({"tbl_app_valorfamilias", kColumnasValorFamilias}));
     for (const QString& v : valorFamilias()) correr(q, v);
@@ -647,6 +659,27 @@ void igualarTipo(QSqlDatabase& db, const char* tabla, const QString& columna, co
     for (const char* i : kIndices)
         if (QString(i).contains(sobre))
             correr(q, QString(i).replace("create index ", "create index if not exists "));
+}
+
+// The global invoice to the general public: the record of which sales each one holds, and
+// its permission, given to whoever may already open "Facturación".
+void paso19(QSqlDatabase& db, QSqlQuery& q) {
+    if (!db.tables().contains("tbl_app_ventasglobal", Qt::CaseInsensitive)) {
+        correr(q, crearTabla({"tbl_app_ventasglobal", kColumnasVentasGlobal}));
+        for (const char* i : kIndicesVentasGlobal) correr(q, i);
+    }
+    for (const Modulo& m : kModulos) {
+        if (m.id != modulo::kFacturaGlobal) continue;
+        correr(q,
+               "insert into tblctrl_modulos (Id, Modulo, Padre) select ?, ?, ? "
+               "where not exists (select 1 from tblctrl_modulos where Id = ?)",
+               {m.id, QString::fromUtf8(m.nombre), m.padre, m.id});
+        correr(q,
+               "insert into tblrel_permisos (Usuario, Modulo) select distinct Usuario, cast(? as integer) "
+               "from tblrel_permisos P where Modulo = ? and not exists (select 1 from tblrel_permisos R "
+               "where R.Usuario = P.Usuario and R.Modulo = ?)",
+               {m.id, modulo::kFacturacion, m.id});
+    }
 }
 
 // Upgrade steps, one function per version: pasoN turns a version N - 1 database into
@@ -859,6 +892,9 @@ constexpr Paso kPasos[] = {
     paso14,
     paso15,
     paso16,
+    nullptr,  // 16 -> 17: nothing to change
+    nullptr,  // 17 -> 18: nothing to change
+    paso19,
 };
 static_assert(std::size(kPasos) == kVersionActual, "one upgrade step per version");
 

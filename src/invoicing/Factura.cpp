@@ -23,6 +23,7 @@
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "invoicing/FacturaGlobal.h"
 
 namespace factura {
 
@@ -189,6 +190,7 @@ QByteArray Pedido::aJson() const {
     QJsonObject todo = o;
     if (es40()) {
         todo["version"] = version;
+        if (global) todo["global"] = true;
         todo["sellado"] = QString::fromUtf8(sellado);
         todo["sello"] = sello;
         todo["total"] = total;
@@ -239,6 +241,7 @@ Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
     p.envio.aduana = listaJson(o["informacionAduanera"]);
     p.envio.traslados = listaJson(o["traslados"]);
     p.version = o["version"].toString();
+    p.global = o["global"].toBool();
     p.sellado = o["sellado"].toString().toUtf8();
     p.sello = o["sello"].toString();
     p.total = o["total"].toString();
@@ -498,41 +501,82 @@ void marcarNota(int nota, int factura, double tasa, bool incluyeIva, bool credit
 }
 }  // namespace
 
-bool registrar(const Registro& r) {
-    const Composicion& c = r.composicion;
-    const Timbre& t = r.timbre;
-    db::Transaccion tx;
-    // The request this stamp answers is closed in the same transaction as the invoice.
-    auto cerrarSolicitud = [&] {
-        if (r.timbrado == 0) return;
-        db::ejecutar(
-            "update tbl_app_timbrados set Estado = 'Timbrada', UUID = :u, Folio = :f, Cierre = :c "
-            "where Id = :id",
-            {{"u", t.uuid}, {"f", t.folio}, {"c", dialecto::fecha(reloj::ahora())}, {"id", r.timbrado}});
-        db::ejecutar("delete from tbl_app_timbradosnotas where Timbrado = :id", {{"id", r.timbrado}});
-    };
-    if (db::valorUnico("select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", t.uuid}}).toInt() > 0) {
-        cerrarSolicitud();
-        tx.confirmar();
-        return false;
-    }
+void cerrarSolicitud(qlonglong timbrado, const Timbre& t) {
+    if (timbrado == 0) return;
+    db::ejecutar(
+        "update tbl_app_timbrados set Estado = 'Timbrada', UUID = :u, Folio = :f, Cierre = :c where Id = :id",
+        {{"u", t.uuid}, {"f", t.folio}, {"c", dialecto::fecha(reloj::ahora())}, {"id", timbrado}});
+    db::ejecutar("delete from tbl_app_timbradosnotas where Timbrado = :id", {{"id", timbrado}});
+}
+
+bool uuidRegistrado(const QString& uuid) {
+    return db::valorUnico("select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toInt() > 0;
+}
+
+void exigirFolioLibre(int folio) {
     // A folio already used (by another stamped document or a paper invoice) is never joined.
     const QVariant otro =
-        db::valorUnico("select UUID from Tbl_app_CFDIs where Folio = :f", {{"f", QString::number(t.folio)}});
-    if (!otro.isNull()) throw FolioRepetido(t.folio, otro.toString());
-    if (db::valorUnico("select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", t.folio}}).toInt() +
-            db::valorUnico("select count(*) from tblctrl_saldosventas where Factura = :f", {{"f", t.folio}})
+        db::valorUnico("select UUID from Tbl_app_CFDIs where Folio = :f", {{"f", QString::number(folio)}});
+    if (!otro.isNull()) throw FolioRepetido(folio, otro.toString());
+    if (db::valorUnico("select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", folio}}).toInt() +
+            db::valorUnico("select count(*) from tblctrl_saldosventas where Factura = :f", {{"f", folio}})
                 .toInt() >
         0)
-        throw FolioRepetido(t.folio, QString());
+        throw FolioRepetido(folio, QString());
+}
+
+void exigirSinOtraSolicitud(const Composicion& c, qlonglong timbrado) {
     for (const Nota& n : c.notas) {
         db::Consulta q(
             "select T.Id, T.Estacion, T.Fecha from tbl_app_timbradosnotas N join tbl_app_timbrados T "
             "on T.Id = N.Timbrado where N.Nota = :n and N.Timbrado <> :t");
-        q.bind("n", n.id).bind("t", r.timbrado);
+        q.bind("n", n.id).bind("t", timbrado);
         q.abrir();
         if (!q.vacia()) throw NotaEnTimbrado(n.id, q.largo("Id"), q.texto("Estacion"), q.texto("Fecha"));
     }
+}
+
+qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta) {
+    auto d = db::Edicion::nueva("Tbl_app_CFDIs");
+    d.set("Folio", QString::number(t.folio));
+    d.set("Fecha", t.fecha);
+    d.set("CFDI", t.documento);
+    d.set("UUID", t.uuid);
+    d.set("FechaTimbrado", t.fechaTimbrado);
+    d.set("SelloCFD", t.selloCFD);
+    d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
+    d.set("SelloSAT", t.selloSAT);
+    d.set("CertificadoEmisor", t.noCertificado);
+    const cfdi::Timbre tfd = cfdi::leerTimbre(t.documento.toUtf8());
+    d.set("VersionTimbrado", tfd.version);
+    d.set("CadenaOriginalTimbre", cfdi::cadenaOriginalTimbre(tfd));
+    d.set("Version", cfdi::kVersion);
+    d.set("Serie", k.serie);
+    d.set("NoCertificado", t.noCertificado);
+    d.set("TipoComprobante", k.tipoDeComprobante);
+    d.set("Estado", "Vigente");
+    d.set("Total", cfdi::importe(k.total));
+    d.set("RFCReceptor", k.receptor.rfc);
+    d.set("MetodoPago", k.metodoPago);
+    d.set("LugarExpedicion", k.lugarExpedicion);
+    d.set("Cuenta", cuenta);
+    d.set("FechaExp", dialecto::fecha(reloj::ahora()));
+    return d.post();
+}
+
+bool registrar(const Registro& r) {
+    if (r.global) return registrarGlobal(r);
+    const Composicion& c = r.composicion;
+    const Timbre& t = r.timbre;
+    db::Transaccion tx;
+    // The request this stamp answers is closed in the same transaction as the invoice.
+    if (uuidRegistrado(t.uuid)) {
+        cerrarSolicitud(r.timbrado, t);
+        tx.confirmar();
+        return false;
+    }
+    exigirFolioLibre(t.folio);
+    exigirSinOtraSolicitud(c, r.timbrado);
     for (const Nota& n : c.notas) marcarNota(n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
 
     // A CFDI 4.0 is recorded with the amounts and lines it states; the 3.2 service's invoice
@@ -569,6 +613,7 @@ bool registrar(const Registro& r) {
             k.set("Codigo", l.noIdentificacion.toInt());
             k.post();
         }
+        guardarCfdi40(t, *k40, r.cuenta);
     } else {
         for (const Nota& n : c.notas)
             for (const Linea& l : n.lineas) {
@@ -582,41 +627,26 @@ bool registrar(const Registro& r) {
                 k.set("Codigo", l.producto);
                 k.post();
             }
-    }
-    auto d = db::Edicion::nueva("Tbl_app_CFDIs");
-    d.set("Folio", QString::number(t.folio));
-    d.set("Fecha", t.fecha);
-    d.set("CFDI", t.documento);
-    d.set("UUID", t.uuid);
-    d.set("FechaTimbrado", t.fechaTimbrado);
-    d.set("SelloCFD", t.selloCFD);
-    d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
-    d.set("SelloSAT", t.selloSAT);
-    d.set("CertificadoEmisor", t.noCertificado);
-    if (k40) {
-        const cfdi::Timbre tfd = cfdi::leerTimbre(t.documento.toUtf8());
-        d.set("VersionTimbrado", tfd.version);
-        d.set("CadenaOriginalTimbre", cfdi::cadenaOriginalTimbre(tfd));
-        d.set("Version", cfdi::kVersion);
-        d.set("Serie", k40->serie);
-        d.set("NoCertificado", t.noCertificado);
-        d.set("TipoComprobante", k40->tipoDeComprobante);
-        d.set("Estado", "Vigente");
-        d.set("Total", cfdi::importe(k40->total));
-        d.set("RFCReceptor", k40->receptor.rfc);
-        d.set("MetodoPago", k40->metodoPago);
-        d.set("LugarExpedicion", k40->lugarExpedicion);
-    } else {
+        auto d = db::Edicion::nueva("Tbl_app_CFDIs");
+        d.set("Folio", QString::number(t.folio));
+        d.set("Fecha", t.fecha);
+        d.set("CFDI", t.documento);
+        d.set("UUID", t.uuid);
+        d.set("FechaTimbrado", t.fechaTimbrado);
+        d.set("SelloCFD", t.selloCFD);
+        d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
+        d.set("SelloSAT", t.selloSAT);
+        d.set("CertificadoEmisor", t.noCertificado);
         d.set("VersionTimbrado", t.version);
         d.set("CadenaOriginalTimbre",
               "||1.0|" + t.uuid + "|" + t.fecha + "|" + t.selloCFD + "|" + t.noCertificadoSAT + "||");
         d.set("MetodoPago", r.metodo);
         d.set("LugarExpedicion", r.lugarExpedicion);
+        d.set("Cuenta", r.cuenta);
+        d.set("FechaExp", dialecto::fecha(reloj::ahora()));
+        d.post();
     }
-    d.set("Cuenta", r.cuenta);
-    d.set("FechaExp", dialecto::fecha(reloj::ahora()));
-    d.post();
-    cerrarSolicitud();
+    cerrarSolicitud(r.timbrado, t);
     tx.confirmar();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "cfdi/Comprobante.h"
 #include "db/Money.h"
 #include "db/Sql.h"
 
@@ -50,7 +51,7 @@ struct Composicion {
     QString tasaTexto;  // as typed
     double tasa = 0;
     bool incluyeIva = false;  // "No Aumentar IVA"
-    Money subtotal;  // the sum of the lines' amounts
+    Money subtotal;           // the sum of the lines' amounts
     // The tax on the subtotal to the cent (halves away from zero), the figure sent, stored
     // and printed; the total is the subtotal plus that tax.
     Money iva() const { return porcentajeAlCentavo(subtotal, tasa); }
@@ -80,6 +81,9 @@ struct Solicitud {
 // exactly what was sent.
 struct Pedido {
     QString solicitud;  // the request's identifier: letters, digits, '_' and '-'
+    // The global invoice to the general public of the sales in `composicion` (no lines):
+    // recorded as such (FacturaGlobal.h), never marking the sales invoiced to a customer.
+    bool global = false;
     Composicion composicion;
     int cliente = 0;
     QString metodo, cuenta;  // payment method word; payment account digits typed
@@ -168,6 +172,7 @@ struct Registro {
     int cliente = 0;
     QString metodo, cuenta, lugarExpedicion;
     qlonglong timbrado = 0;  // the open request this stamp answers (0: none)
+    bool global = false;     // the global invoice to the general public (FacturaGlobal.h)
 };
 // Records a stamped invoice: the stamped document, header, lines, the sales' invoice
 // number, rate and type, the credit raise, and the closing of its request, all or nothing.
@@ -175,6 +180,16 @@ struct Registro {
 // UUID is already recorded. Throws FolioRepetido, NotaYaFacturada, NotaEnTimbrado (a sale
 // held by another open request) or db::SqlError.
 bool registrar(const Registro& r);
+
+// Pieces of recording a stamp, inside the caller's transaction: the request `timbrado`
+// closed as stamped (0: none); whether a UUID is recorded; FolioRepetido for a folio that a
+// document or a paper invoice already holds; NotaEnTimbrado for a sale held by another
+// open request; the stamped 4.0 document `k` as its Tbl_app_CFDIs row ("Vigente"), its ID.
+void cerrarSolicitud(qlonglong timbrado, const Timbre& t);
+bool uuidRegistrado(const QString& uuid);
+void exigirFolioLibre(int folio);
+void exigirSinOtraSolicitud(const Composicion& c, qlonglong timbrado);
+qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta);
 
 // --- files kept under <data folder>/Facturas ---------------------------------------------
 // Support copies: every request as <marca>-solicitud.json (Pedido::aJson, no keys) and

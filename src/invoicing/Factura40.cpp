@@ -1,12 +1,14 @@
 #include "invoicing/Factura40.h"
 
 #include "cfdi/Catalogos.h"
+#include "cfdi/Egreso.h"
 #include "cfdi/Timbre.h"
 #include "cfdi/Xml.h"
 #include "common/Configuracion.h"
 #include "common/DatosFiscales.h"
 #include "db/Clock.h"
 #include "db/Sql.h"
+#include "invoicing/FacturaGlobal.h"
 
 namespace factura {
 
@@ -95,6 +97,12 @@ cfdi::Comprobante comprobante40(const Composicion& c, int cliente, const QString
             x.descripcion = cfdi::colapsarEspacios(l.descripcion);
             k.conceptos << x;
         }
+    // A sale that a global invoice to the general public already holds: this invoice takes
+    // its place there (relation 04 to that global invoice).
+    for (const Nota& n : c.notas) {
+        const QString global = uuidGlobalDe(n.id);
+        if (!global.isEmpty()) cfdi::relacionarConFacturaGlobal(k, global);
+    }
     cfdi::calcular(k);
     return k;
 }

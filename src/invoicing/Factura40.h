@@ -39,7 +39,8 @@ QString formaDePago(const QString& metodo);
 // 99; otherwise PUE with the form of `metodo`), issuer from the store's fiscal data, receiver
 // from the customer's (the general public when the customer has no RFC; a customer with an
 // RFC must have all of it: cfdi::Rechazo otherwise), one line per sale line with the
-// product's SAT keys, calculated. Not validated, not sealed.
+// product's SAT keys, related (04) to the global invoice of any sale that one already holds,
+// calculated. Not validated, not sealed.
 cfdi::Comprobante comprobante40(const Composicion& c, int cliente, const QString& metodo,
                                 const QString& folio, const QDateTime& fecha);
 

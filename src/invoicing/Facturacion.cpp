@@ -39,7 +39,9 @@
 #include "db/Modulos.h"
 #include "invoicing/ConexionRemota32.h"
 #include "invoicing/Factura40.h"
+#include "invoicing/FacturaGlobal.h"
 #include "invoicing/FacturasEnDuda.h"
+#include "invoicing/FacturasGlobales.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
 #include "invoicing/Espera.h"
@@ -160,6 +162,12 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     BtnEnDuda = boton("BtnEnDuda", "Facturas en duda", this);
     fb->addWidget(BtnEnDuda);
     der->addLayout(fb);
+    auto* fg = new QHBoxLayout;
+    BtnFacturaGlobal = boton("BtnFacturaGlobal", "Factura Global", this);
+    BtnFacturaGlobal->setToolTip("La factura al público en general de las ventas de mostrador de un periodo");
+    fg->addWidget(BtnFacturaGlobal);
+    fg->addStretch();
+    der->addLayout(fg);
     chktipofac = new QCheckBox("Factura Electrónica", this);
     chktipofac->setObjectName("chktipofac");
     chktipofac->setVisible(false);
@@ -192,6 +200,8 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     BitBtn4->setVisible(sesion::TienePermiso(modulo::kCancelarFactura));
     BitBtn6->setVisible(sesion::TienePermiso(modulo::kConfiguracionFormato));
     BitBtn7->setVisible(sesion::TienePermiso(modulo::kConfiguracionClaves));
+    // The global invoice is a CFDI 4.0 document.
+    BtnFacturaGlobal->setVisible(electronica_ && sesion::TienePermiso(modulo::kFacturaGlobal));
 
     ZUMUtils::colorearFoco({txtnocliente, txtiva, TxtCuenta, txtfactura});
     for (QLineEdit* e : {txtiva, txtfactura}) e->installEventFilter(this);
@@ -206,6 +216,7 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     enlazar(BitBtn6, &TFrmFacturacion::BitBtn6Click);
     enlazar(BitBtn7, &TFrmFacturacion::BitBtn7Click);
     enlazar(BtnEnDuda, &TFrmFacturacion::mostrarEnDuda);
+    enlazar(BtnFacturaGlobal, &TFrmFacturacion::abrirFacturaGlobal);
     ui::protegido(
         [this] {
             // A 4.0 store sends its sealed documents in doubt again: the provider answers with
@@ -281,6 +292,11 @@ void TFrmFacturacion::mostrarEnDuda() {
     }
 }
 
+void TFrmFacturacion::abrirFacturaGlobal() {
+    if (!ventanas::permitida(modulo::kFacturaGlobal, this)) return;
+    ventanas::abrirJunto(this, new TFrmFacturaGlobal);
+}
+
 void TFrmFacturacion::FormActivate() {
     cargarListas();
 }
@@ -290,11 +306,9 @@ void TFrmFacturacion::cargarListas() {
     // open stamping request are not offered.
     const int mes = reloj::hoy().month();
     const int anterior = mes == 1 ? 12 : mes - 1;
-    db::Consulta Qnotas("select * from tblctrl_saldosventas where factura = 0 and (" +
-                        dialecto::parteFecha('m', "fecha") + " = :m1 or " +
-                        dialecto::parteFecha('m', "fecha") +
-                        " = :m2) and not exists (select 1 from tbl_app_timbradosnotas T where T.Nota = "
-                        "tblctrl_saldosventas.id) order by id desc");
+    db::Consulta Qnotas("select * from tblctrl_saldosventas S where " + factura::condicionSinFactura() +
+                        " and (" + dialecto::parteFecha('m', "S.fecha") + " = :m1 or " +
+                        dialecto::parteFecha('m', "S.fecha") + " = :m2) order by S.id desc");
     Qnotas.bind("m1", mes).bind("m2", anterior);
     Qnotas.abrir();
     ChkNotas->clear();

@@ -38,7 +38,8 @@ class TFrmFacturacion : public QWidget {
     QPushButton* BitBtn1;
     QPushButton* BitBtn6;
     QPushButton* BitBtn7;
-    QPushButton* BtnEnDuda;  // "Facturas en duda"
+    QPushButton* BtnEnDuda;         // "Facturas en duda"
+    QPushButton* BtnFacturaGlobal;  // "Factura Global": the public's global invoice
     QListWidget* LstFacturas;
     QPushButton *BitBtn4, *BitBtn2, *BitBtn5;
     QLineEdit* txtfactura;
@@ -52,14 +53,15 @@ class TFrmFacturacion : public QWidget {
     void cargarListas();
     void txtnoclienteKeyDown();
     void cargarCliente();
-    void BitBtn1Click();   // "Generar Factura"
-    void BitBtn2Click();   // "Reimprimir Factura"
-    void BitBtn3Click();   // "Buscar"
-    void BitBtn4Click();   // "Cancelar Factura"
-    void BitBtn5Click();   // "Enviar Correo Electrónico"
-    void BitBtn6Click();   // "Configuración Formato"
-    void BitBtn7Click();   // "Configuración Claves"
-    void mostrarEnDuda();  // opens (or brings up) the list of invoices in doubt
+    void BitBtn1Click();        // "Generar Factura"
+    void BitBtn2Click();        // "Reimprimir Factura"
+    void BitBtn3Click();        // "Buscar"
+    void BitBtn4Click();        // "Cancelar Factura"
+    void BitBtn5Click();        // "Enviar Correo Electrónico"
+    void BitBtn6Click();        // "Configuración Formato"
+    void BitBtn7Click();        // "Configuración Claves"
+    void mostrarEnDuda();       // opens (or brings up) the list of invoices in doubt
+    void abrirFacturaGlobal();  // opens "Factura Global" beside this screen, with its permission
     TFrmFacturasEnDuda* enDuda() const { return enDuda_; }
 
   protected:

@@ -231,6 +231,20 @@ void datos40(rpt::Trabajo& t, const QByteArray& xml) {
                      pesos(x.base);
     const QString tipo = c.tipoDeComprobante == "I" ? "I - Ingreso" : c.tipoDeComprobante;
     QString receptor = c.receptor.nombre;
+    // One line under the receiver for what only some documents carry: a foreign receiver's
+    // data, the period of a global invoice, the documents this one relates to.
+    QStringList adicional;
+    if (!c.receptor.residenciaFiscal.isEmpty())
+        adicional << "Residencia fiscal: " + c.receptor.residenciaFiscal +
+                         "   Núm. de registro de identidad fiscal: " + c.receptor.numRegIdTrib;
+    if (c.informacionGlobal) {
+        static const QStringList nombres{"Diaria", "Semanal", "Quincenal", "Mensual", "Bimestral"};
+        const QString p = c.informacionGlobal->periodicidad;
+        adicional << "Información global: periodicidad " + p + " - " + nombres.value(p.toInt() - 1) +
+                         ", meses " + c.informacionGlobal->meses + ", año " + c.informacionGlobal->anio;
+    }
+    for (const cfdi::CfdiRelacionados& r : c.relacionados)
+        adicional << "CFDI relacionados (tipo de relación " + r.tipoRelacion + "): " + r.uuids.join(", ");
     QVariantMap m{
         {"Titulo", "Factura " + c.serie + (c.serie.isEmpty() ? "" : " ") + c.folio},
         {"UUID", f.timbre.uuid},
@@ -250,10 +264,7 @@ void datos40(rpt::Trabajo& t, const QByteArray& xml) {
         {"DomicilioReceptor", c.receptor.domicilioFiscal},
         {"RegimenReceptor", regimen(c.receptor.regimenFiscal)},
         {"UsoCFDI", conNombre(c.receptor.usoCfdi, cfdi::usosCfdi())},
-        {"Extranjero", c.receptor.residenciaFiscal.isEmpty()
-                           ? QString()
-                           : "Residencia fiscal: " + c.receptor.residenciaFiscal +
-                                 "   Núm. de registro de identidad fiscal: " + c.receptor.numRegIdTrib},
+        {"Extranjero", adicional.join("   ")},
         {"FormaPago", conNombre(c.formaPago, cfdi::formasDePago())},
         {"MetodoPago", c.metodoPago == cfdi::kPagoEnParcialidades
                            ? QString("PPD - Pago en parcialidades o diferido")

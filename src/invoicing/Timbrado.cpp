@@ -14,6 +14,7 @@
 #include "db/Dialect.h"
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"
+#include "invoicing/FacturaGlobal.h"
 
 namespace factura {
 
@@ -67,6 +68,7 @@ Registro registroDe(const Pedido& p, const Timbre& t, qlonglong id) {
     r.cuenta = p.cuenta;
     r.lugarExpedicion = config::valor(config::LugarExpedicion);
     r.timbrado = id;
+    r.global = p.global;
     return r;
 }
 
@@ -106,6 +108,13 @@ qlonglong abrirTimbrado(const Pedido& p) {
         const int ya =
             db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
         if (ya != 0) throw NotaYaFacturada(n.id, ya);
+        // A global invoice never takes a sale that another one holds.
+        const int global = folioGlobalDe(n.id);
+        if (global != 0 && p.global) throw NotaYaFacturada(n.id, global);
+        // A customer's 4.0 invoice built before a global invoice took this sale lacks the
+        // relation to it: it is not sent, and made again carries it.
+        if (global != 0 && p.es40() && !p.sellado.contains(uuidGlobalDe(n.id).toUtf8()))
+            throw NotaYaFacturada(n.id, global);
         db::Consulta q(
             "select T.Id, T.Estacion, T.Fecha from tbl_app_timbradosnotas N join tbl_app_timbrados T "
             "on T.Id = N.Timbrado where N.Nota = :n");

@@ -83,6 +83,7 @@ void TestPantallasPermiso::cadaCaminoPideElPermisoDeLaPantallaQueAbre_data() {
         << "Facturación" << "BitBtn7" << modulo::kConfiguracionClaves;
     QTest::newRow("Facturación → Configuración Formato")
         << "Facturación" << "BitBtn6" << modulo::kConfiguracionFormato;
+    QTest::newRow("Facturación → Factura Global") << "Facturación" << "BtnFacturaGlobal" << modulo::kFacturaGlobal;
 }
 
 void TestPantallasPermiso::cadaCaminoPideElPermisoDeLaPantallaQueAbre() {

@@ -1,0 +1,386 @@
+// The global invoice to the general public against the 4.0 provider's stand-in: the period's
+// counter sales that no invoice holds, issued once from its screen, stored with the sales it
+// holds, valid for the SAT; a sale of it invoiced later to a customer relates to it (04); a
+// cancelled global invoice frees its sales; an answer lost leaves it in doubt and its
+// recovery gets the one stamp made.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "../support/TestSupport.h"
+#include "CsdDePrueba.h"
+#include "Proveedor40Prueba.h"
+#include "Sat.h"
+#include "VentasDePrueba.h"
+#include "app/Main.h"
+#include "cfdi/Timbre.h"
+#include "cfdi/Xml.h"
+#include "common/Configuracion.h"
+#include "common/DatosFiscales.h"
+#include "db/Clock.h"
+#include "db/Modulos.h"
+#include "db/Sql.h"
+#include "invoicing/Factura40.h"
+#include "invoicing/FacturaGlobal.h"
+#include "invoicing/Facturacion.h"
+#include "invoicing/FacturasEnDuda.h"
+#include "invoicing/FacturasGlobales.h"
+#include "invoicing/Proveedor.h"
+#include "invoicing/Timbrado.h"
+#include "pos/Anulaciones.h"
+#include "printing/Report.h"
+
+namespace {
+const QString kContrasenaKey = "12345678a";
+
+int contar(const QString& sql) {
+    return db::valorUnico(sql).toInt();
+}
+QList<int> enGlobal() {
+    QList<int> r;
+    db::Consulta q("select Venta from tbl_app_ventasglobal order by Venta");
+    q.abrir();
+    for (bool h = q.primero(); h; h = q.siguiente()) r << q.entero("Venta");
+    return r;
+}
+QList<int> filas(const TFrmFacturaGlobal& f) {
+    QList<int> r;
+    for (int i = 0; i < f.TblVentas->rowCount(); ++i) r << f.TblVentas->item(i, 0)->text().toInt();
+    return r;
+}
+}  // namespace
+
+class TestFacturaGlobal : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    prueba::CsdDePrueba csd_;
+    Proveedor40Prueba doble_;
+
+    struct Caso {
+        TiendaDePrueba t;
+        int cliente = 0, balata = 0;
+        Caso(const Proveedor40Prueba& d, const prueba::CsdDePrueba& csd, const QString& cuenta = "normal") {
+            Proveedor40Prueba::configurarTienda(d.url, csd, kContrasenaKey, cuenta);
+            cliente = t.cliente("Ingrid Xodar");
+            Proveedor40Prueba::datosFiscales(cliente);
+            const int frenos = t.familia("Frenos");
+            db::ejecutar(
+                "update tblcat_familias set ClaveProdServ = '25171700', ClaveUnidad = 'H87', "
+                "ObjetoImp = '02' where Id = :id",
+                {{"id", frenos}});
+            const int m = t.marca("Nissan");
+            balata = t.producto("Balata delantera", 100, 50, 1000, m, t.modelo(m, "Tsuru"), frenos);
+        }
+    };
+
+    // Issues the month's global invoice from its screen; the messages shown.
+    static QString emitir(Caso& c, TFrmFacturaGlobal& f) {
+        c.t.guion.limpiar();
+        f.BtnEmitir->click();
+        return c.t.guion.mostrados.join("\n");
+    }
+    // The press of a screen whose list is older than what another station did since.
+    static QString emitirConListaVieja(Caso& c, TFrmFacturaGlobal& f) {
+        c.t.guion.limpiar();
+        f.BtnEmitirClick();
+        return c.t.guion.mostrados.join("\n");
+    }
+    // Invoices sales to the customer from the invoicing screen.
+    static QString facturar(Caso& c, const QList<int>& notas) {
+        TFrmFacturacion f;
+        f.txtnocliente->setText(QString::number(c.cliente));
+        QTest::keyClick(f.txtnocliente, Qt::Key_Return);
+        for (int n : notas) {
+            const int i = int(f.notas().indexOf(n));
+            if (i < 0) return "nota no listada " + QString::number(n);
+            f.ChkNotas->item(i)->setCheckState(Qt::Checked);
+        }
+        c.t.guion.limpiar();
+        f.BitBtn1->click();
+        return c.t.guion.mostrados.join("\n");
+    }
+    QString validar(const QString& nombre, const QByteArray& xml) {
+        const QString archivo = sat::guardar(dir_, nombre, xml);
+        QString errores = sat::erroresDeEsquemaTimbrada(dir_, archivo);
+        const cfdi::Comprobante k = cfdi::leerComprobante(xml);
+        if (QString::fromUtf8(sat::cadenaDelSat(archivo)) != cfdi::cadenaOriginal(k))
+            errores += "\nla cadena original no es la del SAT";
+        if (!cfdi::verificarSello(cfdi::cadenaOriginal(k), k.sello, k.certificado))
+            errores += "\nel sello no verifica";
+        return errores;
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY2(sat::herramientas(), "faltan xmllint, xsltproc o los archivos del SAT");
+        QString error;
+        csd_ = prueba::crearCsd(dir_, "tienda", "CTO850312KV4", 365, "30001000000500003416", kContrasenaKey,
+                                &error);
+        QVERIFY2(!csd_.cer.isEmpty(), qPrintable(error));
+        doble_ = Proveedor40Prueba::leer();
+    }
+    void init() { rpt::prueba::limpiar(); }
+
+    // Bimonthly is offered only to the regime the SAT allows it.
+    void periodicidadesSegunRegimen_data() {
+        QTest::addColumn<QString>("regimen");
+        QTest::addColumn<int>("opciones");
+        QTest::newRow("general de ley") << "601" << 4;
+        QTest::newRow("incorporacion fiscal") << "621" << 5;
+    }
+    void periodicidadesSegunRegimen() {
+        QFETCH(QString, regimen);
+        QFETCH(int, opciones);
+        TiendaDePrueba t;
+        config::escribir(factura::cfg40::Regimen, regimen);
+        TFrmFacturaGlobal f;
+        QCOMPARE(f.CmbPeriodicidad->count(), opciones);
+        QCOMPARE(f.CmbPeriodicidad->currentText(), QString("Mensual"));
+        QCOMPARE(f.CmbPeriodicidad->findText("Bimestral") >= 0, opciones == 5);
+    }
+
+    // A month of counter sales: one already invoiced to a customer, one cancelled, one with a
+    // line cancelled, one on credit, one of the month before. The global invoice holds the
+    // rest, once; a customer's later invoice of one of them relates to it; cancelling it
+    // frees its sales.
+    void mesConVentasYaFacturadasYCanceladas() {
+        Caso c(doble_, csd_);
+        const QDateTime ahora = reloj::ahora();
+        const QDate primero(ahora.date().year(), ahora.date().month(), 1);
+        const int a = venta({{c.balata, 1, 116}}, false, 0, QDateTime(primero, QTime(9, 0)));
+        const int facturada = venta({{c.balata, 2, 100}}, false, c.cliente, ahora.addSecs(-120));
+        const int cancelada = venta({{c.balata, 1, 300}}, false, 0, ahora.addSecs(-60));
+        const int linea = venta({{c.balata, 1, 50}, {c.balata, 3, 20.01}}, false, 0, ahora.addSecs(-30));
+        const int credito = venta({{c.balata, 1, 80}}, true, c.cliente, ahora.addSecs(-20));
+        const int anterior =
+            venta({{c.balata, 1, 90}}, false, 0, QDateTime(primero.addDays(-3), QTime(12, 0)));
+        const int b = venta({{c.balata, 1, 100.01}}, false, 0, ahora.addSecs(-10));
+        const QString primera = facturar(c, {facturada});
+        QVERIFY2(!primera.contains("rechaz") && !primera.contains("no listada"), qPrintable(primera));
+        QVERIFY(db::valorUnico("select Factura from tblctrl_saldosventas where Id = :v", {{"v", facturada}})
+                    .toInt() > 0);
+        QCOMPARE(pos::anularVenta(cancelada, pos::Anulacion::Cancelacion), QString());
+        const int renglon =
+            db::valorUnico("select max(Id) from tblctrl_kardexventas where Saldo = :v", {{"v", linea}})
+                .toInt();
+        QCOMPARE(pos::cancelarLinea(linea, renglon), QString());
+
+        TFrmFacturaGlobal f;
+        QCOMPARE(f.periodo().desde, primero);
+        QCOMPARE(filas(f), (QList<int>{a, linea, b}));
+        QVERIFY2(f.LblTotal->text().contains("$266.01"), qPrintable(f.LblTotal->text()));
+        Q_UNUSED(credito);
+        Q_UNUSED(anterior);
+
+        // A customer's invoice of `a` prepared before the global invoice takes it.
+        const factura::Pedido previo = factura::pedido40(factura::componer({a}, "16", true), c.cliente,
+                                                         "Efectivo", "", fiscal::cargarCsdDeLaTienda());
+        const qsizetype antes = doble_.peticiones().size();
+        rpt::prueba::limpiar();
+        const QString mensajes = emitir(c, f);
+        QVERIFY2(mensajes.isEmpty(), qPrintable(mensajes));
+        const QList<QJsonObject> pedidas = doble_.timbrados(antes);
+        QCOMPARE(pedidas.size(), 1);
+        const QString uuid = pedidas.first()["uuid"].toString();
+
+        // Stored as an income invoice in force, with the sales it holds; the sales stay free for
+        // a customer's invoice.
+        db::Consulta d("select * from Tbl_app_CFDIs where UUID = :u");
+        d.bind("u", uuid);
+        d.abrir();
+        QVERIFY(!d.vacia());
+        QCOMPARE(d.texto("TipoComprobante"), QString("I"));
+        QCOMPARE(d.texto("Estado"), QString("Vigente"));
+        QCOMPARE(d.texto("RFCReceptor"), QString("XAXX010101000"));
+        const QByteArray xml = d.texto("CFDI").toUtf8();
+        d.cerrar();
+        QCOMPARE(enGlobal(), (QList<int>{a, linea, b}));
+        for (int v : {a, linea, b})
+            QCOMPARE(
+                db::valorUnico("select Factura from tblctrl_saldosventas where Id = :v", {{"v", v}}).toInt(),
+                0);
+        QCOMPARE(factura::timbradosAbiertos().size(), 0);
+
+        // The document: valid for the SAT, one concept per ticket with what was charged.
+        QString errores = validar("global.xml", xml);
+        QVERIFY2(errores.isEmpty(), qPrintable(errores));
+        const cfdi::Comprobante k = cfdi::leerComprobante(xml);
+        QCOMPARE(k.receptor.rfc, QString("XAXX010101000"));
+        QCOMPARE(k.receptor.regimenFiscal, QString("616"));
+        QCOMPARE(k.receptor.usoCfdi, QString("S01"));
+        QVERIFY(k.informacionGlobal.has_value());
+        QCOMPARE(k.informacionGlobal->periodicidad, QString("04"));
+        QCOMPARE(k.informacionGlobal->meses, ahora.date().toString("MM"));
+        QCOMPARE(k.conceptos.size(), 3);
+        QCOMPARE(k.conceptos[1].noIdentificacion, QString::number(linea));
+        QCOMPARE(cfdi::importe(k.conceptos[1].importe + k.conceptos[1].traslado->importe), QString("50.00"));
+        QCOMPARE(cfdi::importe(k.total), QString("266.01"));
+
+        // Printed as the store's 4.0 invoice, with its period.
+        QCOMPARE(rpt::prueba::impresos().size(), 1);
+        const rpt::Documento impreso = rpt::prueba::impresos().first();
+        QVERIFY2(impreso.texto().contains("Información global: periodicidad 04 - Mensual"),
+                 qPrintable(impreso.texto()));
+        QVERIFY(impreso.texto().contains(uuid));
+        if (!qEnvironmentVariableIsEmpty("REFA_GUARDAR_GLOBAL"))
+            QVERIFY(rpt::exportarPdf(impreso, qEnvironmentVariable("REFA_GUARDAR_GLOBAL")));
+
+        // Its sales are not offered again; a second press sends nothing.
+        QCOMPARE(filas(f), QList<int>());
+        QVERIFY(!f.BtnEmitir->isEnabled());
+        QCOMPARE(f.LstGlobales->count(), 1);
+        QCOMPARE(emitirConListaVieja(c, f),
+                 QString("No hay ventas al público en general sin factura en el periodo, gracias"));
+        QCOMPARE(doble_.timbrados(antes).size(), 1);
+
+        // The customer's invoice prepared before lacks the relation: it is not sent.
+        factura::Proveedor40 proveedor(factura::Destino40::configurado());
+        QCOMPARE(factura::timbrar(previo, proveedor).tipo, factura::Resultado::Ocupada);
+        QCOMPARE(doble_.timbrados(antes).size(), 1);
+
+        // A customer asks later for the invoice of one of them: it relates to the global one.
+        const QString otra = facturar(c, {b});
+        QVERIFY2(!otra.contains("rechaz") && !otra.contains("duda") && !otra.contains("no listada"),
+                 qPrintable(otra));
+        const int folio =
+            db::valorUnico("select Factura from tblctrl_saldosventas where Id = :v", {{"v", b}}).toInt();
+        QVERIFY(folio > 0);
+        const QByteArray xmlCliente =
+            db::valorUnico("select CFDI from Tbl_app_CFDIs where Folio = :f", {{"f", QString::number(folio)}})
+                .toString()
+                .toUtf8();
+        const cfdi::Comprobante kc = cfdi::leerComprobante(xmlCliente);
+        QCOMPARE(kc.relacionados.size(), 1);
+        QCOMPARE(kc.relacionados.first().tipoRelacion, QString("04"));
+        QCOMPARE(kc.relacionados.first().uuids, QStringList{uuid});
+        errores = validar("cliente.xml", xmlCliente);
+        QVERIFY2(errores.isEmpty(), qPrintable(errores));
+        // An invoice of a sale in no global invoice carries no relation.
+        const QByteArray xmlPrimera =
+            db::valorUnico("select CFDI from Tbl_app_CFDIs where Folio = :f",
+                           {{"f", db::valorUnico("select Factura from tblctrl_saldosventas where Id = :v",
+                                                 {{"v", facturada}})
+                                      .toString()}})
+                .toString()
+                .toUtf8();
+        QVERIFY(cfdi::leerComprobante(xmlPrimera).relacionados.isEmpty());
+
+        // Cancelled (at the provider, then here), the global invoice frees its sales: those not
+        // invoiced to a customer meanwhile are offered again.
+        f.cargar();
+        f.LstGlobales->setCurrentRow(0);
+        c.t.guion.respuestas = {true};
+        f.BtnCancelar->click();
+        QCOMPARE(db::valorUnico("select Estado from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toString(),
+                 QString("Cancelado"));
+        QCOMPARE(proveedor.estado(uuid), QString("Cancelado"));
+        QCOMPARE(enGlobal(), QList<int>());
+        QCOMPARE(f.LstGlobales->count(), 0);
+        QCOMPARE(filas(f), (QList<int>{a, linea}));
+    }
+
+    // Opened from "Facturación" as a window of the main one, at its smallest: the period's
+    // sales listed with their total. REFA_CAPTURA names a PNG of the screen to look at.
+    void desdeFacturacionEnLaVentanaMinima() {
+        Caso c(doble_, csd_);
+        for (int i = 0; i < 12; ++i) venta({{c.balata, 1 + i % 3, 100 + i * 12.5}});
+        TFrmMain m;
+        m.showNormal();
+        m.resize(m.minimumSize());
+        auto* facturacion = qobject_cast<TFrmFacturacion*>(m.abrir("Image16"));
+        QVERIFY(facturacion);
+        QVERIFY(facturacion->BtnFacturaGlobal->isVisibleTo(facturacion));
+        facturacion->BtnFacturaGlobal->click();
+        QMdiSubWindow* w = m.area()->activeSubWindow();
+        QVERIFY(w);
+        auto* global = w->findChild<TFrmFacturaGlobal*>();
+        QVERIFY(global);
+        QCOMPARE(global->TblVentas->rowCount(), 12);
+        QVERIFY2(global->LblTotal->text().startsWith("12 ventas. Total: $"),
+                 qPrintable(global->LblTotal->text()));
+        for (QWidget* x : global->findChildren<QWidget*>())
+            if (x->inherits("QComboBox") || x->inherits("QAbstractButton") || x->inherits("QDateEdit") ||
+                x->inherits("QAbstractItemView"))
+                QVERIFY2(!x->objectName().isEmpty() || x->parent()->inherits("QAbstractItemView") ||
+                             x->parent()->inherits("QComboBox"),
+                         x->metaObject()->className());
+        w->showMaximized();
+        QTest::qWait(300);
+        if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA"))
+            QVERIFY(m.screen()->grabWindow(0).save(qEnvironmentVariable("REFA_CAPTURA"), "PNG"));
+    }
+
+    // The answer never arrives: the global invoice is in doubt, its sales held and not offered;
+    // the recovery sends the same sealed document and records the one stamp the provider made,
+    // as a global invoice.
+    void dudaSinEmitirDosVeces_data() {
+        QTest::addColumn<QString>("cuenta");
+        QTest::newRow("corte") << "corte";
+        QTest::newRow("tiempo agotado") << "lento";
+    }
+    void dudaSinEmitirDosVeces() {
+        QFETCH(QString, cuenta);
+        Caso c(doble_, csd_, cuenta);
+        config::escribir(config::TiempoEspera, "1");
+        const int a = venta({{c.balata, 1, 116}});
+        const int b = venta({{c.balata, 2, 58}});
+        const qsizetype antes = doble_.peticiones().size();
+        TFrmFacturaGlobal f;
+        f.CmbPeriodicidad->setCurrentIndex(f.CmbPeriodicidad->findText("Diaria"));
+        QCOMPARE(filas(f), (QList<int>{a, b}));
+        const QString mensajes = emitir(c, f);
+        QVERIFY2(mensajes.contains("llegó o pudo haber llegado al proveedor"), qPrintable(mensajes));
+        QCOMPARE(doble_.timbrados(antes).size(), 1);
+        QCOMPARE(contar("select count(*) from Tbl_app_CFDIs"), 0);
+        QCOMPARE(enGlobal(), QList<int>());
+        const QList<factura::Timbrado> abiertos = factura::timbradosAbiertos();
+        QCOMPARE(abiertos.size(), 1);
+        QVERIFY(abiertos.first().pedido.global);
+        QCOMPARE(abiertos.first().notas, (QList<int>{a, b}));
+        // Held: not offered to another global invoice nor to a customer's.
+        QCOMPARE(filas(f), QList<int>());
+        QCOMPARE(emitirConListaVieja(c, f),
+                 QString("No hay ventas al público en general sin factura en el periodo, gracias"));
+        factura::Proveedor40 proveedor(factura::Destino40::configurado());
+        const factura::Resultado otra =
+            factura::timbrar(factura::pedido40(factura::componer({a}, "16", true), c.cliente, "Efectivo", "",
+                                               fiscal::cargarCsdDeLaTienda()),
+                             proveedor);
+        QCOMPARE(otra.tipo, factura::Resultado::Ocupada);
+        QCOMPARE(doble_.timbrados(antes).size(), 1);
+
+        Proveedor40Prueba::cuentaProveedor("normal");
+        config::escribir(config::TiempoEspera, "20");
+        {
+            TFrmFacturasEnDuda d;
+            QCOMPARE(d.LstEnDuda->count(), 1);
+            d.BtnReenviar->click();
+        }
+        const QList<QJsonObject> pedidas = doble_.timbrados(antes);
+        QCOMPARE(pedidas.size(), 2);
+        QVERIFY(pedidas[0]["nuevo"].toBool());
+        QVERIFY(!pedidas[1]["nuevo"].toBool());
+        QCOMPARE(pedidas[1]["uuid"].toString(), pedidas[0]["uuid"].toString());
+        QCOMPARE(contar("select count(*) from Tbl_app_CFDIs"), 1);
+        QCOMPARE(db::valorUnico("select UUID from Tbl_app_CFDIs").toString(), pedidas[0]["uuid"].toString());
+        QCOMPARE(enGlobal(), (QList<int>{a, b}));
+        QCOMPARE(contar("select count(*) from tblctrl_saldosventas where Factura <> 0"), 0);
+        QCOMPARE(factura::timbradosAbiertos().size(), 0);
+        f.cargar();
+        QCOMPARE(f.LstGlobales->count(), 1);
+        QCOMPARE(filas(f), QList<int>());
+    }
+};
+
+QTEST_MAIN(TestFacturaGlobal)
+#include "test_facturaglobal.moc"
