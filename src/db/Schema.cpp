@@ -48,6 +48,12 @@ const char* kIndicesTimbrados[] = {
     "create index ix_timbrados_estado on tbl_app_timbrados (Estado)",
 };
 
+// What a 4.0 document's cancellation asked and what the provider answered, and what a credit
+// note relates to: the invoice it credits (UUIDRelacionado) and the sale it undoes (Venta).
+#define kColumnasCancelacionCfdis                                                                      \
+    "MotivoCancelacion t10, FolioSustitucion t50, EstadoCancelacion t50, FechaCancelacion fecha, "     \
+    "RespuestaCancelacion t255, UUIDRelacionado t50, Venta int"
+
 // Logical column types, translated to the engine by tipo():
 //   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
 //   cur = currency (four decimals), tasa = a rate or percentage (four decimals),
@@ -158,7 +164,7 @@ const Tabla kTablas[] = {
      "CreditosRestantes t255, CFDI memo, VersionTimbrado t255, UUID t255, FechaTimbrado t255, SelloCFD memo, "
      "NumeroDeCertificadoSAT t255, SelloSAT memo, CadenaOriginalTimbre memo, CertificadoEmisor t255, "
      "LugarExpedicion t255, MetodoPago t255, Cuenta t255, FechaExp fecha, Version t10, NoCertificado t50, "
-     "TipoComprobante t10, Estado t50, Total cur, RFCReceptor t50"},
+     "TipoComprobante t10, Estado t50, Total cur, RFCReceptor t50, " kColumnasCancelacionCfdis},
     {"tbltmp_ticket",
      "Id int, Producto int, Cantidad int, Precio cur, Costo cur, Fecha fecha, Cancelado bool, Saldo int, "
      "Factura t50, TipoTw t255"},
@@ -647,6 +653,18 @@ void igualarTipo(QSqlDatabase& db, const char* tabla, const QString& columna, co
             correr(q, QString(i).replace("create index ", "create index if not exists "));
 }
 
+// 4.0 documents record the cancellation with its reason and the provider's answer, and a
+// credit note the invoice and the sale it credits.
+void paso20(QSqlDatabase& db, QSqlQuery& q) {
+    const QSqlRecord r = db.record("tbl_app_cfdis");
+    for (const QString& c : QString(kColumnasCancelacionCfdis).split(',')) {
+        const QString nombre = c.trimmed().section(' ', 0, 0);
+        if (r.contains(nombre)) continue;
+        correr(q, QString("alter table tbl_app_cfdis add column %1 %2")
+                      .arg(nombre, tipo(c.trimmed().section(' ', 1, 1))));
+    }
+}
+
 // Upgrade steps: actualizar[v] turns a version v database into version v + 1.
 void actualizar(QSqlDatabase& db, int desde) {
     QSqlQuery q(db);
@@ -806,6 +824,7 @@ void actualizar(QSqlDatabase& db, int desde) {
         for (const QString& v : valorFamilias()) correr(q, v);
         for (const char* r : kRecontarValorFamilias) correr(q, r);
     }
+    if (desde == 19) paso20(db, q);
     if (desde == 8) {
         // Backups and restores from the program: their settings and their permission,
         // given to the administrator and to whoever may already grant permissions.

@@ -194,6 +194,10 @@ QByteArray Pedido::aJson() const {
         todo["total"] = total;
         todo["rfcReceptor"] = rfcReceptor;
         todo["nombreReceptor"] = nombreReceptor;
+        todo["tipo"] = tipo;
+        todo["relacionado"] = relacionado;
+        todo["venta"] = venta;
+        todo["sustituye"] = sustituye;
     }
     return QJsonDocument(todo).toJson(QJsonDocument::Indented);
 }
@@ -244,6 +248,10 @@ Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
     p.total = o["total"].toString();
     p.rfcReceptor = o["rfcReceptor"].toString();
     p.nombreReceptor = o["nombreReceptor"].toString();
+    p.tipo = o["tipo"].toString("I");
+    p.relacionado = o["relacionado"].toString();
+    p.venta = o["venta"].toInt();
+    p.sustituye = o["sustituye"].toInt();
     return p;
 }
 
@@ -498,6 +506,40 @@ void marcarNota(int nota, int factura, double tasa, bool incluyeIva, bool credit
 }
 }  // namespace
 
+namespace {
+// The record of a stamped 4.0 document that holds no sales (a credit note): the document
+// itself with its stamp, and what it credits.
+void registrarDocumento(const Registro& r, const cfdi::Comprobante& k) {
+    const Timbre& t = r.timbre;
+    const cfdi::Timbre tfd = cfdi::leerTimbre(t.documento.toUtf8());
+    auto d = db::Edicion::nueva("Tbl_app_CFDIs");
+    d.set("Folio", QString::number(t.folio));
+    d.set("Fecha", t.fecha);
+    d.set("CFDI", t.documento);
+    d.set("UUID", t.uuid);
+    d.set("FechaTimbrado", t.fechaTimbrado);
+    d.set("SelloCFD", t.selloCFD);
+    d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
+    d.set("SelloSAT", t.selloSAT);
+    d.set("CertificadoEmisor", t.noCertificado);
+    d.set("VersionTimbrado", tfd.version);
+    d.set("CadenaOriginalTimbre", cfdi::cadenaOriginalTimbre(tfd));
+    d.set("Version", cfdi::kVersion);
+    d.set("Serie", k.serie);
+    d.set("NoCertificado", t.noCertificado);
+    d.set("TipoComprobante", k.tipoDeComprobante);
+    d.set("Estado", "Vigente");
+    d.set("Total", cfdi::importe(k.total));
+    d.set("RFCReceptor", k.receptor.rfc);
+    d.set("MetodoPago", k.metodoPago);
+    d.set("LugarExpedicion", k.lugarExpedicion);
+    d.set("UUIDRelacionado", r.relacionado);
+    d.set("Venta", r.venta);
+    d.set("FechaExp", dialecto::fecha(reloj::ahora()));
+    d.post();
+}
+}  // namespace
+
 bool registrar(const Registro& r) {
     const Composicion& c = r.composicion;
     const Timbre& t = r.timbre;
@@ -533,12 +575,30 @@ bool registrar(const Registro& r) {
         q.abrir();
         if (!q.vacia()) throw NotaEnTimbrado(n.id, q.largo("Id"), q.texto("Estacion"), q.texto("Fecha"));
     }
-    for (const Nota& n : c.notas) marcarNota(n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
-
     // A CFDI 4.0 is recorded with the amounts and lines it states; the 3.2 service's invoice
     // with those composed here.
     std::optional<cfdi::Comprobante> k40;
     if (t.version == cfdi::kVersion) k40 = cfdi::leerComprobante(t.documento.toUtf8());
+    const bool notaDeCredito = k40 && k40->tipoDeComprobante == cfdi::kEgreso;
+    for (const Nota& n : c.notas) {
+        if (notaDeCredito) break;
+        if (r.sustituye == 0) {
+            marcarNota(n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
+            continue;
+        }
+        // The sale keeps its rate, type and credit raise: only the invoice holding it changes.
+        const int ya =
+            db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
+        if (ya != r.sustituye) throw NotaYaFacturada(n.id, ya);
+        db::ejecutar("update tblctrl_saldosventas set Factura = :f where Id = :id",
+                     {{"f", t.folio}, {"id", n.id}});
+    }
+    if (notaDeCredito) {
+        registrarDocumento(r, *k40);
+        cerrarSolicitud();
+        tx.confirmar();
+        return true;
+    }
     auto s = db::Edicion::nueva("tbl_app_saldosCFDI");
     s.set("Folio", t.folio);
     s.set("Cliente", r.cliente);

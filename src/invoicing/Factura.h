@@ -89,7 +89,15 @@ struct Pedido {
     QString version;
     QByteArray sellado;
     QString sello, total, rfcReceptor, nombreReceptor;
+    // A 4.0 credit note (type "E") holds no sales: it names the invoice it credits and the
+    // sale it undoes. A replacing invoice names the folio of the invoice it replaces, whose
+    // sales it takes over as they are (rate, type, credit raise).
+    QString tipo = "I";
+    QString relacionado;  // the credited invoice's UUID
+    int venta = 0;
+    int sustituye = 0;
     bool es40() const { return version == "4.0"; }
+    bool esNotaDeCredito() const { return es40() && tipo == "E"; }
     QString totalTexto() const { return es40() ? total : envio.cfdi.value(14); }
     QByteArray aJson() const;
     static Pedido deJson(const QByteArray& json, bool* ok = nullptr);
@@ -168,9 +176,14 @@ struct Registro {
     int cliente = 0;
     QString metodo, cuenta, lugarExpedicion;
     qlonglong timbrado = 0;  // the open request this stamp answers (0: none)
+    int sustituye = 0;       // a replacing invoice: the folio whose sales it takes over
+    QString relacionado;     // a credit note: the credited invoice's UUID
+    int venta = 0;           // a credit note: the sale it undoes
 };
 // Records a stamped invoice: the stamped document, header, lines, the sales' invoice
 // number, rate and type, the credit raise, and the closing of its request, all or nothing.
+// A credit note is only the stamped document with what it credits. A replacing invoice
+// takes its sales from the invoice it replaces without touching their credit records.
 // Returns false (and writes nothing but the closing of the request) when the document's
 // UUID is already recorded. Throws FolioRepetido, NotaYaFacturada, NotaEnTimbrado (a sale
 // held by another open request) or db::SqlError.

@@ -41,6 +41,7 @@ class TFrmFacturacion : public QWidget {
     QPushButton* BtnEnDuda;  // "Facturas en duda"
     QListWidget* LstFacturas;
     QPushButton *BitBtn4, *BitBtn2, *BitBtn5;
+    QPushButton* BtnConsultarEstado;  // asks the provider where a pending cancellation stands
     QLineEdit* txtfactura;
     QCheckBox* chktipofac;
 
@@ -56,6 +57,7 @@ class TFrmFacturacion : public QWidget {
     void BitBtn2Click();   // "Reimprimir Factura"
     void BitBtn3Click();   // "Buscar"
     void BitBtn4Click();   // "Cancelar Factura"
+    void consultarEstado();  // "Consultar estado"
     void BitBtn5Click();   // "Enviar Correo Electrónico"
     void BitBtn6Click();   // "Configuración Formato"
     void BitBtn7Click();   // "Configuración Claves"
@@ -80,6 +82,7 @@ class TFrmFacturacion : public QWidget {
     bool enviarCorreo(const QString& uuid, const QString& email);  // false when the service is unreachable
 
     void imprimirCfdi(int folio);  // with the template in use
+    void cancelar40(int folio);    // with the SAT's reason, at the provider first
     QLabel* lblfactura_ = nullptr;
     TFrmFormatoFactura* formato_ = nullptr;  // created once, reused
     bool electronica_ = true;

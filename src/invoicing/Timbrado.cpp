@@ -67,6 +67,9 @@ Registro registroDe(const Pedido& p, const Timbre& t, qlonglong id) {
     r.cuenta = p.cuenta;
     r.lugarExpedicion = config::valor(config::LugarExpedicion);
     r.timbrado = id;
+    r.sustituye = p.sustituye;
+    r.relacionado = p.relacionado;
+    r.venta = p.venta;
     return r;
 }
 
@@ -105,7 +108,8 @@ qlonglong abrirTimbrado(const Pedido& p) {
     for (const Nota& n : p.composicion.notas) {
         const int ya =
             db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
-        if (ya != 0) throw NotaYaFacturada(n.id, ya);
+        // A replacing invoice holds the sales of the invoice it replaces.
+        if (ya != 0 && ya != p.sustituye) throw NotaYaFacturada(n.id, ya);
         db::Consulta q(
             "select T.Id, T.Estacion, T.Fecha from tbl_app_timbradosnotas N join tbl_app_timbrados T "
             "on T.Id = N.Timbrado where N.Nota = :n");
