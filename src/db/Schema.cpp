@@ -50,8 +50,8 @@ const char* kIndicesTimbrados[] = {
 
 // What a 4.0 document's cancellation asked and what the provider answered, and what a credit
 // note relates to: the invoice it credits (UUIDRelacionado) and the sale it undoes (Venta).
-#define kColumnasCancelacionCfdis                                                                      \
-    "MotivoCancelacion t10, FolioSustitucion t50, EstadoCancelacion t50, FechaCancelacion fecha, "     \
+#define kColumnasCancelacionCfdis                                                                  \
+    "MotivoCancelacion t10, FolioSustitucion t50, EstadoCancelacion t50, FechaCancelacion fecha, " \
     "RespuestaCancelacion t255, UUIDRelacionado t50, Venta int"
 
 // Logical column types, translated to the engine by tipo():

@@ -13,10 +13,10 @@ namespace factura {
 
 // EstadoCancelacion of an invoice's row.
 namespace cancelacion {
-inline const QString kSolicitada = "Solicitada";      // recorded, request leaving
-inline const QString kNoEnviada = "No enviada";       // the request certainly never left
+inline const QString kSolicitada = "Solicitada";       // recorded, request leaving
+inline const QString kNoEnviada = "No enviada";        // the request certainly never left
 inline const QString kSinRespuesta = "Sin respuesta";  // it may have arrived: ask the provider
-inline const QString kEnProceso = "En proceso";       // the receiver has not answered yet
+inline const QString kEnProceso = "En proceso";        // the receiver has not answered yet
 inline const QString kAceptada = "Aceptada";
 inline const QString kRechazada = "Rechazada";
 }  // namespace cancelacion
@@ -39,7 +39,7 @@ struct ResultadoCancelacion {
         SinRespuesta,  // sent, no readable answer
         NoEnviada,     // nothing reached the provider (or no replacement could be issued)
     } tipo = NoEnviada;
-    QString mensaje;        // what the clerk is told, in full
+    QString mensaje;         // what the clerk is told, in full
     int folioSustituto = 0;  // reason 01: the replacing invoice recorded by this call
 };
 

@@ -55,11 +55,11 @@ void TDlgMotivoCancelacion::explicar() {
             "Primero se emite una factura nueva con las mismas notas y los datos actuales del cliente, "
             "relacionada con esta; después se pide la cancelación con su folio fiscal."));
     else if (c == cfdi::MotivoCancelacion::kErroresSinRelacion)
-        LblExplicacion->setText(QString::fromUtf8(
-            "La factura tiene un error y no se sustituye: sus notas quedan libres para facturarse de nuevo."));
+        LblExplicacion->setText(
+            QString::fromUtf8("La factura tiene un error y no se sustituye: sus notas quedan libres para "
+                              "facturarse de nuevo."));
     else if (c == cfdi::MotivoCancelacion::kNoSeRealizo)
-        LblExplicacion->setText(QString::fromUtf8(
-            "La venta no se llevó a cabo: sus notas quedan libres."));
+        LblExplicacion->setText(QString::fromUtf8("La venta no se llevó a cabo: sus notas quedan libres."));
     else
         LblExplicacion->setText(QString::fromUtf8(
             "Una factura global que incluyó una venta facturada después a un cliente: sus notas quedan "

@@ -509,9 +509,10 @@ void marcarNota(int nota, int factura, double tasa, bool incluyeIva, bool credit
 namespace {
 // The record of a stamped 4.0 document that holds no sales (a credit note): the document
 // itself with its stamp, and what it credits.
-void registrarDocumento(const Registro& r, const cfdi::Comprobante& k) {
+void registrarDocumento(const Registro& r, const cfdi::Comprobante& k, bool timbrado) {
     const Timbre& t = r.timbre;
-    const cfdi::Timbre tfd = cfdi::leerTimbre(t.documento.toUtf8());
+    // A stamp typed by hand comes without its document: the stamp's chain stays empty.
+    const cfdi::Timbre tfd = timbrado ? cfdi::leerTimbre(t.documento.toUtf8()) : cfdi::Timbre();
     auto d = db::Edicion::nueva("Tbl_app_CFDIs");
     d.set("Folio", QString::number(t.folio));
     d.set("Fecha", t.fecha);
@@ -523,7 +524,7 @@ void registrarDocumento(const Registro& r, const cfdi::Comprobante& k) {
     d.set("SelloSAT", t.selloSAT);
     d.set("CertificadoEmisor", t.noCertificado);
     d.set("VersionTimbrado", tfd.version);
-    d.set("CadenaOriginalTimbre", cfdi::cadenaOriginalTimbre(tfd));
+    d.set("CadenaOriginalTimbre", timbrado ? cfdi::cadenaOriginalTimbre(tfd) : QString());
     d.set("Version", cfdi::kVersion);
     d.set("Serie", k.serie);
     d.set("NoCertificado", t.noCertificado);
@@ -579,7 +580,9 @@ bool registrar(const Registro& r) {
     // with those composed here.
     std::optional<cfdi::Comprobante> k40;
     if (t.version == cfdi::kVersion) k40 = cfdi::leerComprobante(t.documento.toUtf8());
-    const bool notaDeCredito = k40 && k40->tipoDeComprobante == cfdi::kEgreso;
+    // A credit note (also one whose stamp was typed by hand from the provider's screen).
+    const bool notaDeCredito =
+        (k40 && k40->tipoDeComprobante == cfdi::kEgreso) || (r.sustituye == 0 && !r.relacionado.isEmpty());
     for (const Nota& n : c.notas) {
         if (notaDeCredito) break;
         if (r.sustituye == 0) {
@@ -594,7 +597,7 @@ bool registrar(const Registro& r) {
                      {{"f", t.folio}, {"id", n.id}});
     }
     if (notaDeCredito) {
-        registrarDocumento(r, *k40);
+        registrarDocumento(r, k40 ? *k40 : cfdi::leerComprobante(r.sellado), k40.has_value());
         cerrarSolicitud();
         tx.confirmar();
         return true;

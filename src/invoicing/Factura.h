@@ -50,7 +50,7 @@ struct Composicion {
     QString tasaTexto;  // as typed
     double tasa = 0;
     bool incluyeIva = false;  // "No Aumentar IVA"
-    Money subtotal;  // the sum of the lines' amounts
+    Money subtotal;           // the sum of the lines' amounts
     // The tax on the subtotal to the cent (halves away from zero), the figure sent, stored
     // and printed; the total is the subtotal plus that tax.
     Money iva() const { return porcentajeAlCentavo(subtotal, tasa); }
@@ -179,6 +179,7 @@ struct Registro {
     int sustituye = 0;       // a replacing invoice: the folio whose sales it takes over
     QString relacionado;     // a credit note: the credited invoice's UUID
     int venta = 0;           // a credit note: the sale it undoes
+    QByteArray sellado;      // a 4.0 request's sealed document (what a stamp typed by hand is of)
 };
 // Records a stamped invoice: the stamped document, header, lines, the sales' invoice
 // number, rate and type, the credit raise, and the closing of its request, all or nothing.

@@ -154,7 +154,8 @@ Pedido pedidoSustituto(int folio, const QString& uuid, const cfdi::Csd& csd) {
     bool incluyeIva = false;
     int cliente = 0;
     {
-        db::Consulta q("select Id, Iva, TipoIVA, Cliente from tblctrl_saldosventas where Factura = :f order by Id");
+        db::Consulta q(
+            "select Id, Iva, TipoIVA, Cliente from tblctrl_saldosventas where Factura = :f order by Id");
         q.bind("f", folio);
         q.abrir();
         for (bool h = q.primero(); h; h = q.siguiente()) {

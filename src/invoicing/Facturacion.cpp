@@ -339,7 +339,8 @@ void TFrmFacturacion::cargarListas() {
             else if (e == factura::cancelacion::kNoEnviada)
                 texto = " - Cancelación no enviada";
             cancelaciones[f] = texto;
-            if (!q.texto("FolioSustitucion").isEmpty() && e != factura::cancelacion::kRechazada) sinNotas << f;
+            if (!q.texto("FolioSustitucion").isEmpty() && e != factura::cancelacion::kRechazada)
+                sinNotas << f;
         }
     }
     db::Consulta QNotasConFactura(
@@ -658,10 +659,9 @@ void TFrmFacturacion::cancelar40(int folio) {
     ui::mensaje(r.mensaje, this);
     if (r.folioSustituto != 0) {
         // The replacing invoice is a new legal document: printed as any other.
-        const QString documento =
-            db::valorUnico("select CFDI from Tbl_app_CFDIs where Folio = :f",
-                           {{"f", QString::number(r.folioSustituto)}})
-                .toString();
+        const QString documento = db::valorUnico("select CFDI from Tbl_app_CFDIs where Folio = :f",
+                                                 {{"f", QString::number(r.folioSustituto)}})
+                                      .toString();
         QString error;
         if (!factura::guardarCodigo40(documento, &error)) ui::error(error, this);
         imprimirCfdi(r.folioSustituto);

@@ -57,12 +57,13 @@ class TFrmFacturacion : public QWidget {
     void BitBtn2Click();   // "Reimprimir Factura"
     void BitBtn3Click();   // "Buscar"
     void BitBtn4Click();   // "Cancelar Factura"
-    void consultarEstado();  // "Consultar estado"
     void BitBtn5Click();   // "Enviar Correo Electrónico"
     void BitBtn6Click();   // "Configuración Formato"
     void BitBtn7Click();   // "Configuración Claves"
     void mostrarEnDuda();  // opens (or brings up) the list of invoices in doubt
     TFrmFacturasEnDuda* enDuda() const { return enDuda_; }
+    // "Consultar estado": where the selected invoice's pending cancellation stands.
+    void consultarEstado();
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;

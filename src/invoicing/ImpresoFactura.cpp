@@ -231,8 +231,8 @@ void datos40(rpt::Trabajo& t, const QByteArray& xml) {
                      pesos(x.base);
     const bool egreso = c.tipoDeComprobante == cfdi::kEgreso;
     const QString tipo = c.tipoDeComprobante == "I" ? "I - Ingreso"
-                         : egreso                  ? "E - Egreso"
-                                                   : c.tipoDeComprobante;
+                         : egreso                   ? "E - Egreso"
+                                                    : c.tipoDeComprobante;
     // The documents it relates to ("01 - Nota de crédito de los documentos relacionados: UUID").
     static const QList<cfdi::Clave> kRelaciones{
         {"01", QString::fromUtf8("Nota de crédito de los documentos relacionados")},
@@ -240,8 +240,8 @@ void datos40(rpt::Trabajo& t, const QByteArray& xml) {
         {"04", QString::fromUtf8("Sustitución de los CFDI previos")}};
     QString relacionados;
     for (const cfdi::CfdiRelacionados& r : c.relacionados)
-        relacionados += (relacionados.isEmpty() ? "" : "\n") +
-                        conNombre(r.tipoRelacion, kRelaciones) + ": " + r.uuids.join(", ");
+        relacionados += (relacionados.isEmpty() ? "" : "\n") + conNombre(r.tipoRelacion, kRelaciones) + ": " +
+                        r.uuids.join(", ");
     QString receptor = c.receptor.nombre;
     QVariantMap m{
         {"Titulo", QString::fromUtf8(egreso ? "Nota de Crédito " : "Factura ") + c.serie +
@@ -371,7 +371,8 @@ void disenoCfdi40(rpt::Trabajo& t, const PlantillaFactura& pl) {
             const QString e = c.campo("DS40", "Extranjero").toString();
             const QString r = c.campo("DS40", "Relacionados").toString();
             if (r.isEmpty()) return e;
-            return (e.isEmpty() ? QString() : e + "   ") + "CFDI relacionado: " + QString(r).replace('\n', "; ");
+            return (e.isEmpty() ? QString() : e + "   ") +
+                   "CFDI relacionado: " + QString(r).replace('\n', "; ");
         },
         kNormal);
     y += 4.5;

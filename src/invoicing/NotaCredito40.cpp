@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "cfdi/Catalogos.h"
 #include "cfdi/Xml.h"
 #include "common/DatosFiscales.h"
 #include "common/Seams.h"
@@ -87,10 +88,13 @@ Resultado emitirNotaDeCredito(const Credito40& c, ProveedorTimbrado& proveedor, 
             : QStringLiteral("17");
     const QDateTime ahora = reloj::ahora();
     cfdi::Comprobante k = cfdi::notaDeCredito(
-        original, c.uuid, c.lineas, QDateTime(ahora.date(), QTime(ahora.time().hour(), ahora.time().minute(),
-                                                                  ahora.time().second())),
+        original, c.uuid, c.lineas,
+        QDateTime(ahora.date(), QTime(ahora.time().hour(), ahora.time().minute(), ahora.time().second())),
         forma);
     k.serie = fiscal::tienda40().serie;
+    // What the customer does with it: a return or a discount on what was bought (a receiver
+    // with a generic RFC keeps "sin efectos fiscales").
+    if (!cfdi::esRfcGenerico(k.receptor.rfc)) k.receptor.usoCfdi = QStringLiteral("G02");
     Pedido p;
     p.solicitud = nuevaMarca();
     p.cliente = c.cliente;
@@ -109,7 +113,8 @@ Resultado emitirNotaDeCredito(const Credito40& c, ProveedorTimbrado& proveedor, 
 }
 
 QString mensajeNotaDeCredito(const Credito40& c, const Resultado& r, const QString& hecho) {
-    const QString de = " de la factura " + QString::number(c.folio) + " por la venta " + QString::number(c.venta);
+    const QString de =
+        " de la factura " + QString::number(c.folio) + " por la venta " + QString::number(c.venta);
     switch (r.tipo) {
         case Resultado::Registrada:
             return hecho + " Se emitió la nota de crédito " + QString::number(r.timbre.folio) + de +
@@ -135,7 +140,8 @@ void instalarNotasDeCredito() {
         const Credito40 c = porAcreditar(venta, linea);
         if (c.vacio()) return {};
         return [c](QWidget* pantalla) {
-            const QString hecho = "Lo devuelto de la venta No. " + QString::number(c.venta) + " quedó guardado.";
+            const QString hecho =
+                "Lo devuelto de la venta No. " + QString::number(c.venta) + " quedó guardado.";
             ui::protegido(
                 [&] {
                     Proveedor40 proveedor(Destino40::configurado());

@@ -33,13 +33,13 @@ struct Credito40 {
 Credito40 porAcreditar(int venta, int linea = 0);
 
 // Issues the credit note of `c`: the lines with the invoice's keys, unit values and tax,
-// related by 01, paid back with the invoice's form (17, compensación, when the invoice
-// was PPD: the debt it left is what is credited). Throws cfdi::Rechazo for a document that
-// cannot be issued (nothing is sent).
+// related by 01, for use G02 (devoluciones) unless the receiver is the public, paid back with
+// the invoice's form (17, compensación, when the invoice was PPD: the debt it left is what
+// is credited). Throws cfdi::Rechazo for a document that cannot be issued (nothing is sent).
 Resultado emitirNotaDeCredito(const Credito40& c, ProveedorTimbrado& proveedor, const cfdi::Csd& csd);
 
-// What the clerk is told of a credit note's outcome; `hecho` names the stored change ("La
-// devolución de la venta No. 12 quedó guardada").
+// What the clerk is told of a credit note's outcome; `hecho` names the stored change ("Lo
+// devuelto de la venta No. 12 quedó guardado.").
 QString mensajeNotaDeCredito(const Credito40& c, const Resultado& r, const QString& hecho);
 
 // Has returns and cancellations of sales issue the credit note of an invoiced sale (called

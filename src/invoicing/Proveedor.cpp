@@ -139,7 +139,8 @@ Envio Proveedor40::cancelar(const QString& uuid) {
 }
 
 cfdi::RespuestaCancelacion Proveedor40::cancelar(const QString& uuid, const cfdi::MotivoCancelacion& motivo) {
-    const fel::RespuestaHttp r = llamar("POST", "/cancelar?" + QString::fromLatin1(motivo.consulta(uuid)), {});
+    const fel::RespuestaHttp r =
+        llamar("POST", "/cancelar?" + QString::fromLatin1(motivo.consulta(uuid)), {});
     if (r.estado == 200 || r.estado == 422) {
         try {
             return cfdi::leerRespuestaCancelacion(r.cuerpo, uuid);
@@ -156,10 +157,9 @@ cfdi::RespuestaCancelacion Proveedor40::cancelar(const QString& uuid, const cfdi
                         : razon(r);
         return x;
     }
-    throw fel::FallaServicio(fel::TipoFalla::Http,
-                             "el proveedor respondió con el estado HTTP " + QString::number(r.estado) + " " +
-                                 r.razon,
-                             true);
+    throw fel::FallaServicio(
+        fel::TipoFalla::Http,
+        "el proveedor respondió con el estado HTTP " + QString::number(r.estado) + " " + r.razon, true);
 }
 
 cfdi::RespuestaCancelacion Proveedor40::consultarCancelacion(const QString& uuid) {

@@ -70,6 +70,7 @@ Registro registroDe(const Pedido& p, const Timbre& t, qlonglong id) {
     r.sustituye = p.sustituye;
     r.relacionado = p.relacionado;
     r.venta = p.venta;
+    r.sellado = p.sellado;
     return r;
 }
 

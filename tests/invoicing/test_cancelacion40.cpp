@@ -43,7 +43,8 @@ int facturaDe(int nota) {
     return db::valorUnico("select Factura from tblctrl_saldosventas where Id = :d", {{"d", nota}}).toInt();
 }
 QString campo(const QString& columna, const QString& uuid) {
-    return db::valorUnico("select " + columna + " from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toString();
+    return db::valorUnico("select " + columna + " from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}})
+        .toString();
 }
 QString uuidDe(int folio) {
     return db::valorUnico("select UUID from Tbl_app_CFDIs where Folio = :f", {{"f", QString::number(folio)}})
@@ -63,7 +64,8 @@ QStringList notasRegistradas() {
 }
 // The status the accountant's export gives the document.
 QString estadoExportado(const QString& uuid, const QString& carpeta) {
-    const contador::Resultado r = contador::exportar(reloj::hoy().addDays(-1), reloj::hoy().addDays(1), carpeta);
+    const contador::Resultado r =
+        contador::exportar(reloj::hoy().addDays(-1), reloj::hoy().addDays(1), carpeta);
     for (const contador::Renglon& x : r.renglones)
         if (x.uuid.compare(uuid, Qt::CaseInsensitive) == 0) return x.estado;
     return "no exportado";
@@ -97,8 +99,8 @@ class TestCancelacion40 : public QObject {
 
     // Invoices the sales through the invoicing rules, as the screen does; the folio.
     static int facturar(Caso& c, const QList<int>& notas, const QString& metodo = "Efectivo") {
-        const factura::Pedido p = factura::pedido40(factura::componer(notas, "16", false), c.cliente, metodo, "",
-                                                    fiscal::cargarCsdDeLaTienda());
+        const factura::Pedido p = factura::pedido40(factura::componer(notas, "16", false), c.cliente, metodo,
+                                                    "", fiscal::cargarCsdDeLaTienda());
         factura::Proveedor40 proveedor(factura::Destino40::configurado());
         const factura::Resultado r = factura::timbrar(p, proveedor);
         if (r.tipo != factura::Resultado::Registrada) qWarning("%s", qPrintable(r.mensaje));
@@ -115,7 +117,8 @@ class TestCancelacion40 : public QObject {
         const QJsonArray a = doble_.peticiones();
         for (qsizetype i = desde; i < a.size(); ++i) {
             const QJsonObject o = a[i].toObject();
-            if (o["ruta"].toString() == "/cancelar" && o["modo"].toString().endsWith(Proveedor40Prueba::marca()))
+            if (o["ruta"].toString() == "/cancelar" &&
+                o["modo"].toString().endsWith(Proveedor40Prueba::marca()))
                 r << QUrlQuery(o["consulta"].toString());
         }
         return r;
@@ -157,8 +160,9 @@ class TestCancelacion40 : public QObject {
                                      << "03" << int(factura::ResultadoCancelacion::Aceptada) << "Aceptada";
         QTest::newRow("04 aceptada") << "normal"
                                      << "04" << int(factura::ResultadoCancelacion::Aceptada) << "Aceptada";
-        QTest::newRow("02 en proceso") << "cancelacion_en_proceso"
-                                       << "02" << int(factura::ResultadoCancelacion::EnProceso) << "En proceso";
+        QTest::newRow("02 en proceso")
+            << "cancelacion_en_proceso"
+            << "02" << int(factura::ResultadoCancelacion::EnProceso) << "En proceso";
         QTest::newRow("03 rechazada") << "cancelacion_rechazada"
                                       << "03" << int(factura::ResultadoCancelacion::Rechazada) << "Rechazada";
     }
@@ -213,11 +217,18 @@ class TestCancelacion40 : public QObject {
         QCOMPARE(f.LstFacturas->count(), 1);
         QVERIFY2(f.LstFacturas->item(0)->text().endsWith("Cancelación en proceso"),
                  qPrintable(f.LstFacturas->item(0)->text()));
+        if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA_FACTURACION")) {
+            f.resize(f.minimumSize());
+            f.show();
+            QTest::qWait(300);
+            f.grab().save(qEnvironmentVariable("REFA_CAPTURA_FACTURACION"));
+        }
         f.LstFacturas->setCurrentRow(0);
         f.LstFacturas->item(0)->setSelected(true);
         c.t.guion.limpiar();
         f.BtnConsultarEstado->click();
-        QVERIFY2(c.t.guion.mostrados.join("\n").contains("en proceso"), qPrintable(c.t.guion.mostrados.join("\n")));
+        QVERIFY2(c.t.guion.mostrados.join("\n").contains("en proceso"),
+                 qPrintable(c.t.guion.mostrados.join("\n")));
         QCOMPARE(campo("Estado", uuid), QString("Vigente"));
         QCOMPARE(facturaDe(a), folio);
 
@@ -270,7 +281,8 @@ class TestCancelacion40 : public QObject {
         QCOMPARE(k.relacionados.size(), 1);
         QCOMPARE(k.relacionados.first().tipoRelacion, QString("04"));
         QCOMPARE(k.relacionados.first().uuids, QStringList{uuid});
-        QCOMPARE(Money::fromVariant(db::valorUnico("select Total from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}})),
+        QCOMPARE(Money::fromVariant(
+                     db::valorUnico("select Total from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}})),
                  k.total);
         QCOMPARE(facturaDe(a), r.folioSustituto);
         QCOMPARE(facturaDe(b), r.folioSustituto);
@@ -357,13 +369,13 @@ class TestCancelacion40 : public QObject {
         QTest::addColumn<QString>("forma");
         // Sale b (1 × 50.00) of an invoice of two sales is returned.
         QTest::newRow("devolución de una de dos notas") << "devolucion" << 1 << "58.00"
-                                                         << "01";
+                                                        << "01";
         // A credit sale invoiced alone (PPD) is cancelled whole: the whole invoice back.
         QTest::newRow("cancelación de una venta a crédito") << "credito" << 2 << "406.00"
-                                                             << "17";
+                                                            << "17";
         // One line (the oil, 1 × 50.00) of a cash sale of two lines is cancelled.
         QTest::newRow("cancelación de una línea") << "linea" << 1 << "58.00"
-                                                   << "01";
+                                                  << "01";
     }
     void notasDeCredito() {
         QFETCH(QString, caso);
@@ -381,8 +393,9 @@ class TestCancelacion40 : public QObject {
         const int venta = caso == "devolucion" ? b : a;
         c.t.guion.limpiar();
         if (caso == "linea") {
-            const int linea = db::valorUnico("select max(Id) from tblctrl_kardexventas where Saldo = :s", {{"s", a}})
-                                  .toInt();
+            const int linea =
+                db::valorUnico("select max(Id) from tblctrl_kardexventas where Saldo = :s", {{"s", a}})
+                    .toInt();
             const pos::TrasAnular despues = pos::prepararTrasAnular(a, linea);
             QVERIFY(bool(despues));
             QCOMPARE(pos::cancelarLinea(a, linea), QString());
@@ -390,9 +403,11 @@ class TestCancelacion40 : public QObject {
         } else {
             QDialog pantalla;
             c.t.guion.respuestas = {true};
-            pos::anularDesdePantalla(&pantalla, venta,
-                                     caso == "devolucion" ? pos::Anulacion::Devolucion : pos::Anulacion::Cancelacion);
-            QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", venta}}).toInt(),
+            pos::anularDesdePantalla(
+                &pantalla, venta,
+                caso == "devolucion" ? pos::Anulacion::Devolucion : pos::Anulacion::Cancelacion);
+            QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", venta}})
+                         .toInt(),
                      0);
         }
         QCOMPARE(c.t.existencia(c.aceite), aceite + 1);
@@ -417,6 +432,7 @@ class TestCancelacion40 : public QObject {
         QCOMPARE(k.relacionados.first().tipoRelacion, QString("01"));
         QCOMPARE(k.relacionados.first().uuids, QStringList{original});
         QCOMPARE(k.receptor.rfc, o.receptor.rfc);
+        QCOMPARE(k.receptor.usoCfdi, QString("G02"));
         QCOMPARE(k.conceptos.size(), lineas);
         QCOMPARE(cfdi::importe(k.total), total);
         if (credito) QCOMPARE(k.total, o.total);
@@ -432,8 +448,9 @@ class TestCancelacion40 : public QObject {
         QVERIFY(!docs.isEmpty());
         const QString texto = docs.last().texto();
         const int folioNota = campo("Folio", notas.first()).toInt();
-        for (const QString& s : {"Nota de Crédito A " + QString::number(folioNota), QString("E - Egreso"),
-                                 "CFDI relacionado: 01 - Nota de crédito de los documentos relacionados: " + original})
+        for (const QString& s :
+             {"Nota de Crédito A " + QString::number(folioNota), QString("E - Egreso"),
+              "CFDI relacionado: 01 - Nota de crédito de los documentos relacionados: " + original})
             QVERIFY2(texto.contains(s), qPrintable("falta en el impreso: " + s + "\n" + texto));
         if (!qEnvironmentVariableIsEmpty("REFA_GUARDAR_NOTA40") && caso == "devolucion")
             QVERIFY(rpt::exportarPdf(docs.last(), qEnvironmentVariable("REFA_GUARDAR_NOTA40")));
@@ -458,11 +475,13 @@ class TestCancelacion40 : public QObject {
         pos::anularDesdePantalla(&pantalla, a, pos::Anulacion::Devolucion);
         QVERIFY2(c.t.guion.mostrados.join("\n").contains("no se sabe si quedó timbrada"),
                  qPrintable(c.t.guion.mostrados.join("\n")));
-        QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", a}}).toInt(), 0);
+        QCOMPARE(
+            db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", a}}).toInt(), 0);
         QCOMPARE(c.t.existencia(c.balata), balatas + 1);
-        QCOMPARE(db::valorUnico("select count(*) from tblctrl_kardexdevoluciones where Documento = :v", {{"v", a}})
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            db::valorUnico("select count(*) from tblctrl_kardexdevoluciones where Documento = :v", {{"v", a}})
+                .toInt(),
+            1);
         QCOMPARE(notasRegistradas().size(), 0);
         const QList<factura::Timbrado> abiertos = factura::timbradosAbiertos();
         QCOMPARE(abiertos.size(), 1);
@@ -495,7 +514,9 @@ class TestCancelacion40 : public QObject {
             QDialog pantalla;
             c.t.guion.respuestas = {true};
             pos::anularDesdePantalla(&pantalla, v, pos::Anulacion::Devolucion);
-            QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", v}}).toInt(), 0);
+            QCOMPARE(
+                db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", v}}).toInt(),
+                0);
         }
         QCOMPARE(doble_.timbrados(antes).size(), 0);
         QCOMPARE(notasRegistradas().size(), 0);
