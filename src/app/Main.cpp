@@ -34,6 +34,7 @@
 #include "db/Modulos.h"
 #include "db/Sql.h"
 #include "invoicing/Facturacion.h"
+#include "invoicing/NotaCredito40.h"
 #include "pos/Ventas.h"
 #include "purchasing/Compras.h"
 #include "purchasing/CuentasxPagar.h"
@@ -110,6 +111,8 @@ std::function<QWidget*()> pantalla() {
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     Q_INIT_RESOURCE(iconos);  // the icons live in this static library
+    // Undoing an invoiced sale issues its credit note.
+    factura::instalarNotasDeCredito();
     setObjectName("FrmMain");
     actualizarTitulo();
     setMinimumSize(800, 531);

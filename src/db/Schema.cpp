@@ -169,7 +169,7 @@ const Tabla kTablas[] = {
      "CreditosRestantes t255, CFDI memo, VersionTimbrado t255, UUID t255, FechaTimbrado t255, SelloCFD memo, "
      "NumeroDeCertificadoSAT t255, SelloSAT memo, CadenaOriginalTimbre memo, CertificadoEmisor t255, "
      "LugarExpedicion t255, MetodoPago t255, Cuenta t255, FechaExp fecha, Version t10, NoCertificado t50, "
-     "TipoComprobante t10, Estado t50, Total cur, RFCReceptor t50"},
+     "TipoComprobante t10, Estado t50, Total cur, RFCReceptor t50, " kColumnasCancelacionCfdis},
     {"tbltmp_ticket",
      "Id int, Producto int, Cantidad int, Precio cur, Costo cur, Fecha fecha, Cancelado bool, Saldo int, "
      "Factura t50, TipoTw t255"},
@@ -682,6 +682,18 @@ void paso19(QSqlDatabase& db, QSqlQuery& q) {
     }
 }
 
+// 4.0 documents record the cancellation with its reason and the provider's answer, and a
+// credit note the invoice and the sale it credits.
+void paso20(QSqlDatabase& db, QSqlQuery& q) {
+    const QSqlRecord r = db.record("tbl_app_cfdis");
+    for (const QString& c : QString(kColumnasCancelacionCfdis).split(',')) {
+        const QString nombre = c.trimmed().section(' ', 0, 0);
+        if (r.contains(nombre)) continue;
+        correr(q, QString("alter table tbl_app_cfdis add column %1 %2")
+                      .arg(nombre, tipo(c.trimmed().section(' ', 1, 1))));
+    }
+}
+
 // Upgrade steps, one function per version: pasoN turns a version N - 1 database into
 // version N. Each step leaves alone what a file already has, so a step never fails on
 // its own work.
@@ -895,6 +907,7 @@ constexpr Paso kPasos[] = {
     nullptr,  // 16 -> 17: nothing to change
     nullptr,  // 17 -> 18: nothing to change
     paso19,
+    paso20,
 };
 static_assert(std::size(kPasos) == kVersionActual, "one upgrade step per version");
 

@@ -88,11 +88,17 @@ bool leerSinEspacioDeNombres(const QByteArray& xml, Lectura* l) {
     return raiz && !x.hasError();
 }
 
-// A document is cancelled when the row says so, or when it is an invoice of the store's
-// own (its folio has a totals row) that no sale carries any more: that is how cancelling an
-// invoice on the invoicing screen records it, leaving the stamped record in place.
-QString estadoDeLaFila(const QString& resultado, const QString& folio) {
+// A document is cancelled when the row says so. A 4.0 row states it in `Estado` ("Cancelado"
+// only once the SAT accepted the cancellation: a replaced invoice whose sales moved to its
+// replacement, or one whose sales were all returned, stays in force until then). An older
+// row counts as cancelled when it is an invoice of the store's own (its folio has a totals
+// row) that no sale carries any more: that is how cancelling an invoice on the invoicing
+// screen recorded it, leaving the stamped record in place.
+QString estadoDeLaFila(const QString& resultado, const QString& folio, const QString& version,
+                       const QString& estado) {
     if (resultado.trimmed().startsWith("cancel", Qt::CaseInsensitive)) return kCancelada;
+    if (version.trimmed() == "4.0" && !estado.trimmed().isEmpty())
+        return estado.trimmed().startsWith("cancel", Qt::CaseInsensitive) ? kCancelada : kVigente;
     if (!factura::folioValido(folio)) return kVigente;
     const int f = folio.toInt();
     const bool propia =
@@ -170,7 +176,7 @@ Resultado exportar(const QDate& de, const QDate& a, const QString& carpeta) {
     // sorts as a date, so the period is the days from `de` up to, not including, the day
     // after `a`.
     db::Consulta q(
-        "select ID, UUID, CFDI, Resultado, Folio from Tbl_app_CFDIs "
+        "select ID, UUID, CFDI, Resultado, Folio, Version, Estado from Tbl_app_CFDIs "
         "where (FechaTimbrado >= :td and FechaTimbrado < :ta) "
         "or ((FechaTimbrado is null or FechaTimbrado = '') and FechaExp >= :de and FechaExp < :a) "
         "order by ID");
@@ -180,11 +186,12 @@ Resultado exportar(const QDate& de, const QDate& a, const QString& carpeta) {
         .bind("a", dialecto::inicioDelDia(a.addDays(1)));
     q.abrir();
     struct Fila {
-        QString uuid, cfdi, resultado, folio;
+        QString uuid, cfdi, resultado, folio, version, estado;
     };
     QList<Fila> filas;
     for (bool h = q.primero(); h; h = q.siguiente())
-        filas << Fila{q.texto("UUID").trimmed(), q.texto("CFDI"), q.texto("Resultado"), q.texto("Folio")};
+        filas << Fila{q.texto("UUID").trimmed(), q.texto("CFDI"),    q.texto("Resultado"),
+                      q.texto("Folio"),          q.texto("Version"), q.texto("Estado")};
     q.cerrar();
 
     Resultado res;
@@ -201,7 +208,7 @@ Resultado exportar(const QDate& de, const QDate& a, const QString& carpeta) {
             res.renglones << r;
             continue;
         }
-        r.estado = estadoDeLaFila(f.resultado, f.folio);
+        r.estado = estadoDeLaFila(f.resultado, f.folio, f.version, f.estado);
         res.renglones << r;
         const QString nombre = datos::nombreSeguro(r.uuid) + ".xml";
         // The same document recorded twice goes into the archive once.

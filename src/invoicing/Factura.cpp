@@ -196,6 +196,10 @@ QByteArray Pedido::aJson() const {
         todo["total"] = total;
         todo["rfcReceptor"] = rfcReceptor;
         todo["nombreReceptor"] = nombreReceptor;
+        todo["tipo"] = tipo;
+        todo["relacionado"] = relacionado;
+        todo["venta"] = venta;
+        todo["sustituye"] = sustituye;
     }
     return QJsonDocument(todo).toJson(QJsonDocument::Indented);
 }
@@ -247,6 +251,10 @@ Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
     p.total = o["total"].toString();
     p.rfcReceptor = o["rfcReceptor"].toString();
     p.nombreReceptor = o["nombreReceptor"].toString();
+    p.tipo = o["tipo"].toString("I");
+    p.relacionado = o["relacionado"].toString();
+    p.venta = o["venta"].toInt();
+    p.sustituye = o["sustituye"].toInt();
     return p;
 }
 
@@ -536,7 +544,8 @@ void exigirSinOtraSolicitud(const Composicion& c, qlonglong timbrado) {
     }
 }
 
-qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta) {
+qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta,
+                        const QString& relacionado, int venta) {
     auto d = db::Edicion::nueva("Tbl_app_CFDIs");
     d.set("Folio", QString::number(t.folio));
     d.set("Fecha", t.fecha);
@@ -547,9 +556,12 @@ qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QStri
     d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
     d.set("SelloSAT", t.selloSAT);
     d.set("CertificadoEmisor", t.noCertificado);
-    const cfdi::Timbre tfd = cfdi::leerTimbre(t.documento.toUtf8());
+    // A stamp typed by hand from the provider's screen comes without its document: the
+    // stamp's chain stays empty.
+    const bool conDocumento = !t.documento.isEmpty();
+    const cfdi::Timbre tfd = conDocumento ? cfdi::leerTimbre(t.documento.toUtf8()) : cfdi::Timbre();
     d.set("VersionTimbrado", tfd.version);
-    d.set("CadenaOriginalTimbre", cfdi::cadenaOriginalTimbre(tfd));
+    d.set("CadenaOriginalTimbre", conDocumento ? cfdi::cadenaOriginalTimbre(tfd) : QString());
     d.set("Version", cfdi::kVersion);
     d.set("Serie", k.serie);
     d.set("NoCertificado", t.noCertificado);
@@ -560,6 +572,9 @@ qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QStri
     d.set("MetodoPago", k.metodoPago);
     d.set("LugarExpedicion", k.lugarExpedicion);
     d.set("Cuenta", cuenta);
+    // A credit note keeps the invoice it credits and the sale it undoes.
+    if (!relacionado.isEmpty()) d.set("UUIDRelacionado", relacionado);
+    if (venta != 0) d.set("Venta", venta);
     d.set("FechaExp", dialecto::fecha(reloj::ahora()));
     return d.post();
 }
@@ -577,12 +592,32 @@ bool registrar(const Registro& r) {
     }
     exigirFolioLibre(t.folio);
     exigirSinOtraSolicitud(c, r.timbrado);
-    for (const Nota& n : c.notas) marcarNota(n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
-
     // A CFDI 4.0 is recorded with the amounts and lines it states; the 3.2 service's invoice
     // with those composed here.
     std::optional<cfdi::Comprobante> k40;
     if (t.version == cfdi::kVersion) k40 = cfdi::leerComprobante(t.documento.toUtf8());
+    // A credit note (also one whose stamp was typed by hand from the provider's screen).
+    const bool notaDeCredito =
+        (k40 && k40->tipoDeComprobante == cfdi::kEgreso) || (r.sustituye == 0 && !r.relacionado.isEmpty());
+    for (const Nota& n : c.notas) {
+        if (notaDeCredito) break;
+        if (r.sustituye == 0) {
+            marcarNota(n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
+            continue;
+        }
+        // The sale keeps its rate, type and credit raise: only the invoice holding it changes.
+        const int ya =
+            db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
+        if (ya != r.sustituye) throw NotaYaFacturada(n.id, ya);
+        db::ejecutar("update tblctrl_saldosventas set Factura = :f where Id = :id",
+                     {{"f", t.folio}, {"id", n.id}});
+    }
+    if (notaDeCredito) {
+        guardarCfdi40(t, k40 ? *k40 : cfdi::leerComprobante(r.sellado), r.cuenta, r.relacionado, r.venta);
+        cerrarSolicitud(r.timbrado, t);
+        tx.confirmar();
+        return true;
+    }
     auto s = db::Edicion::nueva("tbl_app_saldosCFDI");
     s.set("Folio", t.folio);
     s.set("Cliente", r.cliente);

@@ -93,7 +93,15 @@ struct Pedido {
     QString version;
     QByteArray sellado;
     QString sello, total, rfcReceptor, nombreReceptor;
+    // A 4.0 credit note (type "E") holds no sales: it names the invoice it credits and the
+    // sale it undoes. A replacing invoice names the folio of the invoice it replaces, whose
+    // sales it takes over as they are (rate, type, credit raise).
+    QString tipo = "I";
+    QString relacionado;  // the credited invoice's UUID
+    int venta = 0;
+    int sustituye = 0;
     bool es40() const { return version == "4.0"; }
+    bool esNotaDeCredito() const { return es40() && tipo == "E"; }
     QString totalTexto() const { return es40() ? total : envio.cfdi.value(14); }
     QByteArray aJson() const;
     static Pedido deJson(const QByteArray& json, bool* ok = nullptr);
@@ -173,9 +181,15 @@ struct Registro {
     QString metodo, cuenta, lugarExpedicion;
     qlonglong timbrado = 0;  // the open request this stamp answers (0: none)
     bool global = false;     // the global invoice to the general public (FacturaGlobal.h)
+    int sustituye = 0;       // a replacing invoice: the folio whose sales it takes over
+    QString relacionado;     // a credit note: the credited invoice's UUID
+    int venta = 0;           // a credit note: the sale it undoes
+    QByteArray sellado;      // a 4.0 request's sealed document (what a stamp typed by hand is of)
 };
 // Records a stamped invoice: the stamped document, header, lines, the sales' invoice
 // number, rate and type, the credit raise, and the closing of its request, all or nothing.
+// A credit note is only the stamped document with what it credits. A replacing invoice
+// takes its sales from the invoice it replaces without touching their credit records.
 // Returns false (and writes nothing but the closing of the request) when the document's
 // UUID is already recorded. Throws FolioRepetido, NotaYaFacturada, NotaEnTimbrado (a sale
 // held by another open request) or db::SqlError.
@@ -189,7 +203,8 @@ void cerrarSolicitud(qlonglong timbrado, const Timbre& t);
 bool uuidRegistrado(const QString& uuid);
 void exigirFolioLibre(int folio);
 void exigirSinOtraSolicitud(const Composicion& c, qlonglong timbrado);
-qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta);
+qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta,
+                        const QString& relacionado = QString(), int venta = 0);
 
 // --- files kept under <data folder>/Facturas ---------------------------------------------
 // Support copies: every request as <marca>-solicitud.json (Pedido::aJson, no keys) and

@@ -6,6 +6,7 @@
 #include "cfdi/Xml.h"
 #include "common/Configuracion.h"
 #include "common/DatosFiscales.h"
+#include "common/Formats.h"
 #include "db/Clock.h"
 #include "db/Sql.h"
 #include "invoicing/FacturaGlobal.h"
@@ -136,16 +137,69 @@ Pedido pedido40(const Composicion& c, int numeroCliente, const QString& metodo, 
     p.metodo = metodo;
     p.cuenta = cuenta;
     p.version = cfdi::kVersion;
-    // Checked before a folio is taken, so that a refused document leaves no gap.
     cfdi::Comprobante k = comprobante40(c, numeroCliente, metodo, "1", reloj::ahora());
+    sellarEnPedido(p, k, csd);
+    return p;
+}
+
+void sellarEnPedido(Pedido& p, cfdi::Comprobante& k, const cfdi::Csd& csd) {
+    // Checked before a folio is taken, so that a refused document leaves no gap.
     cfdi::exigirValido(k);
     k.folio = QString::number(reservarFolio());
     csd.sellar(k);
+    p.version = cfdi::kVersion;
+    p.tipo = k.tipoDeComprobante;
     p.sellado = cfdi::escribirXml(k);
     p.sello = k.sello;
     p.total = cfdi::importe(k.total);
     p.rfcReceptor = k.receptor.rfc;
     p.nombreReceptor = k.receptor.nombre;
+}
+
+Pedido pedidoSustituto(int folio, const QString& uuid, const cfdi::Csd& csd) {
+    QList<int> notas;
+    double tasa = 0;
+    bool incluyeIva = false;
+    int cliente = 0;
+    {
+        db::Consulta q(
+            "select Id, Iva, TipoIVA, Cliente from tblctrl_saldosventas where Factura = :f order by Id");
+        q.bind("f", folio);
+        q.abrir();
+        for (bool h = q.primero(); h; h = q.siguiente()) {
+            if (notas.isEmpty()) {
+                tasa = q.real("Iva");
+                incluyeIva = q.entero("TipoIVA") == 1;
+                cliente = q.entero("Cliente");
+            }
+            notas << q.entero("Id");
+        }
+    }
+    if (notas.isEmpty())
+        throw cfdi::Rechazo("La factura " + QString::number(folio) +
+                            " ya no tiene notas: no hay con qué emitir la factura que la sustituye.");
+    db::Consulta s("select Cliente, Metodo, Cuenta from tbl_app_saldosCFDI where Folio = :f");
+    s.bind("f", folio);
+    s.abrir();
+    QString metodo = "Efectivo", cuenta;
+    if (!s.vacia()) {
+        cliente = s.entero("Cliente");
+        metodo = s.texto("Metodo");
+        cuenta = s.texto("Cuenta");
+    }
+    s.cerrar();
+    Pedido p;
+    p.solicitud = nuevaMarca();
+    p.composicion = componer(notas, formato::decimal(tasa), incluyeIva);
+    p.cliente = cliente;
+    p.metodo = metodo;
+    p.cuenta = cuenta;
+    p.sustituye = folio;
+    p.relacionado = uuid;
+    cfdi::Comprobante k = comprobante40(p.composicion, cliente, metodo, "1", reloj::ahora());
+    // The SAT asks the replacing document to name the one it replaces (04, sustitución).
+    k.relacionados.append({cfdi::kRelacionSustitucion, {uuid}});
+    sellarEnPedido(p, k, csd);
     return p;
 }
 

@@ -54,6 +54,15 @@ int reservarFolio();
 Pedido pedido40(const Composicion& c, int numeroCliente, const QString& metodo, const QString& cuenta,
                 const cfdi::Csd& csd);
 
+// Validates `k` (throws cfdi::Rechazo), gives it the next folio, seals it and keeps it whole
+// in `p`: what is sent, its seal, total and receiver.
+void sellarEnPedido(Pedido& p, cfdi::Comprobante& k, const cfdi::Csd& csd);
+
+// The invoice that replaces 4.0 invoice `folio` (folio fiscal `uuid`) before it is cancelled
+// with reason 01: the same sales with their stored rate and type, the customer's data and
+// payment as they are now, related to the replaced one by 04. Sealed, ready to stamp.
+Pedido pedidoSustituto(int folio, const QString& uuid, const cfdi::Csd& csd);
+
 // Reads a stamped CFDI 4.0 answer: checked by the CFDI library, a folio that is a whole number,
 // and (when `selloEnviado` is given) the document is the one that was sent.
 Timbre leerTimbre40(const QString& documento, const QString& selloEnviado = QString());

@@ -22,6 +22,7 @@
 #include <QSqlRecord>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "catalog/BuscaCliente.h"
 #include "catalog/CampoCliente.h"
@@ -37,7 +38,9 @@
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Modulos.h"
+#include "invoicing/Cancelacion40.h"
 #include "invoicing/ConexionRemota32.h"
+#include "invoicing/DialogoMotivo.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturaGlobal.h"
 #include "invoicing/FacturasEnDuda.h"
@@ -184,6 +187,9 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     fb2->addWidget(BitBtn4);
     fb2->addWidget(BitBtn2);
     fb2->addWidget(BitBtn5);
+    BtnConsultarEstado = boton("BtnConsultarEstado", "Consultar estado", canc);
+    BtnConsultarEstado->setToolTip(QString::fromUtf8("Pregunta al proveedor si ya se canceló la factura"));
+    fb2->addWidget(BtnConsultarEstado);
     lc->addLayout(fb2);
     der->addWidget(canc, 1);
     raiz->addLayout(der, 1);
@@ -196,6 +202,7 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     txtfactura->setVisible(!electronica_);
     lblfactura_->setVisible(!electronica_);
     BitBtn5->setVisible(electronica_);
+    BtnConsultarEstado->setVisible(electronica_ && factura::modo40());
     BitBtn1->setVisible(sesion::TienePermiso(modulo::kGenerarFactura));
     BitBtn4->setVisible(sesion::TienePermiso(modulo::kCancelarFactura));
     BitBtn6->setVisible(sesion::TienePermiso(modulo::kConfiguracionFormato));
@@ -212,6 +219,7 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     enlazar(BitBtn1, &TFrmFacturacion::BitBtn1Click);
     enlazar(BitBtn2, &TFrmFacturacion::BitBtn2Click);
     enlazar(BitBtn4, &TFrmFacturacion::BitBtn4Click);
+    enlazar(BtnConsultarEstado, &TFrmFacturacion::consultarEstado);
     enlazar(BitBtn5, &TFrmFacturacion::BitBtn5Click);
     enlazar(BitBtn6, &TFrmFacturacion::BitBtn6Click);
     enlazar(BitBtn7, &TFrmFacturacion::BitBtn7Click);
@@ -324,6 +332,33 @@ void TFrmFacturacion::cargarListas() {
     }
     Qnotas.cerrar();
 
+    // What the provider answered a 4.0 invoice's cancellation, shown beside the invoice.
+    QMap<int, QString> cancelaciones;
+    QList<int> sinNotas;  // replaced (reason 01) and still waiting for the cancellation
+    {
+        db::Consulta q(
+            "select Folio, EstadoCancelacion, RespuestaCancelacion, FolioSustitucion from Tbl_app_CFDIs "
+            "where Version = :v and Estado = 'Vigente' and EstadoCancelacion is not null and "
+            "EstadoCancelacion <> ''");
+        q.bind("v", cfdi::kVersion);
+        q.abrir();
+        for (bool h = q.primero(); h; h = q.siguiente()) {
+            const int f = q.texto("Folio").toInt();
+            const QString e = q.texto("EstadoCancelacion");
+            QString texto;
+            if (e == factura::cancelacion::kRechazada)
+                texto = " - Cancelación rechazada: " + q.texto("RespuestaCancelacion");
+            else if (e == factura::cancelacion::kEnProceso)
+                texto = " - Cancelación en proceso";
+            else if (e == factura::cancelacion::kSinRespuesta || e == factura::cancelacion::kSolicitada)
+                texto = " - Cancelación sin respuesta del proveedor";
+            else if (e == factura::cancelacion::kNoEnviada)
+                texto = " - Cancelación no enviada";
+            cancelaciones[f] = texto;
+            if (!q.texto("FolioSustitucion").isEmpty() && e != factura::cancelacion::kRechazada)
+                sinNotas << f;
+        }
+    }
     db::Consulta QNotasConFactura(
         "select * from tblctrl_saldosventas where factura <> 0 order by factura desc");
     QNotasConFactura.abrir();
@@ -334,7 +369,7 @@ void TFrmFacturacion::cargarListas() {
     auto cerrar = [&] {
         if (actual == 0) return;
         LstFacturas->addItem("Factura: " + QString::number(actual) +
-                             " que contiene las notas: " + ids.join(", "));
+                             " que contiene las notas: " + ids.join(", ") + cancelaciones.value(actual));
         facturas_ << actual;
     };
     for (bool h = QNotasConFactura.primero(); h; h = QNotasConFactura.siguiente()) {
@@ -347,6 +382,13 @@ void TFrmFacturacion::cargarListas() {
         ids << QNotasConFactura.texto("Id");
     }
     cerrar();
+    // An invoice replaced by another (its notes moved there) stays listed until the SAT's
+    // answer, so that its cancellation can be asked about.
+    for (int f : sinNotas) {
+        if (facturas_.contains(f)) continue;
+        LstFacturas->addItem("Factura: " + QString::number(f) + " sustituida" + cancelaciones.value(f));
+        facturas_ << f;
+    }
 }
 
 void TFrmFacturacion::txtnoclienteKeyDown() {
@@ -599,23 +641,54 @@ void TFrmFacturacion::BitBtn4Click() {
     const QVariantMap d =
         fila("select * from Tbl_app_CFDIs where folio = :folio", {{"folio", QString::number(numero)}});
     if (electronica_ && de(d, "Version").toString() == cfdi::kVersion) {
-        // A 4.0 invoice is cancelled at the provider first; the store follows only then.
-        factura::Proveedor40 proveedor(factura::Destino40::configurado());
-        QString motivo;
+        cancelar40(numero);
+        cargarListas();
+        return;
+    }
+    factura::cancelar(numero);
+    cargarListas();
+}
+
+void TFrmFacturacion::cancelar40(int folio) {
+    // A 4.0 invoice is cancelled at the provider first, with the SAT's reason; the store
+    // follows the answer.
+    TDlgMotivoCancelacion dialogo(folio, this);
+    if (ui::ejecutar(&dialogo) != QDialog::Accepted) return;
+    const QString clave = dialogo.clave();
+    std::optional<cfdi::Csd> csd;
+    if (clave == cfdi::MotivoCancelacion::kErroresConRelacion &&
+        factura::cancelacionDe(folio).folioSustitucion.isEmpty()) {
         try {
-            const factura::Envio e = proveedor.cancelar(de(d, "UUID").toString());
-            if (e.tipo != factura::Envio::Timbrado) motivo = e.motivo;
-        } catch (const fel::FallaServicio& f) {
-            motivo = f.motivo();
-        }
-        if (!motivo.isEmpty()) {
-            ui::mensaje("El proveedor no canceló la factura " + QString::number(numero) + " (" + motivo +
-                            "); sigue vigente y sus notas no cambian, gracias",
+            csd = fiscal::cargarCsdDeLaTienda();
+        } catch (const cfdi::Rechazo& e) {
+            ui::mensaje("No se puede emitir la factura que sustituye a la " + QString::number(folio) + ": " +
+                            e.mensaje() + " No se pidió la cancelación, gracias",
                         this);
             return;
         }
     }
-    factura::cancelar(numero);
+    factura::Proveedor40 proveedor(factura::Destino40::configurado());
+    BitBtn4->setEnabled(false);
+    const factura::ResultadoCancelacion r =
+        factura::cancelarConMotivo(folio, clave, proveedor, csd ? &*csd : nullptr);
+    BitBtn4->setEnabled(true);
+    ui::mensaje(r.mensaje, this);
+    if (r.folioSustituto != 0) {
+        // The replacing invoice is a new legal document: printed as any other.
+        const QString documento = db::valorUnico("select CFDI from Tbl_app_CFDIs where Folio = :f",
+                                                 {{"f", QString::number(r.folioSustituto)}})
+                                      .toString();
+        QString error;
+        if (!factura::guardarCodigo40(documento, &error)) ui::error(error, this);
+        imprimirCfdi(r.folioSustituto);
+    }
+}
+
+void TFrmFacturacion::consultarEstado() {
+    const int numero = facturaSeleccionada();
+    if (numero == 0) return;
+    factura::Proveedor40 proveedor(factura::Destino40::configurado());
+    ui::mensaje(factura::consultarCancelacion(numero, proveedor).mensaje, this);
     cargarListas();
 }
 

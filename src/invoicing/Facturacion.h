@@ -42,6 +42,7 @@ class TFrmFacturacion : public QWidget {
     QPushButton* BtnFacturaGlobal;  // "Factura Global": the public's global invoice
     QListWidget* LstFacturas;
     QPushButton *BitBtn4, *BitBtn2, *BitBtn5;
+    QPushButton* BtnConsultarEstado;  // asks the provider where a pending cancellation stands
     QLineEdit* txtfactura;
     QCheckBox* chktipofac;
 
@@ -63,6 +64,8 @@ class TFrmFacturacion : public QWidget {
     void mostrarEnDuda();       // opens (or brings up) the list of invoices in doubt
     void abrirFacturaGlobal();  // opens "Factura Global" beside this screen, with its permission
     TFrmFacturasEnDuda* enDuda() const { return enDuda_; }
+    // "Consultar estado": where the selected invoice's pending cancellation stands.
+    void consultarEstado();
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -82,6 +85,7 @@ class TFrmFacturacion : public QWidget {
     bool enviarCorreo(const QString& uuid, const QString& email);  // false when the service is unreachable
 
     void imprimirCfdi(int folio);  // with the template in use
+    void cancelar40(int folio);    // with the SAT's reason, at the provider first
     QLabel* lblfactura_ = nullptr;
     TFrmFormatoFactura* formato_ = nullptr;  // created once, reused
     bool electronica_ = true;

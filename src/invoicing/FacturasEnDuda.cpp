@@ -111,8 +111,11 @@ void TFrmFacturasEnDuda::cargar() {
                                    ? QString("enviada, sin respuesta registrada")
                                    : "en duda: " + t.motivo;
         // A request reopened after its sales were freed shows the sales it was sent for.
-        LstEnDuda->addItem("Notas " + notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas) +
-                           " - " + t.fecha + " - estación " + t.estacion + " - total " +
+        const QString que =
+            t.pedido.esNotaDeCredito()
+                ? QString::fromUtf8("Nota de crédito de la venta ") + QString::number(t.pedido.venta)
+                : "Notas " + notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas);
+        LstEnDuda->addItem(que + " - " + t.fecha + " - estación " + t.estacion + " - total " +
                            t.pedido.totalTexto() + " - " + estado);
     }
     TxtEnviado->clear();

@@ -229,7 +229,19 @@ void datos40(rpt::Trabajo& t, const QByteArray& xml) {
         impuestos += (impuestos.isEmpty() ? "" : "\n") + QString("IVA ") +
                      QString::number(double(x.tasa.millonesimas()) / 10000.0, 'f', 0) + "% sobre " +
                      pesos(x.base);
-    const QString tipo = c.tipoDeComprobante == "I" ? "I - Ingreso" : c.tipoDeComprobante;
+    const bool egreso = c.tipoDeComprobante == cfdi::kEgreso;
+    const QString tipo = c.tipoDeComprobante == "I" ? "I - Ingreso"
+                         : egreso                   ? "E - Egreso"
+                                                    : c.tipoDeComprobante;
+    // The documents it relates to ("01 - Nota de crédito de los documentos relacionados: UUID").
+    static const QList<cfdi::Clave> kRelaciones{
+        {"01", QString::fromUtf8("Nota de crédito de los documentos relacionados")},
+        {"03", QString::fromUtf8("Devolución de mercancía sobre facturas o traslados previos")},
+        {"04", QString::fromUtf8("Sustitución de los CFDI previos")}};
+    QString relacionados;
+    for (const cfdi::CfdiRelacionados& r : c.relacionados)
+        relacionados += (relacionados.isEmpty() ? "" : "\n") + conNombre(r.tipoRelacion, kRelaciones) + ": " +
+                        r.uuids.join(", ");
     QString receptor = c.receptor.nombre;
     // One line under the receiver for what only some documents carry: a foreign receiver's
     // data, the period of a global invoice, the documents this one relates to.
@@ -246,7 +258,9 @@ void datos40(rpt::Trabajo& t, const QByteArray& xml) {
     for (const cfdi::CfdiRelacionados& r : c.relacionados)
         adicional << "CFDI relacionados (tipo de relación " + r.tipoRelacion + "): " + r.uuids.join(", ");
     QVariantMap m{
-        {"Titulo", "Factura " + c.serie + (c.serie.isEmpty() ? "" : " ") + c.folio},
+        {"Titulo", QString::fromUtf8(egreso ? "Nota de Crédito " : "Factura ") + c.serie +
+                       (c.serie.isEmpty() ? "" : " ") + c.folio},
+        {"Relacionados", relacionados},
         {"UUID", f.timbre.uuid},
         {"NoCertificado", c.noCertificado},
         {"NoCertificadoSAT", f.timbre.noCertificadoSat},
@@ -361,7 +375,17 @@ void disenoCfdi40(rpt::Trabajo& t, const PlantillaFactura& pl) {
     y += 3.8;
     ti.texto(16, y, w - 16, 3.5, v("UsoCFDI", "Uso del CFDI: "), kNormal);
     y += 3.8;
-    ti.texto(16, y, w - 16, 3.5, v("Extranjero"), kNormal);
+    // A foreign receiver's data and the related documents share the line (rarely both).
+    ti.texto(
+        16, y, w - 16, 3.5,
+        [](const rpt::Contexto& c) {
+            const QString e = c.campo("DS40", "Extranjero").toString();
+            const QString r = c.campo("DS40", "Relacionados").toString();
+            if (r.isEmpty()) return e;
+            return (e.isEmpty() ? QString() : e + "   ") +
+                   "CFDI relacionado: " + QString(r).replace('\n', "; ");
+        },
+        kNormal);
     y += 4.5;
     ti.alto = y;
 

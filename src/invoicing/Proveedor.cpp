@@ -138,6 +138,51 @@ Envio Proveedor40::cancelar(const QString& uuid) {
     return e;
 }
 
+cfdi::RespuestaCancelacion Proveedor40::cancelar(const QString& uuid, const cfdi::MotivoCancelacion& motivo) {
+    const fel::RespuestaHttp r =
+        llamar("POST", "/cancelar?" + QString::fromLatin1(motivo.consulta(uuid)), {});
+    if (r.estado == 200 || r.estado == 422) {
+        try {
+            return cfdi::leerRespuestaCancelacion(r.cuerpo, uuid);
+        } catch (const cfdi::Rechazo& e) {
+            throw fel::FallaServicio(fel::TipoFalla::Http, e.mensaje(), true);
+        }
+    }
+    if (r.estado >= 400 && r.estado < 500) {
+        cfdi::RespuestaCancelacion x;
+        x.uuid = uuid;
+        x.estado = cfdi::EstadoCancelacion::Rechazada;
+        x.mensaje = r.estado == 401 || r.estado == 403
+                        ? "el proveedor no aceptó el usuario o la contraseña: " + razon(r)
+                        : razon(r);
+        return x;
+    }
+    throw fel::FallaServicio(
+        fel::TipoFalla::Http,
+        "el proveedor respondió con el estado HTTP " + QString::number(r.estado) + " " + r.razon, true);
+}
+
+cfdi::RespuestaCancelacion Proveedor40::consultarCancelacion(const QString& uuid) {
+    QUrlQuery q;
+    q.addQueryItem("uuid", uuid);
+    const fel::RespuestaHttp r = llamar("GET", "/consultar?" + q.toString(QUrl::FullyEncoded), {});
+    if (r.estado != 200)
+        throw fel::FallaServicio(fel::TipoFalla::Http,
+                                 "El proveedor de facturación no pudo consultar: " + razon(r), true);
+    const QJsonObject o = QJsonDocument::fromJson(r.cuerpo).object();
+    cfdi::RespuestaCancelacion x;
+    x.uuid = uuid;
+    const QString estatus = o["estatusCancelacion"].toString();
+    if (o["estado"].toString() == "Cancelado")
+        x.estado = cfdi::EstadoCancelacion::Aceptada;
+    else if (estatus.contains("rechaz", Qt::CaseInsensitive))
+        x.estado = cfdi::EstadoCancelacion::Rechazada;
+    else
+        x.estado = cfdi::EstadoCancelacion::EnProceso;
+    x.mensaje = estatus;
+    return x;
+}
+
 QString Proveedor40::estado(const QString& uuid) {
     QUrlQuery q;
     q.addQueryItem("uuid", uuid);

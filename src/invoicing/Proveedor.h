@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "cfdi/Cancelacion.h"
 #include "invoicing/ConexionRemota32.h"
 #include "invoicing/Factura.h"
 
@@ -75,6 +76,13 @@ class Proveedor40 : public ProveedorTimbrado {
     Envio timbrar(const Pedido& p) override;  // sends p.sellado
     Envio cancelar(const QString& uuid) override;
     QString estado(const QString& uuid) override;
+    // Cancels with the SAT's reason: the provider's answer (accepted, in process, refused
+    // with its reason). Throws fel::FallaServicio when no answer came, or one that is not a
+    // cancellation's (a server error: the request may have arrived).
+    cfdi::RespuestaCancelacion cancelar(const QString& uuid, const cfdi::MotivoCancelacion& motivo);
+    // Where a cancellation asked before stands now, read from the stamp's status: Aceptada
+    // when cancelled, Rechazada when the receiver refused it, EnProceso otherwise.
+    cfdi::RespuestaCancelacion consultarCancelacion(const QString& uuid);
 
   private:
     fel::RespuestaHttp llamar(const QByteArray& metodo, const QString& ruta, const QByteArray& cuerpo);

@@ -69,6 +69,10 @@ Registro registroDe(const Pedido& p, const Timbre& t, qlonglong id) {
     r.lugarExpedicion = config::valor(config::LugarExpedicion);
     r.timbrado = id;
     r.global = p.global;
+    r.sustituye = p.sustituye;
+    r.relacionado = p.relacionado;
+    r.venta = p.venta;
+    r.sellado = p.sellado;
     return r;
 }
 
@@ -107,7 +111,8 @@ qlonglong abrirTimbrado(const Pedido& p) {
     for (const Nota& n : p.composicion.notas) {
         const int ya =
             db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
-        if (ya != 0) throw NotaYaFacturada(n.id, ya);
+        // A replacing invoice holds the sales of the invoice it replaces.
+        if (ya != 0 && ya != p.sustituye) throw NotaYaFacturada(n.id, ya);
         // A global invoice never takes a sale that another one holds.
         const int global = folioGlobalDe(n.id);
         if (global != 0 && p.global) throw NotaYaFacturada(n.id, global);

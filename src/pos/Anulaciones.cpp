@@ -198,6 +198,21 @@ QString anularVenta(int venta, Anulacion tipo, rpt::Trabajo* recibo) {
     return {};
 }
 
+namespace {
+std::function<TrasAnular(int, int)>& antesDeAnular() {
+    static std::function<TrasAnular(int, int)> f;
+    return f;
+}
+}  // namespace
+
+void alAnular(std::function<TrasAnular(int venta, int linea)> antes) {
+    antesDeAnular() = std::move(antes);
+}
+
+TrasAnular prepararTrasAnular(int venta, int linea) {
+    return antesDeAnular() ? antesDeAnular()(venta, linea) : TrasAnular();
+}
+
 QString cancelarLinea(int venta, int linea) {
     db::Transaccion tr;
     QString motivo = motivoParaNoCancelarLinea(venta, linea);

@@ -1,9 +1,11 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 #include "printing/Report.h"
 
 class QDialog;
+class QWidget;
 
 // Undoing stored sales: the same-day cancellation (the whole sale, or one line of a cash
 // sale) and the return of a sale of an earlier day. Every change is all or nothing: the
@@ -41,6 +43,14 @@ QString anularVenta(int venta, Anulacion tipo, rpt::Trabajo* recibo = nullptr);
 // productos???"), the change and, once it is stored, the receipt; the screen closes after
 // Yes or No. A database error is shown and leaves the sale as it was.
 void anularDesdePantalla(QDialog* pantalla, int venta, Anulacion tipo);
+
+// Work another part of the program does when a sale is undone (the credit note of an
+// invoiced sale): `antes` is called with the sale and the line (0: the whole sale) while the
+// sale still exists, and what it returns (nothing when there is nothing to do) runs once the
+// change is stored, apart from it: the change never waits for that work nor fails with it.
+using TrasAnular = std::function<void(QWidget* pantalla)>;
+void alAnular(std::function<TrasAnular(int venta, int linea)> antes);
+TrasAnular prepararTrasAnular(int venta, int linea);
 
 // Cancels one line of a cash sale: its stock back, the sale's total lowered by the line's
 // amount, the line deleted, the inventory value snapshot appended. Same contract.

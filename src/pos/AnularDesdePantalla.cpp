@@ -20,6 +20,7 @@ void anularDesdePantalla(QDialog* pantalla, int venta, Anulacion tipo) {
                 tipo == Anulacion::Devolucion ? "Devolver los productos???" : "Cancelar toda la compra???";
             if (ui::pregunta(pregunta, pantalla)) {
                 rpt::Trabajo recibo;
+                const TrasAnular despues = prepararTrasAnular(venta, 0);
                 motivo = anularVenta(venta, tipo, &recibo);
                 if (!motivo.isEmpty()) {
                     ui::mensaje(motivo, pantalla);
@@ -29,6 +30,7 @@ void anularDesdePantalla(QDialog* pantalla, int venta, Anulacion tipo) {
                                           : QString("Venta No. %1 cancelada"))
                                          .arg(venta));
                     ticketera::imprimir(recibo, pantalla);  // once the change is stored
+                    if (despues) despues(pantalla);
                 }
             }
             pantalla->accept();

@@ -105,8 +105,12 @@ void TFrmCancelacionesVentas::BitBtn2Click() {
             if (!motivo.isEmpty()) {
                 ui::mensaje(motivo, this);
             } else if (ui::pregunta("Cancelar el producto???", this)) {
+                const pos::TrasAnular despues = pos::prepararTrasAnular(venta, lineaActual());
                 motivo = pos::cancelarLinea(venta, lineaActual());
-                if (!motivo.isEmpty()) ui::mensaje(motivo, this);
+                if (!motivo.isEmpty())
+                    ui::mensaje(motivo, this);
+                else if (despues)
+                    despues(this);
             }
             accept();
         },

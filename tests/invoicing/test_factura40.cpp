@@ -2,6 +2,8 @@
 // stand-in: the document built from the ticked sales and sealed with the store's certificate,
 // stamped once, stored whole with the invoice, printed with its QR; a refusal told; an
 // answer lost after the stamp leaves the invoice in doubt and its recovery gets that stamp.
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -419,7 +421,8 @@ class TestFactura40 : public QObject {
         QCOMPARE(doble_.timbrados(antes).size(), 2);
     }
 
-    // Cancelling a 4.0 invoice cancels it at the provider first; the record says so.
+    // Cancelling a 4.0 invoice cancels it at the provider first, with the reason chosen
+    // (02 here); the record says so.
     void cancelacion() {
         Caso c(doble_, csd_);
         const int a = venta({{c.balata, 1, 100}});
@@ -430,6 +433,11 @@ class TestFactura40 : public QObject {
         f.LstFacturas->setCurrentRow(0);
         f.LstFacturas->item(0)->setSelected(true);
         c.t.guion.respuestas = {true};
+        c.t.guion.dialogo = [](QDialog* d) {
+            auto* m = d->findChild<QComboBox*>("CmbMotivo");
+            if (m) m->setCurrentIndex(m->findData("02"));
+            return m ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
         f.BitBtn4->click();
         QCOMPARE(facturaDe(a), 0);
         QCOMPARE(db::valorUnico("select Estado from Tbl_app_CFDIs").toString(), QString("Cancelado"));

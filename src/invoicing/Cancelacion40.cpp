@@ -1,0 +1,198 @@
+#include "invoicing/Cancelacion40.h"
+
+#include "cfdi/Comprobante.h"
+#include "db/Clock.h"
+#include "db/Dialect.h"
+#include "db/Sql.h"
+#include "invoicing/Factura40.h"
+#include "invoicing/Timbrado.h"
+
+namespace factura {
+
+namespace {
+const char* kFila =
+    "select UUID, MotivoCancelacion, FolioSustitucion, EstadoCancelacion, RespuestaCancelacion, "
+    "FechaCancelacion from Tbl_app_CFDIs where Folio = :f and Version = :v and "
+    "(TipoComprobante is null or TipoComprobante = 'I')";
+
+void anotar(int folio, const QString& estado, const QString& respuesta) {
+    db::ejecutar(
+        "update Tbl_app_CFDIs set EstadoCancelacion = :e, RespuestaCancelacion = :r where Folio = :f and "
+        "Version = :v",
+        {{"e", estado}, {"r", respuesta.left(255)}, {"f", QString::number(folio)}, {"v", cfdi::kVersion}});
+}
+
+QString nombre(int folio) {
+    return "La factura " + QString::number(folio);
+}
+
+// The store follows the provider's answer.
+ResultadoCancelacion seguir(int folio, const cfdi::RespuestaCancelacion& a) {
+    ResultadoCancelacion r;
+    switch (a.estado) {
+        case cfdi::EstadoCancelacion::Aceptada: {
+            db::Transaccion tx;
+            anotar(folio, cancelacion::kAceptada, a.mensaje);
+            // Frees the sales still on it (none when a replacement took them) and marks it.
+            cancelar(folio);
+            tx.confirmar();
+            r.tipo = ResultadoCancelacion::Aceptada;
+            r.mensaje = nombre(folio) + " quedó cancelada ante el SAT, gracias";
+            break;
+        }
+        case cfdi::EstadoCancelacion::EnProceso:
+            anotar(folio, cancelacion::kEnProceso, a.mensaje);
+            r.tipo = ResultadoCancelacion::EnProceso;
+            r.mensaje = nombre(folio) +
+                        " tiene su cancelación en proceso: el cliente debe aceptarla. Sigue vigente; "
+                        "presiona \"Consultar estado\" más tarde para saber si se canceló, gracias";
+            break;
+        case cfdi::EstadoCancelacion::Rechazada:
+            anotar(folio, cancelacion::kRechazada, a.mensaje);
+            r.tipo = ResultadoCancelacion::Rechazada;
+            r.mensaje = "El proveedor no canceló la factura " + QString::number(folio) + " (" + a.mensaje +
+                        "); sigue vigente y sus notas no cambian, gracias";
+            break;
+    }
+    return r;
+}
+
+// A replacing invoice recorded earlier for this one, still in force.
+bool sustitutoVigente(const QString& uuid) {
+    return db::valorUnico("select count(*) from Tbl_app_CFDIs where UUID = :u and Estado = 'Vigente'",
+                          {{"u", uuid}})
+               .toInt() > 0;
+}
+}  // namespace
+
+CancelacionRegistrada cancelacionDe(int folio) {
+    db::Consulta q(kFila);
+    q.bind("f", QString::number(folio)).bind("v", cfdi::kVersion);
+    q.abrir();
+    CancelacionRegistrada c;
+    if (q.vacia()) return c;
+    c.uuid = q.texto("UUID").trimmed();
+    c.motivo = q.texto("MotivoCancelacion");
+    c.folioSustitucion = q.texto("FolioSustitucion");
+    c.estado = q.texto("EstadoCancelacion");
+    c.respuesta = q.texto("RespuestaCancelacion");
+    c.fecha = q.texto("FechaCancelacion");
+    return c;
+}
+
+ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedor40& proveedor,
+                                       const cfdi::Csd* csd) {
+    ResultadoCancelacion r;
+    const CancelacionRegistrada antes = cancelacionDe(folio);
+    if (antes.uuid.isEmpty()) {
+        r.mensaje = nombre(folio) + " no es una factura 4.0 registrada, gracias";
+        return r;
+    }
+    if (db::valorUnico("select Estado from Tbl_app_CFDIs where UUID = :u", {{"u", antes.uuid}}).toString() ==
+        "Cancelado") {
+        r.tipo = ResultadoCancelacion::Aceptada;
+        r.mensaje = nombre(folio) + " ya estaba cancelada, gracias";
+        return r;
+    }
+    r.mensaje = proveedor.faltante();
+    if (!r.mensaje.isEmpty()) return r;
+
+    QString sustituto;
+    if (clave == cfdi::MotivoCancelacion::kErroresConRelacion) {
+        if (!antes.folioSustitucion.isEmpty() && sustitutoVigente(antes.folioSustitucion)) {
+            sustituto = antes.folioSustitucion;
+        } else {
+            if (!csd) {
+                r.mensaje = "Falta el certificado de la tienda para emitir la factura que sustituye a la " +
+                            QString::number(folio) + "; no se envió nada, gracias";
+                return r;
+            }
+            Pedido p;
+            try {
+                p = pedidoSustituto(folio, antes.uuid, *csd);
+            } catch (const cfdi::Rechazo& e) {
+                r.mensaje = "No se puede emitir la factura que sustituye a la " + QString::number(folio) +
+                            ": " + e.mensaje() + " No se pidió la cancelación, gracias";
+                return r;
+            }
+            const Resultado t = timbrar(p, proveedor);
+            if (t.tipo != Resultado::Registrada) {
+                r.mensaje = "No se emitió la factura que sustituye a la " + QString::number(folio) + ": " +
+                            t.mensaje + ". La factura " + QString::number(folio) +
+                            " sigue vigente; no se pidió su cancelación, gracias";
+                return r;
+            }
+            sustituto = t.timbre.uuid;
+            r.folioSustituto = t.timbre.folio;
+            // Kept at once: a later try sends this one instead of issuing another.
+            db::ejecutar("update Tbl_app_CFDIs set FolioSustitucion = :s where UUID = :u",
+                         {{"s", sustituto}, {"u", antes.uuid}});
+        }
+    }
+
+    cfdi::MotivoCancelacion motivo = cfdi::MotivoCancelacion::crear(clave, sustituto, antes.uuid);
+    db::ejecutar(
+        "update Tbl_app_CFDIs set MotivoCancelacion = :m, FolioSustitucion = :s, EstadoCancelacion = :e, "
+        "RespuestaCancelacion = '', FechaCancelacion = :fc where UUID = :u",
+        {{"m", motivo.clave()},
+         {"s", motivo.folioSustitucion()},
+         {"e", cancelacion::kSolicitada},
+         {"fc", dialecto::fecha(reloj::ahora())},
+         {"u", antes.uuid}});
+    const QString conSustituta =
+        r.folioSustituto ? " La factura " + QString::number(r.folioSustituto) + " la sustituye con sus notas."
+                         : QString();
+    cfdi::RespuestaCancelacion a;
+    try {
+        a = proveedor.cancelar(antes.uuid, motivo);
+    } catch (const fel::FallaServicio& f) {
+        if (!f.enviada()) {
+            anotar(folio, cancelacion::kNoEnviada, f.motivo());
+            r.tipo = ResultadoCancelacion::NoEnviada;
+            r.mensaje = "No se envió la cancelación de la factura " + QString::number(folio) + " (" +
+                        f.motivo() + "); sigue vigente. Intenta de nuevo, gracias." + conSustituta;
+        } else {
+            anotar(folio, cancelacion::kSinRespuesta, f.motivo());
+            r.tipo = ResultadoCancelacion::SinRespuesta;
+            r.mensaje = "La cancelación de la factura " + QString::number(folio) +
+                        " llegó o pudo haber llegado al proveedor, sin respuesta (" + f.motivo() +
+                        "). Sigue vigente; presiona \"Consultar estado\" para saber si se canceló, gracias." +
+                        conSustituta;
+        }
+        return r;
+    }
+    const int sust = r.folioSustituto;
+    r = seguir(folio, a);
+    r.folioSustituto = sust;
+    r.mensaje += conSustituta;
+    return r;
+}
+
+ResultadoCancelacion consultarCancelacion(int folio, Proveedor40& proveedor) {
+    ResultadoCancelacion r;
+    const CancelacionRegistrada c = cancelacionDe(folio);
+    if (c.uuid.isEmpty() || !c.pendiente()) {
+        r.mensaje = nombre(folio) + " no tiene una cancelación pendiente, gracias";
+        return r;
+    }
+    r.mensaje = proveedor.faltante();
+    if (!r.mensaje.isEmpty()) return r;
+    cfdi::RespuestaCancelacion a;
+    try {
+        a = proveedor.consultarCancelacion(c.uuid);
+    } catch (const fel::FallaServicio& f) {
+        r.tipo = ResultadoCancelacion::SinRespuesta;
+        r.mensaje = "No se pudo consultar al proveedor (" + f.motivo() + "); intenta más tarde, gracias";
+        return r;
+    }
+    if (a.estado != cfdi::EstadoCancelacion::Aceptada && a.mensaje.isEmpty()) {
+        // The provider holds no cancellation of it: the request never arrived.
+        anotar(folio, cancelacion::kNoEnviada, QString());
+        r.mensaje = "El proveedor no tiene una solicitud de cancelación de la factura " +
+                    QString::number(folio) + "; sigue vigente. Cancélala de nuevo, gracias";
+        return r;
+    }
+    return seguir(folio, a);
+}
+
+}  // namespace factura

@@ -1,0 +1,67 @@
+#include "invoicing/DialogoMotivo.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "cfdi/Cancelacion.h"
+
+TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent) : QDialog(parent) {
+    setObjectName("DlgMotivoCancelacion");
+    setWindowTitle(QString::fromUtf8("Motivo de Cancelación"));
+    auto* l = new QVBoxLayout(this);
+    auto* titulo = new QLabel(QString::fromUtf8("¿Por qué se cancela la factura %1?").arg(folio), this);
+    titulo->setObjectName("LblFactura");
+    l->addWidget(titulo);
+    CmbMotivo = new QComboBox(this);
+    CmbMotivo->setObjectName("CmbMotivo");
+    for (const cfdi::Clave& m : cfdi::MotivoCancelacion::catalogo())
+        CmbMotivo->addItem(m.clave + " - " + m.nombre, m.clave);
+    // The usual case at a counter: an invoice with a wrong datum, made again right.
+    CmbMotivo->setCurrentIndex(0);
+    l->addWidget(CmbMotivo);
+    LblExplicacion = new QLabel(this);
+    LblExplicacion->setObjectName("LblExplicacion");
+    LblExplicacion->setWordWrap(true);
+    LblExplicacion->setMinimumHeight(LblExplicacion->fontMetrics().lineSpacing() * 3);
+    l->addWidget(LblExplicacion);
+    auto* b = new QHBoxLayout;
+    b->addStretch();
+    BtnAceptar = new QPushButton("Cancelar Factura", this);
+    BtnAceptar->setObjectName("BtnAceptar");
+    BtnAceptar->setDefault(true);
+    BtnCancelar = new QPushButton("Regresar", this);
+    BtnCancelar->setObjectName("BtnCancelar");
+    b->addWidget(BtnAceptar);
+    b->addWidget(BtnCancelar);
+    l->addLayout(b);
+    connect(BtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CmbMotivo, &QComboBox::currentIndexChanged, this, [this] { explicar(); });
+    explicar();
+    resize(520, sizeHint().height());
+}
+
+QString TDlgMotivoCancelacion::clave() const {
+    return CmbMotivo->currentData().toString();
+}
+
+void TDlgMotivoCancelacion::explicar() {
+    const QString c = clave();
+    if (c == cfdi::MotivoCancelacion::kErroresConRelacion)
+        LblExplicacion->setText(QString::fromUtf8(
+            "Primero se emite una factura nueva con las mismas notas y los datos actuales del cliente, "
+            "relacionada con esta; después se pide la cancelación con su folio fiscal."));
+    else if (c == cfdi::MotivoCancelacion::kErroresSinRelacion)
+        LblExplicacion->setText(
+            QString::fromUtf8("La factura tiene un error y no se sustituye: sus notas quedan libres para "
+                              "facturarse de nuevo."));
+    else if (c == cfdi::MotivoCancelacion::kNoSeRealizo)
+        LblExplicacion->setText(QString::fromUtf8("La venta no se llevó a cabo: sus notas quedan libres."));
+    else
+        LblExplicacion->setText(QString::fromUtf8(
+            "Una factura global que incluyó una venta facturada después a un cliente: sus notas quedan "
+            "libres."));
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// "Motivo de Cancelación": the SAT's reason for cancelling a 4.0 invoice, chosen from its
+// catalogue before anything is sent.
+class TDlgMotivoCancelacion : public QDialog {
+    Q_OBJECT
+  public:
+    TDlgMotivoCancelacion(int folio, QWidget* parent = nullptr);
+    QString clave() const;  // "01" to "04"
+
+    QComboBox* CmbMotivo;
+    QLabel* LblExplicacion;
+    QPushButton* BtnAceptar;
+    QPushButton* BtnCancelar;
+
+  private:
+    void explicar();
+};
