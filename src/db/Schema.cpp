@@ -521,9 +521,21 @@ const QVariantList kConfiguracion40[] = {
 };
 const char* const kNombreVersionFacturas = "Versión de las facturas";
 
+// The outgoing mail server of the store (4.0 invoices are mailed by the store itself).
+const QVariantList kConfiguracionCorreo[] = {
+    {kCfgSmtpServidor, "Servidor de correo saliente (SMTP)", ""},
+    {kCfgSmtpPuerto, "Puerto del servidor de correo", "587"},
+    {kCfgSmtpSeguridad, "Seguridad del servidor de correo (Ninguna, STARTTLS, SSL/TLS)", "STARTTLS"},
+    {kCfgSmtpUsuario, "Usuario del servidor de correo", ""},
+    {kCfgSmtpContrasena, "Contraseña del servidor de correo (cifrada)", ""},
+    {kCfgSmtpRemitente, "Dirección del remitente de los correos", ""},
+    {kCfgSmtpNombreRemitente, "Nombre del remitente de los correos", ""},
+};
+
 void insertarConfiguracion40(QSqlQuery& q, const QString& version);
 
 void insertarConfiguracionTienda(QSqlQuery& q);
+void insertarConfiguracionCorreo(QSqlQuery& q);
 void ajustarAutonumeros(QSqlQuery& q);
 
 void correr(QSqlQuery& q, const QString& sql, const QVariantList& valores = {}) {
@@ -567,6 +579,7 @@ void crear(QSqlDatabase& db) {
         correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
     // A new store invoices in 4.0.
     insertarConfiguracion40(q, "4.0");
+    insertarConfiguracionCorreo(q);
     const QVariantList unidades[] = {
         {"Pieza", "PZA"}, {"Juego", "JGO"}, {"Par", "PAR"}, {"Kit", "KIT"},
         {"Litro", "LT"},  {"Galón", "GAL"}, {"Metro", "M"}, {"Caja", "CJA"},
@@ -611,6 +624,15 @@ void insertarConfiguracion40(QSqlQuery& q, const QString& version) {
            {kCfgVersionFacturas, QString::fromUtf8(kNombreVersionFacturas), version, kCfgVersionFacturas});
 }
 
+// Rows already present keep their values, as above.
+void insertarConfiguracionCorreo(QSqlQuery& q) {
+    for (const auto& c : kConfiguracionCorreo)
+        correr(q,
+               "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
+               "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
+               {c[0], c[1], c[2], c[0]});
+}
+
 const Tabla& tablaDe(const char* nombre) {
     for (const Tabla& t : kTablas)
         if (QString(t.nombre) == nombre) return t;
@@ -647,9 +669,16 @@ void igualarTipo(QSqlDatabase& db, const char* tabla, const QString& columna, co
             correr(q, QString(i).replace("create index ", "create index if not exists "));
 }
 
+// The store mails its 4.0 invoices itself: the settings of its outgoing mail server.
+void paso17(QSqlDatabase& db, QSqlQuery& q) {
+    Q_UNUSED(db);
+    insertarConfiguracionCorreo(q);
+}
+
 // Upgrade steps: actualizar[v] turns a version v database into version v + 1.
 void actualizar(QSqlDatabase& db, int desde) {
     QSqlQuery q(db);
+    if (desde == 16) paso17(db, q);
     if (desde == 1) {
         // Lines stored before the column existed read as having taken their stock. Each
         // step leaves alone what a file already has, so a step never fails on its own work.
