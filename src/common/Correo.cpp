@@ -206,12 +206,13 @@ QByteArray encabezadoCodificado(const QString& texto) {
     if (esAsciiSimple(texto) && !texto.contains(kEspeciales) && !texto.contains("=?")) return texto.toLatin1();
     QList<QByteArray> palabras;
     QByteArray actual;
-    // Whole characters per word: 45 bytes make 60 base64 characters, 72 with the markers.
+    // Whole characters per word: 42 bytes make 56 base64 characters, 68 with the markers,
+    // so that "Subject: " and the first word stay within 78.
     for (qsizetype i = 0; i < texto.size(); ++i) {
         qsizetype largo = texto[i].isHighSurrogate() && i + 1 < texto.size() ? 2 : 1;
         const QByteArray c = texto.mid(i, largo).toUtf8();
         i += largo - 1;
-        if (actual.size() + c.size() > 45) {
+        if (actual.size() + c.size() > 42) {
             palabras << actual;
             actual.clear();
         }
@@ -261,7 +262,7 @@ QByteArray componer(const Mensaje& m, const QDateTime& fecha) {
     const QByteArray frontera = "=_Refaccionaria_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
     QByteArray de = m.remitente.toLatin1();
     if (!m.nombreRemitente.trimmed().isEmpty())
-        de = encabezadoCodificado(m.nombreRemitente.trimmed()) + " <" + de + ">";
+        de = encabezadoCodificado(m.nombreRemitente.trimmed()) + "\r\n <" + de + ">";
     const QByteArray dominio = m.remitente.section('@', 1).toLatin1();
     QByteArray r;
     r += "Date: " + fecha.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
@@ -270,7 +271,7 @@ QByteArray componer(const Mensaje& m, const QDateTime& fecha) {
     r += "Subject: " + encabezadoCodificado(m.asunto) + "\r\n";
     r += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@" + dominio + ">\r\n";
     r += "MIME-Version: 1.0\r\n";
-    r += "Content-Type: multipart/mixed; boundary=\"" + frontera + "\"\r\n";
+    r += "Content-Type: multipart/mixed;\r\n boundary=\"" + frontera + "\"\r\n";
     r += "\r\n";
     r += "Mensaje en formato MIME.\r\n";
     r += "--" + frontera + "\r\n";
@@ -280,8 +281,8 @@ QByteArray componer(const Mensaje& m, const QDateTime& fecha) {
     for (const Adjunto& a : m.adjuntos) {
         const QByteArray nombre = a.nombre.toLatin1();
         r += "--" + frontera + "\r\n";
-        r += "Content-Type: " + a.tipo + "; name=\"" + nombre + "\"\r\n";
-        r += "Content-Disposition: attachment; filename=\"" + nombre + "\"\r\n";
+        r += "Content-Type: " + a.tipo + ";\r\n name=\"" + nombre + "\"\r\n";
+        r += "Content-Disposition: attachment;\r\n filename=\"" + nombre + "\"\r\n";
         r += "Content-Transfer-Encoding: base64\r\n\r\n";
         r += base64EnLineas(a.contenido);
     }
@@ -426,7 +427,10 @@ class Sesion {
     }
 
     template <class F>
-    void esperar(Paso p, F listo) {
+    void esperar(Paso p, F condicion) {
+        // The condition may consume what it finds (a reply): asked until it holds, once.
+        bool hecho = false;
+        auto listo = [&] { return hecho || (hecho = condicion()); };
         buffer_ += s_->readAll();
         if (listo()) return;
         QEventLoop ciclo;
@@ -465,6 +469,7 @@ class Sesion {
             ciclo.quit();
         });
         limite.start(ms_);
+        if (s_->state() == QAbstractSocket::UnconnectedState) cerrada = true;
         revisar();
         if (!listo() && !cerrada && error.isEmpty()) ciclo.exec();
         for (const auto& x : c) QObject::disconnect(x);
