@@ -33,10 +33,11 @@ QByteArray pdfDeFactura(int folio, const QString& uuid, const QString& documento
     archivo.close();
     if (!rpt::exportarPdf(d, ruta))
         throw falla::Salida(QString::fromUtf8("No se pudo escribir la factura en PDF: ") + ruta);
-    if (!archivo.open())
-        throw falla::Salida(QString::fromUtf8("No se pudo leer la factura en PDF: ") + archivo.errorString());
-    const QByteArray pdf = archivo.readAll();
-    archivo.close();
+    QFile leido(ruta);
+    if (!leido.open(QIODevice::ReadOnly))
+        throw falla::Salida(QString::fromUtf8("No se pudo leer la factura en PDF: ") + leido.errorString());
+    const QByteArray pdf = leido.readAll();
+    leido.close();
     archivo.remove();
     return pdf;
 }
