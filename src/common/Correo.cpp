@@ -49,13 +49,15 @@ QByteArray base64EnLineas(const QByteArray& datos) {
 // The settings' own refusals, shared by saving and sending.
 QString errorDeValores(const Ajustes& a) {
     if (a.puerto < 1 || a.puerto > 65535)
-        return QString::fromUtf8("El puerto del servidor de correo debe ser un número entre 1 y 65535, gracias");
+        return QString::fromUtf8(
+            "El puerto del servidor de correo debe ser un número entre 1 y 65535, gracias");
     if (a.servidor.contains(' ') || tieneSaltoDeLinea(a.servidor))
         return QString::fromUtf8("El servidor de correo no es válido: ") + a.servidor.simplified();
     if (!a.remitente.isEmpty() && !direccionValida(a.remitente))
         return QString::fromUtf8("La dirección del remitente no es válida: ") + a.remitente.simplified();
     if (tieneSaltoDeLinea(a.nombreRemitente) || tieneSaltoDeLinea(a.usuario))
-        return QString::fromUtf8("El nombre del remitente y el usuario no pueden tener saltos de línea, gracias");
+        return QString::fromUtf8(
+            "El nombre del remitente y el usuario no pueden tener saltos de línea, gracias");
     if (a.seguridad == Seguridad::Ninguna && !a.usuario.isEmpty() && !a.servidor.isEmpty() &&
         !esLocal(a.servidor))
         return QString::fromUtf8(
@@ -108,7 +110,8 @@ Ajustes ajustes() {
 QString errorAjustes(const Ajustes& a) {
     if (a.servidor.isEmpty())
         return QString::fromUtf8(
-                   "Falta el servidor de correo saliente: captúralo en la pestaña \"Correo electrónico\" de ") +
+                   "Falta el servidor de correo saliente: captúralo en la pestaña \"Correo electrónico\" "
+                   "de ") +
                kDatosTienda + QString::fromUtf8("; no se envió nada, gracias");
     if (a.remitente.isEmpty())
         return QString::fromUtf8("Falta la dirección del remitente de los correos en ") + kDatosTienda +
@@ -121,7 +124,8 @@ QString errorAjustes(const Ajustes& a) {
                    "escríbela de nuevo en ") +
                kDatosTienda + ", gracias";
     if (!a.usuario.isEmpty() && a.contrasena.isEmpty())
-        return QString::fromUtf8("Falta la contraseña del servidor de correo en ") + kDatosTienda + ", gracias";
+        return QString::fromUtf8("Falta la contraseña del servidor de correo en ") + kDatosTienda +
+               ", gracias";
     return {};
 }
 
@@ -203,7 +207,8 @@ QByteArray quotedPrintable(const QString& texto) {
 
 QByteArray encabezadoCodificado(const QString& texto) {
     static const QRegularExpression kEspeciales("[()<>@,;:\\\\\".\\[\\]=?_]");
-    if (esAsciiSimple(texto) && !texto.contains(kEspeciales) && !texto.contains("=?")) return texto.toLatin1();
+    if (esAsciiSimple(texto) && !texto.contains(kEspeciales) && !texto.contains("=?"))
+        return texto.toLatin1();
     QList<QByteArray> palabras;
     QByteArray actual;
     // Whole characters per word: 42 bytes make 56 base64 characters, 68 with the markers,
@@ -244,7 +249,8 @@ QByteArray conPuntos(const QByteArray& mensaje) {
 
 QByteArray componer(const Mensaje& m, const QDateTime& fecha) {
     if (!direccionValida(m.remitente))
-        throw falla::Entrada(QString::fromUtf8("La dirección del remitente no es válida: ") + m.remitente.simplified());
+        throw falla::Entrada(QString::fromUtf8("La dirección del remitente no es válida: ") +
+                             m.remitente.simplified());
     if (m.destinatarios.isEmpty()) throw falla::Entrada(QString::fromUtf8("El correo no tiene destinatario"));
     for (const QString& d : m.destinatarios)
         if (!direccionValida(d))
@@ -269,7 +275,8 @@ QByteArray componer(const Mensaje& m, const QDateTime& fecha) {
     r += "From: " + de + "\r\n";
     r += "To: " + m.destinatarios.join(",\r\n ").toLatin1() + "\r\n";
     r += "Subject: " + encabezadoCodificado(m.asunto) + "\r\n";
-    r += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@" + dominio + ">\r\n";
+    r += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@" + dominio +
+         ">\r\n";
     r += "MIME-Version: 1.0\r\n";
     r += "Content-Type: multipart/mixed;\r\n boundary=\"" + frontera + "\"\r\n";
     r += "\r\n";
@@ -342,9 +349,10 @@ class Sesion {
   public:
     explicit Sesion(const Ajustes& a) : a_(a), ms_(qBound(1, a.segundos, 600) * 1000) {
         if (!a.contrasena.isEmpty()) {
-            secretos_ << a.contrasena << QString::fromLatin1(a.contrasena.toUtf8().toBase64())
-                      << QString::fromLatin1(
-                             (QByteArray(1, '\0') + a.usuario.toUtf8() + '\0' + a.contrasena.toUtf8()).toBase64());
+            secretos_
+                << a.contrasena << QString::fromLatin1(a.contrasena.toUtf8().toBase64())
+                << QString::fromLatin1(
+                       (QByteArray(1, '\0') + a.usuario.toUtf8() + '\0' + a.contrasena.toUtf8()).toBase64());
         }
     }
 
@@ -476,8 +484,9 @@ class Sesion {
         if (listo()) return;
         if (demasiado) fallar(p, QString::fromUtf8("la respuesta del servidor de correo es demasiado larga"));
         if (!erroresTls.isEmpty())
-            fallar(Paso::Tls, QString::fromUtf8("no se pudo verificar el certificado del servidor de correo: ") +
-                                  erroresTls.join("; "));
+            fallar(Paso::Tls,
+                   QString::fromUtf8("no se pudo verificar el certificado del servidor de correo: ") +
+                       erroresTls.join("; "));
         if (tiempo)
             fallar(p, QString::fromUtf8("el servidor de correo %1 no respondió en %2 %3")
                           .arg(a_.servidor)
@@ -490,10 +499,9 @@ class Sesion {
                           .arg(error.isEmpty() ? QString::fromUtf8("cerró la conexión") : error));
         if (cerrada)
             fallar(p, QString::fromUtf8("el servidor de correo cerró la conexión") +
-                          (buffer_.trimmed().isEmpty()
-                               ? QString()
-                               : QString::fromUtf8(". Respuesta del servidor: ") +
-                                     QString::fromUtf8(buffer_.trimmed()).left(512)));
+                          (buffer_.trimmed().isEmpty() ? QString()
+                                                       : QString::fromUtf8(". Respuesta del servidor: ") +
+                                                             QString::fromUtf8(buffer_.trimmed()).left(512)));
         fallar(p, QString::fromUtf8("falló la comunicación con el servidor de correo: ") + error);
     }
 
@@ -519,8 +527,7 @@ QStringList extensiones(const Respuesta& r) {
 
 QStringList mecanismos(const QStringList& ext) {
     for (const QString& e : ext)
-        if (e.startsWith("AUTH ") || e.startsWith("AUTH="))
-            return e.mid(5).split(' ', Qt::SkipEmptyParts);
+        if (e.startsWith("AUTH ") || e.startsWith("AUTH=")) return e.mid(5).split(' ', Qt::SkipEmptyParts);
     return {};
 }
 
@@ -543,17 +550,21 @@ void enviar(const Ajustes& a, const Mensaje& m) {
     } cierre{s};
     s.conectar();
     Respuesta r = s.leer(Paso::Saludo);
-    if (r.codigo != 220) s.rechazo(Paso::Saludo, QString::fromUtf8("el servidor de correo no aceptó la conexión"), r);
+    if (r.codigo != 220)
+        s.rechazo(Paso::Saludo, QString::fromUtf8("el servidor de correo no aceptó la conexión"), r);
     const QByteArray ehlo = "EHLO " + nombreDeEsteEquipo();
     r = s.orden(Paso::Saludo, ehlo);
-    if (r.codigo != 250) s.rechazo(Paso::Saludo, QString::fromUtf8("el servidor de correo no aceptó el saludo"), r);
+    if (r.codigo != 250)
+        s.rechazo(Paso::Saludo, QString::fromUtf8("el servidor de correo no aceptó el saludo"), r);
     QStringList ext = extensiones(r);
     if (a.seguridad == Seguridad::StartTls) {
         if (!ext.contains("STARTTLS"))
-            s.fallar(Paso::Tls, QString::fromUtf8("el servidor de correo no ofrece STARTTLS; elige otra seguridad "
-                                                  "o el puerto de SSL/TLS"));
+            s.fallar(Paso::Tls,
+                     QString::fromUtf8("el servidor de correo no ofrece STARTTLS; elige otra seguridad "
+                                       "o el puerto de SSL/TLS"));
         r = s.orden(Paso::Tls, "STARTTLS");
-        if (r.codigo != 220) s.rechazo(Paso::Tls, QString::fromUtf8("el servidor de correo rechazó STARTTLS"), r);
+        if (r.codigo != 220)
+            s.rechazo(Paso::Tls, QString::fromUtf8("el servidor de correo rechazó STARTTLS"), r);
         s.cifrar();
         r = s.orden(Paso::Saludo, ehlo);
         if (r.codigo != 250)
@@ -579,24 +590,28 @@ void enviar(const Ajustes& a, const Mensaje& m) {
                                        "(PLAIN o LOGIN)"));
         }
         if (r.codigo != 235)
-            s.rechazo(Paso::Autenticacion,
-                      QString::fromUtf8("el servidor de correo rechazó el usuario o la contraseña de ") + a.usuario,
-                      r);
+            s.rechazo(
+                Paso::Autenticacion,
+                QString::fromUtf8("el servidor de correo rechazó el usuario o la contraseña de ") + a.usuario,
+                r);
     }
     r = s.orden(Paso::Remitente, "MAIL FROM:<" + m.remitente.toLatin1() + ">");
     if (r.codigo != 250)
-        s.rechazo(Paso::Remitente, QString::fromUtf8("el servidor de correo rechazó al remitente ") + m.remitente, r);
+        s.rechazo(Paso::Remitente,
+                  QString::fromUtf8("el servidor de correo rechazó al remitente ") + m.remitente, r);
     for (const QString& d : m.destinatarios) {
         r = s.orden(Paso::Destinatario, "RCPT TO:<" + d.toLatin1() + ">");
         if (r.codigo != 250 && r.codigo != 251)
-            s.rechazo(Paso::Destinatario, QString::fromUtf8("el servidor de correo rechazó al destinatario ") + d,
-                      r);
+            s.rechazo(Paso::Destinatario,
+                      QString::fromUtf8("el servidor de correo rechazó al destinatario ") + d, r);
     }
     r = s.orden(Paso::Datos, "DATA");
-    if (r.codigo != 354) s.rechazo(Paso::Datos, QString::fromUtf8("el servidor de correo no aceptó el mensaje"), r);
+    if (r.codigo != 354)
+        s.rechazo(Paso::Datos, QString::fromUtf8("el servidor de correo no aceptó el mensaje"), r);
     s.escribir(datos);
     r = s.leer(Paso::Datos);
-    if (r.codigo != 250) s.rechazo(Paso::Datos, QString::fromUtf8("el servidor de correo no aceptó el mensaje"), r);
+    if (r.codigo != 250)
+        s.rechazo(Paso::Datos, QString::fromUtf8("el servidor de correo no aceptó el mensaje"), r);
     // The message is accepted: a failed goodbye changes nothing.
     try {
         s.orden(Paso::Datos, "QUIT");

@@ -31,7 +31,7 @@ struct Ajustes {
     int segundos = 30;  // each step's time limit
     // Authorities trusted beyond the system's (a test's own).
     QList<QSslCertificate> autoridadesAdicionales;
-    bool conContrasena = false;    // a password is kept (read from the store)
+    bool conContrasena = false;       // a password is kept (read from the store)
     bool contrasenaIlegible = false;  // kept encrypted with a key this PC does not have
 };
 // Read now from the store; the password decrypted.

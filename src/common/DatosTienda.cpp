@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,12 +180,14 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     TxtSmtpServidor->setPlaceholderText("smtp.ejemplo.com.mx");
     fm->addRow("Servidor (SMTP):", TxtSmtpServidor);
     TxtSmtpPuerto = textoCorreo("TxtSmtpPuerto", 5);
-    TxtSmtpPuerto->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), TxtSmtpPuerto));
+    TxtSmtpPuerto->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), TxtSmtpPuerto));
     TxtSmtpPuerto->setMaximumWidth(80);
     fm->addRow("Puerto:", TxtSmtpPuerto);
     CmbSmtpSeguridad = new QComboBox(smtp);
     CmbSmtpSeguridad->setObjectName("CmbSmtpSeguridad");
-    for (correo::Seguridad x : {correo::Seguridad::Ninguna, correo::Seguridad::StartTls, correo::Seguridad::SslTls})
+    for (correo::Seguridad x :
+         {correo::Seguridad::Ninguna, correo::Seguridad::StartTls, correo::Seguridad::SslTls})
         CmbSmtpSeguridad->addItem(correo::nombreSeguridad(x), int(x));
     // The usual port of each kind, when the port box is still empty or holds another usual one.
     connect(CmbSmtpSeguridad, &QComboBox::activated, this, [this] {
@@ -207,10 +210,14 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     BtnProbarCorreo = new QPushButton(QString::fromUtf8("Probar envío"), smtp);
     BtnProbarCorreo->setObjectName("BtnProbarCorreo");
     BtnProbarCorreo->setAutoDefault(false);
-    fm->addRow(QString(), BtnProbarCorreo);
-    auto* nota = new QLabel(QString::fromUtf8("Las facturas 4.0 se envían a los clientes desde esta cuenta. "
-                                              "\"Probar envío\" manda un correo a la dirección del remitente."),
-                            smtp);
+    auto* filaProbar = new QHBoxLayout;
+    filaProbar->addWidget(BtnProbarCorreo);
+    filaProbar->addStretch(1);
+    fm->addRow(QString(), filaProbar);
+    auto* nota =
+        new QLabel(QString::fromUtf8("Las facturas 4.0 se envían a los clientes desde esta cuenta. "
+                                     "\"Probar envío\" manda un correo a la dirección del remitente."),
+                   smtp);
     nota->setWordWrap(true);
     fm->addRow(nota);
     pc->addWidget(smtp);
@@ -295,6 +302,11 @@ void TFrmDatosTienda::BtnProbarCorreoClick() {
         a.contrasenaIlegible = guardados.contrasenaIlegible;
     }
     try {
+        // The exchange takes a few seconds at most (each step has its time limit).
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Cursor {
+            ~Cursor() { QGuiApplication::restoreOverrideCursor(); }
+        } cursor;
         correo::enviar(a, correo::mensajeDePrueba(a, campos_.value(config::NombreTienda)->text()));
     } catch (const correo::FallaCorreo& e) {
         ui::mensaje(e.mensaje(), this);

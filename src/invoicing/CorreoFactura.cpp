@@ -65,16 +65,18 @@ correo::Mensaje correoDeFactura(int folio, const QString& correos, const correo:
     m.nombreRemitente = a.nombreRemitente.isEmpty() ? tienda : a.nombreRemitente;
     m.destinatarios = destinos;
     m.asunto = "Factura " + serieFolio;
-    QString cuerpo = QString::fromUtf8(
-                         "Estimado cliente:\n\n"
-                         "Le enviamos su factura %1 de %2: el archivo XML timbrado (%3.xml), que es el "
-                         "comprobante fiscal, y su representación impresa (%1.pdf).\n\n"
-                         "Gracias por su preferencia.\n%2")
-                         .arg(serieFolio, tienda.isEmpty() ? QString::fromUtf8("la refaccionaria") : tienda, uuid);
+    QString cuerpo =
+        QString::fromUtf8(
+            "Estimado cliente:\n\n"
+            "Le enviamos su factura %1 de %2: el archivo XML timbrado (%3.xml), que es el "
+            "comprobante fiscal, y su representación impresa (%1.pdf).\n\n"
+            "Gracias por su preferencia.\n%2")
+            .arg(serieFolio, tienda.isEmpty() ? QString::fromUtf8("la refaccionaria") : tienda, uuid);
     if (!t.telefonos.trimmed().isEmpty()) cuerpo += "\n" + t.telefonos.trimmed();
     m.cuerpo = cuerpo;
     m.adjuntos << correo::Adjunto{uuid + ".xml", "application/xml", documento.toUtf8()}
-               << correo::Adjunto{serieFolio + ".pdf", "application/pdf", pdfDeFactura(folio, uuid, documento)};
+               << correo::Adjunto{serieFolio + ".pdf", "application/pdf",
+                                  pdfDeFactura(folio, uuid, documento)};
     return m;
 }
 

@@ -636,8 +636,8 @@ bool TFrmFacturacion::enviarCorreo40(int numero, const QString& email) {
         if (e.paso() == correo::Paso::Configuracion) {
             ui::mensaje(e.mensaje(), this);
         } else {
-            ui::mensaje("El envío de la factura " + QString::number(numero) + " al correo: " + email.trimmed() +
-                            " ha fallado. " + e.mensaje(),
+            ui::mensaje("El envío de la factura " + QString::number(numero) +
+                            " al correo: " + email.trimmed() + " ha fallado. " + e.mensaje(),
                         this);
         }
         return false;

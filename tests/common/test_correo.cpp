@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -40,8 +41,9 @@ correo::Mensaje mensaje() {
     m.remitente = "facturas@tolvane.example";
     m.nombreRemitente = QString::fromUtf8("Refacciones Tolvane, Jiménez & Hijos");
     m.destinatarios = {"ingrid@correo.example", "conta@despacho.example"};
-    m.asunto = QString::fromUtf8("Factura A17 de Refacciones Tolvane: balatas, bujías y aceite para el Tsuru "
-                                 "del señor Núñez (pedido especial)");
+    m.asunto = QString::fromUtf8(
+        "Factura A17 de Refacciones Tolvane: balatas, bujías y aceite para el Tsuru "
+        "del señor Núñez (pedido especial)");
     // A line that is a single dot and one that starts with one (dot-stuffing), trailing
     // spaces, a line longer than 76 characters, accents and a sign outside Latin-1.
     m.cuerpo = QString::fromUtf8(
@@ -150,8 +152,8 @@ class TestCorreo : public QObject {
         QCOMPARE(int(p), paso);
         QVERIFY2(texto.startsWith("No se pudo enviar el correo ("), qPrintable(texto));
         const QByteArray plano = QByteArray(1, '\0') + "tienda" + '\0' + kClave.toUtf8();
-        for (const QString& secreto : {kClave, QString::fromLatin1(kClave.toUtf8().toBase64()),
-                                        QString::fromLatin1(plano.toBase64())})
+        for (const QString& secreto :
+             {kClave, QString::fromLatin1(kClave.toUtf8().toBase64()), QString::fromLatin1(plano.toBase64())})
             QVERIFY2(!texto.contains(secreto), qPrintable(texto));
         QCOMPARE(s.recibidos().size(), 0);
     }
@@ -179,9 +181,9 @@ class TestCorreo : public QObject {
     void starttls() {
         QTemporaryDir d;
         QProcess o;
-        o.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
-                            "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
-                            d.filePath("llave.pem"), "-out", d.filePath("cert.pem")});
+        o.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                            "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
+                            "-keyout", d.filePath("llave.pem"), "-out", d.filePath("cert.pem")});
         QVERIFY(o.waitForFinished(60000));
         QCOMPARE(o.exitCode(), 0);
         SmtpPrueba s("starttls", {"--clave", kClave, "--cert", d.filePath("cert.pem"), "--llave",
@@ -208,16 +210,26 @@ class TestCorreo : public QObject {
     void inyeccion_data() {
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("valor");
-        QTest::newRow("asunto con salto") << "asunto" << "Factura A1\r\nBcc: otro@espia.example";
-        QTest::newRow("asunto con LF") << "asunto" << "Factura A1\nBcc: otro@espia.example";
-        QTest::newRow("destinatario con salto") << "destino" << "ingrid@correo.example\r\nBcc: otro@espia.example";
-        QTest::newRow("destinatario con corchetes") << "destino" << "ingrid@correo.example>, <otro@espia.example";
-        QTest::newRow("destinatario con espacio") << "destino" << "ingrid @correo.example";
-        QTest::newRow("destinatario sin dominio") << "destino" << "ingrid@correo";
-        QTest::newRow("remitente con salto") << "remitente" << "facturas@tolvane.example\nRCPT TO:<x@y.example>";
-        QTest::newRow("nombre con salto") << "nombre" << "Tolvane\r\nBcc: otro@espia.example";
-        QTest::newRow("adjunto con ruta") << "adjunto" << "../../etc/passwd";
-        QTest::newRow("adjunto con comillas") << "adjunto" << "a\".pdf";
+        QTest::newRow("asunto con salto") << "asunto"
+                                          << "Factura A1\r\nBcc: otro@espia.example";
+        QTest::newRow("asunto con LF") << "asunto"
+                                       << "Factura A1\nBcc: otro@espia.example";
+        QTest::newRow("destinatario con salto") << "destino"
+                                                << "ingrid@correo.example\r\nBcc: otro@espia.example";
+        QTest::newRow("destinatario con corchetes") << "destino"
+                                                    << "ingrid@correo.example>, <otro@espia.example";
+        QTest::newRow("destinatario con espacio") << "destino"
+                                                  << "ingrid @correo.example";
+        QTest::newRow("destinatario sin dominio") << "destino"
+                                                  << "ingrid@correo";
+        QTest::newRow("remitente con salto") << "remitente"
+                                             << "facturas@tolvane.example\nRCPT TO:<x@y.example>";
+        QTest::newRow("nombre con salto") << "nombre"
+                                          << "Tolvane\r\nBcc: otro@espia.example";
+        QTest::newRow("adjunto con ruta") << "adjunto"
+                                          << "../../etc/passwd";
+        QTest::newRow("adjunto con comillas") << "adjunto"
+                                              << "a\".pdf";
     }
     void inyeccion() {
         QFETCH(QString, campo);
@@ -232,8 +244,9 @@ class TestCorreo : public QObject {
         if (campo == "destino") QVERIFY_THROWS_EXCEPTION(falla::Entrada, correo::direcciones(valor));
     }
     void direcciones() {
-        QCOMPARE(correo::direcciones(" ingrid@correo.example; conta@despacho.example ,INGRID@correo.example,"),
-                 QStringList({"ingrid@correo.example", "conta@despacho.example"}));
+        QCOMPARE(
+            correo::direcciones(" ingrid@correo.example; conta@despacho.example ,INGRID@correo.example,"),
+            QStringList({"ingrid@correo.example", "conta@despacho.example"}));
         QVERIFY_THROWS_EXCEPTION(falla::Entrada, correo::direcciones(" ; "));
         try {
             correo::direcciones("ingrid@correo.example; conta(at)despacho");
@@ -280,7 +293,8 @@ class TestCorreo : public QObject {
             seg->setCurrentIndex(seg->findText("Ninguna"));
             control<QLineEdit>(dlg, "TxtSmtpUsuario")->setText("tienda");
             control<QLineEdit>(dlg, "TxtSmtpRemitente")->setText("facturas@tolvane.example");
-            control<QLineEdit>(dlg, "TxtSmtpNombreRemitente")->setText(QString::fromUtf8("Tolvane Refacciones"));
+            control<QLineEdit>(dlg, "TxtSmtpNombreRemitente")
+                ->setText(QString::fromUtf8("Tolvane Refacciones"));
             control<QLineEdit>(dlg, "TxtSmtpRemitente")->setText("facturas@tolvane");  // refused
             control<QPushButton>(dlg, "BtnGuardar")->click();
             vistos << QString::number(dlg->isVisible());
@@ -308,15 +322,42 @@ class TestCorreo : public QObject {
             return 0;
         };
         QVERIFY(d->abrir());
-        QCOMPARE(vistos, QStringList({"|", "1", QString::fromUtf8("|(guardada; escribe otra para cambiarla)")}));
-        QCOMPARE(t.guion.mostrados,
-                 QStringList({"Correo de prueba enviado a facturas@tolvane.example; revisa que haya llegado, gracias"}));
+        QCOMPARE(vistos,
+                 QStringList({"|", "1", QString::fromUtf8("|(guardada; escribe otra para cambiarla)")}));
+        QCOMPARE(
+            t.guion.mostrados,
+            QStringList(
+                {"Correo de prueba enviado a facturas@tolvane.example; revisa que haya llegado, gracias"}));
         const QList<QJsonObject> r = s.recibidos();
         QCOMPARE(r.size(), 1);
         QCOMPARE(r.first()["destinatarios"].toArray(), QJsonArray({"facturas@tolvane.example"}));
         QCOMPARE(r.first()["asunto"].toString(), QString::fromUtf8("Prueba de envío de correo"));
-        QCOMPARE(r.first()["de"].toString(), QString::fromUtf8("Tolvane Refacciones <facturas@tolvane.example>"));
+        QCOMPARE(r.first()["de"].toString(),
+                 QString::fromUtf8("Tolvane Refacciones <facturas@tolvane.example>"));
         QCOMPARE(config::valor(esquema::kCfgSmtpContrasena), cifrada);
+    }
+
+    // The dialog with its mail page still fits a small screen (800 x 600 less the taskbar);
+    // REFA_CAPTURAS=<folder> keeps a picture of each page to look at.
+    void datosDeLaTiendaEnPantallaChica() {
+        TiendaDePrueba t(true);
+        QSize minimo;
+        t.guion.dialogo = [&](QDialog* dlg) {
+            minimo = dlg->minimumSizeHint();
+            auto* tabs = control<QTabWidget>(dlg, "TabsDatos");
+            dlg->resize(dlg->minimumSizeHint().expandedTo(QSize(680, 0)));
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                minimo = minimo.expandedTo(dlg->minimumSizeHint());
+                if (!qEnvironmentVariableIsEmpty("REFA_CAPTURAS"))
+                    dlg->grab().save(qEnvironmentVariable("REFA_CAPTURAS") +
+                                     QString("/datos-tienda-%1.png").arg(i));
+            }
+            return 0;
+        };
+        QVERIFY(dialogos().DatosTienda->abrir());
+        QVERIFY2(minimo.width() <= 800 && minimo.height() <= 531,
+                 qPrintable(QString("%1x%2").arg(minimo.width()).arg(minimo.height())));
     }
 };
 

@@ -17,8 +17,8 @@
 
 #include "../support/TestSupport.h"
 #include "CsdDePrueba.h"
-#include "SmtpPrueba.h"
 #include "Proveedor40Prueba.h"
+#include "SmtpPrueba.h"
 #include "VentasDePrueba.h"
 #include "cfdi/Catalogos.h"
 #include "cfdi/Csd.h"
@@ -459,7 +459,8 @@ class TestFactura40 : public QObject {
             const QList<QJsonObject> r = s.recibidos();
             QCOMPARE(r.size(), 1);
             const QJsonObject m = r.first();
-            QCOMPARE(m["destinatarios"].toArray(), QJsonArray({"ingrid@correo.example", "conta@despacho.example"}));
+            QCOMPARE(m["destinatarios"].toArray(),
+                     QJsonArray({"ingrid@correo.example", "conta@despacho.example"}));
             QCOMPARE(m["asunto"].toString(), "Factura A" + QString::number(folio));
             QVERIFY2(m["cuerpo"].toString().contains(QString::fromUtf8("Refacciones Tolvane Ñuñoa")),
                      qPrintable(m["cuerpo"].toString()));
@@ -477,10 +478,12 @@ class TestFactura40 : public QObject {
                          {{"e", "ingrid@correo.example, nadie@rechazado.example"}, {"id", c.cliente}});
             SmtpPrueba s("rechazar-rcpt");
             const QString mensajes = enviar(s);
-            QVERIFY2(mensajes.startsWith("El envío de la factura " + QString::number(folio) +
-                                         " al correo: ingrid@correo.example, nadie@rechazado.example ha fallado."),
+            QVERIFY2(
+                mensajes.startsWith("El envío de la factura " + QString::number(folio) +
+                                    " al correo: ingrid@correo.example, nadie@rechazado.example ha fallado."),
+                qPrintable(mensajes));
+            QVERIFY2(mensajes.contains("(el destinatario)") && mensajes.contains("550 5.1.1"),
                      qPrintable(mensajes));
-            QVERIFY2(mensajes.contains("(el destinatario)") && mensajes.contains("550 5.1.1"), qPrintable(mensajes));
             QVERIFY2(!mensajes.contains("secreta"), qPrintable(mensajes));
             QCOMPARE(s.recibidos().size(), 0);
         }
@@ -489,7 +492,8 @@ class TestFactura40 : public QObject {
                      {{"id", c.cliente}});
         SmtpPrueba s("aceptar");
         const QString mensajes = enviar(s);
-        QVERIFY2(mensajes.contains(QString::fromUtf8("La dirección de correo no es válida: ingrid en correo.example")),
+        QVERIFY2(mensajes.contains(
+                     QString::fromUtf8("La dirección de correo no es válida: ingrid en correo.example")),
                  qPrintable(mensajes));
         QCOMPARE(s.recibidos().size(), 0);
     }

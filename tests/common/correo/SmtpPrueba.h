@@ -14,9 +14,14 @@
 class SmtpPrueba {
   public:
     explicit SmtpPrueba(const QString& modo, const QStringList& extra = {}) {
+        // REFA_SMTP_CONSERVAR=1 keeps what the stand-in received, to look at it.
+        if (!qEnvironmentVariableIsEmpty("REFA_SMTP_CONSERVAR")) {
+            dir_.setAutoRemove(false);
+            qInfo("SMTP stand-in folder: %s", qPrintable(dir_.path()));
+        }
         p_.setProgram("/usr/bin/python3");
-        p_.setArguments(QStringList{QString(REFA_RAIZ) + "/tests/common/correo/smtp_prueba.py", "--modo", modo,
-                                    "--carpeta", dir_.path()} +
+        p_.setArguments(QStringList{QString(REFA_RAIZ) + "/tests/common/correo/smtp_prueba.py", "--modo",
+                                    modo, "--carpeta", dir_.path()} +
                         extra);
         p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p_.start();
