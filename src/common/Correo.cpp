@@ -375,6 +375,8 @@ class Sesion {
         s_->setPeerVerifyName(a_.servidor);
         if (a_.seguridad == Seguridad::SslTls) {
             s_->connectToHostEncrypted(a_.servidor, quint16(a_.puerto));
+            esperar(Paso::Conexion,
+                    [this] { return s_->isEncrypted() || s_->state() == QAbstractSocket::ConnectedState; });
             esperar(Paso::Tls, [this] { return s_->isEncrypted(); });
         } else {
             s_->connectToHost(a_.servidor, quint16(a_.puerto));

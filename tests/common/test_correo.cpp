@@ -176,9 +176,16 @@ class TestCorreo : public QObject {
         QVERIFY2(texto.contains("127.0.0.1:" + QString::number(puerto)), qPrintable(texto));
     }
 
-    // STARTTLS with a certificate the store trusts: the credentials go only after it; a
-    // certificate nobody vouches for ends the exchange at the TLS step.
-    void starttls() {
+    // TLS (STARTTLS, or the whole connection) with a certificate the store trusts: the
+    // credentials go only after it; a certificate nobody vouches for ends the exchange at the
+    // TLS step.
+    void tls_data() {
+        QTest::addColumn<QString>("modo");
+        QTest::newRow("STARTTLS") << "starttls";
+        QTest::newRow("SSL/TLS") << "ssl";
+    }
+    void tls() {
+        QFETCH(QString, modo);
         QTemporaryDir d;
         QProcess o;
         o.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
@@ -186,11 +193,11 @@ class TestCorreo : public QObject {
                             "-keyout", d.filePath("llave.pem"), "-out", d.filePath("cert.pem")});
         QVERIFY(o.waitForFinished(60000));
         QCOMPARE(o.exitCode(), 0);
-        SmtpPrueba s("starttls", {"--clave", kClave, "--cert", d.filePath("cert.pem"), "--llave",
-                                  d.filePath("llave.pem")});
+        SmtpPrueba s(
+            modo, {"--clave", kClave, "--cert", d.filePath("cert.pem"), "--llave", d.filePath("llave.pem")});
         correo::Ajustes a = hacia(s);
         a.servidor = "localhost";
-        a.seguridad = correo::Seguridad::StartTls;
+        a.seguridad = modo == "ssl" ? correo::Seguridad::SslTls : correo::Seguridad::StartTls;
         correo::Paso p = correo::Paso::Configuracion;
         QString texto = enviarEsperandoFalla(a, mensaje(), &p);
         QCOMPARE(p, correo::Paso::Tls);
@@ -202,6 +209,7 @@ class TestCorreo : public QObject {
         correo::enviar(a, mensaje());
         QCOMPARE(s.recibidos().size(), 1);
         QVERIFY(s.recibidos().first()["cifrado"].toBool());
+        QCOMPARE(s.recibidos().first()["autenticaciones"].toArray().size(), 1);
         QCOMPARE(s.recibidos().first()["asunto"].toString(), mensaje().asunto);
     }
 

@@ -13,6 +13,7 @@ Modes:
   cortar-data       closes the connection in the middle of DATA
   lento             answers the greeting and then never again
   starttls          as aceptar, offering STARTTLS with --cert/--llave; AUTH only once encrypted
+  ssl               as aceptar, the whole connection in TLS from the start (--cert/--llave)
 """
 import argparse
 import base64
@@ -41,6 +42,13 @@ class Manejador(socketserver.StreamRequestHandler):
             raise EOFError
         return linea.rstrip(b"\r\n").decode("utf-8", "replace")
 
+    def cifrar(self):
+        ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        ctx.load_cert_chain(self.server.cert, self.server.llave)
+        self.connection = ctx.wrap_socket(self.connection, server_side=True)
+        self.rfile = self.connection.makefile("rb")
+        self.wfile = self.connection.makefile("wb")
+
     def handle(self):
         srv = self.server
         modo = srv.modo
@@ -49,6 +57,9 @@ class Manejador(socketserver.StreamRequestHandler):
         remitente = None
         destinos = []
         try:
+            if modo == "ssl":
+                self.cifrar()
+                cifrado = True
             self.responder("220 prueba.local ESMTP listo")
             if modo == "lento":
                 self.leer()
@@ -70,11 +81,7 @@ class Manejador(socketserver.StreamRequestHandler):
                     self.responder("250 " + extensiones[-1])
                 elif orden == "STARTTLS" and modo == "starttls":
                     self.responder("220 listo para TLS")
-                    ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-                    ctx.load_cert_chain(srv.cert, srv.llave)
-                    self.connection = ctx.wrap_socket(self.connection, server_side=True)
-                    self.rfile = self.connection.makefile("rb")
-                    self.wfile = self.connection.makefile("wb")
+                    self.cifrar()
                     cifrado = True
                 elif orden == "AUTH":
                     partes = arg.split(" ")
