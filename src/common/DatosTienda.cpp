@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,6 +165,64 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     f40->addWidget(prov);
     f40->addStretch(1);
 
+    QVBoxLayout* pc = pagina(QString::fromUtf8("Correo electrónico"));
+    auto* smtp = new QGroupBox(QString::fromUtf8("Correo electrónico"), this);
+    smtp->setObjectName("GrpCorreo");
+    auto* fm = new QFormLayout(smtp);
+    auto textoCorreo = [&](const char* nombre, int largo) {
+        auto* e = new QLineEdit(smtp);
+        e->setObjectName(nombre);
+        e->setMaxLength(largo);
+        ZUMUtils::colorearFoco(e);
+        return e;
+    };
+    TxtSmtpServidor = textoCorreo("TxtSmtpServidor", 250);
+    TxtSmtpServidor->setPlaceholderText("smtp.ejemplo.com.mx");
+    fm->addRow("Servidor (SMTP):", TxtSmtpServidor);
+    TxtSmtpPuerto = textoCorreo("TxtSmtpPuerto", 5);
+    TxtSmtpPuerto->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), TxtSmtpPuerto));
+    TxtSmtpPuerto->setMaximumWidth(80);
+    fm->addRow("Puerto:", TxtSmtpPuerto);
+    CmbSmtpSeguridad = new QComboBox(smtp);
+    CmbSmtpSeguridad->setObjectName("CmbSmtpSeguridad");
+    for (correo::Seguridad x :
+         {correo::Seguridad::Ninguna, correo::Seguridad::StartTls, correo::Seguridad::SslTls})
+        CmbSmtpSeguridad->addItem(correo::nombreSeguridad(x), int(x));
+    // The usual port of each kind, when the port box is still empty or holds another usual one.
+    connect(CmbSmtpSeguridad, &QComboBox::activated, this, [this] {
+        const QString p = TxtSmtpPuerto->text().trimmed();
+        if (p.isEmpty() || p == "25" || p == "587" || p == "465")
+            TxtSmtpPuerto->setText(
+                CmbSmtpSeguridad->currentData().toInt() == int(correo::Seguridad::SslTls) ? "465" : "587");
+    });
+    fm->addRow("Seguridad:", CmbSmtpSeguridad);
+    TxtSmtpUsuario = textoCorreo("TxtSmtpUsuario", 250);
+    fm->addRow("Usuario:", TxtSmtpUsuario);
+    TxtSmtpContrasena = textoCorreo("TxtSmtpContrasena", 250);
+    TxtSmtpContrasena->setEchoMode(QLineEdit::Password);
+    fm->addRow(QString::fromUtf8("Contraseña:"), TxtSmtpContrasena);
+    TxtSmtpRemitente = textoCorreo("TxtSmtpRemitente", 250);
+    TxtSmtpRemitente->setPlaceholderText("facturas@ejemplo.com.mx");
+    fm->addRow(QString::fromUtf8("Dirección del remitente:"), TxtSmtpRemitente);
+    TxtSmtpNombreRemitente = textoCorreo("TxtSmtpNombreRemitente", 250);
+    fm->addRow("Nombre del remitente:", TxtSmtpNombreRemitente);
+    BtnProbarCorreo = new QPushButton(QString::fromUtf8("Probar envío"), smtp);
+    BtnProbarCorreo->setObjectName("BtnProbarCorreo");
+    BtnProbarCorreo->setAutoDefault(false);
+    auto* filaProbar = new QHBoxLayout;
+    filaProbar->addWidget(BtnProbarCorreo);
+    filaProbar->addStretch(1);
+    fm->addRow(QString(), filaProbar);
+    auto* nota =
+        new QLabel(QString::fromUtf8("Las facturas 4.0 se envían a los clientes desde esta cuenta. "
+                                     "\"Probar envío\" manda un correo a la dirección del remitente."),
+                   smtp);
+    nota->setWordWrap(true);
+    fm->addRow(nota);
+    pc->addWidget(smtp);
+    pc->addStretch(1);
+
     QVBoxLayout* f32 = pagina(QString::fromUtf8("Facturación 3.2 y soporte"));
     grupo(f32, QString::fromUtf8("Facturación electrónica"), kFacturacion);
     grupo(f32, "Soporte", kSoporte);
@@ -175,6 +234,7 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     ui::conectar(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardarClick(); });
     ui::conectar(BtnLogo, &QPushButton::clicked, this, [this] { BtnLogoClick(); });
     ui::conectar(BtnCargarCertificado, &QPushButton::clicked, this, [this] { BtnCargarCertificadoClick(); });
+    ui::conectar(BtnProbarCorreo, &QPushButton::clicked, this, [this] { BtnProbarCorreoClick(); });
 }
 
 bool TFrmDatosTienda::abrir() {
@@ -205,8 +265,56 @@ void TFrmDatosTienda::FormActivate() {
     TxtContrasenaTimbrado40->clear();
     TxtContrasenaTimbrado40->setPlaceholderText(
         p.conContrasena ? QString::fromUtf8("(guardada; escribe otra para cambiarla)") : QString());
+    const correo::Ajustes c = correo::ajustes();
+    TxtSmtpServidor->setText(c.servidor);
+    TxtSmtpPuerto->setText(c.puerto > 0 ? QString::number(c.puerto) : QString());
+    CmbSmtpSeguridad->setCurrentIndex(qMax(0, CmbSmtpSeguridad->findData(int(c.seguridad))));
+    TxtSmtpUsuario->setText(c.usuario);
+    TxtSmtpContrasena->clear();
+    TxtSmtpContrasena->setPlaceholderText(
+        c.conContrasena ? QString::fromUtf8("(guardada; escribe otra para cambiarla)") : QString());
+    TxtSmtpRemitente->setText(c.remitente);
+    TxtSmtpNombreRemitente->setText(c.nombreRemitente);
     TabsDatos->setCurrentIndex(0);
     campos_.value(config::NombreTienda)->setFocus();
+}
+
+correo::Ajustes TFrmDatosTienda::correoEscrito() const {
+    correo::Ajustes a;
+    a.servidor = TxtSmtpServidor->text().trimmed();
+    bool ok = false;
+    const int p = TxtSmtpPuerto->text().trimmed().toInt(&ok);
+    a.puerto = ok ? p : (TxtSmtpPuerto->text().trimmed().isEmpty() ? 587 : 0);
+    a.seguridad = correo::Seguridad(CmbSmtpSeguridad->currentData().toInt());
+    a.usuario = TxtSmtpUsuario->text().trimmed();
+    a.remitente = TxtSmtpRemitente->text().trimmed();
+    a.nombreRemitente = TxtSmtpNombreRemitente->text().trimmed();
+    return a;
+}
+
+void TFrmDatosTienda::BtnProbarCorreoClick() {
+    correo::Ajustes a = correoEscrito();
+    if (!TxtSmtpContrasena->text().isEmpty()) {
+        a.contrasena = TxtSmtpContrasena->text();
+    } else {
+        const correo::Ajustes guardados = correo::ajustes();
+        a.contrasena = guardados.contrasena;
+        a.contrasenaIlegible = guardados.contrasenaIlegible;
+    }
+    try {
+        // The exchange takes a few seconds at most (each step has its time limit).
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Cursor {
+            ~Cursor() { QGuiApplication::restoreOverrideCursor(); }
+        } cursor;
+        correo::enviar(a, correo::mensajeDePrueba(a, campos_.value(config::NombreTienda)->text()));
+    } catch (const correo::FallaCorreo& e) {
+        ui::mensaje(e.mensaje(), this);
+        return;
+    }
+    ui::mensaje(QString::fromUtf8("Correo de prueba enviado a ") + a.remitente +
+                    QString::fromUtf8("; revisa que haya llegado, gracias"),
+                this);
 }
 
 void TFrmDatosTienda::mostrarCertificado() {
@@ -286,7 +394,7 @@ void TFrmDatosTienda::BtnGuardarClick() {
     bool ok = false;
     const int s = segundos->text().trimmed().toInt(&ok);
     if (!ok || s < 1 || s > 600) {
-        TabsDatos->setCurrentIndex(2);
+        TabsDatos->setCurrentWidget(segundos->parentWidget()->parentWidget());
         ui::mensaje("Los segundos de espera deben ser un número entre 1 y 600, gracias", this);
         segundos->setFocus();
         return;
@@ -304,14 +412,23 @@ void TFrmDatosTienda::BtnGuardarClick() {
         ui::mensaje(error, this);
         return;
     }
+    const correo::Ajustes c = correoEscrito();
+    const QString errorCorreo = correo::errorAlGuardar(c);
+    if (!errorCorreo.isEmpty()) {
+        TabsDatos->setCurrentWidget(TxtSmtpServidor->parentWidget()->parentWidget());
+        ui::mensaje(errorCorreo, this);
+        return;
+    }
     db::Transaccion t;
     for (auto it = campos_.cbegin(); it != campos_.cend(); ++it)
         config::escribir(it.key(), it.value()->text().trimmed());
     fiscal::guardarTienda40(f);
     fiscal::guardarDestinoTimbrado40(TxtUrlTimbrado40->text(), TxtUsuarioTimbrado40->text(),
                                      TxtContrasenaTimbrado40->text());
+    correo::guardarAjustes(c, TxtSmtpContrasena->text());
     t.confirmar();
     TxtContrasenaTimbrado40->clear();
+    TxtSmtpContrasena->clear();
     ui::mensaje("Cambios Guardados!", this);
     accept();
 }

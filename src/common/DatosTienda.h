@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <QHash>
 
+#include "common/Correo.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +32,12 @@ class TFrmDatosTienda : public QDialog {
     QLabel *LblNoCertificado, *LblVigenciaCertificado;
     QPushButton* BtnCargarCertificado;
     QLineEdit *TxtUrlTimbrado40, *TxtUsuarioTimbrado40, *TxtContrasenaTimbrado40;
+    // The outgoing mail server (4.0 invoices are mailed by the store); the password is never
+    // shown, typing one replaces the kept one. "Probar envío" mails the sender itself.
+    QLineEdit *TxtSmtpServidor, *TxtSmtpPuerto, *TxtSmtpUsuario, *TxtSmtpContrasena, *TxtSmtpRemitente,
+        *TxtSmtpNombreRemitente;
+    QComboBox* CmbSmtpSeguridad;
+    QPushButton* BtnProbarCorreo;
 
     void FormActivate();  // reads every value afresh
     void BtnGuardarClick();
@@ -37,6 +45,8 @@ class TFrmDatosTienda : public QDialog {
     // Asks for the .cer, the .key and the key's password, checks and stores them; the
     // refusal's reason is shown and nothing changes.
     void BtnCargarCertificadoClick();
+    // Sends the test message with the values typed (the kept password when none is typed).
+    void BtnProbarCorreoClick();
     // Opens the dialog when the user holds its module; false otherwise.
     bool abrir();
 
@@ -45,5 +55,7 @@ class TFrmDatosTienda : public QDialog {
 
   private:
     void mostrarCertificado();
+    // The mail settings as typed (a port that is not a number reads as 0).
+    correo::Ajustes correoEscrito() const;
     QHash<int, QLineEdit*> campos_;
 };

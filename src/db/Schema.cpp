@@ -534,9 +534,21 @@ const QVariantList kConfiguracion40[] = {
 };
 const char* const kNombreVersionFacturas = "Versión de las facturas";
 
+// The outgoing mail server of the store (4.0 invoices are mailed by the store itself).
+const QVariantList kConfiguracionCorreo[] = {
+    {kCfgSmtpServidor, "Servidor de correo saliente (SMTP)", ""},
+    {kCfgSmtpPuerto, "Puerto del servidor de correo", "587"},
+    {kCfgSmtpSeguridad, "Seguridad del servidor de correo (Ninguna, STARTTLS, SSL/TLS)", "STARTTLS"},
+    {kCfgSmtpUsuario, "Usuario del servidor de correo", ""},
+    {kCfgSmtpContrasena, "Contraseña del servidor de correo (cifrada)", ""},
+    {kCfgSmtpRemitente, "Dirección del remitente de los correos", ""},
+    {kCfgSmtpNombreRemitente, "Nombre del remitente de los correos", ""},
+};
+
 void insertarConfiguracion40(QSqlQuery& q, const QString& version);
 
 void insertarConfiguracionTienda(QSqlQuery& q);
+void insertarConfiguracionCorreo(QSqlQuery& q);
 void ajustarAutonumeros(QSqlQuery& q);
 
 void correr(QSqlQuery& q, const QString& sql, const QVariantList& valores = {}) {
@@ -581,6 +593,7 @@ void crear(QSqlDatabase& db) {
         correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
     // A new store invoices in 4.0.
     insertarConfiguracion40(q, "4.0");
+    insertarConfiguracionCorreo(q);
     const QVariantList unidades[] = {
         {"Pieza", "PZA"}, {"Juego", "JGO"}, {"Par", "PAR"}, {"Kit", "KIT"},
         {"Litro", "LT"},  {"Galón", "GAL"}, {"Metro", "M"}, {"Caja", "CJA"},
@@ -623,6 +636,15 @@ void insertarConfiguracion40(QSqlQuery& q, const QString& version) {
     for (const auto& c : kConfiguracion40) correr(q, sql, {c[0], c[1], c[2], c[0]});
     correr(q, sql,
            {kCfgVersionFacturas, QString::fromUtf8(kNombreVersionFacturas), version, kCfgVersionFacturas});
+}
+
+// Rows already present keep their values, as above.
+void insertarConfiguracionCorreo(QSqlQuery& q) {
+    for (const auto& c : kConfiguracionCorreo)
+        correr(q,
+               "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
+               "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
+               {c[0], c[1], c[2], c[0]});
 }
 
 const Tabla& tablaDe(const char* nombre) {
@@ -692,6 +714,12 @@ void paso20(QSqlDatabase& db, QSqlQuery& q) {
         correr(q, QString("alter table tbl_app_cfdis add column %1 %2")
                       .arg(nombre, tipo(c.trimmed().section(' ', 1, 1))));
     }
+}
+
+// The store mails its 4.0 invoices itself: the settings of its outgoing mail server.
+void paso17(QSqlDatabase& db, QSqlQuery& q) {
+    Q_UNUSED(db);
+    insertarConfiguracionCorreo(q);
 }
 
 // Upgrade steps, one function per version: pasoN turns a version N - 1 database into
@@ -904,7 +932,7 @@ constexpr Paso kPasos[] = {
     paso14,
     paso15,
     paso16,
-    nullptr,  // 16 -> 17: nothing to change
+    paso17,
     nullptr,  // 17 -> 18: nothing to change
     paso19,
     paso20,

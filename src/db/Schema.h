@@ -42,6 +42,16 @@ constexpr int kCfgContrasenaKey = 97;
 constexpr int kCfgUrlTimbrado40 = 98;
 constexpr int kCfgUsuarioTimbrado40 = 99;
 constexpr int kCfgContrasenaTimbrado40 = 100;
+// The store's outgoing mail server, through which 4.0 invoices are mailed to customers:
+// host, port, security ("Ninguna", "STARTTLS", "SSL/TLS"), user, password (encrypted),
+// and the sender's address and name.
+constexpr int kCfgSmtpServidor = 101;
+constexpr int kCfgSmtpPuerto = 102;
+constexpr int kCfgSmtpSeguridad = 103;
+constexpr int kCfgSmtpUsuario = 104;
+constexpr int kCfgSmtpContrasena = 105;
+constexpr int kCfgSmtpRemitente = 106;
+constexpr int kCfgSmtpNombreRemitente = 107;
 // The permission to back up and restore the whole store.
 constexpr int kModuloRespaldos = modulo::kRespaldarYRestaurar;
 QStringList vistas();

@@ -40,6 +40,7 @@
 #include "db/Modulos.h"
 #include "invoicing/Cancelacion40.h"
 #include "invoicing/ConexionRemota32.h"
+#include "invoicing/CorreoFactura.h"
 #include "invoicing/DialogoMotivo.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturaGlobal.h"
@@ -699,27 +700,41 @@ void TFrmFacturacion::BitBtn5Click() {
         fila("select * from Tbl_app_CFDIs where folio = :folio", {{"folio", QString::number(numero)}});
     const QVariantMap s = fila("select * from tbl_app_saldosCFDI where folio = :folio", {{"folio", numero}});
     if (d.isEmpty() || s.isEmpty()) return;
-    if (de(d, "Version").toString() == cfdi::kVersion) {
-        // The 4.0 provider does not mail invoices: the customer gets the stamped XML kept here.
-        const QStringList copia = QDir(factura::carpetaFacturas())
-                                      .entryList({"*-" + de(d, "UUID").toString() + ".xml"}, QDir::Files);
-        ui::mensaje(
-            "El proveedor de facturación 4.0 no envía correos. El XML timbrado de la factura " +
-                QString::number(numero) + " está en " +
-                QDir::toNativeSeparators(copia.isEmpty() ? factura::carpetaFacturas()
-                                                         : factura::carpetaFacturas() + "/" + copia.first()) +
-                "; envíalo al cliente junto con la factura impresa en PDF, gracias",
-            this);
-        return;
-    }
     const QVariantMap c = fila("select * from tblcat_Clientes where id = :id", {{"id", de(s, "Cliente")}});
-    // Unreachable service: the screen keeps its entries.
-    if (!enviarCorreo(de(d, "UUID").toString(), de(c, "Email").toString())) return;
+    if (de(d, "Version").toString() == cfdi::kVersion) {
+        // 4.0 providers do not mail invoices: the store sends them through its own server.
+        if (!enviarCorreo40(numero, de(c, "Email").toString())) return;
+    } else {
+        // Unreachable service: the screen keeps its entries.
+        if (!enviarCorreo(de(d, "UUID").toString(), de(c, "Email").toString())) return;
+    }
     txtnocliente->clear();
     lblnombre->clear();
     lbldireccion->clear();
     cliente_ = 0;
     datosCliente_.clear();
+}
+
+bool TFrmFacturacion::enviarCorreo40(int numero, const QString& email) {
+    QStringList enviados;
+    try {
+        fel::Espera espera(this);
+        enviados = factura::enviarFacturaPorCorreo(numero, email);
+    } catch (const correo::FallaCorreo& e) {
+        if (e.paso() == correo::Paso::Configuracion) {
+            ui::mensaje(e.mensaje(), this);
+        } else {
+            ui::mensaje("El envío de la factura " + QString::number(numero) +
+                            " al correo: " + email.trimmed() + " ha fallado. " + e.mensaje(),
+                        this);
+        }
+        return false;
+    } catch (const falla::Entrada& e) {
+        ui::mensaje(e.mensaje(), this);
+        return false;
+    }
+    ui::mensaje("Factura enviada correctamente al correo: " + enviados.join(", "), this);
+    return true;
 }
 
 void TFrmFacturacion::BitBtn6Click() {

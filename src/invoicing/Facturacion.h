@@ -83,6 +83,8 @@ class TFrmFacturacion : public QWidget {
     // Writes the code image of a recorded invoice: the provider's, else one built here.
     void obtenerCodigo(const factura::Timbre& t);
     bool enviarCorreo(const QString& uuid, const QString& email);  // false when the service is unreachable
+    // Mails a 4.0 invoice through the store's mail server; false (with the reason shown) when not sent.
+    bool enviarCorreo40(int numero, const QString& email);
 
     void imprimirCfdi(int folio);  // with the template in use
     void cancelar40(int folio);    // with the SAT's reason, at the provider first

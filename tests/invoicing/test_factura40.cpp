@@ -20,12 +20,14 @@
 #include "../support/TestSupport.h"
 #include "CsdDePrueba.h"
 #include "Proveedor40Prueba.h"
+#include "SmtpPrueba.h"
 #include "VentasDePrueba.h"
 #include "cfdi/Catalogos.h"
 #include "cfdi/Csd.h"
 #include "cfdi/Timbre.h"
 #include "cfdi/Xml.h"
 #include "common/Configuracion.h"
+#include "common/Correo.h"
 #include "common/DatosFiscales.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
@@ -419,6 +421,83 @@ class TestFactura40 : public QObject {
         // Opening again sends nothing more.
         { TFrmFacturacion f; }
         QCOMPARE(doble_.timbrados(antes).size(), 2);
+    }
+
+    // "Enviar Correo Electrónico" on a 4.0 invoice: the store mails the customer's addresses
+    // the stamped XML exactly as recorded and the printed invoice; a refusal names the step
+    // and the server's reply. The 3.2 provider is not asked.
+    void correo() {
+        Caso c(doble_, csd_);
+        config::escribir(config::NombreTienda, QString::fromUtf8("Refacciones Tolvane Ñuñoa"));
+        const int a = venta({{c.balata, 1, 100}, {c.aceite, 2, 50}});
+        facturar(c, {a});
+        const int folio = facturaDe(a);
+        QCOMPARE(folio, c.folio);
+        db::ejecutar("update tblcat_clientes set Email = :e where Id = :id",
+                     {{"e", "ingrid@correo.example; conta@despacho.example"}, {"id", c.cliente}});
+        const QString uuid = db::valorUnico("select UUID from Tbl_app_CFDIs").toString();
+        const QByteArray xml = db::valorUnico("select CFDI from Tbl_app_CFDIs").toString().toUtf8();
+
+        auto enviar = [&](const SmtpPrueba& s) {
+            correo::Ajustes a;
+            a.servidor = "127.0.0.1";
+            a.puerto = s.puerto();
+            a.seguridad = correo::Seguridad::Ninguna;
+            a.usuario = "tienda";
+            a.remitente = "facturas@tolvane.example";
+            correo::guardarAjustes(a, "secreta");
+            TFrmFacturacion f;
+            f.LstFacturas->setCurrentRow(0);
+            f.LstFacturas->item(0)->setSelected(true);
+            c.t.guion.limpiar();
+            f.BitBtn5->click();
+            return c.t.guion.mostrados.join("\n");
+        };
+        {
+            SmtpPrueba s("aceptar");
+            const QString mensajes = enviar(s);
+            QCOMPARE(mensajes, QString("Factura enviada correctamente al correo: ingrid@correo.example, "
+                                       "conta@despacho.example"));
+            const QList<QJsonObject> r = s.recibidos();
+            QCOMPARE(r.size(), 1);
+            const QJsonObject m = r.first();
+            QCOMPARE(m["destinatarios"].toArray(),
+                     QJsonArray({"ingrid@correo.example", "conta@despacho.example"}));
+            QCOMPARE(m["asunto"].toString(), "Factura A" + QString::number(folio));
+            QVERIFY2(m["cuerpo"].toString().contains(QString::fromUtf8("Refacciones Tolvane Ñuñoa")),
+                     qPrintable(m["cuerpo"].toString()));
+            QCOMPARE(m["adjuntos"].toArray().size(), 2);
+            QCOMPARE(SmtpPrueba::adjunto(m, uuid + ".xml"), xml);
+            const QByteArray pdf = SmtpPrueba::adjunto(m, "A" + QString::number(folio) + ".pdf");
+            QVERIFY(pdf.startsWith("%PDF"));
+            QCOMPARE(rpt::motor::paginasPdf(pdf), 1);
+            // The temporary PDF is gone; nothing else went to a printer.
+            QCOMPARE(QDir(datos::carpeta()).entryList({"correo-*"}, QDir::Files), QStringList());
+            QCOMPARE(rpt::prueba::impresos().size(), 1);  // the invoice printed when it was made
+        }
+        {
+            db::ejecutar("update tblcat_clientes set Email = :e where Id = :id",
+                         {{"e", "ingrid@correo.example, nadie@rechazado.example"}, {"id", c.cliente}});
+            SmtpPrueba s("rechazar-rcpt");
+            const QString mensajes = enviar(s);
+            QVERIFY2(
+                mensajes.startsWith("El envío de la factura " + QString::number(folio) +
+                                    " al correo: ingrid@correo.example, nadie@rechazado.example ha fallado."),
+                qPrintable(mensajes));
+            QVERIFY2(mensajes.contains("(el destinatario)") && mensajes.contains("550 5.1.1"),
+                     qPrintable(mensajes));
+            QVERIFY2(!mensajes.contains("secreta"), qPrintable(mensajes));
+            QCOMPARE(s.recibidos().size(), 0);
+        }
+        // An address that is not one is told before anything leaves.
+        db::ejecutar("update tblcat_clientes set Email = 'ingrid en correo.example' where Id = :id",
+                     {{"id", c.cliente}});
+        SmtpPrueba s("aceptar");
+        const QString mensajes = enviar(s);
+        QVERIFY2(mensajes.contains(
+                     QString::fromUtf8("La dirección de correo no es válida: ingrid en correo.example")),
+                 qPrintable(mensajes));
+        QCOMPARE(s.recibidos().size(), 0);
     }
 
     // Cancelling a 4.0 invoice cancels it at the provider first, with the reason chosen
