@@ -154,9 +154,11 @@ QString QGanancias() {
 }
 
 QString ventasPorFamilia() {
-    return "select F.Familia as nombre, sum(G.total) as total from (select Producto, sum(Precio * Cantidad) as "
+    return "select F.Familia as nombre, sum(G.total) as total from (select Producto, sum(Precio * Cantidad) "
+           "as "
            "total from tblctrl_kardexventas where Fecha between :fecha1 and :fecha2 group by Producto) G "
-           "left join tblcat_productos P on P.Id = G.Producto left join tblcat_familias F on F.Id = P.Familia "
+           "left join tblcat_productos P on P.Id = G.Producto left join tblcat_familias F on F.Id = "
+           "P.Familia "
            "group by F.Id, F.Familia order by total desc, nombre";
 }
 
@@ -188,8 +190,7 @@ QString QTicketCompra() {
     return "select T.*, P.Id as idproducto, " + parteMarcaModeloAno("P") +
            ", P.Moneda as moneda, T.Precio * (case when P.Moneda = :dolares then cast(:tc as double "
            "precision) else 1 end) as ImportePesos from tbltmp_ticket T" +
-           productoPorClave("P", "T.Producto") +
-           "order by T.Id";
+           productoPorClave("P", "T.Producto") + "order by T.Id";
 }
 
 QString lineasReimpresionCompras() {

@@ -17,7 +17,8 @@ QString archivoDesatendido(const QString& carpeta, const QString& layout) {
     QDir dir(carpeta);
     QDateTime t = QDateTime::currentDateTime();
     for (;;) {
-        QString f = dir.filePath(cola::nombreSeguro(layout) + "_" + t.toString("yyyyMMdd_HHmmss_zzz") + ".pdf");
+        QString f =
+            dir.filePath(cola::nombreSeguro(layout) + "_" + t.toString("yyyyMMdd_HHmmss_zzz") + ".pdf");
         if (!QFileInfo::exists(f)) return f;
         t = t.addMSecs(1);
     }
@@ -92,7 +93,8 @@ class Escritor {
                 fallas_.push_back(std::move(p.alFallar));
                 // Told from the application's event loop, unless esperar() tells it first.
                 if (QCoreApplication* app = QCoreApplication::instance())
-                    QMetaObject::invokeMethod(app, [] { instancia().contarFallas(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        app, [] { instancia().contarFallas(); }, Qt::QueuedConnection);
             }
             if (cola_.empty()) vacia_.notify_all();
         }

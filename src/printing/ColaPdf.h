@@ -30,4 +30,4 @@ namespace rpt {
 // A new file name <layout>_<yyyyMMdd_HHmmss_zzz>.pdf in `carpeta` that does not exist yet.
 QString archivoDesatendido(const QString& carpeta, const QString& layout);
 
-}  // namespace rpt::cola
+}  // namespace rpt

@@ -12,11 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -424,8 +424,8 @@ bool aVistaPreliminar(const Documento& d, int copias, const QString& nombre, QWi
 }
 
 bool aArchivo(const Documento& d, QWidget* padre) {
-    QString archivo =
-        ui::guardarArchivo(padre, "Guardar reporte como", cola::nombreSeguro(d.layout) + ".pdf", filtroArchivos());
+    QString archivo = ui::guardarArchivo(padre, "Guardar reporte como", cola::nombreSeguro(d.layout) + ".pdf",
+                                         filtroArchivos());
     if (archivo.isEmpty()) return false;
     Formato f = Formato::Pdf;
     if (!formatoPorExtension(archivo, &f)) archivo += ".pdf";

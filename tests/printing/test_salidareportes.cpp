@@ -452,8 +452,8 @@ void TestSalidaReportes::paginasPintadasDentroDelAreaImprimible() {
         h.fecha = QDate(2026, 1, 10);
         // Eleven lines: the form's totals and words start where a twelfth line would be.
         for (int i = 0; i < 11; ++i)
-            h.lineas << factura::LineaPapel{999, "BOMBA DE AGUA REMANUFACTURADA CON JUNTA Y TORNILLERIA", 1234.56,
-                                            1233325.44};
+            h.lineas << factura::LineaPapel{999, "BOMBA DE AGUA REMANUFACTURADA CON JUNTA Y TORNILLERIA",
+                                            1234.56, 1233325.44};
         h.totales.subtotal = Money::fromDouble(13566579.84);
         h.totales.iva = Money::fromDouble(2170652.77);
         h.totales.total = Money::fromDouble(15737232.61);
