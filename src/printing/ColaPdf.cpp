@@ -85,7 +85,10 @@ class Escritor {
             escribiendo_ = true;
             l.unlock();
             const QString archivo = archivoDesatendido(p.carpeta, p.documento.layout);
-            const bool ok = motor::escribirPdf(p.documento, archivo, p.documento.copias);
+            // Fonts need the application: a program that ended without waiting for its
+            // writer (the program itself always waits) gets a warning, not a crash.
+            const bool ok =
+                QCoreApplication::instance() && motor::escribirPdf(p.documento, archivo, p.documento.copias);
             if (!ok) qWarning("unattended output: cannot write %s", qPrintable(archivo));
             l.lock();
             escribiendo_ = false;
