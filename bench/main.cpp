@@ -49,6 +49,7 @@
 #include "inventory/ListaAjustes.h"
 #include "pos/GuardarVenta.h"
 #include "pos/Ventas.h"
+#include "printing/ColaPdf.h"
 #include "printing/Report.h"
 #include "tools/RespaldoTienda.h"
 
@@ -592,6 +593,9 @@ int main(int argc, char** argv) {
                     efectivo->click();
                     QApplication::processEvents();
                     const double t = ahoraMs() - inicio;
+                    // The ticket's PDF is written by the printer path's own thread; it is
+                    // finished before the next turn, untimed, as between two customers.
+                    rpt::cola::esperar();
                     if (v.ticket().lineas() != 0)
                         qFatal("the sale was not finished: %s", qPrintable(guion.mostrados.join(" / ")));
                     const QString saldo =
@@ -787,6 +791,7 @@ int main(int argc, char** argv) {
         if (!f.open(QIODevice::WriteOnly)) qFatal("No se puede escribir %s", qPrintable(op.value(json)));
         f.write(QJsonDocument(salida).toJson());
     }
+    rpt::cola::esperar();
     ui::usarGuion(nullptr);
     return 0;
 }

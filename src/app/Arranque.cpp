@@ -36,6 +36,7 @@
 #include "pos/NotaDeCredito2.h"
 #include "pos/Pago.h"
 #include "pos/ReimpresionVentas.h"
+#include "printing/ColaPdf.h"
 #include "printing/Muestra.h"
 #include "purchasing/AbrirCompras.h"
 #include "purchasing/cancelacuentasxpagar.h"
@@ -149,6 +150,11 @@ int ejecutar(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--copiar-tienda") == 0) return copia::comando(argc, argv);
     ui::Aplicacion a(argc, argv);
+    // Documents handed to the unattended writer (a ticket printed just before closing) are
+    // written before the program ends, while the application still exists.
+    struct AlTerminar {
+        ~AlTerminar() { rpt::cola::esperar(); }
+    } escribirPendientes;
     QApplication::setApplicationName("KAVO_Refaccionaria");
     // No application display name: the window system would append it to every title
     // ("Opciones de Reporte — ..."), and the titles are the screens' own.

@@ -177,14 +177,13 @@ QString claves(const QString& desde, const QStringList& c, const QString& orden,
 }
 
 // The fitments of a brand alone: the products that have one are chosen first, in name
-// order, checking the fitments from the index that holds product and brand; then the
-// fitments of just those products are sorted. Each chosen product brings at least one row,
+// order (see dialecto::conSemejanteDeMarca); then the fitments of just those products are
+// sorted. Each chosen product brings at least one row,
 // so a page of products holds the page of fitments. `P` names the chosen products in the
 // outer select, so the "after the last row" condition reads the same as elsewhere.
 QString clavesSemejantesDeMarca(const Filtro& f, const Fila* despuesDe, int filas, QVariantMap& val) {
     val["marca2"] = f.marca;
-    QStringList productos{
-        "exists (select 1 from tblcat_semejantes S where S.Producto = P.Id and +S.Marca = :marca2)", kActivo};
+    QStringList productos{dialecto::conSemejanteDeMarca(":marca2"), kActivo};
     QStringList semejantes{"S.Producto = P.Id", "+S.Marca = :marca2"};
     if (despuesDe) {
         // The last product shown may have nothing more to show: one product more.

@@ -153,6 +153,33 @@ QString QGanancias() {
            "left join tblcat_familias F on F.Id = P.Familia order by F.Familia, F.Id, G.codigo";
 }
 
+QString ventasPorFamilia() {
+    return "select F.Familia as nombre, sum(G.total) as total from (select Producto, sum(Precio * Cantidad) "
+           "as "
+           "total from tblctrl_kardexventas where Fecha between :fecha1 and :fecha2 group by Producto) G "
+           "left join tblcat_productos P on P.Id = G.Producto left join tblcat_familias F on F.Id = "
+           "P.Familia "
+           "group by F.Id, F.Familia order by total desc, nombre";
+}
+
+QString QPopFamilias() {
+    return "select G.total, G.producto, P.CodigoParte as codigoparte, P.Parte as parte, M.Marca as marca, "
+           "O.Modelo as modelo, P.Ano as ano, F.Familia as familia from (select Producto as producto, "
+           "sum(Cantidad) as total from tblctrl_kardexventas where Fecha between :fecha1 and :fecha2 "
+           "group by Producto) G left join tblcat_productos P on P.Id = G.producto "
+           "left join tblcat_marcas M on M.Id = P.Marca left join tblcat_modelos O on O.Id = P.Modelo "
+           "left join tblcat_familias F on F.Id = P.Familia order by F.Familia, F.Id, G.total desc, "
+           "G.producto";
+}
+
+QString QKardex2() {
+    return "select K.Producto, K.Cantidad, K.Precio, K.Costo, K.Tipo, P.Parte, P.Ano, "
+           "(select M.Marca from tblcat_marcas M where M.Id = P.Marca) as nommarca, "
+           "(select O.Modelo from tblcat_modelos O where O.Id = P.Modelo) as nommodelo "
+           "from tblctrl_kardexcotizaciones K left join tblcat_productos P on P.Id = K.Producto "
+           "where K.Saldo = :saldo order by K.Id";
+}
+
 QString lineasCompra() {
     return "select A.*, (A.cantidad * A.costo) as SubTotal, " + parteMarcaModeloAno("B") +
            ", B.Moneda as moneda from tbltmp_compras A" + productoPorClave("B", "A.Producto") +
@@ -163,8 +190,7 @@ QString QTicketCompra() {
     return "select T.*, P.Id as idproducto, " + parteMarcaModeloAno("P") +
            ", P.Moneda as moneda, T.Precio * (case when P.Moneda = :dolares then cast(:tc as double "
            "precision) else 1 end) as ImportePesos from tbltmp_ticket T" +
-           productoPorClave("P", "T.Producto") +
-           "order by T.Id";
+           productoPorClave("P", "T.Producto") + "order by T.Id";
 }
 
 QString lineasReimpresionCompras() {
@@ -187,6 +213,9 @@ QList<Consulta> todas() {
         {"QCorteDevoluciones", QCorteDevoluciones()},
         {"Qtop20", Qtop20()},
         {"QGanancias", QGanancias()},
+        {"ventas por familia", ventasPorFamilia()},
+        {"QPopFamilias", QPopFamilias()},
+        {"QKardex2", QKardex2()},
         {"líneas de compra", lineasCompra()},
         {"ticket de compra", QTicketCompra()},
         {"reimpresión de compras", lineasReimpresionCompras()},

@@ -30,6 +30,12 @@ QString QCorteDevoluciones();
 // Qtop20 and QGanancias: the products sold in a period, summed per product.
 QString Qtop20();
 QString QGanancias();
+// The sales report's amounts per family (ADOQuery1) and the popularity by family
+// (QPopFamilias): the lines of a period summed per product, then each product's family.
+QString ventasPorFamilia();
+QString QPopFamilias();
+// QKardex2: a stored quotation's lines with their products, to put them back on the ticket.
+QString QKardex2();
 // A purchase being captured at one station, a stored purchase printed from the scratch
 // ticket, and a stored purchase's lines in the purchases reprint (ADOQuery2).
 QString lineasCompra();

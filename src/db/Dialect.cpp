@@ -109,6 +109,13 @@ QString productosConCodigo(const QString& parametro) {
     return "select rowid from tblidx_codigos where tblidx_codigos match " + parametro;
 }
 
+QString conSemejanteDeMarca(const QString& parametro) {
+    if (enServidor())
+        return "P.Id in (select S.Producto from tblcat_semejantes S where S.Marca = " + parametro + ")";
+    return "exists (select 1 from tblcat_semejantes S where S.Producto = P.Id and +S.Marca = " + parametro +
+           ")";
+}
+
 QString valorTrigramas(const QString& texto) {
     if (enServidor()) return patronContiene(texto);
     // One phrase: the trigrams of the whole text, in order (a substring match).

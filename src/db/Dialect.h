@@ -61,6 +61,13 @@ QString productosConCodigo(const QString& parametro);
 QString valorTrigramas(const QString& texto);
 int minimoTrigramas();
 
+// A condition on the product `P`: it has a fitment of the brand bound as `parametro`. The
+// embedded engine walks the products in name order and checks each in the fitments' index
+// of product and brand, stopping after a page; the server's planner does not trust such a
+// walk and would read every fitment instead, so there the brand's fitments are taken
+// through their brand's index and their products read by key.
+QString conSemejanteDeMarca(const QString& parametro);
+
 // DDL pieces.
 QString autonumero();      // integer key assigned by the database, never reused
 QString texto(int largo);  // a text column compared and sorted without regard to case

@@ -54,12 +54,7 @@ int guardarCotizacion(const QString& nombre, int cliente, const Ticket& ticket, 
 }
 
 QList<LineaTicket> lineasCotizacion(int cotizacion) {
-    db::Consulta QKardex2(
-        "select K.Producto, K.Cantidad, K.Precio, K.Costo, K.Tipo, P.Parte, P.Ano, "
-        "(select M.Marca from tblcat_marcas M where M.Id = P.Marca) as nommarca, "
-        "(select O.Modelo from tblcat_modelos O where O.Id = P.Modelo) as nommodelo "
-        "from tblctrl_kardexcotizaciones K left join tblcat_productos P on P.Id = K.Producto "
-        "where K.Saldo = :saldo order by K.Id");
+    db::Consulta QKardex2(consultas::QKardex2());
     QKardex2.bind("saldo", cotizacion);
     QKardex2.abrir();
     QList<LineaTicket> r;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -43,13 +44,6 @@ QString g_carpeta;  // set by salidaDesatendida(); otherwise the environment
 
 // Documents of at least this many pages show the progress window while they print.
 constexpr int kPaginasConProgreso = 5;
-
-QString nombreSeguro(const QString& layout) {
-    QString n = layout.isEmpty() ? QStringLiteral("Reporte") : layout;
-    for (QChar& c : n)
-        if (!(c.isLetterOrNumber() || c == '-' || c == '_')) c = '_';
-    return n;
-}
 
 // The window "Estado del Reporte" while a document of many pages is sent.
 class Progreso {
@@ -430,8 +424,8 @@ bool aVistaPreliminar(const Documento& d, int copias, const QString& nombre, QWi
 }
 
 bool aArchivo(const Documento& d, QWidget* padre) {
-    QString archivo =
-        ui::guardarArchivo(padre, "Guardar reporte como", nombreSeguro(d.layout) + ".pdf", filtroArchivos());
+    QString archivo = ui::guardarArchivo(padre, "Guardar reporte como", cola::nombreSeguro(d.layout) + ".pdf",
+                                         filtroArchivos());
     if (archivo.isEmpty()) return false;
     Formato f = Formato::Pdf;
     if (!formatoPorExtension(archivo, &f)) archivo += ".pdf";
@@ -459,37 +453,26 @@ bool aArchivo(const Documento& d, QWidget* padre) {
 
 }  // namespace
 
-QString archivoDesatendido(const QString& carpeta, const QString& layout) {
-    QDir dir(carpeta);
-    QDateTime t = QDateTime::currentDateTime();
-    for (;;) {
-        QString f = dir.filePath(nombreSeguro(layout) + "_" + t.toString("yyyyMMdd_HHmmss_zzz") + ".pdf");
-        if (!QFileInfo::exists(f)) return f;
-        t = t.addMSecs(1);
-    }
-}
-
 namespace {
 // A document that cannot be written is never silent: what was stored stays stored, and
-// the user is told the document can be reprinted once the folder is usable again.
+// the user is told the document can be reprinted once the folder is usable again. The
+// folder is made here; the file is written by the unattended writer's thread, and a
+// failure there is told on the screen's thread as soon as its event loop runs.
 bool salidaPdfDesatendida(const Documento& d, const QString& carpeta, QWidget* padre) {
-    const auto fallo = [&] {
+    const QPointer<QWidget> ventana(padre);
+    const auto fallo = [carpeta, ventana] {
         ui::error(
             QString::fromUtf8("No se pudo guardar el documento en la carpeta \"%1\". La operación quedó "
                               "registrada; puede reimprimir el documento.")
                 .arg(QDir::toNativeSeparators(carpeta)),
-            padre);
+            ventana);
         return false;
     };
     if (!datos::crearCarpeta(carpeta)) {
         qWarning("unattended output: cannot create folder %s", qPrintable(carpeta));
         return fallo();
     }
-    QString f = archivoDesatendido(carpeta, d.layout);
-    if (!motor::escribirPdf(d, f, d.copias)) {
-        qWarning("unattended output: cannot write %s", qPrintable(f));
-        return fallo();
-    }
+    cola::entregar(d, carpeta, fallo);
     return true;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+#include "printing/ColaPdf.h"
 #include "printing/Report.h"
 
 class QComboBox;
@@ -56,8 +57,5 @@ bool ajustarPagina(QPrinter& impresora, const QSizeF& mm);
 // it; any other keeps its place unless something it prints would fall outside that area,
 // then it moves (and shrinks, when it is wider) just enough to be inside.
 QTransform colocacion(const Documento& d, const QRectF& imprimible, bool desdeAreaImprimible);
-
-// A new file name <layout>_<yyyyMMdd_HHmmss_zzz>.pdf in `carpeta` that does not exist yet.
-QString archivoDesatendido(const QString& carpeta, const QString& layout);
 
 }  // namespace rpt

@@ -32,12 +32,7 @@ rpt::Trabajo ventas(const QDate& de, const QDate& a) {
     const QVariantMap p = rango(de, a);
     // ADOQuery1: sales by family, lines of products without a family in one group. Lines
     // are summed per product first, then per family.
-    rpt::DataSet familias = rpt::DataSet::desdeSql(
-        "select F.Familia as nombre, sum(G.total) as total from (select Producto, sum(Precio * Cantidad) as "
-        "total from tblctrl_kardexventas where Fecha between :fecha1 and :fecha2 group by Producto) G "
-        "left join tblcat_productos P on P.Id = G.Producto left join tblcat_familias F on F.Id = P.Familia "
-        "group by F.Id, F.Familia order by total desc, nombre",
-        p);
+    rpt::DataSet familias = rpt::DataSet::desdeSql(consultas::ventasPorFamilia(), p);
     // qventasdia: per day (the first ten characters of the stored date and time).
     const QString dia = "min(Fecha)";
     rpt::DataSet dias = rpt::DataSet::desdeSql(
@@ -242,14 +237,7 @@ rpt::Trabajo ventasFamilia(const QDate& de, const QDate& a) {
 rpt::Trabajo popularidadPorFamilia(const QDate& de, const QDate& a) {
     rpt::Trabajo t;
     // QPopFamilias
-    t.datos["DSPopFamilias"] = rpt::DataSet::desdeSql(
-        "select G.total, G.producto, P.CodigoParte as codigoparte, P.Parte as parte, M.Marca as marca, "
-        "O.Modelo as modelo, P.Ano as ano, F.Familia as familia from (select Producto as producto, "
-        "sum(Cantidad) as total from tblctrl_kardexventas where Fecha between :fecha1 and :fecha2 "
-        "group by Producto) G left join tblcat_productos P on P.Id = G.producto "
-        "left join tblcat_marcas M on M.Id = P.Marca left join tblcat_modelos O on O.Id = P.Modelo "
-        "left join tblcat_familias F on F.Id = P.Familia order by F.Familia, F.Id, G.total desc, G.producto",
-        rango(de, a));
+    t.datos["DSPopFamilias"] = rpt::DataSet::desdeSql(consultas::QPopFamilias(), rango(de, a));
     parametrosDeRango(t, de, a);
     rpt::Layout& l = t.layout;
     l.nombre = "PopularidadPorFAmilia";

@@ -3,14 +3,19 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QtTest>
 
 #include "CatalogoGrande.h"
 #include "TestSupport.h"
 #include "catalog/BuscaProductos.h"
+#include "catalog/ListaPartes.h"
 #include "common/Dialogos.h"
+#include "db/Dialect.h"
 #include "db/Sql.h"
 
 class TestBuscaProductosVolumen : public QObject {
@@ -20,6 +25,7 @@ class TestBuscaProductosVolumen : public QObject {
     void cleanupTestCase();
     void planes_data();
     void planes();
+    void paginaDeMarcaSinRecorrerSemejantes();
     void tecleo();
 
   private:
@@ -92,6 +98,65 @@ void TestBuscaProductosVolumen::planes() {
     while (q.next()) plan << q.value(3).toString();
     qInfo("%s", qPrintable(plan.join(" | ")));
     for (const QString& paso : plan) QVERIFY2(!paso.startsWith("SCAN S"), qPrintable(paso));
+}
+
+namespace {
+// The rows of a page statement, each as its text, with its values bound.
+QStringList filasDe(const QString& sql, const QVariantMap& valores) {
+    QSqlQuery q(db::cnn());
+    if (!q.prepare(sql)) qFatal("%s", qPrintable(q.lastError().text()));
+    for (auto it = valores.begin(); it != valores.end(); ++it) q.bindValue(":" + it.key(), it.value());
+    if (!q.exec()) qFatal("%s", qPrintable(q.lastError().text()));
+    QStringList r;
+    while (q.next()) {
+        QStringList c;
+        for (int i = 0; i < q.record().count(); ++i) c << q.value(i).toString();
+        r << c.join('|');
+    }
+    return r;
+}
+}  // namespace
+
+// A brand alone on a large catalogue: the page reads neither the products nor the fitments
+// whole on either engine, and the engine's own way of finding the brand's products gives
+// the same pages as the other engine's way.
+void TestBuscaProductosVolumen::paginaDeMarcaSinRecorrerSemejantes() {
+    partes::Filtro f;
+    f.marca = marca_;
+    const partes::Pagina primera = partes::consultaPagina(f, nullptr, partes::Lista::kPagina);
+    if (dialecto::enServidor()) db::ejecutar("analyze");
+    QString sql = primera.sql;
+    for (auto it = primera.valores.begin(); it != primera.valores.end(); ++it)
+        sql.replace(QRegularExpression(":" + it.key() + "\\b"), it.value().toString());
+    QSqlQuery q(db::cnn());
+    QVERIFY2(q.exec(dialecto::explicarPlan() + sql), qPrintable(q.lastError().text()));
+    QStringList plan;
+    while (q.next()) plan << q.value(q.record().count() - 1).toString();
+    const QString texto = plan.join('\n');
+    for (const QString& paso : plan) {
+        if (dialecto::enServidor())
+            QVERIFY2(!paso.contains(QRegularExpression("Seq Scan on tblcat_(semejantes|productos)")),
+                     qPrintable(texto));
+        else
+            QVERIFY2(!paso.trimmed().startsWith("SCAN S"), qPrintable(texto));
+    }
+
+    // The same two pages through either way of finding the brand's products.
+    const QString recorrido =
+        "exists (select 1 from tblcat_semejantes S where S.Producto = P.Id and +S.Marca = :marca2)";
+    const QString indice = "P.Id in (select S.Producto from tblcat_semejantes S where S.Marca = :marca2)";
+    const QList<partes::Fila> pagina1 = partes::leer(f, nullptr, partes::Lista::kPagina);
+    QCOMPARE(pagina1.size(), partes::Lista::kPagina);
+    for (const partes::Fila* despues : {static_cast<const partes::Fila*>(nullptr), &pagina1.last()}) {
+        const partes::Pagina p = partes::consultaPagina(f, despues, partes::Lista::kPagina);
+        QVERIFY(p.sql.contains(dialecto::conSemejanteDeMarca(":marca2")));
+        QString otro = p.sql;
+        otro.replace(dialecto::conSemejanteDeMarca(":marca2"), dialecto::enServidor() ? recorrido : indice);
+        QVERIFY(otro != p.sql);
+        const QStringList filas = filasDe(p.sql, p.valores);
+        QCOMPARE(filas.size(), partes::Lista::kPagina);
+        QCOMPARE(filasDe(otro, p.valores), filas);
+    }
 }
 
 void TestBuscaProductosVolumen::tecleo() {

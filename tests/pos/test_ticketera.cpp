@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "pos/GuardarVenta.h"
 #include "pos/TicketsVenta.h"
 #include "pos/Ventas.h"
+#include "printing/ColaPdf.h"
 #include "printing/Impresoras.h"
 #include "printing/Muestra.h"
 #include "printing/Report.h"
@@ -205,6 +207,8 @@ class TestTicketera : public QObject {
     void documentosDeRolloALaImpresoraDeTickets();
     void estadoDeLaImpresora();
     void ajustesDeLaEstacionConPaginaDePrueba();
+    void ticketEnArchivoDespuesDeLaVenta_data();
+    void ticketEnArchivoDespuesDeLaVenta();
 
   private:
     QTemporaryDir config_;
@@ -567,6 +571,39 @@ void TestTicketera::documentosDeRolloALaImpresoraDeTickets() {
     QVERIFY(rpt::prueba::impresos().isEmpty());  // not on the system's printer
     QVERIFY(b.endsWith(kCorte));
     QVERIFY(b.contains("BALATA"));
+}
+
+// A station without a receipt printer whose documents go to PDF files: the sale is stored
+// and the screen ready for the next customer before the ticket's file is written; the file
+// is written once, and a file that cannot be written is still told to the cashier, with
+// where to print the ticket again.
+void TestTicketera::ticketEnArchivoDespuesDeLaVenta_data() {
+    QTest::addColumn<bool>("falla");
+    QTest::newRow("written") << false;
+    QTest::newRow("folder that takes no file") << true;
+}
+
+void TestTicketera::ticketEnArchivoDespuesDeLaVenta() {
+    QFETCH(bool, falla);
+    Mostrador m;
+    QTemporaryDir dir;
+    rpt::prueba::capturar(false);
+    rpt::salidaDesatendida(falla ? QString("/proc") : dir.path());
+    m.vender();
+    QCOMPARE(m.v->ticket().lineas(), 0);
+    QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas").toInt(), 1);
+    rpt::cola::esperar();
+    QCoreApplication::processEvents();
+    if (falla) {
+        QCOMPARE(m.t.guion.errores.size(), 1);
+        QVERIFY2(m.t.guion.errores.first().contains("puede reimprimir el documento"),
+                 qPrintable(m.t.guion.errores.first()));
+    } else {
+        QVERIFY(m.t.guion.errores.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList({"RvTicket_*.pdf"}).size(), 1);
+    }
+    rpt::salidaDesatendida(QString());
+    rpt::prueba::capturar(true);
 }
 
 QTEST_MAIN(TestTicketera)

@@ -38,6 +38,9 @@ class TestSalidaReportes : public QObject {
     void salidaDesatendidaEscribeUnPdfPorDocumento();
     void variableDeEntornoVaciaNoActivaLaSalida();
     void carpetaInservibleAvisaQueSePuedeReimprimir();
+    void pdfNoEscritoSeAvisaDespues_data();
+    void pdfNoEscritoSeAvisaDespues();
+    void cadaDocumentoEntregadoSeEscribeUnaVez();
     void dialogoOfreceDestinosYCopias();
     void archivoPdfDesdeElDialogo();
     void cancelarElDialogoNoImprime();
@@ -104,6 +107,7 @@ void TestSalidaReportes::salidaDesatendidaEscribeUnPdfPorDocumento() {
     QVERIFY(imprimirMuestra());
     QVERIFY(imprimirMuestra());
     QVERIFY(t.guion.dialogosMostrados.isEmpty());
+    cola::esperar();  // the files are written by the writer's thread
     QStringList pdfs = pdfsEn(carpeta);
     QCOMPARE(pdfs.size(), 2);  // two documents in the same instant still get two names
     QRegularExpression nombre(R"(^UnidadesDeMedida_\d{8}_\d{6}_\d{3}\.pdf$)");
@@ -117,6 +121,7 @@ void TestSalidaReportes::salidaDesatendidaEscribeUnPdfPorDocumento() {
     dos.layout.nombre = "Copias";
     dos.copias = 2;
     QVERIFY(imprimir(dos));
+    cola::esperar();
     QStringList copias = QDir(carpeta).entryList({"Copias_*.pdf"});
     QCOMPARE(copias.size(), 1);
     QCOMPARE(paginasDe(QDir(carpeta).filePath(copias.first())), 2);
@@ -125,6 +130,7 @@ void TestSalidaReportes::salidaDesatendidaEscribeUnPdfPorDocumento() {
     prueba::capturar(true);
     QVERIFY(imprimirMuestra());
     QCOMPARE(prueba::impresos().size(), 1);
+    cola::esperar();
     QCOMPARE(pdfsEn(carpeta).size(), 4);
 }
 
@@ -143,6 +149,57 @@ void TestSalidaReportes::carpetaInservibleAvisaQueSePuedeReimprimir() {
     QVERIFY(t.guion.errores.first().contains("puede reimprimir el documento"));
     QVERIFY(t.guion.dialogosMostrados.isEmpty());
     salidaDesatendida(QString());
+}
+
+// The file is written after the screen went on: a failure there still reaches the user,
+// once, whether the event loop or a wait for the writer comes first.
+void TestSalidaReportes::pdfNoEscritoSeAvisaDespues_data() {
+    QTest::addColumn<bool>("esperando");
+    QTest::newRow("from the event loop") << false;
+    QTest::newRow("when waiting for the writer") << true;
+}
+
+void TestSalidaReportes::pdfNoEscritoSeAvisaDespues() {
+    QFETCH(bool, esperando);
+    TiendaDePrueba t;
+    prueba::capturar(false);
+    // A folder that exists but takes no new file, whoever runs this.
+    salidaDesatendida("/proc");
+    QVERIFY(imprimirMuestra());  // handed over
+    if (esperando) {
+        cola::esperar();
+        QCOMPARE(t.guion.errores.size(), 1);
+    } else {
+        QTRY_COMPARE(t.guion.errores.size(), 1);
+    }
+    QVERIFY(t.guion.errores.first().contains("puede reimprimir el documento"));
+    cola::esperar();
+    QCoreApplication::processEvents();
+    QCOMPARE(t.guion.errores.size(), 1);
+    QVERIFY(t.guion.dialogosMostrados.isEmpty());
+}
+
+// Documents handed over faster than they are written: none lost, none written twice, each
+// with its own copies.
+void TestSalidaReportes::cadaDocumentoEntregadoSeEscribeUnaVez() {
+    TiendaDePrueba t;
+    QTemporaryDir dir;
+    prueba::capturar(false);
+    salidaDesatendida(dir.path());
+    for (int i = 1; i <= 6; ++i) {
+        Trabajo j = trabajoMuestra();
+        j.layout.nombre = QString("Documento%1").arg(i);
+        j.copias = i % 2 ? 1 : 2;
+        QVERIFY(imprimir(j));
+    }
+    cola::esperar();
+    QCOMPARE(pdfsEn(dir.path()).size(), 6);
+    for (int i = 1; i <= 6; ++i) {
+        const QStringList f = QDir(dir.path()).entryList({QString("Documento%1_*.pdf").arg(i)});
+        QCOMPARE(f.size(), 1);
+        QCOMPARE(paginasDe(QDir(dir.path()).filePath(f.first())), i % 2 ? 1 : 2);
+    }
+    QVERIFY(t.guion.errores.isEmpty());
 }
 
 void TestSalidaReportes::variableDeEntornoVaciaNoActivaLaSalida() {
@@ -395,8 +452,8 @@ void TestSalidaReportes::paginasPintadasDentroDelAreaImprimible() {
         h.fecha = QDate(2026, 1, 10);
         // Eleven lines: the form's totals and words start where a twelfth line would be.
         for (int i = 0; i < 11; ++i)
-            h.lineas << factura::LineaPapel{999, "BOMBA DE AGUA REMANUFACTURADA CON JUNTA Y TORNILLERIA", 1234.56,
-                                            1233325.44};
+            h.lineas << factura::LineaPapel{999, "BOMBA DE AGUA REMANUFACTURADA CON JUNTA Y TORNILLERIA",
+                                            1234.56, 1233325.44};
         h.totales.subtotal = Money::fromDouble(13566579.84);
         h.totales.iva = Money::fromDouble(2170652.77);
         h.totales.total = Money::fromDouble(15737232.61);
