@@ -42,6 +42,17 @@ const char* kColumnasTimbrados =
     "Id auto, Solicitud t50, Estacion t100, Usuario int, Fecha fecha, Estado t20, Motivo memo, Pedido memo, "
     "Respuesta memo, UUID t50, Folio int, Cierre fecha, CerradoPor int";
 const char* kColumnasTimbradosNotas = "Id auto, Timbrado int, Nota int";
+// The payment receipt of a credit payment, one row per invoice the payment touched: the
+// installment as the receipt states it, the stamping request that carries it, the receipt's
+// UUID once recorded. Estado: "En duda" (sent, not recorded yet), "Vigente", "Cancelado".
+const char* kColumnasComplementosPago =
+    "Id auto, Pago int, Factura int, UUIDFactura t50, Parcialidad int, SaldoAnterior cur, Pagado cur, "
+    "SaldoInsoluto cur, Timbrado int, UUIDRecibo t50, Estado t20, Fecha fecha, FechaCancelacion fecha";
+const char* kIndicesComplementosPago[] = {
+    "create index ix_complementospago_pago on tbl_app_complementospago (Pago)",
+    "create index ix_complementospago_timbrado on tbl_app_complementospago (Timbrado)",
+    "create index ix_complementospago_factura on tbl_app_complementospago (UUIDFactura)",
+};
 const char* kIndicesTimbrados[] = {
     "create unique index ux_timbradosnotas_nota on tbl_app_timbradosnotas (Nota)",
     "create index ix_timbradosnotas_timbrado on tbl_app_timbradosnotas (Timbrado)",
@@ -172,6 +183,7 @@ const Tabla kTablas[] = {
     {"tbl_hist_ajustes", kColumnasHistAjustes},
     {"tbl_app_timbrados", kColumnasTimbrados},
     {"tbl_app_timbradosnotas", kColumnasTimbradosNotas},
+    {"tbl_app_complementospago", kColumnasComplementosPago},
 };
 
 QString tipo(const QString& t) {
@@ -521,7 +533,15 @@ const QVariantList kConfiguracion40[] = {
 };
 const char* const kNombreVersionFacturas = "Versión de las facturas";
 
+// Payment receipts of credit payments: whether the credit screen asks, always issues or
+// never issues them, and the SAT payment form they state when nobody chooses one.
+const QVariantList kConfiguracionComplementos[] = {
+    {kCfgComplementoPago, "Complemento de pago", "Preguntar"},
+    {kCfgFormaPagoAbonos, "Forma de pago de los abonos a crédito (clave del SAT)", "01"},
+};
+
 void insertarConfiguracion40(QSqlQuery& q, const QString& version);
+void insertarConfiguracionComplementos(QSqlQuery& q);
 
 void insertarConfiguracionTienda(QSqlQuery& q);
 void ajustarAutonumeros(QSqlQuery& q);
@@ -545,6 +565,7 @@ void crear(QSqlDatabase& db) {
     for (const char* i : kIndices) correr(q, i);
     for (const char* i : kIndicesHistAjustes) correr(q, i);
     for (const char* i : kIndicesTimbrados) correr(q, i);
+    for (const char* i : kIndicesComplementosPago) correr(q, i);
     for (const QString& b : busquedaRapida()) correr(q, b);
     correr(q, crearTabla({"tbl_app_valorfamilias", kColumnasValorFamilias}));
     for (const QString& v : valorFamilias()) correr(q, v);
@@ -567,6 +588,7 @@ void crear(QSqlDatabase& db) {
         correr(q, "insert into tbl_app_configuracion (Id, Nombre, Valor) values (?, ?, ?)", c);
     // A new store invoices in 4.0.
     insertarConfiguracion40(q, "4.0");
+    insertarConfiguracionComplementos(q);
     const QVariantList unidades[] = {
         {"Pieza", "PZA"}, {"Juego", "JGO"}, {"Par", "PAR"}, {"Kit", "KIT"},
         {"Litro", "LT"},  {"Galón", "GAL"}, {"Metro", "M"}, {"Caja", "CJA"},
@@ -611,6 +633,14 @@ void insertarConfiguracion40(QSqlQuery& q, const QString& version) {
            {kCfgVersionFacturas, QString::fromUtf8(kNombreVersionFacturas), version, kCfgVersionFacturas});
 }
 
+void insertarConfiguracionComplementos(QSqlQuery& q) {
+    for (const auto& c : kConfiguracionComplementos)
+        correr(q,
+               "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
+               "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
+               {c[0], c[1], c[2], c[0]});
+}
+
 const Tabla& tablaDe(const char* nombre) {
     for (const Tabla& t : kTablas)
         if (QString(t.nombre) == nombre) return t;
@@ -645,6 +675,15 @@ void igualarTipo(QSqlDatabase& db, const char* tabla, const QString& columna, co
     for (const char* i : kIndices)
         if (QString(i).contains(sobre))
             correr(q, QString(i).replace("create index ", "create index if not exists "));
+}
+
+// Payment receipts of credit payments: their table and settings.
+void paso18(QSqlDatabase& db, QSqlQuery& q) {
+    if (!db.tables().contains("tbl_app_complementospago", Qt::CaseInsensitive)) {
+        correr(q, crearTabla(tablaDe("tbl_app_complementospago")));
+        for (const char* i : kIndicesComplementosPago) correr(q, i);
+    }
+    insertarConfiguracionComplementos(q);
 }
 
 // Upgrade steps: actualizar[v] turns a version v database into version v + 1.
@@ -806,6 +845,7 @@ void actualizar(QSqlDatabase& db, int desde) {
         for (const QString& v : valorFamilias()) correr(q, v);
         for (const char* r : kRecontarValorFamilias) correr(q, r);
     }
+    if (desde == 17) paso18(db, q);
     if (desde == 8) {
         // Backups and restores from the program: their settings and their permission,
         // given to the administrator and to whoever may already grant permissions.

@@ -9,7 +9,7 @@
 // in place, one step per version.
 namespace esquema {
 
-constexpr int kVersionActual = 16;
+constexpr int kVersionActual = 18;
 
 // Creates the schema in an empty database, or upgrades an older one. Refuses a database
 // that holds tables but is not one of this system. Returns false with the engine's
@@ -42,6 +42,10 @@ constexpr int kCfgContrasenaKey = 97;
 constexpr int kCfgUrlTimbrado40 = 98;
 constexpr int kCfgUsuarioTimbrado40 = 99;
 constexpr int kCfgContrasenaTimbrado40 = 100;
+// Payment receipts of credit payments: "Preguntar", "Emitir siempre" or "No emitir"; and the
+// SAT payment form (c_FormaPago) a receipt states when nobody chooses one.
+constexpr int kCfgComplementoPago = 111;
+constexpr int kCfgFormaPagoAbonos = 112;
 // The permission to back up and restore the whole store.
 constexpr int kModuloRespaldos = modulo::kRespaldarYRestaurar;
 QStringList vistas();

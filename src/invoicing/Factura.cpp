@@ -194,6 +194,7 @@ QByteArray Pedido::aJson() const {
         todo["total"] = total;
         todo["rfcReceptor"] = rfcReceptor;
         todo["nombreReceptor"] = nombreReceptor;
+        if (pago != 0) todo["pago"] = pago;
     }
     return QJsonDocument(todo).toJson(QJsonDocument::Indented);
 }
@@ -244,6 +245,7 @@ Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
     p.total = o["total"].toString();
     p.rfcReceptor = o["rfcReceptor"].toString();
     p.nombreReceptor = o["nombreReceptor"].toString();
+    p.pago = o["pago"].toInteger();
     return p;
 }
 

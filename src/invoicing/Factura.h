@@ -50,7 +50,7 @@ struct Composicion {
     QString tasaTexto;  // as typed
     double tasa = 0;
     bool incluyeIva = false;  // "No Aumentar IVA"
-    Money subtotal;  // the sum of the lines' amounts
+    Money subtotal;           // the sum of the lines' amounts
     // The tax on the subtotal to the cent (halves away from zero), the figure sent, stored
     // and printed; the total is the subtotal plus that tax.
     Money iva() const { return porcentajeAlCentavo(subtotal, tasa); }
@@ -89,6 +89,9 @@ struct Pedido {
     QString version;
     QByteArray sellado;
     QString sello, total, rfcReceptor, nombreReceptor;
+    // A payment receipt's request: the credit payment it is for (no sales; 0 for an invoice).
+    qlonglong pago = 0;
+    bool esRecibo() const { return pago != 0; }
     bool es40() const { return version == "4.0"; }
     QString totalTexto() const { return es40() ? total : envio.cfdi.value(14); }
     QByteArray aJson() const;

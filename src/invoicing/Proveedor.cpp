@@ -57,6 +57,14 @@ QString Proveedor32::estado(const QString&) {
                              "El servicio de facturación 3.2 no consulta el estado de una factura");
 }
 
+cfdi::RespuestaCancelacion ProveedorTimbrado::cancelarConMotivo(const QString& uuid,
+                                                                const cfdi::MotivoCancelacion&) {
+    cfdi::RespuestaCancelacion c;
+    c.uuid = uuid;
+    c.mensaje = "el servicio de facturación " + version() + " no cancela con motivo";
+    return c;
+}
+
 // --- the 4.0 provider --------------------------------------------------------------------
 
 Destino40 Destino40::configurado() {
@@ -136,6 +144,28 @@ Envio Proveedor40::cancelar(const QString& uuid) {
     e.tipo = r.estado == 200 ? Envio::Timbrado : Envio::Rechazo;
     if (r.estado != 200) e.motivo = razon(r);
     return e;
+}
+
+cfdi::RespuestaCancelacion Proveedor40::cancelarConMotivo(const QString& uuid,
+                                                          const cfdi::MotivoCancelacion& m) {
+    const fel::RespuestaHttp r = llamar("POST", "/cancelar?" + QString::fromLatin1(m.consulta(uuid)), {});
+    // A server error may come after the request was taken: nothing known.
+    if (r.estado >= 500 || r.estado == 0)
+        throw fel::FallaServicio(
+            fel::TipoFalla::Http,
+            "el proveedor respondió con el estado HTTP " + QString::number(r.estado) + " " + r.razon, true);
+    if (r.estado == 401 || r.estado == 403) {
+        cfdi::RespuestaCancelacion c;
+        c.uuid = uuid;
+        c.mensaje = "el proveedor no aceptó el usuario o la contraseña: " + razon(r);
+        return c;
+    }
+    try {
+        return cfdi::leerRespuestaCancelacion(r.cuerpo, uuid);
+    } catch (const cfdi::Rechazo& e) {
+        throw fel::FallaServicio(fel::TipoFalla::Http,
+                                 "la respuesta del proveedor no se entiende: " + e.mensaje(), true);
+    }
 }
 
 QString Proveedor40::estado(const QString& uuid) {
