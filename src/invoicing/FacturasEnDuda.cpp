@@ -196,7 +196,10 @@ void TFrmFacturasEnDuda::BtnRegistrarClick() {
         ui::mensaje("La nota " + QString::number(e.nota) + " está en otra solicitud abierta, gracias", this);
         return;
     }
-    ui::mensaje("Se registró la factura con el folio " + TxtFolio->text().trimmed() + ", gracias", this);
+    ui::mensaje((t->pedido.esRecibo() ? "Se registró el complemento de pago con el folio "
+                                      : "Se registró la factura con el folio ") +
+                    TxtFolio->text().trimmed() + ", gracias",
+                this);
     TxtUUID->clear();
     TxtFolio->clear();
     cargar();

@@ -394,8 +394,19 @@ class TestComplementos40 : public QObject {
             if (l->item(2, 3)->text() == "Sin complemento") qFatal("not issued");
             return int(QDialog::Accepted);
         };
+        if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA")) {
+            f.resize(800, 531);
+            f.grab().save(QString(qEnvironmentVariable("REFA_CAPTURA")).replace(".png", "-credito.png"));
+        }
         control<QPushButton>(&f, "BtnComplementos")->click();
         QCOMPARE(complemento::estado(primero).tipo, complemento::Estado::Vigente);
+        // The printed payment history names each payment's receipt.
+        const rpt::DataSet h =
+            cobranza::historialDePagos(c.cliente, QDate::currentDate(), QDate::currentDate())
+                .datos["DSHistorial"];
+        QStringList complementos;
+        for (int i = 0; i < h.size(); ++i) complementos << h.valor(i, "Complemento").toString();
+        QCOMPARE(complementos, (QStringList{complemento::estado(primero).uuid, s.uuid, "Sin complemento"}));
         QCOMPARE(reciboValido(complemento::estado(primero).uuid)
                      .pagos->pagos.first()
                      .documentos.first()
