@@ -86,30 +86,7 @@ void registrar(const factura::Pedido& p, const factura::Timbre& t, qlonglong tim
     const QVariant otro =
         db::valorUnico("select UUID from Tbl_app_CFDIs where Folio = :f", {{"f", QString::number(t.folio)}});
     if (!otro.isNull()) throw factura::FolioRepetido(t.folio, otro.toString());
-    const cfdi::Comprobante k = cfdi::leerComprobante(t.documento.toUtf8());
-    const cfdi::Timbre tfd = cfdi::leerTimbre(t.documento.toUtf8());
-    auto d = db::Edicion::nueva("Tbl_app_CFDIs");
-    d.set("Folio", QString::number(t.folio));
-    d.set("Serie", k.serie);
-    d.set("Fecha", t.fecha);
-    d.set("CFDI", t.documento);
-    d.set("UUID", t.uuid);
-    d.set("FechaTimbrado", t.fechaTimbrado);
-    d.set("SelloCFD", t.selloCFD);
-    d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
-    d.set("SelloSAT", t.selloSAT);
-    d.set("CertificadoEmisor", t.noCertificado);
-    d.set("VersionTimbrado", tfd.version);
-    d.set("CadenaOriginalTimbre", cfdi::cadenaOriginalTimbre(tfd));
-    d.set("Version", cfdi::kVersion);
-    d.set("NoCertificado", t.noCertificado);
-    d.set("TipoComprobante", cfdi::kPago);
-    d.set("Estado", kVigente);
-    d.set("Total", cfdi::importe(k.total));
-    d.set("RFCReceptor", k.receptor.rfc);
-    d.set("LugarExpedicion", k.lugarExpedicion);
-    d.set("FechaExp", ahora);
-    d.post();
+    factura::guardarCfdi40(t, cfdi::leerComprobante(t.documento.toUtf8()), QString());
     cerrar();
     tx.confirmar();
 }

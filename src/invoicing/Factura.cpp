@@ -500,6 +500,42 @@ void marcarNota(int nota, int factura, double tasa, bool incluyeIva, bool credit
 }
 }  // namespace
 
+namespace {
+// The row of a stamped document in Tbl_app_CFDIs with what every version records.
+db::Edicion filaCfdi(const Timbre& t) {
+    auto d = db::Edicion::nueva("Tbl_app_CFDIs");
+    d.set("Folio", QString::number(t.folio));
+    d.set("Fecha", t.fecha);
+    d.set("CFDI", t.documento);
+    d.set("UUID", t.uuid);
+    d.set("FechaTimbrado", t.fechaTimbrado);
+    d.set("SelloCFD", t.selloCFD);
+    d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
+    d.set("SelloSAT", t.selloSAT);
+    d.set("CertificadoEmisor", t.noCertificado);
+    d.set("FechaExp", dialecto::fecha(reloj::ahora()));
+    return d;
+}
+}  // namespace
+
+void guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta) {
+    auto d = filaCfdi(t);
+    const cfdi::Timbre tfd = cfdi::leerTimbre(t.documento.toUtf8());
+    d.set("VersionTimbrado", tfd.version);
+    d.set("CadenaOriginalTimbre", cfdi::cadenaOriginalTimbre(tfd));
+    d.set("Version", cfdi::kVersion);
+    d.set("Serie", k.serie);
+    d.set("NoCertificado", t.noCertificado);
+    d.set("TipoComprobante", k.tipoDeComprobante);
+    d.set("Estado", "Vigente");
+    d.set("Total", cfdi::importe(k.total));
+    d.set("RFCReceptor", k.receptor.rfc);
+    d.set("MetodoPago", k.metodoPago);
+    d.set("LugarExpedicion", k.lugarExpedicion);
+    d.set("Cuenta", cuenta);
+    d.post();
+}
+
 bool registrar(const Registro& r) {
     const Composicion& c = r.composicion;
     const Timbre& t = r.timbre;
@@ -585,39 +621,18 @@ bool registrar(const Registro& r) {
                 k.post();
             }
     }
-    auto d = db::Edicion::nueva("Tbl_app_CFDIs");
-    d.set("Folio", QString::number(t.folio));
-    d.set("Fecha", t.fecha);
-    d.set("CFDI", t.documento);
-    d.set("UUID", t.uuid);
-    d.set("FechaTimbrado", t.fechaTimbrado);
-    d.set("SelloCFD", t.selloCFD);
-    d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
-    d.set("SelloSAT", t.selloSAT);
-    d.set("CertificadoEmisor", t.noCertificado);
     if (k40) {
-        const cfdi::Timbre tfd = cfdi::leerTimbre(t.documento.toUtf8());
-        d.set("VersionTimbrado", tfd.version);
-        d.set("CadenaOriginalTimbre", cfdi::cadenaOriginalTimbre(tfd));
-        d.set("Version", cfdi::kVersion);
-        d.set("Serie", k40->serie);
-        d.set("NoCertificado", t.noCertificado);
-        d.set("TipoComprobante", k40->tipoDeComprobante);
-        d.set("Estado", "Vigente");
-        d.set("Total", cfdi::importe(k40->total));
-        d.set("RFCReceptor", k40->receptor.rfc);
-        d.set("MetodoPago", k40->metodoPago);
-        d.set("LugarExpedicion", k40->lugarExpedicion);
+        guardarCfdi40(t, *k40, r.cuenta);
     } else {
+        auto d = filaCfdi(t);
         d.set("VersionTimbrado", t.version);
         d.set("CadenaOriginalTimbre",
               "||1.0|" + t.uuid + "|" + t.fecha + "|" + t.selloCFD + "|" + t.noCertificadoSAT + "||");
         d.set("MetodoPago", r.metodo);
         d.set("LugarExpedicion", r.lugarExpedicion);
+        d.set("Cuenta", r.cuenta);
+        d.post();
     }
-    d.set("Cuenta", r.cuenta);
-    d.set("FechaExp", dialecto::fecha(reloj::ahora()));
-    d.post();
     cerrarSolicitud();
     tx.confirmar();
     return true;

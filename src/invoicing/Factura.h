@@ -10,6 +10,10 @@
 #include "db/Money.h"
 #include "db/Sql.h"
 
+namespace cfdi {
+struct Comprobante;
+}
+
 // The rules of an invoice made from stored sales, apart from the screen: pricing the
 // lines, composing what is sent to the provider, reading the stamped document, and
 // recording or cancelling the invoice in one transaction.
@@ -178,6 +182,10 @@ struct Registro {
 // UUID is already recorded. Throws FolioRepetido, NotaYaFacturada, NotaEnTimbrado (a sale
 // held by another open request) or db::SqlError.
 bool registrar(const Registro& r);
+
+// Writes the record of a stamped CFDI 4.0 (an invoice or a payment receipt) in
+// Tbl_app_CFDIs, in force, with the stamp's chain and what the document `k` states.
+void guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta);
 
 // --- files kept under <data folder>/Facturas ---------------------------------------------
 // Support copies: every request as <marca>-solicitud.json (Pedido::aJson, no keys) and
