@@ -44,6 +44,17 @@ const char* kColumnasTimbrados =
     "Id auto, Solicitud t50, Estacion t100, Usuario int, Fecha fecha, Estado t20, Motivo memo, Pedido memo, "
     "Respuesta memo, UUID t50, Folio int, Cierre fecha, CerradoPor int";
 const char* kColumnasTimbradosNotas = "Id auto, Timbrado int, Nota int";
+// The payment receipt of a credit payment, one row per invoice the payment touched: the
+// installment as the receipt states it, the stamping request that carries it, the receipt's
+// UUID once recorded. Estado: "En duda" (sent, not recorded yet), "Vigente", "Cancelado".
+const char* kColumnasComplementosPago =
+    "Id auto, Pago int, Factura int, UUIDFactura t50, Parcialidad int, SaldoAnterior cur, Pagado cur, "
+    "SaldoInsoluto cur, Timbrado int, UUIDRecibo t50, Estado t20, Fecha fecha, FechaCancelacion fecha";
+const char* kIndicesComplementosPago[] = {
+    "create index ix_complementospago_pago on tbl_app_complementospago (Pago)",
+    "create index ix_complementospago_timbrado on tbl_app_complementospago (Timbrado)",
+    "create index ix_complementospago_factura on tbl_app_complementospago (UUIDFactura)",
+};
 const char* kIndicesTimbrados[] = {
     "create unique index ux_timbradosnotas_nota on tbl_app_timbradosnotas (Nota)",
     "create index ix_timbradosnotas_timbrado on tbl_app_timbradosnotas (Timbrado)",
@@ -546,6 +557,7 @@ const QVariantList kConfiguracionCorreo[] = {
 };
 
 void insertarConfiguracion40(QSqlQuery& q, const QString& version);
+void insertarConfiguracionComplementos(QSqlQuery& q);
 
 void insertarConfiguracionTienda(QSqlQuery& q);
 void insertarConfiguracionCorreo(QSqlQuery& q);
@@ -720,6 +732,15 @@ void paso20(QSqlDatabase& db, QSqlQuery& q) {
 void paso17(QSqlDatabase& db, QSqlQuery& q) {
     Q_UNUSED(db);
     insertarConfiguracionCorreo(q);
+}
+
+// Payment receipts of credit payments: their table and settings.
+void paso18(QSqlDatabase& db, QSqlQuery& q) {
+    if (!db.tables().contains("tbl_app_complementospago", Qt::CaseInsensitive)) {
+        correr(q, crearTabla(tablaDe("tbl_app_complementospago")));
+        for (const char* i : kIndicesComplementosPago) correr(q, i);
+    }
+    insertarConfiguracionComplementos(q);
 }
 
 // Upgrade steps, one function per version: pasoN turns a version N - 1 database into
@@ -933,7 +954,7 @@ constexpr Paso kPasos[] = {
     paso15,
     paso16,
     paso17,
-    nullptr,  // 17 -> 18: nothing to change
+    paso18,
     paso19,
     paso20,
 };
