@@ -70,6 +70,12 @@ const char* kIndicesVentasGlobal[] = {
     "create index ix_ventasglobal_uuid on tbl_app_ventasglobal (UUID)",
 };
 
+// What a 4.0 document's cancellation asked and what the provider answered, and what a credit
+// note relates to: the invoice it credits (UUIDRelacionado) and the sale it undoes (Venta).
+#define kColumnasCancelacionCfdis                                                                  \
+    "MotivoCancelacion t10, FolioSustitucion t50, EstadoCancelacion t50, FechaCancelacion fecha, " \
+    "RespuestaCancelacion t255, UUIDRelacionado t50, Venta int"
+
 // Logical column types, translated to the engine by tipo():
 //   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
 //   cur = currency (four decimals), tasa = a rate or percentage (four decimals),
@@ -195,6 +201,7 @@ const Tabla kTablas[] = {
     {"tbl_app_timbrados", kColumnasTimbrados},
     {"tbl_app_timbradosnotas", kColumnasTimbradosNotas},
     {"tbl_app_ventasglobal", kColumnasVentasGlobal},
+    {"tbl_app_complementospago", kColumnasComplementosPago},
 };
 
 QString tipo(const QString& t) {
@@ -556,6 +563,13 @@ const QVariantList kConfiguracionCorreo[] = {
     {kCfgSmtpNombreRemitente, "Nombre del remitente de los correos", ""},
 };
 
+// Payment receipts of credit payments: whether the credit screen asks, always issues or
+// never issues them, and the SAT payment form they state when nobody chooses one.
+const QVariantList kConfiguracionComplementos[] = {
+    {kCfgComplementoPago, "Complemento de pago", "Preguntar"},
+    {kCfgFormaPagoAbonos, "Forma de pago de los abonos a crédito (clave del SAT)", "01"},
+};
+
 void insertarConfiguracion40(QSqlQuery& q, const QString& version);
 void insertarConfiguracionComplementos(QSqlQuery& q);
 
@@ -583,6 +597,7 @@ void crear(QSqlDatabase& db) {
     for (const char* i : kIndicesHistAjustes) correr(q, i);
     for (const char* i : kIndicesTimbrados) correr(q, i);
     for (const char* i : kIndicesVentasGlobal) correr(q, i);
+    for (const char* i : kIndicesComplementosPago) correr(q, i);
     for (const QString& b : busquedaRapida()) correr(q, b);
     correr(q, crearTabla({"tbl_app_valorfamilias", kColumnasValorFamilias}));
     for (const QString& v : valorFamilias()) correr(q, v);
@@ -606,6 +621,7 @@ void crear(QSqlDatabase& db) {
     // A new store invoices in 4.0.
     insertarConfiguracion40(q, "4.0");
     insertarConfiguracionCorreo(q);
+    insertarConfiguracionComplementos(q);
     const QVariantList unidades[] = {
         {"Pieza", "PZA"}, {"Juego", "JGO"}, {"Par", "PAR"}, {"Kit", "KIT"},
         {"Litro", "LT"},  {"Galón", "GAL"}, {"Metro", "M"}, {"Caja", "CJA"},
@@ -651,6 +667,14 @@ void insertarConfiguracion40(QSqlQuery& q, const QString& version) {
 }
 
 // Rows already present keep their values, as above.
+void insertarConfiguracionComplementos(QSqlQuery& q) {
+    for (const auto& c : kConfiguracionComplementos)
+        correr(q,
+               "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
+               "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
+               {c[0], c[1], c[2], c[0]});
+}
+
 void insertarConfiguracionCorreo(QSqlQuery& q) {
     for (const auto& c : kConfiguracionCorreo)
         correr(q,
