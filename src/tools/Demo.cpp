@@ -236,10 +236,34 @@ class Constructor {
         universal_ = marca(kUniversal).first();
     }
 
+    // Each family's SAT keys, from the short list of auto-parts keys the screens offer: its
+    // products' invoice lines inherit them.
+    static fiscal::ClavesSat clavesSat(const QString& familia) {
+        static const QList<QPair<QStringList, const char*>> porClave = {
+            {{"BALATAS", "DISCOS Y TAMBORES"}, "25171700"},
+            {{"FILTROS DE ACEITE", "FILTROS DE AIRE", "FILTROS DE GASOLINA"}, "40161500"},
+            {{"BUJIAS", "BOBINAS", "SENSORES"}, "25173900"},
+            {{"AMORTIGUADORES", QString::fromUtf8("RÓTULAS"), "HORQUILLAS"}, "25172000"},
+            {{"BOMBAS DE AGUA", "TERMOSTATOS", "MANGUERAS", "ANTICONGELANTES"}, "25174000"},
+            {{"BANDAS", "RETENES", "EMPAQUES", "BOMBAS DE GASOLINA"}, "26101700"},
+            {{"CLUTCH"}, "25173800"},
+            {{"ACEITES"}, "15121501"},
+            {{"FOCOS"}, "25172900"},
+        };
+        fiscal::ClavesSat c{QString(), QString(), "02"};
+        for (const auto& [familias, clave] : porClave)
+            if (familias.contains(familia)) c.claveProdServ = QString::fromLatin1(clave);
+        if (familia == "ACEITES" || familia == "ANTICONGELANTES") c.claveUnidad = "LTR";
+        return c;
+    }
+
     void familias() {
-        for (int i = 0; i < kNumFamilias; ++i)
-            familias_ << int(insertar("tblcat_familias", {{"Familia", QString::fromUtf8(kFamilias[i].nombre)},
-                                                          {"Porcentaje", kFamilias[i].porcentaje}}));
+        for (int i = 0; i < kNumFamilias; ++i) {
+            const QString nombre = QString::fromUtf8(kFamilias[i].nombre);
+            familias_ << int(
+                insertar("tblcat_familias", {{"Familia", nombre}, {"Porcentaje", kFamilias[i].porcentaje}}));
+            fiscal::guardarClavesDeFamilia(familias_.last(), clavesSat(nombre));
+        }
     }
 
     void proveedores() {

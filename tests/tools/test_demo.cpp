@@ -434,6 +434,10 @@ void TestDemo::facturaEn40ConSuCertificado() {
     cfdi::Comprobante k =
         factura::comprobante40(factura::componer({nota}, "16", true), cliente, "Efectivo", "1", kAhora);
     cfdi::exigirValido(k);
+    // Every family has its SAT key: no line falls back to "no existe en el catálogo".
+    QVERIFY(!k.conceptos.isEmpty());
+    for (const cfdi::Concepto& x : std::as_const(k.conceptos))
+        QVERIFY2(x.claveProdServ != fiscal::kClaveProdServPredeterminada, qPrintable(x.descripcion));
     csd.sellar(k);
     QCOMPARE(k.noCertificado, cer.numero);
     QVERIFY(cfdi::verificarSello(cfdi::cadenaOriginal(k), k.sello, k.certificado));
