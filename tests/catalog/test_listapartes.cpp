@@ -246,13 +246,15 @@ void TestListaPartes::refrescoDondeSeMiraYDelProductoMovido() {
 void TestListaPartes::listaLargaSoltandoPaginasLejanas() {
     const int kProductos = 12 * partes::Lista::kPagina + 37;
     {
+        const int primero = db::valorUnico("select coalesce(max(Id), 0) from tblcat_productos").toInt() + 1;
         db::Transaccion tr;
         QSqlQuery q(db::cnn());
         q.prepare(
-            "insert into tblcat_productos (Parte, Marca, Modelo, Precio1, Existencia) values (?, ?, ?, 50, "
-            "4)");
+            "insert into tblcat_productos (Id, Parte, Marca, Modelo, Precio1, Existencia) "
+            "values (?, ?, ?, ?, 50, 4)");
         for (int i = 0; i < kProductos; ++i) {
             // Runs of equal names across page boundaries, the order decided by the product.
+            q.addBindValue(primero + i);
             q.addBindValue(QString("ZAPATA %1").arg(i / 30, 3, 10, QChar('0')));
             q.addBindValue(marca1);
             q.addBindValue(modelo1);
