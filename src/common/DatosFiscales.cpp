@@ -589,4 +589,12 @@ const QList<cfdi::Clave>& objetosImpuesto() {
     return c;
 }
 
+QList<QPair<QString, QString>> formasDeAbono() {
+    return {{"01", "Efectivo"},
+            {"02", "Cheque nominativo"},
+            {"03", QString::fromUtf8("Transferencia electrónica de fondos")},
+            {"04", QString::fromUtf8("Tarjeta de crédito")},
+            {"28", QString::fromUtf8("Tarjeta de débito")}};
+}
+
 }  // namespace fiscal

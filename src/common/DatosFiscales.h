@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -135,5 +136,13 @@ ClavesSat clavesDeProducto(int producto, const QSqlDatabase& db = db::cnn());
 const QList<cfdi::Clave>& clavesProdServRefacciones();
 const QList<cfdi::Clave>& clavesUnidad();
 const QList<cfdi::Clave>& objetosImpuesto();
+
+// Payment receipts of credit payments, the store's choices (settings 111 and 112): whether
+// the credit screen asks after each payment, always issues or never issues them, and the
+// payment forms a credit payment may have been made with (key and Spanish name).
+inline const QString kComplementoPreguntar = QStringLiteral("Preguntar");
+inline const QString kComplementoSiempre = QStringLiteral("Emitir siempre");
+inline const QString kComplementoNunca = QStringLiteral("No emitir");
+QList<QPair<QString, QString>> formasDeAbono();
 
 }  // namespace fiscal

@@ -23,6 +23,7 @@
 #include "common/ZUMUtils.h"
 #include "db/DataFolder.h"
 #include "db/Modulos.h"
+#include "db/Schema.h"
 #include "db/Sql.h"
 
 namespace {
@@ -223,6 +224,31 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     pc->addWidget(smtp);
     pc->addStretch(1);
 
+    QVBoxLayout* pp = pagina(QString::fromUtf8("Complementos de pago"));
+    auto* complementos = new QGroupBox(QString::fromUtf8("Complementos de pago de los abonos a crédito"), this);
+    complementos->setObjectName("GrpComplementos");
+    auto* fcp = new QFormLayout(complementos);
+    CmbComplementoPago = new QComboBox(complementos);
+    CmbComplementoPago->setObjectName("CmbComplementoPago");
+    CmbComplementoPago->addItem(QString::fromUtf8("Preguntar después de cada abono"),
+                                fiscal::kComplementoPreguntar);
+    CmbComplementoPago->addItem(QString::fromUtf8("Emitirlo siempre"), fiscal::kComplementoSiempre);
+    CmbComplementoPago->addItem(QString::fromUtf8("No emitirlo"), fiscal::kComplementoNunca);
+    fcp->addRow(QString::fromUtf8("Al abonar a una factura PPD:"), CmbComplementoPago);
+    CmbFormaPagoAbonos = new QComboBox(complementos);
+    CmbFormaPagoAbonos->setObjectName("CmbFormaPagoAbonos");
+    for (const auto& f : fiscal::formasDeAbono())
+        CmbFormaPagoAbonos->addItem(f.first + " - " + f.second, f.first);
+    fcp->addRow(QString::fromUtf8("Forma de pago predeterminada:"), CmbFormaPagoAbonos);
+    auto* notaComplementos = new QLabel(
+        QString::fromUtf8("Un abono a una factura 4.0 emitida como PPD (a crédito) lleva su complemento de "
+                          "pago. \"Emitirlo siempre\" usa la forma de pago predeterminada sin preguntar."),
+        complementos);
+    notaComplementos->setWordWrap(true);
+    fcp->addRow(notaComplementos);
+    pp->addWidget(complementos);
+    pp->addStretch(1);
+
     QVBoxLayout* f32 = pagina(QString::fromUtf8("Facturación 3.2 y soporte"));
     grupo(f32, QString::fromUtf8("Facturación electrónica"), kFacturacion);
     grupo(f32, "Soporte", kSoporte);
@@ -275,6 +301,10 @@ void TFrmDatosTienda::FormActivate() {
         c.conContrasena ? QString::fromUtf8("(guardada; escribe otra para cambiarla)") : QString());
     TxtSmtpRemitente->setText(c.remitente);
     TxtSmtpNombreRemitente->setText(c.nombreRemitente);
+    CmbComplementoPago->setCurrentIndex(
+        qMax(0, CmbComplementoPago->findData(config::valor(esquema::kCfgComplementoPago).trimmed())));
+    CmbFormaPagoAbonos->setCurrentIndex(
+        qMax(0, CmbFormaPagoAbonos->findData(config::valor(esquema::kCfgFormaPagoAbonos).trimmed())));
     TabsDatos->setCurrentIndex(0);
     campos_.value(config::NombreTienda)->setFocus();
 }
@@ -426,6 +456,8 @@ void TFrmDatosTienda::BtnGuardarClick() {
     fiscal::guardarDestinoTimbrado40(TxtUrlTimbrado40->text(), TxtUsuarioTimbrado40->text(),
                                      TxtContrasenaTimbrado40->text());
     correo::guardarAjustes(c, TxtSmtpContrasena->text());
+    config::escribir(esquema::kCfgComplementoPago, CmbComplementoPago->currentData().toString());
+    config::escribir(esquema::kCfgFormaPagoAbonos, CmbFormaPagoAbonos->currentData().toString());
     t.confirmar();
     TxtContrasenaTimbrado40->clear();
     TxtSmtpContrasena->clear();

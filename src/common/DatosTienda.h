@@ -28,6 +28,8 @@ class TFrmDatosTienda : public QDialog {
     QComboBox* CmbRegimenFiscal;
     QLineEdit *TxtCPExpedicion, *TxtSerie40, *TxtFolio40;
     QComboBox* CmbVersionFacturas;
+    QComboBox* CmbComplementoPago;
+    QComboBox* CmbFormaPagoAbonos;
     // The certificate (CSD): number and validity as loaded, and "Cargar certificado".
     QLabel *LblNoCertificado, *LblVigenciaCertificado;
     QPushButton* BtnCargarCertificado;

@@ -20,11 +20,7 @@ Modo modo() {
 }
 
 QList<QPair<QString, QString>> formas() {
-    return {{"01", "Efectivo"},
-            {"02", "Cheque nominativo"},
-            {"03", "Transferencia electrónica de fondos"},
-            {"04", "Tarjeta de crédito"},
-            {"28", "Tarjeta de débito"}};
+    return fiscal::formasDeAbono();
 }
 
 QString formaPredeterminada() {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "cfdi/Comprobante.h"
+#include "common/DatosFiscales.h"
 #include "cfdi/Pagos.h"
 #include "db/Money.h"
 
@@ -16,9 +17,9 @@ namespace complemento {
 // The store's choice (setting 111): ask after each payment, issue always, never issue.
 enum class Modo { Preguntar, Siempre, Nunca };
 Modo modo();
-inline const QString kPreguntar = QStringLiteral("Preguntar");
-inline const QString kSiempre = QStringLiteral("Emitir siempre");
-inline const QString kNunca = QStringLiteral("No emitir");
+inline const QString kPreguntar = fiscal::kComplementoPreguntar;
+inline const QString kSiempre = fiscal::kComplementoSiempre;
+inline const QString kNunca = fiscal::kComplementoNunca;
 // The SAT payment form the receipt states when nobody chooses one (setting 112, "01").
 QString formaPredeterminada();
 // The payment forms a credit payment may have been made with, key and Spanish name.

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -205,11 +206,19 @@ void TestConfiguracion::dialogoDatosTienda() {
         control<QPushButton>(dlg, "BtnGuardar")->click();  // refused: nothing stored
         vistos << QString::number(dlg->isVisible());
         control<QLineEdit>(dlg, "TxtSegundos")->setText("45");
+        // The payment receipts' choices: shown as stored, kept as chosen.
+        auto* modo = control<QComboBox>(dlg, "CmbComplementoPago");
+        auto* forma = control<QComboBox>(dlg, "CmbFormaPagoAbonos");
+        vistos << modo->currentData().toString() << forma->currentData().toString();
+        modo->setCurrentIndex(modo->findData("No emitir"));
+        forma->setCurrentIndex(forma->findData("28"));
         control<QPushButton>(dlg, "BtnGuardar")->click();
         return dlg->result();
     };
     QVERIFY(d->abrir());
-    QCOMPARE(vistos, QStringList({"KAVO Refaccionaria", "D.F.", "1"}));
+    QCOMPARE(vistos, QStringList({"KAVO Refaccionaria", "D.F.", "1", "Preguntar", "01"}));
+    QCOMPARE(config::valor(esquema::kCfgComplementoPago), QString("No emitir"));
+    QCOMPARE(config::valor(esquema::kCfgFormaPagoAbonos), QString("28"));
     QCOMPARE(t.guion.mostrados,
              QStringList({"Los segundos de espera deben ser un número entre 1 y 600, gracias",
                           "Cambios Guardados!"}));
