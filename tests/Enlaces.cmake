@@ -8,7 +8,7 @@ set(REFA_ENLACES
   "test_buscaproductos PANTALLAS catalog"
   "test_buscaproductos_estaciones PANTALLAS catalog"
   "test_catalogos_estaciones PANTALLAS catalog"
-  "test_listapartes REGLAS catalog_reglas"
+  "test_listapartes PANTALLAS catalog"
   "test_marcas PANTALLAS catalog"
   "test_proveedores PANTALLAS catalog"
   "test_usuarios PANTALLAS catalog"
