@@ -14,8 +14,8 @@
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
 #include "db/Modulos.h"
-#include "invoicing/Factura40.h"
 #include "invoicing/Espera.h"
+#include "invoicing/Factura40.h"
 #include "invoicing/Proveedor.h"
 
 namespace {
@@ -28,6 +28,34 @@ QString notasTexto(const QList<int>& notas) {
     QStringList r;
     for (int n : notas) r << QString::number(n);
     return r.join(", ");
+}
+
+// What the request was for, as its row in the list names it. A request reopened after its
+// sales were freed shows the sales it was sent for.
+QString documentoDe(const factura::Timbrado& t) {
+    const QString notas = notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas);
+    if (t.pedido.esNotaDeCredito())
+        return QString::fromUtf8("Nota de crédito de la venta ") + QString::number(t.pedido.venta);
+    if (t.pedido.global) return "Factura global de las ventas " + notas;
+    return "Notas " + notas;
+}
+
+// The question before releasing a request the provider did not stamp, in the words of its
+// document: a customer's invoice frees its sales, a global invoice its counter sales, and a
+// credit note holds no sale: it is closed without a note, the return it follows stays stored.
+QString preguntaLiberar(const factura::Timbrado& t) {
+    const QString notas = notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas);
+    if (t.pedido.esNotaDeCredito())
+        return QString::fromUtf8("¿Confirmas que el proveedor NO timbró la nota de crédito de la venta ") +
+               QString::number(t.pedido.venta) +
+               QString::fromUtf8(
+                   "? La solicitud se cerrará sin nota de crédito; la devolución de la venta "
+                   "sigue guardada.");
+    if (t.pedido.global)
+        return "¿Confirmas que el proveedor NO timbró la factura global de las ventas " + notas +
+               "? Las ventas quedarán libres para otra factura global o para facturarse a un cliente.";
+    return "¿Confirmas que el proveedor NO timbró la factura de las notas " + notas +
+           "? Las notas quedarán libres para facturarse de nuevo.";
 }
 }  // namespace
 
@@ -110,12 +138,7 @@ void TFrmFacturasEnDuda::cargar() {
         const QString estado = t.estado == factura::estado::kEnviando
                                    ? QString("enviada, sin respuesta registrada")
                                    : "en duda: " + t.motivo;
-        // A request reopened after its sales were freed shows the sales it was sent for.
-        const QString que =
-            t.pedido.esNotaDeCredito()
-                ? QString::fromUtf8("Nota de crédito de la venta ") + QString::number(t.pedido.venta)
-                : "Notas " + notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas);
-        LstEnDuda->addItem(que + " - " + t.fecha + " - estación " + t.estacion + " - total " +
+        LstEnDuda->addItem(documentoDe(t) + " - " + t.fecha + " - estación " + t.estacion + " - total " +
                            t.pedido.totalTexto() + " - " + estado);
     }
     TxtEnviado->clear();
@@ -205,10 +228,7 @@ void TFrmFacturasEnDuda::BtnLiberarClick() {
     const factura::Timbrado* t = seleccionado();
     if (!t || !permitido()) return;
     const qlonglong id = t->id;
-    if (!ui::pregunta("¿Confirmas que el proveedor NO timbró la factura de las notas " +
-                          notasTexto(t->notas) + "? Las notas quedarán libres para facturarse de nuevo.",
-                      this))
-        return;
+    if (!ui::pregunta(preguntaLiberar(*t), this)) return;
     factura::cerrarSinTimbre(
         id, factura::estado::kLiberada,
         "el proveedor no la timbró, según el usuario " + QString::number(sesion::IdUsuario()),
