@@ -34,6 +34,7 @@ QString notasTexto(const QList<int>& notas) {
 // sales were freed shows the sales it was sent for.
 QString documentoDe(const factura::Timbrado& t) {
     const QString notas = notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas);
+    if (t.pedido.esRecibo()) return "Complemento de pago del pago " + QString::number(t.pedido.pago);
     if (t.pedido.esNotaDeCredito())
         return QString::fromUtf8("Nota de crédito de la venta ") + QString::number(t.pedido.venta);
     if (t.pedido.global) return "Factura global de las ventas " + notas;
@@ -45,6 +46,10 @@ QString documentoDe(const factura::Timbrado& t) {
 // credit note holds no sale: it is closed without a note, the return it follows stays stored.
 QString preguntaLiberar(const factura::Timbrado& t) {
     const QString notas = notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas);
+    if (t.pedido.esRecibo())
+        return "¿Confirmas que el proveedor NO timbró el complemento de pago del pago " +
+               QString::number(t.pedido.pago) +
+               "? El pago quedará sin complemento y se podrá emitir de nuevo.";
     if (t.pedido.esNotaDeCredito())
         return QString::fromUtf8("¿Confirmas que el proveedor NO timbró la nota de crédito de la venta ") +
                QString::number(t.pedido.venta) +
@@ -138,6 +143,11 @@ void TFrmFacturasEnDuda::cargar() {
         const QString estado = t.estado == factura::estado::kEnviando
                                    ? QString("enviada, sin respuesta registrada")
                                    : "en duda: " + t.motivo;
+        if (t.pedido.esRecibo()) {
+            LstEnDuda->addItem(documentoDe(t) + " - " + t.fecha + " - estación " + t.estacion + " - monto " +
+                               t.pedido.total + " - " + estado);
+            continue;
+        }
         LstEnDuda->addItem(documentoDe(t) + " - " + t.fecha + " - estación " + t.estacion + " - total " +
                            t.pedido.totalTexto() + " - " + estado);
     }
@@ -161,7 +171,8 @@ void TFrmFacturasEnDuda::LstEnDudaClick() {
         QStringList l;
         l << "Solicitud: " + t->solicitud << "Estación: " + t->estacion + "    Fecha: " + t->fecha
           << "Estado: " + t->estado + (t->motivo.isEmpty() ? QString() : " (" + t->motivo + ")")
-          << "Notas: " + notasTexto(t->notas)
+          << (t->pedido.esRecibo() ? "Complemento de pago del pago " + QString::number(t->pedido.pago)
+                                   : "Notas: " + notasTexto(t->notas))
           << "Cliente: " + QString::number(t->pedido.cliente) + " " + t->pedido.nombreReceptor + " RFC " +
                  t->pedido.rfcReceptor
           << "Total: " + t->pedido.total << ""
@@ -217,7 +228,10 @@ void TFrmFacturasEnDuda::BtnRegistrarClick() {
         ui::mensaje("La nota " + QString::number(e.nota) + " está en otra solicitud abierta, gracias", this);
         return;
     }
-    ui::mensaje("Se registró la factura con el folio " + TxtFolio->text().trimmed() + ", gracias", this);
+    ui::mensaje((t->pedido.esRecibo() ? "Se registró el complemento de pago con el folio "
+                                      : "Se registró la factura con el folio ") +
+                    TxtFolio->text().trimmed() + ", gracias",
+                this);
     TxtUUID->clear();
     TxtFolio->clear();
     cargar();
@@ -246,9 +260,15 @@ void TFrmFacturasEnDuda::BtnReenviarClick() {
     if (r.tipo == factura::Resultado::Registrada) {
         QString error;
         if (!factura::guardarCodigo40(r.timbre.documento, &error)) ui::error(error, this);
-        ui::mensaje("El proveedor respondió con el timbre de esta factura (folio fiscal " + r.timbre.uuid +
-                        "); se registró con el folio " + QString::number(r.timbre.folio) + ", gracias",
-                    this);
+        if (t->pedido.esRecibo())
+            ui::mensaje("El proveedor respondió con el timbre de este complemento de pago (folio fiscal " +
+                            r.timbre.uuid + "); quedó registrado, gracias",
+                        this);
+        else
+            ui::mensaje("El proveedor respondió con el timbre de esta factura (folio fiscal " +
+                            r.timbre.uuid + "); se registró con el folio " + QString::number(r.timbre.folio) +
+                            ", gracias",
+                        this);
     } else {
         ui::mensaje(r.mensaje, this);
     }
