@@ -5,6 +5,7 @@
 #include "db/Dialect.h"
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"
+#include "invoicing/FacturaGlobal.h"
 #include "invoicing/Timbrado.h"
 
 namespace factura {
@@ -22,19 +23,32 @@ void anotar(int folio, const QString& estado, const QString& respuesta) {
         {{"e", estado}, {"r", respuesta.left(255)}, {"f", QString::number(folio)}, {"v", cfdi::kVersion}});
 }
 
-QString nombre(int folio) {
-    return "La factura " + QString::number(folio);
+// A global invoice to the general public holds its sales in tbl_app_ventasglobal while in
+// force; a customer's invoice marks them on tblctrl_saldosventas.
+bool esGlobal(const QString& uuid) {
+    return db::valorUnico("select count(*) from tbl_app_ventasglobal where UUID = :u", {{"u", uuid}})
+               .toInt() > 0;
+}
+
+QString nombre(int folio, bool global) {
+    return (global ? "La factura global " : "La factura ") + QString::number(folio);
 }
 
 // The store follows the provider's answer.
-ResultadoCancelacion seguir(int folio, const cfdi::RespuestaCancelacion& a) {
+ResultadoCancelacion seguir(int folio, const QString& uuid, const cfdi::RespuestaCancelacion& a) {
     ResultadoCancelacion r;
+    const bool global = esGlobal(uuid);
+    const auto nombre = [&](int f) { return factura::nombre(f, global); };
     switch (a.estado) {
         case cfdi::EstadoCancelacion::Aceptada: {
             db::Transaccion tx;
             anotar(folio, cancelacion::kAceptada, a.mensaje);
-            // Frees the sales still on it (none when a replacement took them) and marks it.
-            cancelar(folio);
+            // Frees the sales still on it (none when a replacement took them) and marks it; a
+            // global invoice's sales go back to the public's, for another global invoice.
+            if (global)
+                cancelarGlobal(uuid);
+            else
+                cancelar(folio);
             tx.confirmar();
             r.tipo = ResultadoCancelacion::Aceptada;
             r.mensaje = nombre(folio) + " quedó cancelada ante el SAT, gracias";
@@ -50,8 +64,9 @@ ResultadoCancelacion seguir(int folio, const cfdi::RespuestaCancelacion& a) {
         case cfdi::EstadoCancelacion::Rechazada:
             anotar(folio, cancelacion::kRechazada, a.mensaje);
             r.tipo = ResultadoCancelacion::Rechazada;
-            r.mensaje = "El proveedor no canceló la factura " + QString::number(folio) + " (" + a.mensaje +
-                        "); sigue vigente y sus notas no cambian, gracias";
+            r.mensaje = "El proveedor no canceló la factura " + QString(global ? "global " : "") +
+                        QString::number(folio) + " (" + a.mensaje + "); sigue vigente y sus " +
+                        (global ? "ventas" : "notas") + " no cambian, gracias";
             break;
     }
     return r;
@@ -84,6 +99,8 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
                                        const cfdi::Csd* csd) {
     ResultadoCancelacion r;
     const CancelacionRegistrada antes = cancelacionDe(folio);
+    const bool global = !antes.uuid.isEmpty() && esGlobal(antes.uuid);
+    const auto nombre = [&](int f) { return factura::nombre(f, global); };
     if (antes.uuid.isEmpty()) {
         r.mensaje = nombre(folio) + " no es una factura 4.0 registrada, gracias";
         return r;
@@ -96,6 +113,14 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
     }
     r.mensaje = proveedor.faltante();
     if (!r.mensaje.isEmpty()) return r;
+    if (global && clave == cfdi::MotivoCancelacion::kErroresConRelacion) {
+        // Its replacement would be another global invoice of the same sales; the store issues
+        // that one from its screen once this one is cancelled for another reason.
+        r.mensaje = nombre(folio) +
+                    " no se sustituye con el motivo 01: cancélala con el motivo 02 y emite de nuevo la "
+                    "factura global de sus ventas. No se envió nada, gracias";
+        return r;
+    }
 
     QString sustituto;
     if (clave == cfdi::MotivoCancelacion::kErroresConRelacion) {
@@ -162,7 +187,7 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
         return r;
     }
     const int sust = r.folioSustituto;
-    r = seguir(folio, a);
+    r = seguir(folio, antes.uuid, a);
     r.folioSustituto = sust;
     r.mensaje += conSustituta;
     return r;
@@ -172,7 +197,8 @@ ResultadoCancelacion consultarCancelacion(int folio, Proveedor40& proveedor) {
     ResultadoCancelacion r;
     const CancelacionRegistrada c = cancelacionDe(folio);
     if (c.uuid.isEmpty() || !c.pendiente()) {
-        r.mensaje = nombre(folio) + " no tiene una cancelación pendiente, gracias";
+        r.mensaje = nombre(folio, !c.uuid.isEmpty() && esGlobal(c.uuid)) +
+                    " no tiene una cancelación pendiente, gracias";
         return r;
     }
     r.mensaje = proveedor.faltante();
@@ -192,7 +218,7 @@ ResultadoCancelacion consultarCancelacion(int folio, Proveedor40& proveedor) {
                     QString::number(folio) + "; sigue vigente. Cancélala de nuevo, gracias";
         return r;
     }
-    return seguir(folio, a);
+    return seguir(folio, c.uuid, a);
 }
 
 }  // namespace factura

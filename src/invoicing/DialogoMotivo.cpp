@@ -8,17 +8,22 @@
 
 #include "cfdi/Cancelacion.h"
 
-TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent) : QDialog(parent) {
+TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, bool global)
+    : QDialog(parent), global_(global) {
     setObjectName("DlgMotivoCancelacion");
     setWindowTitle(QString::fromUtf8("Motivo de Cancelación"));
     auto* l = new QVBoxLayout(this);
-    auto* titulo = new QLabel(QString::fromUtf8("¿Por qué se cancela la factura %1?").arg(folio), this);
+    auto* titulo = new QLabel(QString::fromUtf8(global ? "¿Por qué se cancela la factura global %1?"
+                                                       : "¿Por qué se cancela la factura %1?")
+                                  .arg(folio),
+                              this);
     titulo->setObjectName("LblFactura");
     l->addWidget(titulo);
     CmbMotivo = new QComboBox(this);
     CmbMotivo->setObjectName("CmbMotivo");
     for (const cfdi::Clave& m : cfdi::MotivoCancelacion::catalogo())
-        CmbMotivo->addItem(m.clave + " - " + m.nombre, m.clave);
+        if (!global || m.clave != cfdi::MotivoCancelacion::kErroresConRelacion)
+            CmbMotivo->addItem(m.clave + " - " + m.nombre, m.clave);
     // The usual case at a counter: an invoice with a wrong datum, made again right.
     CmbMotivo->setCurrentIndex(0);
     l->addWidget(CmbMotivo);
@@ -50,6 +55,14 @@ QString TDlgMotivoCancelacion::clave() const {
 
 void TDlgMotivoCancelacion::explicar() {
     const QString c = clave();
+    if (global_) {
+        LblExplicacion->setText(
+            c == cfdi::MotivoCancelacion::kNoSeRealizo
+                ? QString::fromUtf8("Las ventas no se llevaron a cabo: quedan libres.")
+                : QString::fromUtf8("Sus ventas quedan libres para otra factura global; si la factura global "
+                                    "tenía un error, emítela de nuevo después de cancelarla."));
+        return;
+    }
     if (c == cfdi::MotivoCancelacion::kErroresConRelacion)
         LblExplicacion->setText(QString::fromUtf8(
             "Primero se emite una factura nueva con las mismas notas y los datos actuales del cliente, "

@@ -6,11 +6,12 @@ class QLabel;
 class QPushButton;
 
 // "Motivo de Cancelación": the SAT's reason for cancelling a 4.0 invoice, chosen from its
-// catalogue before anything is sent.
+// catalogue before anything is sent. For a global invoice to the general public the
+// replacement (01) is not offered and the texts speak of its sales.
 class TDlgMotivoCancelacion : public QDialog {
     Q_OBJECT
   public:
-    TDlgMotivoCancelacion(int folio, QWidget* parent = nullptr);
+    TDlgMotivoCancelacion(int folio, QWidget* parent = nullptr, bool global = false);
     QString clave() const;  // "01" to "04"
 
     QComboBox* CmbMotivo;
@@ -20,4 +21,5 @@ class TDlgMotivoCancelacion : public QDialog {
 
   private:
     void explicar();
+    bool global_ = false;
 };

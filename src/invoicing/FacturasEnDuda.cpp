@@ -14,8 +14,8 @@
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
 #include "db/Modulos.h"
-#include "invoicing/Factura40.h"
 #include "invoicing/Espera.h"
+#include "invoicing/Factura40.h"
 #include "invoicing/Proveedor.h"
 
 namespace {
@@ -28,6 +28,39 @@ QString notasTexto(const QList<int>& notas) {
     QStringList r;
     for (int n : notas) r << QString::number(n);
     return r.join(", ");
+}
+
+// What the request was for, as its row in the list names it. A request reopened after its
+// sales were freed shows the sales it was sent for.
+QString documentoDe(const factura::Timbrado& t) {
+    const QString notas = notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas);
+    if (t.pedido.esRecibo()) return "Complemento de pago del pago " + QString::number(t.pedido.pago);
+    if (t.pedido.esNotaDeCredito())
+        return QString::fromUtf8("Nota de crédito de la venta ") + QString::number(t.pedido.venta);
+    if (t.pedido.global) return "Factura global de las ventas " + notas;
+    return "Notas " + notas;
+}
+
+// The question before releasing a request the provider did not stamp, in the words of its
+// document: a customer's invoice frees its sales, a global invoice its counter sales, and a
+// credit note holds no sale: it is closed without a note, the return it follows stays stored.
+QString preguntaLiberar(const factura::Timbrado& t) {
+    const QString notas = notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas);
+    if (t.pedido.esRecibo())
+        return "¿Confirmas que el proveedor NO timbró el complemento de pago del pago " +
+               QString::number(t.pedido.pago) +
+               "? El pago quedará sin complemento y se podrá emitir de nuevo.";
+    if (t.pedido.esNotaDeCredito())
+        return QString::fromUtf8("¿Confirmas que el proveedor NO timbró la nota de crédito de la venta ") +
+               QString::number(t.pedido.venta) +
+               QString::fromUtf8(
+                   "? La solicitud se cerrará sin nota de crédito; la devolución de la venta "
+                   "sigue guardada.");
+    if (t.pedido.global)
+        return "¿Confirmas que el proveedor NO timbró la factura global de las ventas " + notas +
+               "? Las ventas quedarán libres para otra factura global o para facturarse a un cliente.";
+    return "¿Confirmas que el proveedor NO timbró la factura de las notas " + notas +
+           "? Las notas quedarán libres para facturarse de nuevo.";
 }
 }  // namespace
 
@@ -111,17 +144,11 @@ void TFrmFacturasEnDuda::cargar() {
                                    ? QString("enviada, sin respuesta registrada")
                                    : "en duda: " + t.motivo;
         if (t.pedido.esRecibo()) {
-            LstEnDuda->addItem("Complemento de pago del pago " + QString::number(t.pedido.pago) + " - " +
-                               t.fecha + " - estación " + t.estacion + " - monto " + t.pedido.total + " - " +
-                               estado);
+            LstEnDuda->addItem(documentoDe(t) + " - " + t.fecha + " - estación " + t.estacion + " - monto " +
+                               t.pedido.total + " - " + estado);
             continue;
         }
-        // A request reopened after its sales were freed shows the sales it was sent for.
-        const QString que =
-            t.pedido.esNotaDeCredito()
-                ? QString::fromUtf8("Nota de crédito de la venta ") + QString::number(t.pedido.venta)
-                : "Notas " + notasTexto(t.notas.isEmpty() ? t.pedido.composicion.ids() : t.notas);
-        LstEnDuda->addItem(que + " - " + t.fecha + " - estación " + t.estacion + " - total " +
+        LstEnDuda->addItem(documentoDe(t) + " - " + t.fecha + " - estación " + t.estacion + " - total " +
                            t.pedido.totalTexto() + " - " + estado);
     }
     TxtEnviado->clear();
@@ -215,14 +242,7 @@ void TFrmFacturasEnDuda::BtnLiberarClick() {
     const factura::Timbrado* t = seleccionado();
     if (!t || !permitido()) return;
     const qlonglong id = t->id;
-    const QString pregunta = t->pedido.esRecibo()
-                                 ? "¿Confirmas que el proveedor NO timbró el complemento de pago del pago " +
-                                       QString::number(t->pedido.pago) +
-                                       "? El pago quedará sin complemento y se podrá emitir de nuevo."
-                                 : "¿Confirmas que el proveedor NO timbró la factura de las notas " +
-                                       notasTexto(t->notas) +
-                                       "? Las notas quedarán libres para facturarse de nuevo.";
-    if (!ui::pregunta(pregunta, this)) return;
+    if (!ui::pregunta(preguntaLiberar(*t), this)) return;
     factura::cerrarSinTimbre(
         id, factura::estado::kLiberada,
         "el proveedor no la timbró, según el usuario " + QString::number(sesion::IdUsuario()),

@@ -19,6 +19,8 @@
 #include "common/Sesion.h"
 #include "db/Clock.h"
 #include "db/Modulos.h"
+#include "invoicing/Cancelacion40.h"
+#include "invoicing/DialogoMotivo.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/ImpresoFactura.h"
 #include "invoicing/Proveedor.h"
@@ -94,11 +96,14 @@ TFrmFacturaGlobal::TFrmFacturaGlobal(QWidget* parent) : QWidget(parent) {
     BtnCancelar = boton("BtnCancelar", "Cancelar Factura Global", emitidas);
     fb->addWidget(BtnReimprimir);
     fb->addWidget(BtnCancelar);
+    BtnConsultarEstado = boton("BtnConsultarEstado", "Consultar estado", emitidas);
+    fb->addWidget(BtnConsultarEstado);
     fb->addStretch();
     le->addLayout(fb);
     raiz->addWidget(emitidas, 2);
 
     BtnCancelar->setVisible(sesion::TienePermiso(modulo::kCancelarFactura));
+    BtnConsultarEstado->setVisible(sesion::TienePermiso(modulo::kCancelarFactura));
 
     ui::protegido(
         [this] {
@@ -120,6 +125,8 @@ TFrmFacturaGlobal::TFrmFacturaGlobal(QWidget* parent) : QWidget(parent) {
             [this] { ui::protegido([this] { BtnReimprimirClick(); }, this); });
     connect(BtnCancelar, &QPushButton::clicked, this,
             [this] { ui::protegido([this] { BtnCancelarClick(); }, this); });
+    connect(BtnConsultarEstado, &QPushButton::clicked, this,
+            [this] { ui::protegido([this] { BtnConsultarEstadoClick(); }, this); });
     ui::protegido([this] { cargar(); }, this);
 }
 
@@ -161,10 +168,18 @@ void TFrmFacturaGlobal::cargar() {
 
     globales_ = factura::globalesVigentes();
     LstGlobales->clear();
-    for (const factura::GlobalEmitida& g : globales_)
+    for (const factura::GlobalEmitida& g : globales_) {
+        // Where a cancellation asked of it stands, as the invoicing screen shows it.
+        const factura::CancelacionRegistrada c = factura::cancelacionDe(g.folio);
+        const QString cancelacion =
+            c.estado == factura::cancelacion::kEnProceso      ? QString(" - Cancelación en proceso")
+            : c.estado == factura::cancelacion::kRechazada    ? " - Cancelación rechazada: " + c.respuesta
+            : c.estado == factura::cancelacion::kSinRespuesta ? QString(" - Cancelación sin respuesta")
+                                                              : QString();
         LstGlobales->addItem("Factura " + g.serie + " " + QString::number(g.folio) + " - " + g.fecha + " - " +
                              QString::number(g.ventas) + " ventas - " + formato::moneda(g.total) + " - " +
-                             g.uuid);
+                             g.uuid + cancelacion);
+    }
 }
 
 void TFrmFacturaGlobal::BtnEmitirClick() {
@@ -227,21 +242,21 @@ void TFrmFacturaGlobal::BtnCancelarClick() {
                           "? Sus ventas quedarán libres para otra factura global.",
                       this))
         return;
-    // Cancelled at the provider first; the store follows only then.
+    // Cancelled at the provider first, with the SAT's reason; the store follows its answer.
+    TDlgMotivoCancelacion dialogo(g.folio, this, true);
+    if (ui::ejecutar(&dialogo) != QDialog::Accepted) return;
     factura::Proveedor40 proveedor(factura::Destino40::configurado());
-    QString motivo;
-    try {
-        const factura::Envio e = proveedor.cancelar(g.uuid);
-        if (e.tipo != factura::Envio::Timbrado) motivo = e.motivo;
-    } catch (const fel::FallaServicio& f) {
-        motivo = f.motivo();
-    }
-    if (!motivo.isEmpty()) {
-        ui::mensaje("El proveedor no canceló la factura global " + QString::number(g.folio) + " (" + motivo +
-                        "); sigue vigente y sus ventas no cambian, gracias",
-                    this);
-        return;
-    }
-    factura::cancelarGlobal(g.uuid);
+    BtnCancelar->setEnabled(false);
+    const factura::ResultadoCancelacion r = factura::cancelarConMotivo(g.folio, dialogo.clave(), proveedor);
+    BtnCancelar->setEnabled(true);
+    ui::mensaje(r.mensaje, this);
+    cargar();
+}
+
+void TFrmFacturaGlobal::BtnConsultarEstadoClick() {
+    const int i = LstGlobales->currentRow();
+    if (i < 0 || i >= globales_.size()) return;
+    factura::Proveedor40 proveedor(factura::Destino40::configurado());
+    ui::mensaje(factura::consultarCancelacion(globales_[i].folio, proveedor).mensaje, this);
     cargar();
 }

@@ -15,7 +15,8 @@ class QTableWidget;
 // "Factura Global": the global invoice to the general public of a period's counter sales.
 // The clerk chooses the periodicity and a day of the period, sees its sales (ticket, date,
 // total) and their total, and issues it; the stamped invoice prints as any 4.0 invoice. The
-// global invoices in force are listed to print them again or cancel them.
+// global invoices in force are listed to print them again or cancel them with the SAT's
+// reason, as a customer's invoice is cancelled.
 class TFrmFacturaGlobal : public QWidget {
     Q_OBJECT
   public:
@@ -31,6 +32,7 @@ class TFrmFacturaGlobal : public QWidget {
     QListWidget* LstGlobales;
     QPushButton* BtnReimprimir;
     QPushButton* BtnCancelar;
+    QPushButton* BtnConsultarEstado;  // a cancellation in process, asked again
 
     cfdi::PeriodoGlobal periodo() const;
     const QList<factura::VentaGlobal>& ventas() const { return ventas_; }
@@ -40,6 +42,7 @@ class TFrmFacturaGlobal : public QWidget {
     void BtnEmitirClick();
     void BtnReimprimirClick();
     void BtnCancelarClick();
+    void BtnConsultarEstadoClick();
 
   protected:
     bool event(QEvent* e) override;

@@ -5,6 +5,7 @@
 // recovery gets the one stamp made.
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include "../support/TestSupport.h"
@@ -30,6 +32,7 @@
 #include "db/Clock.h"
 #include "db/Modulos.h"
 #include "db/Sql.h"
+#include "invoicing/Cancelacion40.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturaGlobal.h"
 #include "invoicing/Facturacion.h"
@@ -280,6 +283,12 @@ class TestFacturaGlobal : public QObject {
         f.cargar();
         f.LstGlobales->setCurrentRow(0);
         c.t.guion.respuestas = {true};
+        c.t.guion.dialogo = [](QDialog* d) {
+            auto* m = d->findChild<QComboBox*>("CmbMotivo");
+            if (!m) return int(QDialog::Rejected);
+            m->setCurrentIndex(m->findData("02"));
+            return int(QDialog::Accepted);
+        };
         f.BtnCancelar->click();
         QCOMPARE(db::valorUnico("select Estado from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toString(),
                  QString("Cancelado"));
@@ -379,6 +388,194 @@ class TestFacturaGlobal : public QObject {
         f.cargar();
         QCOMPARE(f.LstGlobales->count(), 1);
         QCOMPARE(filas(f), QList<int>());
+    }
+
+    // Cancelling a global invoice asks the SAT's reason in the same dialog as a customer's
+    // invoice (without 01, whose replacement would be another global invoice): the request
+    // carries it, the row records request and answer, and only an accepted cancellation
+    // frees the sales. One in process is asked again with "Consultar estado".
+    void cancelacionConMotivo_data() {
+        QTest::addColumn<QString>("cuenta");
+        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("estadoCancelacion");
+        QTest::newRow("02 aceptada") << "normal"
+                                     << "02"
+                                     << "Aceptada";
+        QTest::newRow("04 aceptada") << "normal"
+                                     << "04"
+                                     << "Aceptada";
+        QTest::newRow("03 en proceso") << "cancelacion_en_proceso"
+                                       << "03"
+                                       << "En proceso";
+        QTest::newRow("02 rechazada") << "cancelacion_rechazada"
+                                      << "02"
+                                      << "Rechazada";
+    }
+    void cancelacionConMotivo() {
+        QFETCH(QString, cuenta);
+        QFETCH(QString, motivo);
+        QFETCH(QString, estadoCancelacion);
+        Caso c(doble_, csd_);
+        const int a = venta({{c.balata, 1, 116}});
+        const int b = venta({{c.balata, 2, 58}});
+        TFrmFacturaGlobal f;
+        f.CmbPeriodicidad->setCurrentIndex(f.CmbPeriodicidad->findText("Diaria"));
+        const QString emitida = emitir(c, f);
+        QCOMPARE(enGlobal(), (QList<int>{a, b}));
+        const QString uuid = db::valorUnico("select UUID from Tbl_app_CFDIs").toString();
+        const int folio = db::valorUnico("select Folio from Tbl_app_CFDIs").toInt();
+        Proveedor40Prueba::cuentaProveedor(cuenta);
+        const auto campo = [&](const QString& columna) {
+            return db::valorUnico("select " + columna + " from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}})
+                .toString();
+        };
+
+        QStringList motivos;
+        QString titulo;
+        c.t.guion.limpiar();
+        c.t.guion.respuestas = {true};
+        c.t.guion.dialogo = [&](QDialog* d) {
+            auto* m = d->findChild<QComboBox*>("CmbMotivo");
+            auto* l = d->findChild<QLabel*>("LblFactura");
+            if (!m || !l) return int(QDialog::Rejected);
+            titulo = l->text();
+            for (int i = 0; i < m->count(); ++i) motivos << m->itemData(i).toString();
+            m->setCurrentIndex(m->findData(motivo));
+            return int(QDialog::Accepted);
+        };
+        const qsizetype antes = doble_.peticiones().size();
+        f.LstGlobales->setCurrentRow(0);
+        f.BtnCancelar->click();
+        QCOMPARE(c.t.guion.dialogosMostrados, QStringList{"DlgMotivoCancelacion"});
+        QCOMPARE(motivos, (QStringList{"02", "03", "04"}));
+        QCOMPARE(titulo, QString("¿Por qué se cancela la factura global %1?").arg(folio));
+        QList<QUrlQuery> enviadas;
+        const QJsonArray pedidas = doble_.peticiones();
+        for (qsizetype i = antes; i < pedidas.size(); ++i)
+            if (pedidas[i].toObject()["ruta"].toString() == "/cancelar")
+                enviadas << QUrlQuery(pedidas[i].toObject()["consulta"].toString());
+        QCOMPARE(enviadas.size(), 1);
+        QCOMPARE(enviadas.first().queryItemValue("uuid"), uuid);
+        QCOMPARE(enviadas.first().queryItemValue("motivo"), motivo);
+        QCOMPARE(doble_.timbrados(antes).size(), 0);
+        QCOMPARE(campo("MotivoCancelacion"), motivo);
+        QCOMPARE(campo("EstadoCancelacion"), estadoCancelacion);
+        QVERIFY(!campo("FechaCancelacion").isEmpty());
+        const bool aceptada = estadoCancelacion == "Aceptada";
+        QCOMPARE(campo("Estado"), QString(aceptada ? "Cancelado" : "Vigente"));
+        QCOMPARE(enGlobal(), aceptada ? QList<int>() : (QList<int>{a, b}));
+        QCOMPARE(filas(f), aceptada ? (QList<int>{a, b}) : QList<int>());
+        const QString mostrado = c.t.guion.mostrados.join("\n");
+        if (aceptada) {
+            QVERIFY2(mostrado.contains("La factura global " + QString::number(folio) + " quedó cancelada"),
+                     qPrintable(mostrado));
+            QCOMPARE(f.LstGlobales->count(), 0);
+            return;
+        }
+        QCOMPARE(f.LstGlobales->count(), 1);
+        if (estadoCancelacion == "Rechazada") {
+            QVERIFY2(mostrado.contains("sigue vigente y sus ventas no cambian"), qPrintable(mostrado));
+            QVERIFY2(f.LstGlobales->item(0)->text().contains("Cancelación rechazada"),
+                     qPrintable(f.LstGlobales->item(0)->text()));
+            return;
+        }
+        QVERIFY2(f.LstGlobales->item(0)->text().endsWith("Cancelación en proceso"),
+                 qPrintable(f.LstGlobales->item(0)->text()));
+        // Asked again while the receiver has not answered: still in force.
+        c.t.guion.limpiar();
+        f.LstGlobales->setCurrentRow(0);
+        f.BtnConsultarEstado->click();
+        QVERIFY2(c.t.guion.mostrados.join("\n").contains("en proceso"),
+                 qPrintable(c.t.guion.mostrados.join("\n")));
+        QCOMPARE(enGlobal(), (QList<int>{a, b}));
+        // Accepted at the provider (the stand-in cancels on a normal account's request).
+        Proveedor40Prueba::cuentaProveedor("normal");
+        factura::Proveedor40 proveedor(factura::Destino40::configurado());
+        proveedor.cancelar(uuid, cfdi::MotivoCancelacion::crear(motivo));
+        c.t.guion.limpiar();
+        f.LstGlobales->setCurrentRow(0);
+        f.BtnConsultarEstado->click();
+        QVERIFY2(c.t.guion.mostrados.join("\n").contains("quedó cancelada"),
+                 qPrintable(c.t.guion.mostrados.join("\n")));
+        QCOMPARE(campo("Estado"), QString("Cancelado"));
+        QCOMPARE(campo("EstadoCancelacion"), QString("Aceptada"));
+        QCOMPARE(enGlobal(), QList<int>());
+        QCOMPARE(filas(f), (QList<int>{a, b}));
+        Q_UNUSED(emitida);
+    }
+
+    // Reason 01 for a global invoice is refused before anything leaves; it stays in force.
+    void cancelacionSustitucionRechazada() {
+        Caso c(doble_, csd_);
+        const int a = venta({{c.balata, 1, 116}});
+        TFrmFacturaGlobal f;
+        f.CmbPeriodicidad->setCurrentIndex(f.CmbPeriodicidad->findText("Diaria"));
+        emitir(c, f);
+        const int folio = db::valorUnico("select Folio from Tbl_app_CFDIs").toInt();
+        const qsizetype antes = doble_.peticiones().size();
+        factura::Proveedor40 proveedor(factura::Destino40::configurado());
+        const cfdi::Csd csd = fiscal::cargarCsdDeLaTienda();
+        const factura::ResultadoCancelacion r = factura::cancelarConMotivo(folio, "01", proveedor, &csd);
+        QCOMPARE(int(r.tipo), int(factura::ResultadoCancelacion::NoEnviada));
+        QVERIFY2(r.mensaje.contains("No se envió nada"), qPrintable(r.mensaje));
+        QCOMPARE(doble_.peticiones().size(), antes);
+        QCOMPARE(db::valorUnico("select Estado from Tbl_app_CFDIs").toString(), QString("Vigente"));
+        QCOMPARE(enGlobal(), QList<int>{a});
+    }
+
+    // "Facturas en duda" asks before releasing in the words of each kind of document.
+    void liberarSegunElDocumento_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<QString>("pregunta");
+        QTest::newRow("factura") << "factura"
+                                 << "Notas %1, %2"
+                                 << "¿Confirmas que el proveedor NO timbró la factura de las notas %1, %2? "
+                                    "Las notas quedarán libres para facturarse de nuevo.";
+        QTest::newRow("global")
+            << "global"
+            << "Factura global de las ventas %1, %2"
+            << "¿Confirmas que el proveedor NO timbró la factura global de las ventas %1, "
+               "%2? Las ventas quedarán libres para otra factura global o para "
+               "facturarse a un cliente.";
+        QTest::newRow("nota de crédito")
+            << "nota"
+            << "Nota de crédito de la venta %1"
+            << "¿Confirmas que el proveedor NO timbró la nota de crédito de la venta %1? La solicitud se "
+               "cerrará sin nota de crédito; la devolución de la venta sigue guardada.";
+    }
+    void liberarSegunElDocumento() {
+        QFETCH(QString, tipo);
+        QFETCH(QString, lista);
+        QFETCH(QString, pregunta);
+        Caso c(doble_, csd_);
+        const int a = venta({{c.balata, 1, 116}});
+        const int b = venta({{c.balata, 2, 58}});
+        factura::Pedido p;
+        p.solicitud = factura::nuevaMarca();
+        p.version = "4.0";
+        p.total = "232.00";
+        if (tipo == "nota") {
+            p.tipo = "E";
+            p.venta = a;
+            p.relacionado = "6F1C2A3B-0000-4000-8000-000000000001";
+        } else {
+            p.composicion = factura::componer({a, b}, "16", true);
+            p.global = tipo == "global";
+        }
+        factura::ponerEnDuda(factura::abrirTimbrado(p), "sin respuesta");
+        TFrmFacturasEnDuda d;
+        QCOMPARE(d.LstEnDuda->count(), 1);
+        QVERIFY2(d.LstEnDuda->item(0)->text().startsWith(lista.arg(a).arg(b)),
+                 qPrintable(d.LstEnDuda->item(0)->text()));
+        c.t.guion.limpiar();
+        c.t.guion.respuestas = {false};
+        d.BtnLiberar->click();
+        QCOMPARE(c.t.guion.preguntas, QStringList{pregunta.arg(a).arg(b)});
+        QCOMPARE(factura::timbradosAbiertos().size(), 1);  // answered No: nothing released
+        c.t.guion.respuestas = {true};
+        d.BtnLiberar->click();
+        QCOMPARE(factura::timbradosAbiertos().size(), 0);
     }
 };
 

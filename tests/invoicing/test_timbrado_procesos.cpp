@@ -15,11 +15,16 @@
 #include "../support/TestSupport.h"
 #include "Proveedor40Prueba.h"
 #include "ProveedorPrueba.h"
+#include "cfdi/Global.h"
+#include "cfdi/Xml.h"
 #include "common/Configuracion.h"
+#include "common/DatosFiscales.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
+#include "invoicing/Factura40.h"
+#include "invoicing/FacturaGlobal.h"
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 
@@ -88,7 +93,58 @@ class TestTimbradoProcesos : public QObject {
   private slots:
     void estacionMatadaMientrasTimbra();
     void estacionMatadaMientrasTimbra40();
+    void estacionMatadaMientrasEmiteGlobal();
+    void estacionMatadaMientrasEmiteNotaDeCredito();
+
+  private:
+    // A 4.0 store with the stand-in provider, a customer with its fiscal data and a product.
+    struct Tienda40 {
+        QTemporaryDir certificados;
+        std::unique_ptr<TiendaDePrueba> t;
+        int cliente = 0, producto = 0;
+    };
+    static void preparar40(Tienda40& x, const Proveedor40Prueba& doble);
+    // Checks, after a kill and the station's recovery, that nothing is left open and that every
+    // stamp the provider made since `inicio` is recorded exactly once (a repeated document is
+    // answered with a stamp made before); the stamps made.
+    static QSet<QString> sinDudaUnaVez(const Proveedor40Prueba& doble, qsizetype inicio);
 };
+
+void TestTimbradoProcesos::preparar40(Tienda40& x, const Proveedor40Prueba& doble) {
+    qputenv("REFACCIONARIA_ESTACION", "Caja");
+    QString error;
+    const prueba::CsdDePrueba csd = prueba::crearCsd(x.certificados, "tienda", "CTO850312KV4", 365,
+                                                     "30001000000500003416", "12345678a", &error);
+    QVERIFY2(!csd.cer.isEmpty(), qPrintable(error));
+    x.t = std::make_unique<TiendaDePrueba>();
+    Proveedor40Prueba::configurarTienda(doble.url, csd, "12345678a", "normal");
+    x.cliente = x.t->cliente("Ingrid Xodar");
+    Proveedor40Prueba::datosFiscales(x.cliente);
+    const int m = x.t->marca("Nissan");
+    x.producto = x.t->producto("Balata delantera", 100, 50, 100000, m, x.t->modelo(m, "Tsuru"));
+}
+
+QSet<QString> TestTimbradoProcesos::sinDudaUnaVez(const Proveedor40Prueba& doble, qsizetype inicio) {
+    factura::Proveedor40 proveedor(factura::Destino40::configurado());
+    factura::recuperarPendientes(&proveedor);
+    QSet<QString> hechas;
+    [&] {
+        QCOMPARE(factura::timbradosAbiertos().size(), 0);
+        for (const QJsonObject& o : doble.timbrados(inicio)) {
+            const QString uuid = o["uuid"].toString();
+            QVERIFY2(!uuid.isEmpty(), "the provider refused a request");
+            if (!o["nuevo"].toBool()) {
+                QVERIFY2(hechas.contains(uuid), "a repeated document answered with a stamp never made");
+                continue;
+            }
+            hechas.insert(uuid);
+            QCOMPARE(
+                db::valorUnico("select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toInt(),
+                1);
+        }
+    }();
+    return hechas;
+}
 
 void TestTimbradoProcesos::estacionMatadaMientrasTimbra() {
     TiendaDePrueba t;
@@ -287,6 +343,165 @@ void TestTimbradoProcesos::estacionMatadaMientrasTimbra40() {
     qInfo("%d kills, %d requests, %d stamps recorded", matadas, int(doble.timbrados(inicio).size()),
           db::valorUnico("select count(*) from Tbl_app_CFDIs").toInt());
     QVERIFY(matadas >= 30);
+    db::cerrarConexion();
+}
+
+// A station issuing the day's global invoice to the public is killed at random, from before
+// its request leaves to after the stamp is recorded, while new counter sales keep coming.
+// After the recovery every stamp is recorded once, and each recorded global invoice holds
+// exactly the tickets its document lists, none in two of them and none invoiced.
+void TestTimbradoProcesos::estacionMatadaMientrasEmiteGlobal() {
+    const Proveedor40Prueba doble = Proveedor40Prueba::leer();
+    Tienda40 x;
+    preparar40(x, doble);
+    if (QTest::currentTestFailed()) return;
+    db::cerrarConexion();
+    const qsizetype inicio = doble.peticiones().size();
+    const quint32 semilla = QRandomGenerator::global()->generate();
+    QRandomGenerator azar(semilla);
+    qInfo("seed %u", semilla);
+    QElapsedTimer cronometro;
+    cronometro.start();
+    int matadas = 0, siguiente = 2000;
+    while (matadas < 20 && cronometro.elapsed() < 120000) {
+        abrir(*x.t);
+        for (int i = 0; i < 2; ++i) {
+            ++siguiente;
+            venta(siguiente, x.producto, 100 + siguiente);
+        }
+        db::cerrarConexion();
+        const qsizetype antes = doble.timbrados(inicio).size();
+        auto p = lanzar(x.t->carpeta());
+        QCOMPARE(leerLinea(*p), QString("listo Caja"));
+        p->write("global40\n");
+        if (azar.bounded(2) == 0) {
+            QTest::qWait(int(azar.bounded(0, 1200)));
+        } else {
+            QDeadlineTimer limite(8000);
+            while (doble.timbrados(inicio).size() == antes && !limite.hasExpired() &&
+                   p->state() == QProcess::Running)
+                QTest::qWait(5);
+            QTest::qWait(int(azar.bounded(0, 60)));
+        }
+        p->kill();
+        QVERIFY(p->waitForFinished(10000));
+        ++matadas;
+
+        abrir(*x.t);
+        const QSet<QString> hechas = sinDudaUnaVez(doble, inicio);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(int(hechas.size()), db::valorUnico("select count(*) from Tbl_app_CFDIs").toInt());
+        db::Consulta q("select ID, UUID, CFDI from Tbl_app_CFDIs");
+        q.abrir();
+        int enGlobales = 0;
+        for (bool h = q.primero(); h; h = q.siguiente()) {
+            QSet<int> tickets;
+            for (const cfdi::Concepto& c : cfdi::leerComprobante(q.texto("CFDI").toUtf8()).conceptos)
+                tickets.insert(c.noIdentificacion.toInt());
+            QSet<int> guardadas;
+            db::Consulta g("select Venta from tbl_app_ventasglobal where CFDI = :c and UUID = :u");
+            g.bind("c", q.largo("ID")).bind("u", q.texto("UUID"));
+            g.abrir();
+            for (bool k = g.primero(); k; k = g.siguiente()) guardadas.insert(g.entero("Venta"));
+            QCOMPARE(guardadas, tickets);
+            enGlobales += int(guardadas.size());
+        }
+        QCOMPARE(db::valorUnico("select count(*) from tbl_app_ventasglobal").toInt(), enGlobales);
+        QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas where Factura <> 0").toInt(), 0);
+        // The sales of no recorded global invoice are offered again.
+        QCOMPARE(int(factura::ventasDelPeriodo(cfdi::periodoGlobal(cfdi::Periodicidad::Diaria, reloj::hoy()))
+                         .size()),
+                 db::valorUnico("select count(*) from tblctrl_saldosventas").toInt() - enGlobales);
+        db::cerrarConexion();
+    }
+    abrir(*x.t);
+    qInfo("%d kills, %d requests, %d global invoices recorded", matadas, int(doble.timbrados(inicio).size()),
+          db::valorUnico("select count(*) from Tbl_app_CFDIs").toInt());
+    QVERIFY(matadas >= 20);
+    QVERIFY(db::valorUnico("select count(*) from Tbl_app_CFDIs").toInt() > 0);
+    db::cerrarConexion();
+}
+
+// A station returning an invoiced sale is killed at random while its credit note goes to the
+// provider (from the moment the note's request is recorded to after its stamp is). The
+// return stays stored; after the recovery the sale has exactly one credit note, related to
+// its invoice, and every stamp is recorded once.
+void TestTimbradoProcesos::estacionMatadaMientrasEmiteNotaDeCredito() {
+    const Proveedor40Prueba doble = Proveedor40Prueba::leer();
+    Tienda40 x;
+    preparar40(x, doble);
+    if (QTest::currentTestFailed()) return;
+    // The invoiced sales, one invoice each.
+    QMap<int, QString> facturaDe;  // sale -> its invoice's folio fiscal
+    factura::Proveedor40 proveedor(factura::Destino40::configurado());
+    for (int i = 0; i < 20; ++i) {
+        const int n = venta(3001 + i, x.producto, 100 + i);
+        const factura::Resultado r =
+            factura::timbrar(factura::pedido40(factura::componer({n}, "16", false), x.cliente, "Efectivo",
+                                               QString(), fiscal::cargarCsdDeLaTienda()),
+                             proveedor);
+        QCOMPARE(r.tipo, factura::Resultado::Registrada);
+        facturaDe[n] = r.timbre.uuid;
+    }
+    const double existencia =
+        db::valorUnico("select Existencia from tblcat_productos where Id = :p", {{"p", x.producto}})
+            .toDouble();
+    db::cerrarConexion();
+    const qsizetype inicio = doble.peticiones().size();
+    const quint32 semilla = QRandomGenerator::global()->generate();
+    QRandomGenerator azar(semilla);
+    qInfo("seed %u", semilla);
+    int matadas = 0;
+    for (auto it = facturaDe.cbegin(); it != facturaDe.cend(); ++it) {
+        const int n = it.key();
+        const qsizetype antes = doble.timbrados(inicio).size();
+        auto p = lanzar(x.t->carpeta());
+        QCOMPARE(leerLinea(*p), QString("listo Caja"));
+        p->write(QString("devuelve40 %1\n").arg(n).toUtf8());
+        QCOMPARE(leerLinea(*p), QString("enviando"));
+        if (azar.bounded(2) == 0) {
+            QTest::qWait(int(azar.bounded(0, 600)));
+        } else {
+            QDeadlineTimer limite(8000);
+            while (doble.timbrados(inicio).size() == antes && !limite.hasExpired() &&
+                   p->state() == QProcess::Running)
+                QTest::qWait(5);
+            QTest::qWait(int(azar.bounded(0, 60)));
+        }
+        p->kill();
+        QVERIFY(p->waitForFinished(10000));
+        ++matadas;
+
+        abrir(*x.t);
+        const QSet<QString> hechas = sinDudaUnaVez(doble, inicio);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(int(hechas.size()),
+                 db::valorUnico("select count(*) from Tbl_app_CFDIs where TipoComprobante = 'E'").toInt());
+        // Every sale returned so far: gone, its stock back once, one credit note of its invoice.
+        int devueltas = 0;
+        for (auto d = facturaDe.cbegin(); d != std::next(it); ++d, ++devueltas) {
+            QCOMPARE(
+                db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", d.key()}})
+                    .toInt(),
+                0);
+            db::Consulta q(
+                "select UUIDRelacionado, Estado from Tbl_app_CFDIs where TipoComprobante = 'E' and Venta = "
+                ":v");
+            q.bind("v", d.key());
+            q.abrir();
+            QVERIFY2(!q.vacia(), qPrintable(QString("the credit note of sale %1 was lost").arg(d.key())));
+            QCOMPARE(q.texto("UUIDRelacionado"), d.value());
+            QCOMPARE(q.texto("Estado"), QString("Vigente"));
+            QVERIFY2(!q.siguiente(), qPrintable(QString("sale %1 has two credit notes").arg(d.key())));
+        }
+        QCOMPARE(db::valorUnico("select Existencia from tblcat_productos where Id = :p", {{"p", x.producto}})
+                     .toDouble(),
+                 existencia + devueltas);
+        db::cerrarConexion();
+    }
+    abrir(*x.t);
+    qInfo("%d kills, %d requests, %d credit notes recorded", matadas, int(doble.timbrados(inicio).size()),
+          db::valorUnico("select count(*) from Tbl_app_CFDIs where TipoComprobante = 'E'").toInt());
     db::cerrarConexion();
 }
 

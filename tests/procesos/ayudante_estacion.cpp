@@ -22,6 +22,14 @@
 //                                   Rechazada, NoEnviada, EnDuda or Ocupada);
 //        "factura40 <nota> <cliente>"  the same as a CFDI 4.0 sealed with the store's
 //                                   certificate, through the store's 4.0 provider;
+//        "global40"                 issues the global invoice to the public of today's counter
+//                                   sales, as "Emitir Factura Global" does: prints "global
+//                                   <resultado> <folio>", or "global ninguna" without sales;
+//        "devuelve40 <venta>"       returns the whole sale as the returns screen does, then
+//                                   issues the credit note of its 4.0 invoice: prints
+//                                   "enviando" once the note's request is recorded and about
+//                                   to leave, then "nota <resultado> <folio>" ("nota ninguna"
+//                                   when no 4.0 invoice holds the sale);
 //        "folios40 <n>"             takes n folios of 4.0 invoices, each "folio <numero>", then
 //                                   "hecho";
 //        "entra <usuario> <password>"  one login attempt, as the login window makes it:
@@ -43,14 +51,19 @@
 #include "app/Arranque.h"
 #include "app/Main.h"
 #include "catalog/ListaPartes.h"
+#include "cfdi/Global.h"
 #include "common/DatosFiscales.h"
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
+#include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"
+#include "invoicing/FacturaGlobal.h"
+#include "invoicing/NotaCredito40.h"
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
+#include "pos/Anulaciones.h"
 #include "pos/GuardarVenta.h"
 #include "pos/TicketPendiente.h"
 
@@ -177,6 +190,37 @@ bool obedecer(const QStringList& w, pos::TicketPendiente& ticket) {
         const factura::Resultado r = factura::timbrar(p, proveedor);
         static const char* nombres[] = {"Registrada", "Rechazada", "NoEnviada", "EnDuda", "Ocupada"};
         decir(QString("factura %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
+    } else if (orden == "global40") {
+        const cfdi::PeriodoGlobal periodo = cfdi::periodoGlobal(cfdi::Periodicidad::Diaria, reloj::hoy());
+        const QList<factura::VentaGlobal> ventas = factura::ventasDelPeriodo(periodo);
+        if (ventas.isEmpty()) {
+            decir("global ninguna");
+        } else {
+            const factura::Pedido p =
+                factura::pedidoGlobal(periodo, ventas, "01", fiscal::cargarCsdDeLaTienda());
+            factura::Proveedor40 proveedor(factura::Destino40::configurado());
+            const factura::Resultado r = factura::timbrar(p, proveedor);
+            static const char* nombres[] = {"Registrada", "Rechazada", "NoEnviada", "EnDuda", "Ocupada"};
+            decir(QString("global %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
+        }
+    } else if (orden == "devuelve40") {
+        // As the returns screen: what the note credits is read while the sale exists, the
+        // sale is undone in its own transaction, then the note goes to the provider.
+        const factura::Credito40 c = factura::porAcreditar(entero(1));
+        const QString negativa = pos::anularVenta(entero(1), pos::Anulacion::Devolucion);
+        if (!negativa.isEmpty()) {
+            decir("error " + negativa);
+        } else if (c.vacio()) {
+            decir("nota ninguna");
+        } else {
+            factura::prueba::antesDeEnviar = [] { decir("enviando"); };
+            factura::Proveedor40 proveedor(factura::Destino40::configurado());
+            const factura::Resultado r =
+                factura::emitirNotaDeCredito(c, proveedor, fiscal::cargarCsdDeLaTienda());
+            factura::prueba::antesDeEnviar = nullptr;
+            static const char* nombres[] = {"Registrada", "Rechazada", "NoEnviada", "EnDuda", "Ocupada"};
+            decir(QString("nota %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
+        }
     } else if (orden == "entra") {
         const sesion::Intento r = sesion::entrar(w.value(1), w.value(2));
         decir(r.usuario      ? "entra " + QString::number(r.usuario)
