@@ -29,6 +29,10 @@
 #include <optional>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "Generador.h"
 #include "app/Arranque.h"
 #include "app/Login.h"
@@ -50,6 +54,7 @@
 #include "pos/GuardarVenta.h"
 #include "pos/Ventas.h"
 #include "printing/ColaPdf.h"
+#include "printing/Motor.h"
 #include "printing/Report.h"
 #include "tools/RespaldoTienda.h"
 
@@ -60,6 +65,7 @@ struct Resultado {
     qlonglong filas = 0;
     std::optional<QList<double>> literal;
     QList<double> proyecto;
+    qlonglong memoriaMb = -1;  // peak resident memory of the report's process, or after the scroll
 };
 
 double percentil(QList<double> v, double p) {
@@ -130,6 +136,29 @@ qlonglong residenteMb() {
     return -1;
 }
 
+// Runs a program to its end as a child of its own and gives its peak resident memory (MB)
+// and its wall-clock time (ms); -1 MB when it failed.
+std::pair<qlonglong, double> correrHijo(const QString& programa, const QStringList& argumentos) {
+    QList<QByteArray> a{QFile::encodeName(programa)};
+    for (const QString& x : argumentos) a << x.toLocal8Bit();
+    std::vector<char*> v;
+    for (QByteArray& x : a) v.push_back(x.data());
+    v.push_back(nullptr);
+    QElapsedTimer reloj;
+    reloj.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(v[0], v.data());
+        _exit(127);
+    }
+    int estado = 0;
+    rusage uso{};
+    if (pid < 0 || wait4(pid, &estado, 0, &uso) != pid) return {-1, 0};
+    const double ms = reloj.nsecsElapsed() / 1e6;
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return {-1, ms};
+    return {qlonglong(uso.ru_maxrss) / 1024, ms};  // ru_maxrss is in kB on Linux
+}
+
 // The SQL of a list's first page with its values written in, to be read with the engine's
 // own tools (EXPLAIN QUERY PLAN, timers).
 QString conValores(const partes::Filtro& f) {
@@ -171,6 +200,8 @@ int main(int argc, char** argv) {
         "Mide sobre esta base de datos de un servidor PostgreSQL (cadena de conexión); "
         "vacía, se genera la tienda en ella.",
         "conexion");
+    QCommandLineOption vecesReporte("repeticiones-reporte", "Veces que se escribe cada reporte a PDF (3).",
+                                    "n", "3");
     QCommandLineOption tamanos(
         "tamanos",
         "Mide en tiendas de estos números de productos (p. ej. 10000,50000,200000) e imprime cómo crece "
@@ -181,7 +212,8 @@ int main(int argc, char** argv) {
         "El programa de la tienda que se arranca para medir el arranque hasta la ventana de inicio de "
         "sesión (por omisión, el de la misma compilación).",
         "archivo", QCoreApplication::applicationDirPath() + "/../refaccionaria");
-    op.addOptions({json, base, veces, vecesLiteral, solo, captura, cpu, sql, servidor, tamanos, programa});
+    op.addOptions({json, base, veces, vecesLiteral, vecesReporte, solo, captura, cpu, sql, servidor, tamanos,
+                   programa});
     op.process(app);
     g_cpu = op.isSet(cpu);
     const int n = qMax(1, op.value(veces).toInt());
@@ -357,6 +389,29 @@ int main(int argc, char** argv) {
             resultados << r;
             memoria = residenteMb();
             if (op.isSet(captura)) v.grab().save(op.value(captura));
+
+            // The "B" list scrolled to its end as a cashier would drag the scroll bar down:
+            // each page is fetched as the grid reaches it and painted. Memory afterwards is
+            // what the program holds (the list keeps every key and its last pages only).
+            {
+                Resultado s;
+                s.operacion = "sales screen, scroll the description B list to its end (memory after)";
+                QElapsedTimer reloj;
+                reloj.start();
+                auto* modelo = grid->model();
+                while (modelo->canFetchMore({})) {
+                    grid->scrollToBottom();
+                    QApplication::processEvents();
+                }
+                grid->scrollToBottom();
+                QApplication::processEvents();
+                s.proyecto = {reloj.nsecsElapsed() / 1e6};
+                s.filas = modelo->rowCount();
+                s.memoriaMb = residenteMb();
+                resultados << s;
+                grid->scrollToTop();
+                QApplication::processEvents();
+            }
 
             Resultado a;
             a.operacion = "sales screen, add a line (list of description B open)";
@@ -645,6 +700,42 @@ int main(int argc, char** argv) {
         finalizarVentas("finish 10-line cash sale on the screen (Efectivo to ready, ticket to PDF)", false);
         finalizarVentas("finish 10-line cash sale while the day's backup runs", true);
 
+        // Reports written to PDF by the command-line program (the same composing and writing as
+        // the reports screen's "Archivo PDF"), each run a process of its own on a copy of the
+        // store: its wall-clock time and its peak resident memory. Rows: the PDF's pages.
+        if (medirAhora("report")) {
+            QTemporaryDir carpeta;
+            QDir().mkpath(carpeta.filePath("Db"));
+            if (!op.isSet(servidor)) {
+                QString e;
+                if (!respaldo::respaldar(db::cnn(), carpeta.filePath("Db/KAVO_Autopartes_DB.sqlite"), &e))
+                    qFatal("%s", qPrintable(e));
+            }
+            const QString cli = QFileInfo(op.value(programa)).absolutePath() + "/src/cli/refaccionaria-cli";
+            const int veces = qMax(1, op.value(vecesReporte).toInt());
+            for (const auto& [nombre, informe] : QList<std::pair<QString, QString>>{
+                     {"report Existencias to PDF", "existencias"},
+                     {"report catalogue of parts to PDF", "catalogo-partes"}}) {
+                if (!medirAhora(nombre)) continue;
+                Resultado r;
+                r.operacion = nombre;
+                const QString pdf = carpeta.filePath(informe + ".pdf");
+                QStringList argumentos{"--datos", carpeta.path()};
+                if (op.isSet(servidor)) argumentos << "--servidor" << conninfo;
+                argumentos << "reporte" << informe << "--pdf" << pdf;
+                for (int i = 0; i < veces; ++i) {
+                    const auto [mb, ms] = correrHijo(cli, argumentos);
+                    if (mb < 0) qFatal("%s no escribió el reporte %s", qPrintable(cli), qPrintable(informe));
+                    r.proyecto << ms;
+                    r.memoriaMb = qMax(r.memoriaMb, mb);
+                }
+                QFile f(pdf);
+                if (f.open(QIODevice::ReadOnly)) r.filas = rpt::motor::paginasPdf(f.readAll());
+                resultados << r;
+                std::fprintf(stderr, "%s\n", qPrintable(nombre));
+            }
+        }
+
         // Start-up: connection, main window, dialogs, login window on screen.
         if (medirAhora("start-up to the login window")) {
             db::cerrarConexion();
@@ -722,6 +813,7 @@ int main(int argc, char** argv) {
                           {"literal_median_ms", QJsonValue::Null},
                           {"literal_p95_ms", QJsonValue::Null}};
             if (tamano > 0) o["products"] = tamano;
+            if (r.memoriaMb >= 0) o["memory_mb"] = r.memoriaMb;
             if (r.literal) {
                 const double lm = mediana(*r.literal), lp = p95(*r.literal);
                 o["literal_median_ms"] = lm;
@@ -732,6 +824,7 @@ int main(int argc, char** argv) {
                 std::printf("%-66s %7lld %12s %12s %12.2f %12.2f %8s\n", qPrintable(r.operacion), r.filas,
                             "-", "-", pm, pp, "-");
             }
+            if (r.memoriaMb >= 0) std::printf("%-66s %7s memory: %lld MB\n", "", "", r.memoriaMb);
             salida << o;
         }
         if (memoria >= 0)
@@ -780,7 +873,8 @@ int main(int argc, char** argv) {
                 ultimo = pm;
                 const QString celda =
                     QString("%1 / %2").arg(pm, 0, 'f', 2).arg(p95(e->proyecto), 0, 'f', 2) +
-                    (e->literal ? QString(" [%1]").arg(mediana(*e->literal), 0, 'f', 1) : "");
+                    (e->literal ? QString(" [%1]").arg(mediana(*e->literal), 0, 'f', 1) : "") +
+                    (e->memoriaMb >= 0 ? QString(" {%1 MB}").arg(e->memoriaMb) : "");
                 std::printf(" %22s", qPrintable(celda));
             }
             std::printf(" %7.2fx\n", primero > 0 ? ultimo / primero : 0.0);

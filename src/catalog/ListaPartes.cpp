@@ -4,6 +4,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -368,6 +369,83 @@ QList<Fila> leer(const Filtro& f, const Fila* despuesDe, int filas) {
 
 // --- the model ----------------------------------------------------------------------------
 
+Fila Lista::filaDeClave(int i) const {
+    Fila f;
+    const Clave& k = claves_.at(i);
+    f.parte = k.parte;
+    f.id = k.id;
+    f.semejante = k.semejante;
+    return f;
+}
+
+void Lista::anadir(QList<Fila>&& filas) {
+    for (Fila& f : filas) {
+        const int i = int(claves_.size());
+        claves_ << claveDe(f);
+        const int p = i / kPagina;
+        auto it = paginas_.find(p);
+        if (i % kPagina == 0) {
+            PaginaLeida nueva;
+            nueva.filas.reserve(kPagina);  // rows appended later never move the ones before
+            nueva.uso = ++reloj_;
+            it = paginas_.emplace(p, std::move(nueva)).first;
+        }
+        if (it != paginas_.end()) it->second.filas << std::move(f);
+    }
+    soltarLejanas();
+}
+
+Lista::PaginaLeida* Lista::pagina(int p) const {
+    auto it = paginas_.find(p);
+    if (it != paginas_.end()) {
+        it->second.uso = ++reloj_;
+        return &it->second;
+    }
+    // Read again from the key of the row before it: the same rows, unless the catalogue
+    // changed meanwhile (then the rows read take their places and their keys).
+    const int desde = p * kPagina;
+    const int cuantas = std::min<int>(kPagina, int(claves_.size()) - desde);
+    if (cuantas <= 0) return nullptr;
+    QList<Fila> leidas;
+    try {
+        const Fila antes = desde > 0 ? filaDeClave(desde - 1) : Fila();
+        leidas = leer(filtro_, desde > 0 ? &antes : nullptr, cuantas);
+    } catch (const db::SqlError& e) {
+        qWarning("product list: page %d not read again: %s", p, qPrintable(e.mensaje()));
+        return nullptr;
+    }
+    PaginaLeida nueva;
+    nueva.filas.reserve(kPagina);
+    for (int i = 0; i < cuantas; ++i) {
+        if (i < leidas.size()) {
+            claves_[desde + i] = claveDe(leidas[i]);
+            nueva.filas << std::move(leidas[i]);
+        } else {
+            nueva.filas << filaDeClave(desde + i);  // gone meanwhile: its key alone
+        }
+    }
+    nueva.uso = ++reloj_;
+    it = paginas_.emplace(p, std::move(nueva)).first;
+    soltarLejanas();
+    return &it->second;
+}
+
+void Lista::soltarLejanas() const {
+    while (int(paginas_.size()) > kPaginasEnMemoria) {
+        auto menos = paginas_.begin();
+        for (auto it = paginas_.begin(); it != paginas_.end(); ++it)
+            if (it->second.uso < menos->second.uso) menos = it;
+        paginas_.erase(menos);
+    }
+}
+
+const Fila* Lista::fila(int i) const {
+    if (i < 0 || i >= claves_.size()) return nullptr;
+    PaginaLeida* p = pagina(i / kPagina);
+    if (!p || i % kPagina >= p->filas.size()) return nullptr;
+    return &p->filas[i % kPagina];
+}
+
 void Lista::abrir(const Filtro& f) {
     QList<Fila> primeras;
     try {
@@ -378,16 +456,19 @@ void Lista::abrir(const Filtro& f) {
     }
     beginResetModel();
     filtro_ = f;
-    filas_ = std::move(primeras);
+    claves_.clear();
+    paginas_.clear();
+    hayMas_ = primeras.size() == kPagina;
+    anadir(std::move(primeras));
     abierta_ = true;
-    hayMas_ = filas_.size() == kPagina;
     endResetModel();
 }
 
 void Lista::cerrar() {
     beginResetModel();
-    filas_.clear();
-    filas_.squeeze();
+    claves_.clear();
+    claves_.squeeze();
+    paginas_.clear();
     filtro_ = Filtro();
     abierta_ = false;
     hayMas_ = false;
@@ -407,7 +488,8 @@ void Lista::fetchMore(const QModelIndex& p) {
     if (!canFetchMore(p)) return;
     QList<Fila> mas;
     try {
-        mas = leer(filtro_, &filas_.last(), kPagina);
+        const Fila ultima = filaDeClave(int(claves_.size()) - 1);
+        mas = leer(filtro_, &ultima, kPagina);
     } catch (const db::SqlError& e) {
         hayMas_ = false;
         ui::error(e.mensaje());
@@ -415,8 +497,8 @@ void Lista::fetchMore(const QModelIndex& p) {
     }
     hayMas_ = mas.size() == kPagina;
     if (mas.isEmpty()) return;
-    beginInsertRows({}, int(filas_.size()), int(filas_.size() + mas.size() - 1));
-    filas_.append(std::move(mas));
+    beginInsertRows({}, int(claves_.size()), int(claves_.size() + mas.size() - 1));
+    anadir(std::move(mas));
     endInsertRows();
 }
 
@@ -426,10 +508,12 @@ void Lista::leerTodo() {
 
 void Lista::refrescar(int fila, const QList<qlonglong>& productos) {
     if (!abierta_) return;
-    const int desde = qBound(0, fila - kPagina / 4, int(filas_.size()));
-    QList<Fila> nuevas = leer(filtro_, desde > 0 ? &filas_[desde - 1] : nullptr, kPagina);
+    const int desde = qBound(0, fila - kPagina / 4, int(claves_.size()));
+    const Fila antes = desde > 0 ? filaDeClave(desde - 1) : Fila();
+    QList<Fila> nuevas = leer(filtro_, desde > 0 ? &antes : nullptr, kPagina);
 
-    // Rows above keep their values but for the products just moved.
+    // Rows above keep their values but for the products just moved (the pages let go are
+    // read afresh when shown again).
     if (!productos.isEmpty() && desde > 0) {
         QStringList marcas;
         QVariantMap val;
@@ -443,13 +527,15 @@ void Lista::refrescar(int fila, const QList<qlonglong>& productos) {
         q.abrir();
         for (bool hay = q.primero(); hay; hay = q.siguiente()) {
             const qlonglong id = q.largo("Id");
-            for (int i = 0; i < desde; ++i) {
-                if (filas_[i].id != id) continue;
-                filas_[i].existencia = q.valor("Existencia");
-                filas_[i].precio1 = q.valor("Precio1");
-                filas_[i].costo1 = q.valor("Costo1");
-                emit dataChanged(index(i, 0), index(i, columnCount() - 1));
-            }
+            for (auto& [p, pag] : paginas_)
+                for (int j = 0; j < pag.filas.size(); ++j) {
+                    const int i = p * kPagina + j;
+                    if (i >= desde || pag.filas[j].id != id) continue;
+                    pag.filas[j].existencia = q.valor("Existencia");
+                    pag.filas[j].precio1 = q.valor("Precio1");
+                    pag.filas[j].costo1 = q.valor("Costo1");
+                    emit dataChanged(index(i, 0), index(i, columnCount() - 1));
+                }
         }
         q.cerrar();
     }
@@ -457,18 +543,34 @@ void Lista::refrescar(int fila, const QList<qlonglong>& productos) {
     // The rows from `desde` on are replaced by the page just read: rows present before and
     // after change in place (the current row and the scroll position stay), the rest are
     // inserted or removed.
-    const int antes = int(filas_.size()) - desde;
+    const int antesN = int(claves_.size()) - desde;
     const int despuesN = int(nuevas.size());
-    const int comunes = qMin(antes, despuesN);
-    for (int i = 0; i < comunes; ++i) filas_[desde + i] = nuevas[i];
+    const int comunes = qMin(antesN, despuesN);
+    for (int i = 0; i < comunes; ++i) {
+        const int r = desde + i;
+        claves_[r] = claveDe(nuevas[i]);
+        auto it = paginas_.find(r / kPagina);
+        if (it != paginas_.end() && r % kPagina < it->second.filas.size())
+            it->second.filas[r % kPagina] = nuevas[i];
+    }
     if (comunes > 0) emit dataChanged(index(desde, 0), index(desde + comunes - 1, columnCount() - 1));
-    if (despuesN > antes) {
-        beginInsertRows({}, desde + antes, desde + despuesN - 1);
-        for (int i = antes; i < despuesN; ++i) filas_ << nuevas[i];
+    if (despuesN > antesN) {
+        beginInsertRows({}, desde + antesN, desde + despuesN - 1);
+        anadir(nuevas.mid(antesN));
         endInsertRows();
-    } else if (antes > despuesN) {
-        beginRemoveRows({}, desde + despuesN, desde + antes - 1);
-        filas_.erase(filas_.begin() + desde + despuesN, filas_.end());
+    } else if (antesN > despuesN) {
+        const int n = desde + despuesN;
+        beginRemoveRows({}, n, desde + antesN - 1);
+        claves_.resize(n);
+        for (auto it = paginas_.begin(); it != paginas_.end();) {
+            const int primera = it->first * kPagina;
+            if (primera >= n) {
+                it = paginas_.erase(it);
+                continue;
+            }
+            if (primera + it->second.filas.size() > n) it->second.filas.resize(n - primera);
+            ++it;
+        }
         endRemoveRows();
     }
     hayMas_ = despuesN == kPagina;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <map>
 
 // The product list of the sales screen and of the product search: rows of view_partes2
 // (a product for its own vehicle and once more for each further fitment), ordered by the
@@ -57,10 +58,14 @@ Pagina consultaPagina(const Filtro& f, const Fila* despuesDe, int filas);
 // null). Throws db::SqlError.
 QList<Fila> leer(const Filtro& f, const Fila* despuesDe, int filas);
 
-// The list as a grid model. The screens derive from it to give their columns.
+// The list as a grid model. The screens derive from it to give their columns. Every row
+// read keeps its key (part name, product, fitment); the columns are kept for the pages the
+// user looked at last only: a page let go is read again, from the key before it, when it
+// is shown again, so scrolling to the end of a long list holds its keys and a few pages.
 class Lista : public QAbstractTableModel {
   public:
-    static constexpr int kPagina = 100;  // a few screenfuls
+    static constexpr int kPagina = 100;          // a few screenfuls
+    static constexpr int kPaginasEnMemoria = 8;  // pages whose columns are kept
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -76,9 +81,12 @@ class Lista : public QAbstractTableModel {
     void refrescar(int fila, const QList<qlonglong>& productos = {});
     void leerTodo();  // reads every remaining page (tests, counts)
 
-    const Fila* fila(int i) const { return i >= 0 && i < filas_.size() ? &filas_[i] : nullptr; }
+    // The row (its page read again when it was let go); null out of range, or when the page
+    // could not be read. Valid until other rows far from it are asked for.
+    const Fila* fila(int i) const;
+    int paginasEnMemoria() const { return int(paginas_.size()); }
 
-    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(filas_.size()); }
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(claves_.size()); }
     // Without a screen's columns: the part name alone.
     int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 1; }
     QVariant data(const QModelIndex& i, int rol) const override;
@@ -86,8 +94,27 @@ class Lista : public QAbstractTableModel {
     void fetchMore(const QModelIndex& p) override;
 
   private:
+    struct Clave {
+        QString parte;
+        qlonglong id = 0;
+        qlonglong semejante = 0;
+    };
+    struct PaginaLeida {
+        QList<Fila> filas;
+        quint64 uso = 0;  // when it was last asked for
+    };
+    static Clave claveDe(const Fila& f) { return {f.parte, f.id, f.semejante}; }
+    Fila filaDeClave(int i) const;  // a row holding only the key of row i
+    // Appends rows read after the last one: their keys, and their columns to the last page
+    // when it is held (new pages are held as they come).
+    void anadir(QList<Fila>&& filas);
+    PaginaLeida* pagina(int p) const;  // held or read again; null when it cannot be read
+    void soltarLejanas() const;        // the pages asked for least recently go beyond the limit
+
     Filtro filtro_;
-    QList<Fila> filas_;
+    mutable QList<Clave> claves_;  // a page read again may bring changed keys
+    mutable std::map<int, PaginaLeida> paginas_;
+    mutable quint64 reloj_ = 0;
     bool abierta_ = false;
     bool hayMas_ = false;
 };

@@ -36,16 +36,77 @@ const QList<Regimen>& regimenesFiscales() {
     return r;
 }
 
-const QList<Clave>& usosCfdi() {
-    static const QList<Clave> u = {
-        {"G01", QString::fromUtf8("Adquisición de mercancías")},
-        {"G02", QString::fromUtf8("Devoluciones, descuentos o bonificaciones")},
-        {"G03", QString::fromUtf8("Gastos en general")},
-        {"I08", QString::fromUtf8("Otra maquinaria y equipo")},
-        {"S01", QString::fromUtf8("Sin efectos fiscales")},
-        {"CP01", QString::fromUtf8("Pagos")},
+const QList<UsoCfdi>& catalogoUsosCfdi() {
+    // The regimes of the SAT's catalogue: purchases, expenses and investments are deductions of
+    // the regimes with a business; personal deductions (D..) are of persons' regimes; payroll
+    // of wage earners; "sin efectos fiscales" and payments of every regime but the ones below.
+    static const QStringList negocio = {"601", "603", "606", "612", "620", "621",
+                                        "622", "623", "624", "625", "626"};
+    static const QStringList devoluciones = {"601", "603", "606", "612", "616", "620",
+                                             "621", "622", "623", "624", "625", "626"};
+    static const QStringList personales = {"605", "606", "608", "611", "612", "614", "607", "615", "625"};
+    static const QStringList todos = {"601", "603", "605", "606", "608", "610", "611", "612", "614", "616",
+                                      "620", "621", "622", "623", "624", "607", "615", "625", "626"};
+    const auto u = [](const char* clave, const char* nombre, bool fisica, bool moral,
+                      const QStringList& regimenes) {
+        return UsoCfdi{QString::fromLatin1(clave), QString::fromUtf8(nombre), fisica, moral, regimenes};
     };
+    static const QList<UsoCfdi> c = {
+        u("G01", "Adquisición de mercancías", true, true, negocio),
+        u("G02", "Devoluciones, descuentos o bonificaciones", true, true, devoluciones),
+        u("G03", "Gastos en general", true, true, negocio),
+        u("I01", "Construcciones", true, true, negocio),
+        u("I02", "Mobiliario y equipo de oficina por inversiones", true, true, negocio),
+        u("I03", "Equipo de transporte", true, true, negocio),
+        u("I04", "Equipo de cómputo y accesorios", true, true, negocio),
+        u("I05", "Dados, troqueles, moldes, matrices y herramental", true, true, negocio),
+        u("I06", "Comunicaciones telefónicas", true, true, negocio),
+        u("I07", "Comunicaciones satelitales", true, true, negocio),
+        u("I08", "Otra maquinaria y equipo", true, true, negocio),
+        u("D01", "Honorarios médicos, dentales y gastos hospitalarios", true, false, personales),
+        u("D02", "Gastos médicos por incapacidad o discapacidad", true, false, personales),
+        u("D03", "Gastos funerales", true, false, personales),
+        u("D04", "Donativos", true, false, personales),
+        u("D05", "Intereses reales efectivamente pagados por créditos hipotecarios (casa habitación)", true,
+          false, personales),
+        u("D06", "Aportaciones voluntarias al SAR", true, false, personales),
+        u("D07", "Primas por seguros de gastos médicos", true, false, personales),
+        u("D08", "Gastos de transportación escolar obligatoria", true, false, personales),
+        u("D09", "Depósitos en cuentas para el ahorro, primas que tengan como base planes de pensiones", true,
+          false, personales),
+        u("D10", "Pagos por servicios educativos (colegiaturas)", true, false, personales),
+        u("S01", "Sin efectos fiscales", true, true, todos),
+        u("CP01", "Pagos", true, true, todos),
+        u("CN01", "Nómina", true, false, {"605"}),
+    };
+    return c;
+}
+
+const QList<Clave>& usosCfdi() {
+    static const QList<Clave> u = [] {
+        QList<Clave> r;
+        for (const UsoCfdi& x : catalogoUsosCfdi()) r << Clave{x.clave, x.nombre};
+        return r;
+    }();
     return u;
+}
+
+bool usoAdmite(const QString& uso, const QString& regimen, const QString& rfc) {
+    if (!rfc.isEmpty() && esRfcGenerico(rfc)) return uso == kUsoSinEfectosFiscales || uso == "CP01";
+    for (const UsoCfdi& u : catalogoUsosCfdi()) {
+        if (u.clave != uso) continue;
+        if (!u.regimenes.contains(regimen)) return false;
+        if (rfc.isEmpty()) return true;
+        return tipoDePersona(rfc) == Persona::Moral ? u.moral : u.fisica;
+    }
+    return false;
+}
+
+QStringList usosPara(const QString& regimen, const QString& rfc) {
+    QStringList r;
+    for (const UsoCfdi& u : catalogoUsosCfdi())
+        if (usoAdmite(u.clave, regimen, rfc)) r << u.clave;
+    return r;
 }
 
 const QList<Clave>& formasDePago() {

@@ -330,6 +330,10 @@ QStringList validar(const Comprobante& c) {
         r << QString::fromUtf8("El código postal fiscal del cliente debe tener 5 dígitos.");
     if (c.tipoDeComprobante == kPago && re.usoCfdi != kUsoPagos)
         r << QString::fromUtf8("Un recibo de pago lleva el uso del CFDI CP01 (Pagos).");
+    else if (!esRfcGenerico(re.rfc) && rfcValido(re.rfc) && regimenAdmite(re.regimenFiscal, re.rfc) &&
+             !usoAdmite(re.usoCfdi, re.regimenFiscal, re.rfc))
+        r << QString::fromUtf8("El uso del CFDI %1 no corresponde al régimen fiscal %2 del cliente %3.")
+                 .arg(re.usoCfdi, re.regimenFiscal, re.rfc);
     if (esRfcGenerico(re.rfc)) {
         if (c.tipoDeComprobante != kPago && re.usoCfdi != kUsoSinEfectosFiscales)
             r << QString::fromUtf8(

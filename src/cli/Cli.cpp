@@ -234,16 +234,18 @@ int reporte(const QStringList& a) {
         (informe->rango == Rango::Periodo && !al.isValid()))
         return uso();
     if (const int r = abrirTienda()) return r;
-    rpt::Documento d;
+    // The pages are composed as they are written: the connection stays open until the end.
+    bool escrito = false;
     try {
-        d = rpt::componer(informe->trabajo(de, al));
+        const rpt::Documento d = rpt::preparar(informe->trabajo(de, al));
+        escrito = rpt::exportarPdf(d, pdf);
     } catch (const db::SqlError& e) {
         db::cerrarConexion();
         err() << QString::fromUtf8("No se pudo leer el reporte: ") << e.mensaje() << "\n";
         return FallaBaseDatos;
     }
     db::cerrarConexion();
-    if (!rpt::exportarPdf(d, pdf)) {
+    if (!escrito) {
         err() << QString::fromUtf8("No se pudo escribir ") << pdf << "\n";
         return NoSeEscribio;
     }

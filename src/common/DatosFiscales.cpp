@@ -8,6 +8,7 @@
 #include "common/Configuracion.h"
 #include "common/Sesion.h"
 #include "db/DataFolder.h"
+#include "db/Dialect.h"
 #include "db/Modulos.h"
 #include "db/Schema.h"
 #include "db/Secreto.h"
@@ -32,15 +33,6 @@ bool enLista(const QList<cfdi::Clave>& lista, const QString& clave) {
     for (const cfdi::Clave& c : lista)
         if (c.clave == clave) return true;
     return false;
-}
-
-// The receivers' regimes each use of an invoice admits (the SAT's catalogue of uses):
-// purchases and investments are deductions of companies and of persons with a business;
-// "sin efectos fiscales" and payments go to anyone.
-const QSet<QString>& regimenesDeNegocio() {
-    static const QSet<QString> r = {"601", "603", "606", "612", "620", "621",
-                                    "622", "623", "624", "625", "626"};
-    return r;
 }
 
 // The certificate's files live in <data folder>/CSD under the certificate's number.
@@ -103,19 +95,33 @@ QString errorCodigoPostal(const QString& cp) {
 }
 
 bool usoAdmiteRegimen(const QString& uso, const QString& regimen) {
-    if (uso == cfdi::kUsoSinEfectosFiscales || uso == "CP01") return true;
-    if (uso.startsWith('G') || uso.startsWith('I')) return regimenesDeNegocio().contains(regimen);
-    return false;
+    return cfdi::usoAdmite(uso, regimen);
 }
 
-QString errorUsoCfdi(const QString& uso, const QString& regimen) {
-    if (!enLista(cfdi::usosCfdi(), uso))
-        return QString::fromUtf8("El uso de la factura \"%1\" no está en el catálogo.").arg(uso);
-    if (usoAdmiteRegimen(uso, regimen)) return QString();
+QString errorUsoCfdi(const QString& uso, const QString& regimen, const QString& rfc) {
+    const cfdi::UsoCfdi* u = nullptr;
+    for (const cfdi::UsoCfdi& x : cfdi::catalogoUsosCfdi())
+        if (x.clave == uso) u = &x;
+    if (!u) return QString::fromUtf8("El uso de la factura \"%1\" no está en el catálogo.").arg(uso);
+    if (cfdi::usoAdmite(uso, regimen, rfc)) return QString();
+    const QString nombre = uso + " (" + u->nombre + ")";
+    if (!rfc.isEmpty() && cfdi::esRfcGenerico(rfc))
+        return QString::fromUtf8(
+                   "El uso de la factura %1 no corresponde al RFC genérico %2: con él el uso es S01 (Sin "
+                   "efectos fiscales).")
+            .arg(nombre, rfc);
+    if (!rfc.isEmpty() && u->regimenes.contains(regimen)) {
+        const bool moral = cfdi::tipoDePersona(rfc) == cfdi::Persona::Moral;
+        return QString::fromUtf8("El uso de la factura %1 es solo para personas %2; el RFC %3 es de %4.")
+            .arg(nombre, moral ? QString::fromUtf8("físicas") : QString::fromUtf8("morales"), rfc,
+                 moral ? QString::fromUtf8("una empresa") : QString::fromUtf8("una persona"));
+    }
+    QStringList validos = cfdi::usosPara(regimen, rfc);
+    validos.removeAll("CP01");  // only payment receipts carry it
     return QString::fromUtf8(
-               "El uso de la factura %1 no corresponde al régimen fiscal %2 del cliente; para ese régimen "
-               "usa S01 (Sin efectos fiscales).")
-        .arg(uso, regimen);
+               "El uso de la factura %1 no corresponde al régimen fiscal %2 del cliente; con ese régimen "
+               "el uso es uno de: %3.")
+        .arg(nombre, regimen, validos.join(", "));
 }
 
 QString errorResidencia(const QString& pais) {
@@ -202,6 +208,32 @@ void guardarDestinoTimbrado40(const QString& url, const QString& usuario, const 
     tr.confirmar();
 }
 
+namespace {
+// The highest folio an invoice of `serie` already holds (0: none). Folios are stored as text:
+// the longest, then the greatest, is the highest number; 3.2 invoices recorded no series and
+// count as the empty one.
+qint64 mayorFolioUsado(const QSqlDatabase& db, const QString& serie) {
+    db::Consulta q(
+        "select Folio from tbl_app_cfdis where coalesce(Serie, '') = :s and Folio is not null "
+        "order by length(Folio) desc, Folio desc" +
+            dialecto::limite(50),
+        db);
+    q.bind("s", serie);
+    q.abrir();
+    qint64 mayor = 0;
+    for (bool hay = q.primero(); hay; hay = q.siguiente()) {
+        bool ok = false;
+        const qint64 f = q.texto("Folio").trimmed().toLongLong(&ok);
+        if (ok && f > 0) {
+            mayor = f;
+            break;
+        }
+    }
+    q.cerrar();
+    return mayor;
+}
+}  // namespace
+
 Folio40 tomarFolio40(const QSqlDatabase& db) {
     db::Transaccion t(db);
     Folio40 f;
@@ -209,6 +241,9 @@ Folio40 tomarFolio40(const QSqlDatabase& db) {
     bool ok = false;
     f.folio = valorCfg(db, esquema::kCfgSiguienteFolio40).toLongLong(&ok);
     if (!ok || f.folio < 1) f.folio = 1;
+    // A next folio behind the invoices already made (settings restored from an older copy, a
+    // number typed back by hand) catches up: a folio of the series is never given twice.
+    f.folio = qMax(f.folio, mayorFolioUsado(db, f.serie) + 1);
     const QVariantMap siguiente = {{"v", QString::number(f.folio + 1)},
                                    {"id", esquema::kCfgSiguienteFolio40}};
     db::ejecutar(db, "update tbl_app_configuracion set Valor = :v where Id = :id", siguiente);
@@ -257,29 +292,57 @@ CertificadoTienda cargarCertificado(const QString& archivoCer, const QString& ar
     const QByteArray key = leerArchivo(archivoKey, QString::fromUtf8("archivo de la llave (.key)"));
     const cfdi::Csd csd = cfdi::Csd::cargar(cer, key, contrasena.toUtf8(), rfc);
 
+    const CertificadoTienda anterior = certificadoTienda();
     CertificadoTienda c;
     c.numero = csd.noCertificado();
     c.validoDesde = csd.validoDesde();
     c.validoHasta = csd.validoHasta();
-    c.archivoCer = datos::nombreSeguro(c.numero) + ".cer";
-    c.archivoKey = datos::nombreSeguro(c.numero) + ".key";
-    if (datos::nombreSeguro(c.numero).isEmpty())
-        throw cfdi::Rechazo(QString::fromUtf8("El número del certificado no es válido."));
+    QString base = datos::nombreSeguro(c.numero);
+    if (base.isEmpty()) throw cfdi::Rechazo(QString::fromUtf8("El número del certificado no es válido."));
+    // The pair in use stays whole until the new one is committed: the same certificate loaded
+    // again (its key perhaps under a new password) is copied under other names.
+    if (base + ".cer" == anterior.archivoCer || base + ".key" == anterior.archivoKey)
+        base += "-" + QString::number(QDateTime::currentMSecsSinceEpoch());
+    c.archivoCer = base + ".cer";
+    c.archivoKey = base + ".key";
+    const QDir carpeta(carpetaCsd());
+    const auto quitarNuevos = [&] {
+        QFile::remove(carpeta.filePath(c.archivoCer));
+        QFile::remove(carpeta.filePath(c.archivoKey));
+    };
     QString error;
     if (!datos::crearCarpeta(carpetaCsd(), &error) ||
-        !datos::escribirArchivo(QDir(carpetaCsd()).filePath(c.archivoCer), cer, &error) ||
-        !datos::escribirArchivo(QDir(carpetaCsd()).filePath(c.archivoKey), key, &error))
+        !datos::escribirArchivo(carpeta.filePath(c.archivoCer), cer, &error) ||
+        !datos::escribirArchivo(carpeta.filePath(c.archivoKey), key, &error)) {
+        quitarNuevos();
         throw falla::Salida(
             QString::fromUtf8("No se pudo guardar el certificado en la carpeta de datos: %1").arg(error));
+    }
     const QString cifrada = secreto::cifrar(contrasena);
-    db::Transaccion t;
-    config::escribir(esquema::kCfgArchivoCer, c.archivoCer);
-    config::escribir(esquema::kCfgArchivoKey, c.archivoKey);
-    config::escribir(esquema::kCfgNumeroCertificado, c.numero);
-    config::escribir(esquema::kCfgVigenciaCertificado,
-                     c.validoDesde.toString(Qt::ISODate) + "/" + c.validoHasta.toString(Qt::ISODate));
-    config::escribir(esquema::kCfgContrasenaKey, cifrada);
-    t.confirmar();
+    bool confirmada = false;
+    try {
+        db::Transaccion t;
+        config::escribir(esquema::kCfgArchivoCer, c.archivoCer);
+        config::escribir(esquema::kCfgArchivoKey, c.archivoKey);
+        config::escribir(esquema::kCfgNumeroCertificado, c.numero);
+        config::escribir(esquema::kCfgVigenciaCertificado,
+                         c.validoDesde.toString(Qt::ISODate) + "/" + c.validoHasta.toString(Qt::ISODate));
+        config::escribir(esquema::kCfgContrasenaKey, cifrada);
+        confirmada = t.propia();
+        t.confirmar();
+    } catch (...) {
+        // The settings still name the old pair, which is untouched.
+        quitarNuevos();
+        throw;
+    }
+    // Committed: the old copies go. Inside a caller's transaction nothing is known to be
+    // committed yet, so they stay (a leftover file, never a missing one).
+    if (confirmada)
+        for (const QString& viejo : {anterior.archivoCer, anterior.archivoKey}) {
+            if (viejo.isEmpty() || viejo == c.archivoCer || viejo == c.archivoKey) continue;
+            const QString ruta = datos::rutaSegura(carpetaCsd(), viejo);
+            if (!ruta.isEmpty()) QFile::remove(ruta);
+        }
     return c;
 }
 
@@ -353,7 +416,7 @@ QString errorCliente40(const Cliente40& c) {
     if (!c.usoCfdi.isEmpty()) {
         if (c.regimen.isEmpty())
             return QString::fromUtf8("Elige el régimen fiscal del cliente antes del uso de la factura.");
-        const QString e = errorUsoCfdi(c.usoCfdi, c.regimen);
+        const QString e = errorUsoCfdi(c.usoCfdi, c.regimen, c.rfc);
         if (!e.isEmpty()) return e;
     }
     const bool extranjero = c.rfc == cfdi::kRfcExtranjero;

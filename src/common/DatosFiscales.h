@@ -22,8 +22,9 @@ QString errorRfc(const QString& rfc);
 QString errorRegimen(const QString& regimen, const QString& rfc);
 // A postal code: five digits.
 QString errorCodigoPostal(const QString& cp);
-// A use of the invoice (UsoCFDI) of the catalogue that the receiver's regime may take.
-QString errorUsoCfdi(const QString& uso, const QString& regimen);
+// A use of the invoice (UsoCFDI) of the SAT's catalogue that the receiver's regime (and,
+// when given, the RFC's kind of person) may take.
+QString errorUsoCfdi(const QString& uso, const QString& regimen, const QString& rfc = QString());
 bool usoAdmiteRegimen(const QString& uso, const QString& regimen);
 // A country of residence (the SAT's three letters, not MEX) for a foreign customer.
 QString errorResidencia(const QString& pais);

@@ -30,6 +30,7 @@
 #include "db/Conninfo.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Lector.h"
 #include "db/Schema.h"
 
 namespace db {
@@ -898,6 +899,57 @@ QVariant Consulta::valor(const QString& columna) const {
 
 QDateTime Consulta::fecha(const QString& columna) const {
     return dialecto::leerFecha(valor(columna));
+}
+
+Lector::Lector(const QString& sql, const QVariantMap& params) : sql_(sql), params_(params) {}
+
+Lector::~Lector() {
+    cerrar();
+}
+
+void Lector::abrir() {
+    cerrar();
+    db_ = cnn();
+    asegurar(db_);
+    q_ = QSqlQuery(db_);
+    q_.setForwardOnly(true);
+    bool ok = false;
+    {
+        Vigilancia v(db_);
+        ok = q_.prepare(sql_);
+        if (ok) {
+            for (auto it = params_.begin(); it != params_.end(); ++it)
+                q_.bindValue(":" + QString(it.key()).remove(0, it.key().startsWith(':') ? 1 : 0),
+                             paraEnlazar(it.value()));
+            ok = q_.exec();
+        }
+    }
+    if (!ok) {
+        const SqlError e = falla(db_, q_.lastError());
+        q_ = QSqlQuery();
+        throw e;
+    }
+    if (conexionPg(db_)) g_inalcanzable = false;
+    activo_ = true;
+}
+
+bool Lector::siguiente() {
+    if (!activo_) return false;
+    bool hay = false;
+    {
+        Vigilancia v(db_);
+        hay = q_.next();
+    }
+    if (hay) return true;
+    const QSqlError e = q_.lastError();
+    cerrar();
+    if (e.type() != QSqlError::NoError) throw falla(db_, e);
+    return false;
+}
+
+void Lector::cerrar() {
+    if (activo_) q_.finish();
+    activo_ = false;
 }
 
 void llenarModelo(QSqlQueryModel* modelo, const QString& sql, const QVariantMap& params) {

@@ -199,6 +199,9 @@ class Transaccion {
     explicit Transaccion(const QSqlDatabase& db = cnn());
     ~Transaccion();
     void confirmar();
+    // Whether this object began the transaction (its confirmar() commits) rather than
+    // joining an outer one, whose caller decides.
+    bool propia() const { return externa_; }
     Transaccion(const Transaccion&) = delete;
     Transaccion& operator=(const Transaccion&) = delete;
 

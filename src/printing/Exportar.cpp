@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,6 +13,7 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "db/DataFolder.h"
 #include "printing/Archivos.h"
@@ -31,28 +33,39 @@ QPageLayout disposicion(const QSizeF& mm) {
 
 bool escribirPdf(const Documento& d, const QString& archivo, int copias,
                  const std::function<bool(int, int)>& avance) {
-    if (d.paginas.isEmpty()) return false;
-    // The writer creates the file by name: it is made 0600 first, and kept so. A folder
-    // that does not exist is an error (the one who chose it is told), not made.
-    if (!QFileInfo(QFileInfo(archivo).absolutePath()).isDir() || !datos::crearArchivoVacio(archivo))
-        return false;
-    QPdfWriter w(archivo);
+    if (d.numPaginas() == 0) return false;
+    // A folder that does not exist is an error (the one who chose it is told), not made.
+    if (!QFileInfo(QFileInfo(archivo).absolutePath()).isDir()) return false;
+    // Written under a name of its own beside the file and renamed once complete: a document
+    // stopped or failed half way leaves no file behind (and a file of the same name keeps
+    // what it had). The file is made with the folder's permissions (0600) before anything
+    // goes into it.
+    const QString parcial =
+        archivo + ".parcial-" + QString::number(QRandomGenerator::global()->generate(), 36);
+    struct Limpieza {
+        QString ruta;
+        bool listo = false;
+        ~Limpieza() {
+            if (!listo) QFile::remove(ruta);
+        }
+    } limpieza{parcial};
+    QFile f(parcial);
+    if (!datos::abrirParaEscribir(f)) return false;
+    QPdfWriter w(&f);
     const int dpi = 300;
     w.setResolution(dpi);
     w.setCreator("KAVO Refaccionaria");
     w.setTitle(d.layout);
-    w.setPageLayout(disposicion(d.paginas.first().tamano));
+    w.setPageLayout(disposicion(d.primeraHoja()));
     QPainter p;
     if (!p.begin(&w)) return false;
     bool primera = true;
-    const int total = int(d.paginas.size()) * std::max(1, copias);
+    const int total = d.numPaginas() * std::max(1, copias);
     int hechas = 0;
     for (int c = 0; c < std::max(1, copias); ++c) {
-        for (const PaginaImpresa& pg : d.paginas) {
-            if (avance && !avance(hechas++, total)) {
-                p.end();
-                return false;
-            }
+        // Each page is painted and let go (a long document is composed as it goes).
+        const bool completo = d.recorrer([&](const PaginaImpresa& pg, int) {
+            if (avance && !avance(hechas++, total)) return false;
             if (!primera) {
                 w.setPageLayout(disposicion(pg.tamano));
                 w.newPage();
@@ -62,9 +75,20 @@ bool escribirPdf(const Documento& d, const QString& archivo, int copias,
             p.scale(dpi / 25.4, dpi / 25.4);
             pintarPagina(p, pg);
             p.restore();
+            return true;
+        });
+        if (!completo) {
+            p.end();
+            return false;
         }
     }
-    return p.end();
+    if (!p.end()) return false;
+    f.close();
+    if (f.error() != QFileDevice::NoError) return false;
+    if (std::rename(QFile::encodeName(parcial).constData(), QFile::encodeName(archivo).constData()) != 0)
+        return false;
+    limpieza.listo = true;
+    return true;
 }
 
 QImage imagenDePagina(const PaginaImpresa& pg, int dpi) {
@@ -533,6 +557,13 @@ bool exportarPdf(const Documento& d, const QString& archivo) {
 }
 
 bool exportar(const Documento& d, const QString& archivo, Formato formato) {
+    // The formats other than PDF lay out the whole document at once: a document composed as
+    // it is sent is composed whole for them.
+    if (d.porPartes() && formato != Formato::Pdf) {
+        Documento entero = componer(*d.trabajo);
+        entero.copias = d.copias;
+        return exportar(entero, archivo, formato);
+    }
     switch (formato) {
         case Formato::Pdf:
             return exportarPdf(d, archivo);

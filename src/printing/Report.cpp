@@ -1,8 +1,12 @@
 #include "printing/Report.h"
 
+#include <QHash>
 #include <QSqlRecord>
 #include <algorithm>
+#include <deque>
+#include <stdexcept>
 
+#include "db/Lector.h"
 #include "db/Sql.h"
 #include "printing/Barras.h"
 #include "printing/Motor.h"
@@ -36,6 +40,13 @@ DataSet DataSet::desdeSql(const QString& sql, const QVariantMap& params) {
     return desdeConsulta(q);
 }
 
+DataSet DataSet::porPartes(const QString& sql, const QVariantMap& params) {
+    DataSet d;
+    d.sql = sql;
+    d.parametros = params;
+    return d;
+}
+
 int DataSet::indice(const QString& columna) const {
     for (int i = 0; i < columnas.size(); ++i)
         if (columnas.at(i).compare(columna, Qt::CaseInsensitive) == 0) return i;
@@ -48,15 +59,113 @@ QVariant DataSet::valor(int fila, const QString& columna) const {
     return filas.at(fila).at(c);
 }
 
+// --- the rows of the main data set while composing ------------------------------------------
+
+namespace {
+
+// The main data set as the compositor reads it: a held set, or a streamed one read forward
+// through its query, keeping the rows from a little behind the one being composed on.
+class Filas {
+  public:
+    static constexpr int kAtras = 1024;  // rows kept behind the current one
+
+    explicit Filas(const DataSet* ds) : ds_(ds) {
+        if (!ds_ || !ds_->porLeer()) return;
+        lector_ = std::make_unique<db::Lector>(ds_->sql, ds_->parametros);
+        lector_->abrir();
+        const QSqlRecord r = lector_->registro();
+        for (int i = 0; i < r.count(); ++i) columnas_ << r.fieldName(i);
+    }
+
+    // Whether row r exists (a streamed set reads up to it).
+    bool hay(int r) {
+        if (r < 0 || !ds_) return false;
+        if (!lector_) return r < ds_->size();
+        while (!fin_ && r >= base_ + int(ventana_.size())) {
+            if (!lector_->siguiente()) {
+                fin_ = true;
+                break;
+            }
+            QVariantList fila;
+            fila.reserve(columnas_.size());
+            for (int i = 0; i < columnas_.size(); ++i) fila << lector_->valor(i);
+            ventana_.push_back(std::move(fila));
+        }
+        return r < base_ + int(ventana_.size());
+    }
+
+    QVariant valor(int r, const QString& columna) {
+        if (!lector_) return ds_ ? ds_->valor(r, columna) : QVariant();
+        if (r < 0 || !hay(r)) return QVariant();
+        if (r < base_) throw std::logic_error("a streamed report read a row it had already let go");
+        const int c = indice(columna);
+        const QVariantList& f = ventana_[size_t(r - base_)];
+        return c >= 0 && c < f.size() ? f.at(c) : QVariant();
+    }
+
+    // Row r is being composed: rows well behind it may go.
+    void en(int r) {
+        if (!lector_ || r - base_ < 2 * kAtras) return;
+        const int soltar = std::min(int(ventana_.size()), r - kAtras - base_);
+        ventana_.erase(ventana_.begin(), ventana_.begin() + soltar);
+        base_ += soltar;
+    }
+
+    int leidas() const { return lector_ ? base_ + int(ventana_.size()) : (ds_ ? ds_->size() : 0); }
+
+  private:
+    int indice(const QString& columna) {
+        auto it = indices_.constFind(columna);
+        if (it != indices_.constEnd()) return it.value();
+        int c = -1;
+        for (int i = 0; i < columnas_.size() && c < 0; ++i)
+            if (columnas_.at(i).compare(columna, Qt::CaseInsensitive) == 0) c = i;
+        indices_.insert(columna, c);
+        return c;
+    }
+
+    const DataSet* ds_;
+    std::unique_ptr<db::Lector> lector_;
+    QStringList columnas_;
+    QHash<QString, int> indices_;
+    std::deque<QVariantList> ventana_;
+    int base_ = 0;  // index of the first row held
+    bool fin_ = false;
+};
+
+}  // namespace
+
 // --- expression context ---------------------------------------------------------------
 
 struct Contexto::Estado {
+    static constexpr int kHastaElFin = -1;     // every row from `desde` on
+    static constexpr int kHastaFinGrupo = -2;  // the group of level `nivel` that starts at `desde`
+
     const Trabajo* trabajo = nullptr;
-    const DataSet* principal = nullptr;
+    Filas* principal = nullptr;
+    const QStringList* niveles = nullptr;  // the group columns, outermost first
     int fila = -1;
     int desde = 0, hasta = 0;  // rows summed by suma(): [desde, hasta)
+    int nivel = -1;
     int pagina = 1;
     int paginas = 0;
+
+    QString clave(int r, int k) const { return principal->valor(r, niveles->at(k)).toString(); }
+    // The end (exclusive) of the rows summed: found only when a band sums.
+    int fin() const {
+        if (hasta >= 0 || !principal) return hasta;
+        int s = desde;
+        if (hasta == kHastaElFin) {
+            while (principal->hay(s)) ++s;
+            return s;
+        }
+        for (s = desde + 1; principal->hay(s); ++s) {
+            bool igual = true;
+            for (int k = 0; k <= nivel && igual; ++k) igual = clave(s, k) == clave(desde, k);
+            if (!igual) break;
+        }
+        return s;
+    }
 };
 
 QVariant Contexto::campo(const QString& columna) const {
@@ -82,7 +191,8 @@ QString Contexto::param(const QString& nombre) const {
 double Contexto::suma(const QString& columna) const {
     if (!estado || !estado->principal) return 0;
     double s = 0;
-    for (int r = estado->desde; r < estado->hasta; ++r) s += estado->principal->valor(r, columna).toDouble();
+    const int fin = estado->fin();
+    for (int r = estado->desde; r < fin; ++r) s += estado->principal->valor(r, columna).toDouble();
     return s;
 }
 
@@ -92,7 +202,8 @@ double Contexto::suma(const std::function<double(const Contexto&)>& porFila) con
     Estado e = *estado;
     Contexto c;
     c.estado = &e;
-    for (int r = estado->desde; r < estado->hasta; ++r) {
+    const int fin = estado->fin();
+    for (int r = estado->desde; r < fin; ++r) {
         e.fila = r;
         s += porFila(c);
     }
@@ -232,14 +343,19 @@ QStringList PaginaImpresa::textos() const {
 }
 QStringList Documento::textos() const {
     QStringList r;
-    for (const PaginaImpresa& p : paginas) r << p.textos();
+    recorrer([&r](const PaginaImpresa& p, int) {
+        r << p.textos();
+        return true;
+    });
     return r;
 }
 QStringList Documento::textos(TipoBanda tipo) const {
     QStringList r;
-    for (const PaginaImpresa& p : paginas)
+    recorrer([&](const PaginaImpresa& p, int) {
         for (const BandaImpresa& b : p.bandas)
             if (b.tipo == tipo) textosDe(b, r);
+        return true;
+    });
     return r;
 }
 QString Documento::texto() const {
@@ -252,7 +368,11 @@ namespace {
 
 class Compositor {
   public:
-    Compositor(const Trabajo& t, int totalPaginas) : t_(t), L_(t.layout), pg_(t.layout.pagina) {
+    // Each finished page goes to `salida` with its index and is let go; false stops.
+    using Salida = std::function<bool(PaginaImpresa&&, int)>;
+
+    Compositor(const Trabajo& t, int totalPaginas, Salida salida, Avance avance = {})
+        : t_(t), L_(t.layout), pg_(t.layout.pagina), salida_(std::move(salida)), avance_(std::move(avance)) {
         total_ = totalPaginas;
         if (!L_.datos.isEmpty()) {
             for (auto it = t.datos.begin(); it != t.datos.end(); ++it)
@@ -268,20 +388,24 @@ class Compositor {
         columnas_ = std::max(1, pg_.columnas);
     }
 
-    Documento componer() {
-        doc_.layout = L_.nombre;
-        doc_.copias = t_.copias;
-        int n = ds_ ? ds_->size() : 0;
+    // False when stopped by the output or the progress.
+    bool componer() {
+        Filas filas(ds_);
+        filas_ = &filas;
+        const bool hayDatos = ds_ != nullptr;
 
         Contexto::Estado e = estadoBase();
-        e.fila = n > 0 ? 0 : -1;
+        e.fila = hayDatos && filas.hay(0) ? 0 : -1;
         nuevaPagina(e, true);
 
-        if (!ds_) {
+        int n = 0;
+        if (!hayDatos) {
             colocarTodas(TipoBanda::Detalle, QString(), e);
         } else {
             std::vector<int> inicio(niveles_.size(), 0);
-            for (int r = 0; r < n; ++r) {
+            for (int r = 0; filas.hay(r); ++r) {
+                if (detenido_) return false;
+                filas.en(r);
                 int desde = int(niveles_.size());  // first level that changes at this row
                 if (r == 0) {
                     desde = 0;
@@ -301,48 +425,44 @@ class Compositor {
                 d.fila = r;
                 ultimaFila_ = r;
                 colocarTodas(TipoBanda::Detalle, QString(), d);
+                n = r + 1;
             }
             if (n > 0)
                 for (int k = int(niveles_.size()) - 1; k >= 0; --k) cerrarGrupo(k, inicio[k], n);
         }
+        filasLeidas_ = n;
 
         Contexto::Estado s = estadoBase();
         s.fila = n > 0 ? n - 1 : -1;
         colocarTodas(TipoBanda::Resumen, QString(), s);
         cerrarPagina();
-        return doc_;
+        filas_ = nullptr;
+        return !detenido_;
     }
+
+    int paginas() const { return numPaginas_; }
 
   private:
     Contexto::Estado estadoBase() const {
         Contexto::Estado e;
         e.trabajo = &t_;
-        e.principal = ds_;
+        e.principal = filas_;
+        e.niveles = &niveles_;
         e.desde = 0;
-        e.hasta = ds_ ? ds_->size() : 0;
-        e.pagina = int(doc_.paginas.size());
-        e.paginas = total_ > 0 ? total_ : std::max<int>(1, int(doc_.paginas.size()));
+        e.hasta = !ds_ ? 0 : ds_->porLeer() ? Contexto::Estado::kHastaElFin : ds_->size();
+        e.pagina = numPaginas_;
+        e.paginas = total_ > 0 ? total_ : std::max(1, numPaginas_);
         return e;
     }
 
-    QString clave(int fila, int nivel) const { return ds_->valor(fila, niveles_.at(nivel)).toString(); }
-
-    // The last row (exclusive) of the group of level `nivel` that starts at `fila`.
-    int finDeGrupo(int nivel, int fila) const {
-        int s = fila + 1;
-        for (; s < ds_->size(); ++s) {
-            bool igual = true;
-            for (int k = 0; k <= nivel && igual; ++k) igual = clave(s, k) == clave(fila, k);
-            if (!igual) break;
-        }
-        return s;
-    }
+    QString clave(int fila, int nivel) const { return filas_->valor(fila, niveles_.at(nivel)).toString(); }
 
     void abrirGrupo(int nivel, int fila) {
         Contexto::Estado e = estadoBase();
         e.fila = fila;
         e.desde = fila;
-        e.hasta = finDeGrupo(nivel, fila);
+        e.hasta = Contexto::Estado::kHastaFinGrupo;  // found only when a band sums
+        e.nivel = nivel;
         colocarTodas(TipoBanda::EncabezadoGrupo, niveles_.at(nivel), e, true);
     }
 
@@ -369,7 +489,6 @@ class Compositor {
             colocar(b, e, conSiguiente ? altoPrimerDetalle() : 0);
         }
     }
-
     double altoPrimerDetalle() const {
         for (const Banda& b : L_.bandas)
             if (b.tipo == TipoBanda::Detalle) return b.alto;
@@ -451,7 +570,7 @@ class Compositor {
 
     void colocar(const Banda& b, const Contexto::Estado& e0, double reservar) {
         Contexto::Estado e = e0;
-        e.pagina = int(doc_.paginas.size());
+        e.pagina = numPaginas_;
         BandaImpresa bi = evaluar(b, e);
         bool enColumnas = b.tipo == TipoBanda::Detalle && columnas_ > 1;
         if (!enColumnas) terminarRenglon();
@@ -460,12 +579,12 @@ class Compositor {
             y_ + bi.rect.height() + reservar > limite() + 0.001) {
             Contexto::Estado p = e;
             nuevaPagina(p, false);
-            e.pagina = int(doc_.paginas.size());
+            e.pagina = numPaginas_;
             bi = evaluar(b, e);
         }
         double x = pg_.margenes.left() + (enColumnas ? columna_ * anchoBanda(b) : 0);
         mover(bi, x, y_);
-        doc_.paginas.last().bandas << bi;
+        actual_.bandas << bi;
         hayContenido_ = true;
         if (enColumnas) {
             altoRenglon_ = std::max(altoRenglon_, bi.rect.height());
@@ -477,10 +596,10 @@ class Compositor {
 
     void nuevaPagina(const Contexto::Estado& e, bool primera) {
         if (!primera) cerrarPagina();
-        PaginaImpresa p;
-        p.tamano = pg_.tamano;
-        p.desdeAreaImprimible = pg_.desdeAreaImprimible;
-        doc_.paginas << p;
+        actual_ = PaginaImpresa();
+        actual_.tamano = pg_.tamano;
+        actual_.desdeAreaImprimible = pg_.desdeAreaImprimible;
+        ++numPaginas_;
         y_ = pg_.margenes.top();
         columna_ = 0;
         altoRenglon_ = 0;
@@ -497,10 +616,10 @@ class Compositor {
         terminarRenglon();
         Contexto::Estado e = estadoBase();
         e.fila = ultimaFila_;
-        e.pagina = int(doc_.paginas.size());
+        e.pagina = numPaginas_;
         double y = pg_.tamano.height() - pg_.margenes.bottom() - altoPie_;
         if (pg_.rollo) y = std::max(y, y_);
-        PaginaImpresa& p = doc_.paginas.last();
+        PaginaImpresa& p = actual_;
         for (const Banda& b : L_.bandas) {
             if (b.tipo != TipoBanda::PiePagina) continue;
             BandaImpresa bi = evaluar(b, e);
@@ -510,18 +629,28 @@ class Compositor {
         }
         // A roll is as long as what is printed on it.
         if (pg_.rollo) p.tamano.setHeight(std::max(pg_.tamano.height(), y + pg_.margenes.bottom()));
+        // The page is handed on and let go.
+        if (salida_ && !salida_(std::move(actual_), numPaginas_ - 1)) detenido_ = true;
+        actual_ = PaginaImpresa();
+        if (avance_ && !avance_(numPaginas_, filas_ ? filas_->leidas() : 0)) detenido_ = true;
     }
 
     const Trabajo& t_;
     const Layout& L_;
     const Pagina& pg_;
+    Salida salida_;
+    Avance avance_;
     const DataSet* ds_ = nullptr;
+    Filas* filas_ = nullptr;
     DataSet vacio_;
     QStringList niveles_;
     double altoPie_ = 0;
     int columnas_ = 1;
     int total_ = 0;
-    Documento doc_;
+    int numPaginas_ = 0;
+    PaginaImpresa actual_;
+    bool detenido_ = false;
+    int filasLeidas_ = 0;
     double y_ = 0;
     int columna_ = 0;
     double altoRenglon_ = 0;
@@ -534,8 +663,65 @@ class Compositor {
 
 Documento componer(const Trabajo& t) {
     // Twice: the first pass counts the pages that footers such as "Página 1 De 3" need.
-    Documento borrador = Compositor(t, 0).componer();
-    return Compositor(t, int(borrador.paginas.size())).componer();
+    Compositor cuenta(t, 0, {});
+    cuenta.componer();
+    Documento d;
+    d.layout = t.layout.nombre;
+    d.copias = t.copias;
+    Compositor(t, cuenta.paginas(), [&d](PaginaImpresa&& p, int) {
+        d.paginas << std::move(p);
+        return true;
+    }).componer();
+    return d;
+}
+
+QRectF tintaDe(const PaginaImpresa& p) {
+    QRectF tinta;
+    for (const BandaImpresa& b : p.bandas)
+        for (const ItemImpreso& it : b.items)
+            if (it.tipo != Elemento::Texto || !it.texto.trimmed().isEmpty())
+                tinta = tinta.united(it.rect.normalized().adjusted(0, 0, 0.001, 0.001));
+    return tinta;
+}
+
+Documento preparar(const Trabajo& t, const Avance& avance, bool* detenido) {
+    Documento d;
+    d.layout = t.layout.nombre;
+    d.copias = t.copias;
+    QRectF tinta;
+    QSizeF primera;
+    // The counting pass composes every page (a page's height depends on what wraps in it)
+    // and keeps only its size and ink.
+    Compositor cuenta(
+        t, 0,
+        [&](PaginaImpresa&& p, int i) {
+            if (i == 0) primera = p.tamano;
+            tinta = tinta.united(tintaDe(p));
+            return true;
+        },
+        avance);
+    const bool completo = cuenta.componer();
+    if (detenido) *detenido = !completo;
+    if (!completo) return d;
+    d.trabajo = std::make_shared<const Trabajo>(t);
+    d.total = cuenta.paginas();
+    d.tinta = tinta;
+    d.tamanoHoja = primera;
+    return d;
+}
+
+QSizeF Documento::primeraHoja() const {
+    if (porPartes()) return tamanoHoja;
+    return paginas.isEmpty() ? QSizeF() : paginas.first().tamano;
+}
+
+bool Documento::recorrer(const std::function<bool(const PaginaImpresa&, int)>& cada) const {
+    if (!porPartes()) {
+        for (int i = 0; i < paginas.size(); ++i)
+            if (!cada(paginas.at(i), i)) return false;
+        return true;
+    }
+    return Compositor(*trabajo, total, [&cada](PaginaImpresa&& p, int i) { return cada(p, i); }).componer();
 }
 
 }  // namespace rpt

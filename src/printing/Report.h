@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 class QWidget;
 namespace db {
@@ -26,9 +27,17 @@ namespace rpt {
 struct DataSet {
     QStringList columnas;
     QList<QVariantList> filas;
+    // A set read while the document is composed (the main set of a long report): the query
+    // runs once per pass and its rows are let go a few pages behind the page being
+    // composed, so `filas` stays empty. Its bands may sum only over rows still held (a group
+    // of up to about a thousand rows); another set's first row is never read from it.
+    QString sql;
+    QVariantMap parametros;
 
     static DataSet desdeConsulta(db::Consulta& q);  // every row of an open query
-    static DataSet desdeSql(const QString& sql, const QVariantMap& params = {});  // throws db::SqlError
+    static DataSet desdeSql(const QString& sql, const QVariantMap& params = {});   // throws db::SqlError
+    static DataSet porPartes(const QString& sql, const QVariantMap& params = {});  // read as it is composed
+    bool porLeer() const { return !sql.isEmpty(); }
     int indice(const QString& columna) const;  // case-insensitive; -1 when absent
     QVariant valor(int fila, const QString& columna) const;
     int size() const { return int(filas.size()); }
@@ -166,6 +175,19 @@ struct Documento {
     QString layout;
     int copias = 1;
     QList<PaginaImpresa> paginas;
+    // A document composed while it is sent (see preparar()): `paginas` stays empty and every
+    // walk composes the pages again from the job, one at a time, each let go once handed on.
+    std::shared_ptr<const Trabajo> trabajo;
+    int total = 0;      // its page count
+    QRectF tinta;       // everything it prints, on any of its pages (millimetres)
+    QSizeF tamanoHoja;  // the size of its first page
+
+    bool porPartes() const { return bool(trabajo); }
+    int numPaginas() const { return porPartes() ? total : int(paginas.size()); }
+    QSizeF primeraHoja() const;
+    // Every page in order, held or composed as it goes: `cada(pagina, indice)` answering false
+    // stops the walk. False when stopped. Throws db::SqlError (a composed one's query failed).
+    bool recorrer(const std::function<bool(const PaginaImpresa&, int)>& cada) const;
     QStringList textos() const;  // every text of every page, in order
     QString texto() const;       // the same joined by "\n"
     // The texts of the bands of one kind, in order (e.g. every page footer).
@@ -173,7 +195,17 @@ struct Documento {
 };
 
 // --- output -------------------------------------------------------------------------
-Documento componer(const Trabajo& t);
+Documento componer(const Trabajo& t);  // every page, held
+
+// What composing has done so far: pages finished and rows of the main data set read. False
+// stops it.
+using Avance = std::function<bool(int paginas, int filas)>;
+// A document that is composed while it is sent, holding a few pages at a time: one pass
+// over the rows counts its pages (for "Página n de N") and measures what it prints, nothing
+// composed is kept. Stopped by `avance`: no pages, and `*detenido` set. Throws db::SqlError.
+Documento preparar(const Trabajo& t, const Avance& avance = {}, bool* detenido = nullptr);
+// Everything printed on a page, in millimetres from its corner (empty texts do not count).
+QRectF tintaDe(const PaginaImpresa& p);
 
 // Prints a job the way every screen prints: first the output dialog "Opciones de Reporte"
 // (printer by default, preview "Vista Preliminar", PDF file), through the dialog seam.

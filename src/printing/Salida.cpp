@@ -72,6 +72,42 @@ class Progreso {
     std::unique_ptr<QProgressDialog> dlg_;
 };
 
+// "Estado del Reporte" while a long report is read and its pages counted, before it is
+// sent: shown from the first page, the pages and rows so far, and "Cancelar".
+class Preparacion {
+  public:
+    explicit Preparacion(QWidget* padre) : padre_(padre) {}
+    bool paso(int paginas, int filas) {
+        if (!dlg_) {
+            dlg_ = std::make_unique<QProgressDialog>(QString(), "Cancelar", 0, 0, padre_);
+            dlg_->setObjectName("EstadoDelReporte");
+            dlg_->setWindowTitle("Estado del Reporte");
+            dlg_->setWindowModality(Qt::WindowModal);
+            dlg_->setMinimumDuration(0);
+        }
+        dlg_->setLabelText(QString::fromUtf8("Preparando el reporte: página %1, %2 renglones leídos...")
+                               .arg(paginas)
+                               .arg(filas));
+        dlg_->setValue(0);
+        return !dlg_->wasCanceled();
+    }
+
+  private:
+    QWidget* padre_;
+    std::unique_ptr<QProgressDialog> dlg_;
+};
+
+// Reports of more pages than this are not shown in "Vista Preliminar" (it holds every page
+// it shows): the user is offered the PDF file instead.
+constexpr int kPaginasEnVista = 300;
+
+// Whether a job's main data set is read as the document is composed.
+bool principalPorPartes(const Trabajo& t) {
+    for (auto it = t.datos.begin(); it != t.datos.end(); ++it)
+        if (it.key().compare(t.layout.datos, Qt::CaseInsensitive) == 0) return it.value().porLeer();
+    return false;
+}
+
 }  // namespace
 
 // --- the output dialog ----------------------------------------------------------------------
@@ -203,15 +239,18 @@ bool ajustarPagina(QPrinter& impresora, const QSizeF& mm) {
     return impresora.pageLayout().pageSize().isEquivalentTo(tam);
 }
 
-QTransform colocacion(const Documento& d, const QRectF& imprimible, bool desdeAreaImprimible) {
+namespace {
+// Everything a document prints, on any of its pages.
+QRectF tintaDelDocumento(const Documento& d) {
+    if (d.porPartes()) return d.tinta;
+    QRectF tinta;
+    for (const PaginaImpresa& pg : d.paginas) tinta = tinta.united(tintaDe(pg));
+    return tinta;
+}
+
+QTransform colocacionDeTinta(const QRectF& tinta, const QRectF& imprimible, bool desdeAreaImprimible) {
     QTransform t;
     if (desdeAreaImprimible) return t.translate(imprimible.left(), imprimible.top());
-    QRectF tinta;  // everything the document prints, on any of its pages
-    for (const PaginaImpresa& pg : d.paginas)
-        for (const BandaImpresa& b : pg.bandas)
-            for (const ItemImpreso& it : b.items)
-                if (it.tipo != Elemento::Texto || !it.texto.trimmed().isEmpty())
-                    tinta = tinta.united(it.rect.normalized().adjusted(0, 0, 0.001, 0.001));
     if (tinta.isEmpty() || imprimible.isEmpty() || imprimible.contains(tinta)) return t;
     const double escala =
         std::min({1.0, imprimible.width() / tinta.width(), imprimible.height() / tinta.height()});
@@ -225,6 +264,11 @@ QTransform colocacion(const Documento& d, const QRectF& imprimible, bool desdeAr
     const double dy = mover(r.top(), r.bottom(), imprimible.top(), imprimible.bottom());
     return t.translate(dx, dy).scale(escala, escala);
 }
+}  // namespace
+
+QTransform colocacion(const Documento& d, const QRectF& imprimible, bool desdeAreaImprimible) {
+    return colocacionDeTinta(tintaDelDocumento(d), imprimible, desdeAreaImprimible);
+}
 
 namespace {
 // The printable area of the paper set on a printer, in millimetres from its corner.
@@ -237,7 +281,7 @@ QRectF areaImprimible(const QPrinter& impresora) {
 
 bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWidget* padre, bool conProgreso,
                        QString* error) {
-    if (d.paginas.isEmpty()) return false;
+    if (d.numPaginas() == 0) return false;
     auto fallo = [&](const QString& texto) {
         if (error)
             *error = texto;
@@ -245,7 +289,7 @@ bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWid
             ui::error(texto, padre);
         return false;
     };
-    if (!ajustarPagina(impresora, d.paginas.first().tamano))
+    if (!ajustarPagina(impresora, d.primeraHoja()))
         return fallo(QString::fromUtf8("La impresora \"%1\" no acepta ningún tamaño de papel para este "
                                        "documento.")
                          .arg(impresora.printerName()));
@@ -253,27 +297,37 @@ bool pintarEnImpresora(QPrinter& impresora, const Documento& d, int copias, QWid
     if (!p.begin(&impresora))
         return fallo(QString::fromUtf8("No se pudo iniciar la impresión en la impresora \"%1\".")
                          .arg(impresora.printerName()));
-    const int total = int(d.paginas.size()) * std::max(1, copias);
+    const int total = d.numPaginas() * std::max(1, copias);
     std::unique_ptr<Progreso> progreso;
     if (conProgreso) progreso = std::make_unique<Progreso>(total, padre);
+    const QRectF tinta = tintaDelDocumento(d);
     int hechas = 0;
-    for (int c = 0; c < std::max(1, copias); ++c) {
-        for (const PaginaImpresa& pg : d.paginas) {
-            if (progreso && !progreso->paso(hechas)) {
+    try {
+        for (int c = 0; c < std::max(1, copias); ++c) {
+            // Each page is painted and let go (a long document is composed as it goes).
+            const bool completo = d.recorrer([&](const PaginaImpresa& pg, int) {
+                if (progreso && !progreso->paso(hechas)) return false;
+                if (hechas > 0) {
+                    ajustarPagina(impresora, pg.tamano);
+                    impresora.newPage();
+                }
+                p.save();
+                p.scale(impresora.logicalDpiX() / 25.4, impresora.logicalDpiY() / 25.4);
+                p.setTransform(colocacionDeTinta(tinta, areaImprimible(impresora), pg.desdeAreaImprimible),
+                               true);
+                motor::pintarPagina(p, pg);
+                p.restore();
+                ++hechas;
+                return true;
+            });
+            if (!completo) {
                 impresora.abort();
                 return false;
             }
-            if (hechas > 0) {
-                ajustarPagina(impresora, pg.tamano);
-                impresora.newPage();
-            }
-            p.save();
-            p.scale(impresora.logicalDpiX() / 25.4, impresora.logicalDpiY() / 25.4);
-            p.setTransform(colocacion(d, areaImprimible(impresora), pg.desdeAreaImprimible), true);
-            motor::pintarPagina(p, pg);
-            p.restore();
-            ++hechas;
         }
+    } catch (const db::SqlError& e) {
+        impresora.abort();
+        return fallo(e.mensaje());
     }
     if (!p.end() || impresora.printerState() == QPrinter::Error ||
         impresora.printerState() == QPrinter::Aborted)
@@ -377,10 +431,22 @@ namespace {
 bool aArchivo(const Documento& d, QWidget* padre);
 
 bool aVistaPreliminar(const Documento& d, int copias, const QString& nombre, QWidget* padre) {
+    // The preview keeps every page it shows: a report of thousands of pages is written to a
+    // PDF file instead, which any viewer pages through, when the user wants it.
+    if (d.numPaginas() > kPaginasEnVista) {
+        if (!ui::pregunta(
+                QString::fromUtf8("El reporte tiene %1 páginas, demasiadas para la Vista Preliminar "
+                                  "(hasta %2). ¿Desea guardarlo como Archivo PDF?")
+                    .arg(d.numPaginas())
+                    .arg(kPaginasEnVista),
+                padre))
+            return false;
+        return aArchivo(d, padre);
+    }
     QPrinter impresora(QPrinter::HighResolution);
     if (!nombre.isEmpty()) impresora.setPrinterName(nombre);
     impresora.setDocName(d.layout);
-    ajustarPagina(impresora, d.paginas.first().tamano);
+    ajustarPagina(impresora, d.primeraHoja());
     impresora.setCopyCount(copias);
     QPrintPreviewDialog vista(&impresora, padre);
     vista.setObjectName("VistaPreliminar");
@@ -431,14 +497,12 @@ bool aArchivo(const Documento& d, QWidget* padre) {
     if (!formatoPorExtension(archivo, &f)) archivo += ".pdf";
     bool ok = false;
     if (f == Formato::Pdf) {
-        Progreso progreso(int(d.paginas.size()), padre);
+        Progreso progreso(d.numPaginas(), padre);
         bool detenido = false;
+        // Stopped half way, no file is left (nor is one of the same name touched).
         ok = motor::escribirPdf(d, archivo, 1,
                                 [&](int hechas, int) { return !(detenido = !progreso.paso(hechas)); });
-        if (detenido) {
-            QFile::remove(archivo);
-            return false;
-        }
+        if (detenido) return false;
     } else {
         ok = exportar(d, archivo, f);
     }
@@ -479,7 +543,52 @@ bool salidaPdfDesatendida(const Documento& d, const QString& carpeta, QWidget* p
 
 // --- the one printing path of every screen ------------------------------------------------------
 
+namespace {
+
+// A long report: its destination is asked first, then it is read and counted with
+// "Estado del Reporte" in view from the first page, and composed again page by page as it
+// goes to the printer or the file, never held whole.
+bool imprimirPorPartes(const Trabajo& t, const QString& carpeta, QWidget* padre) {
+    int copias = std::max(1, t.copias);
+    DlgOpcionesReporte::Destino destino = DlgOpcionesReporte::Destino::Archivo;
+    QString impresora;
+    if (carpeta.isEmpty()) {
+        DlgOpcionesReporte opciones(padre);
+        opciones.spnCopias->setValue(copias);
+        opciones.mostrarImpresoras(impresoras::para(t.layout.pagina.rollo));
+        if (ui::ejecutar(&opciones) != QDialog::Accepted) return false;
+        copias = opciones.spnCopias->value();
+        destino = opciones.destino();
+        impresora = opciones.impresora();
+    }
+    Documento d;
+    try {
+        Preparacion preparacion(padre);
+        bool detenido = false;
+        d = preparar(
+            t, [&](int paginas, int filas) { return preparacion.paso(paginas, filas); }, &detenido);
+        if (detenido) return false;
+        d.copias = copias;
+        if (!carpeta.isEmpty()) return salidaPdfDesatendida(d, carpeta, padre);
+        switch (destino) {
+            case DlgOpcionesReporte::Destino::Impresora:
+                return aImpresora(d, copias, impresora, t.guardado, padre);
+            case DlgOpcionesReporte::Destino::Vista:
+                return aVistaPreliminar(d, copias, impresora, padre);
+            case DlgOpcionesReporte::Destino::Archivo:
+                return aArchivo(d, padre);
+        }
+    } catch (const db::SqlError& e) {
+        ui::error(e.mensaje(), padre);
+    }
+    return false;
+}
+
+}  // namespace
+
 bool imprimir(const Trabajo& t, QWidget* padre) {
+    const QString carpeta = carpetaDesatendida();
+    if (!g_captura && principalPorPartes(t)) return imprimirPorPartes(t, carpeta, padre);
     Documento d;
     try {
         d = componer(t);
@@ -487,7 +596,6 @@ bool imprimir(const Trabajo& t, QWidget* padre) {
         ui::error(e.mensaje(), padre);
         return false;
     }
-    const QString carpeta = carpetaDesatendida();
     if (g_captura) {
         g_impresos << d;
         if (!carpeta.isEmpty()) salidaPdfDesatendida(d, carpeta, padre);

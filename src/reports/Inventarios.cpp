@@ -67,7 +67,7 @@ rpt::Trabajo maximosMinimos() {
     // QMaximosMinimos
     rpt::Layout& l = disponer(
         t, "MaximosMinimos", "DSMaximosMinimos",
-        rpt::DataSet::desdeSql(
+        rpt::DataSet::porPartes(
             QString("select F.Familia as familia, P.Minimo as minimo, P.Maximo as maximo, P.Existencia as "
                     "existencia, P.Id as id, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, P.Ano "
                     "as ano, "
@@ -93,7 +93,7 @@ rpt::Trabajo existencias() {
     // Qexistencias
     rpt::Layout& l = disponer(
         t, "Existencias", "DSExistencias",
-        rpt::DataSet::desdeSql(
+        rpt::DataSet::porPartes(
             QString("select F.Familia as familia, P.Minimo as minimo, P.Maximo as maximo, P.Existencia as "
                     "existencia, P.Id as id, P.Parte as parte, M.Marca as marca, O.Modelo as modelo, P.Ano "
                     "as ano ") +
@@ -131,7 +131,7 @@ rpt::Trabajo sugerencia(bool porProveedor) {
                   "coalesce(P.Existencia, 0) <= P.Minimo order by " +
                   (porProveedor ? "V.Nombre, " : "") + "F.Familia, M.Marca, O.Modelo, P.Parte, P.Ano, P.Id";
     const QString ds = porProveedor ? "DSSugerenciaPedidoxProveedor" : "DSSugerenciaPedido";
-    t.datos[ds] = rpt::DataSet::desdeSql(sql);
+    t.datos[ds] = rpt::DataSet::porPartes(sql);
     rpt::Layout& l = t.layout;
     l.nombre = porProveedor ? "SugerenciaPedidoxproveedor" : "SugerenciaPedido";
     l.datos = ds;
@@ -235,9 +235,9 @@ rpt::Trabajo balanceGeneral(const QDate& dia) {
 
 rpt::Trabajo catalogoDePartes() {
     rpt::Trabajo t;
-    // QCatalogo: one line per vehicle a part fits.
-    t.datos["DSCatalogo"] =
-        rpt::DataSet::desdeSql("select * from view_partes2 order by marca, modelo, anodesplegado, parte, id");
+    // QCatalogo: one line per vehicle a part fits, read as the pages are composed.
+    t.datos["DSCatalogo"] = rpt::DataSet::porPartes(
+        "select * from view_partes2 order by marca, modelo, anodesplegado, parte, id");
     rpt::Layout& l = t.layout;
     l.nombre = "CatalogoDePartes";
     l.datos = "DSCatalogo";

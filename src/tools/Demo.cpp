@@ -7,10 +7,12 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QVector>
 #include <algorithm>
@@ -19,16 +21,20 @@
 #include <functional>
 #include <utility>
 
+#include "cfdi/CsdDesechable.h"
 #include "common/Configuracion.h"
 #include "common/Credito.h"
+#include "common/DatosFiscales.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
+#include "common/Sesion.h"
 #include "credit/Cobranza.h"
 #include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Password.h"
 #include "db/Schema.h"
+#include "db/Secreto.h"
 #include "db/Sql.h"
 #include "invoicing/Factura.h"
 #include "pos/CotizacionesGuardadas.h"
@@ -52,6 +58,11 @@ constexpr uint64_t kSemilla = 20260110;
 // The station name the demonstration's purchases are captured under.
 constexpr char kEstacion[] = "DEMOSTRACION";
 constexpr double kTipoDeCambio = 17.25;
+// The demonstration store's fiscal identity: a company RFC of the right form that is no
+// real taxpayer's, its postal code, and its throwaway certificate's number.
+constexpr char kRfcDemostracion[] = "TDE200110AB5";
+constexpr char kCodigoPostalDemostracion[] = "44100";
+constexpr char kNumeroCertificadoDemostracion[] = "30001000000599999901";
 
 // The store's own folder when neither --datos nor the environment chooses another.
 QString carpetaDeLaTienda() {
@@ -163,6 +174,7 @@ class Constructor {
         productos();
         historia();
         facturas();
+        facturacion40();
     }
 
   private:
@@ -190,7 +202,7 @@ class Constructor {
         const QList<QPair<int, const char*>> tienda = {
             {config::NombreTienda, "Refaccionaria de Demostración"},
             {config::RazonSocial, "Tienda de Demostración"},
-            {config::RfcTienda, "XAXX010101000"},
+            {config::RfcTienda, kRfcDemostracion},
             {config::Domicilio, "Calle Ejemplo 100, Col. Centro, Guadalajara, Jal."},
             {config::Telefonos, "(33) 0000-0000"},
             {config::LugarExpedicion, "Guadalajara, Jalisco"},
@@ -224,10 +236,34 @@ class Constructor {
         universal_ = marca(kUniversal).first();
     }
 
+    // Each family's SAT keys, from the short list of auto-parts keys the screens offer: its
+    // products' invoice lines inherit them.
+    static fiscal::ClavesSat clavesSat(const QString& familia) {
+        static const QList<QPair<QStringList, const char*>> porClave = {
+            {{"BALATAS", "DISCOS Y TAMBORES"}, "25171700"},
+            {{"FILTROS DE ACEITE", "FILTROS DE AIRE", "FILTROS DE GASOLINA"}, "40161500"},
+            {{"BUJIAS", "BOBINAS", "SENSORES"}, "25173900"},
+            {{"AMORTIGUADORES", QString::fromUtf8("RÓTULAS"), "HORQUILLAS"}, "25172000"},
+            {{"BOMBAS DE AGUA", "TERMOSTATOS", "MANGUERAS", "ANTICONGELANTES"}, "25174000"},
+            {{"BANDAS", "RETENES", "EMPAQUES", "BOMBAS DE GASOLINA"}, "26101700"},
+            {{"CLUTCH"}, "25173800"},
+            {{"ACEITES"}, "15121501"},
+            {{"FOCOS"}, "25172900"},
+        };
+        fiscal::ClavesSat c{QString(), QString(), "02"};
+        for (const auto& [familias, clave] : porClave)
+            if (familias.contains(familia)) c.claveProdServ = QString::fromLatin1(clave);
+        if (familia == "ACEITES" || familia == "ANTICONGELANTES") c.claveUnidad = "LTR";
+        return c;
+    }
+
     void familias() {
-        for (int i = 0; i < kNumFamilias; ++i)
-            familias_ << int(insertar("tblcat_familias", {{"Familia", QString::fromUtf8(kFamilias[i].nombre)},
-                                                          {"Porcentaje", kFamilias[i].porcentaje}}));
+        for (int i = 0; i < kNumFamilias; ++i) {
+            const QString nombre = QString::fromUtf8(kFamilias[i].nombre);
+            familias_ << int(
+                insertar("tblcat_familias", {{"Familia", nombre}, {"Porcentaje", kFamilias[i].porcentaje}}));
+            fiscal::guardarClavesDeFamilia(familias_.last(), clavesSat(nombre));
+        }
     }
 
     void proveedores() {
@@ -253,6 +289,18 @@ class Constructor {
         }
     }
 
+    // The customers' fiscal data for 4.0: a company in the general regime, a person with a
+    // business (the trade name is not the person's) deducting the parts as merchandise, a
+    // private person on wages whose invoice has no fiscal effect.
+    static QString regimenDe(const Cliente& c) {
+        if (cfdi::tipoDePersona(QString::fromLatin1(c.rfc)) == cfdi::Persona::Moral) return "601";
+        return qstrcmp(c.nombre, c.nombreFiscal) == 0 ? "605" : "612";
+    }
+    static QString usoDe(const Cliente& c) {
+        const QString r = regimenDe(c);
+        return r == "601" ? "G03" : r == "612" ? "G01" : "S01";
+    }
+
     void clientes() {
         static const int kPorcentajes[] = {0, 5, 8, 10, 12, 15};
         for (int i = 0; i < kNumClientes; ++i) {
@@ -273,6 +321,8 @@ class Constructor {
                                                  {"Numero", c.numero},
                                                  {"ColoniaFac", QString::fromUtf8(c.colonia)},
                                                  {"CPFAC", c.cp},
+                                                 {"RegimenFiscal", regimenDe(c)},
+                                                 {"UsoCFDI", usoDe(c)},
                                                  {"Ciudad", QString::fromUtf8(c.ciudad)},
                                                  {"EstadoFAC", QString::fromUtf8(c.estado)},
                                                  {"Calle", QString::fromUtf8(c.calle)},
@@ -681,13 +731,10 @@ class Constructor {
         facturar(1, {credito, contado}, ramirez, false, momento(-2, 12, 30));
         facturar(2, {incluida}, sanJose, true, momento(-1, 17, 45));
 
-        // The demonstration store's invoices are of the 3.2 service, and so is the stand-in
-        // started beside it: it invoices that way (a new store's default is 4.0).
-        config::escribir(esquema::kCfgVersionFacturas, "3.2");
-        // With the provider's stand-in running beside the store (its state file named by
-        // REFA_PROVEEDOR_PRUEBA), invoicing works end to end.
+        // With the 3.2 service's stand-in running beside the store (its state file named by
+        // REFA_PROVEEDOR_PRUEBA), a store switched to 3.2 in "Datos de la Tienda" invoices too.
         QFile f(qEnvironmentVariable("REFA_PROVEEDOR_PRUEBA"));
-        if (f.open(QIODevice::ReadOnly)) {
+        if (!f.fileName().isEmpty() && f.open(QIODevice::ReadOnly)) {
             const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
             config::escribir(config::UrlServicio, o["http"].toString());
             config::escribir(config::EspacioNombres, o["espacio"].toString());
@@ -695,6 +742,57 @@ class Constructor {
             config::escribir(config::CuentaProveedor, "demostracion");
             config::escribir(config::PassProveedor, "demostracion");
         }
+    }
+
+    // The store invoices in CFDI 4.0 as a new store does: its fiscal identity, a throwaway
+    // seal certificate loaded as an administrator loads one, and, with the 4.0 provider's
+    // stand-in running beside it (its state file named by REFA_PROVEEDOR40), that stand-in
+    // as its provider. The 3.2 invoices above stay as history.
+    void facturacion40() {
+        fiscal::Tienda40 t = fiscal::tienda40();
+        t.regimen = "601";
+        t.codigoPostal = kCodigoPostalDemostracion;
+        t.serie = "A";
+        t.siguienteFolio = 1;
+        t.version = "4.0";
+        fiscal::guardarTienda40(t);
+        certificado();
+        QFile f(qEnvironmentVariable("REFA_PROVEEDOR40"));
+        if (!f.fileName().isEmpty() && f.open(QIODevice::ReadOnly)) {
+            const QString url = QJsonDocument::fromJson(f.readAll()).object()["url"].toString();
+            if (!url.isEmpty()) fiscal::guardarDestinoTimbrado40(url, "demostracion", "demostracion");
+        }
+    }
+
+    // A certificate made here for the store's RFC (valid from yesterday for two years, never
+    // a real one), its key under a password of its own, loaded through "Datos de la Tienda"'s
+    // rule by the administrator: the files go to the data folder's CSD and the password is
+    // kept encrypted, as in any store.
+    void certificado() {
+        cfdi::SolicitudCsd s;
+        s.identificador = QString::fromLatin1(kRfcDemostracion);
+        s.titular = QString::fromUtf8("TIENDA DE DEMOSTRACION");
+        s.numero = kNumeroCertificadoDemostracion;
+        s.desde = ahora_.toUTC().addDays(-1);
+        s.hasta = s.desde.addYears(2);
+        s.contrasena = QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        const cfdi::CsdDesechable csd = cfdi::crearCsdDesechable(s);
+        QTemporaryDir dir;
+        QString error;
+        const QString cer = dir.filePath("demostracion.cer"), key = dir.filePath("demostracion.key");
+        if (!dir.isValid() || !datos::escribirArchivo(cer, csd.cer, &error) ||
+            !datos::escribirArchivo(key, csd.key, &error))
+            throw falla::Salida("No se pudo escribir el certificado de demostración: " + error);
+        const int usuario = sesion::IdUsuario();
+        sesion::setIdUsuario(
+            db::valorUnico("select Id from tblcat_usuarios where Usuario = 'admin'").toInt());
+        try {
+            fiscal::cargarCertificado(cer, key, QString::fromLatin1(s.contrasena));
+        } catch (...) {
+            sesion::setIdUsuario(usuario);
+            throw;
+        }
+        sesion::setIdUsuario(usuario);
     }
 
     void facturar(int folio, const QList<int>& notas, int cliente, bool incluyeIva, const QDateTime& t) {
@@ -730,9 +828,9 @@ class Constructor {
         if (!factura::registrar(r)) return;
         db::ejecutar("update Tbl_app_CFDIs set FechaExp = :f where UUID = :u",
                      {{"f", dialecto::fecha(t)}, {"u", uuid}});
-        factura::guardarCodigoQr(
-            factura::textoVerificacion(r.timbre.rfcEmisor, r.timbre.rfcReceptor, r.composicion.total().toDouble(), uuid),
-            factura::archivoCodigo(uuid));
+        factura::guardarCodigoQr(factura::textoVerificacion(r.timbre.rfcEmisor, r.timbre.rfcReceptor,
+                                                            r.composicion.total().toDouble(), uuid),
+                                 factura::archivoCodigo(uuid));
     }
 };
 
@@ -806,7 +904,7 @@ bool crearTienda(const QString& carpeta, QString* error) {
         db::Transaccion t;
         Constructor(reloj::ahora()).crear();
         t.confirmar();
-    } catch (const db::SqlError& x) {
+    } catch (const falla::Falla& x) {
         e = x.mensaje();
     } catch (const std::exception& x) {
         e = QString::fromLocal8Bit(x.what());

@@ -548,6 +548,21 @@ void TestClientes::datosFiscales40_data() {
                                    << ""
                                    << ""
                                    << "5 dígitos";
+    // The whole catalogue of uses is offered, each for the regimes that take it.
+    QTest::newRow("deduccion personal de asalariado") << "GODE561231GR8"
+                                                      << "44101"
+                                                      << "605"
+                                                      << "D07"
+                                                      << ""
+                                                      << ""
+                                                      << "";
+    QTest::newRow("nomina a empresa") << "TAL800101AB1"
+                                      << ""
+                                      << "601"
+                                      << "CN01"
+                                      << ""
+                                      << ""
+                                      << "con ese régimen el uso es uno de: G01, G02, G03, I01";
     QTest::newRow("uso para el regimen") << "GODE561231GR8"
                                          << ""
                                          << "605"
@@ -602,10 +617,11 @@ void TestClientes::datosFiscales40() {
     QCOMPARE(columna(id, "ResidenciaFiscal").toString(), pais.toUpper());
     QCOMPARE(columna(id, "NumRegIdTrib").toString(), idFiscal);
     // Shown again from the store, a key the lists do not offer included.
-    db::ejecutar("update tblcat_clientes set UsoCFDI = 'D01' where Id = :id", {{"id", id}});
+    // (P01 "Por definir" left the SAT's catalogue with version 4.0.)
+    db::ejecutar("update tblcat_clientes set UsoCFDI = 'P01' where Id = :id", {{"id", id}});
     TFrmClientes otra;
     QCOMPARE(control<QComboBox>(&otra, "cmbregimen")->currentData().toString(), regimen);
-    QCOMPARE(control<QComboBox>(&otra, "cmbusocfdi")->currentData().toString(), QString("D01"));
+    QCOMPARE(control<QComboBox>(&otra, "cmbusocfdi")->currentData().toString(), QString("P01"));
 }
 
 void TestClientes::navegacionSoloAlConsultar() {

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QtTest>
 
 #include "TestSupport.h"
@@ -18,6 +19,7 @@ class TestListaPartes : public QObject {
     void mismasFilasQueLaVista();
     void codigosAlDiaTrasCambiosDelCatalogo();
     void refrescoDondeSeMiraYDelProductoMovido();
+    void listaLargaSoltandoPaginasLejanas();
 
   private:
     TiendaDePrueba* t = nullptr;
@@ -236,6 +238,72 @@ void TestListaPartes::refrescoDondeSeMiraYDelProductoMovido() {
         }
         return r;
     }());
+}
+
+// A list of many pages scrolled to its end on a grid keeps the columns of a few pages
+// only; the current row and the selection stay where they were, a page let go comes back
+// with the same rows (and what they show now), and the rows in order are the view's.
+void TestListaPartes::listaLargaSoltandoPaginasLejanas() {
+    const int kProductos = 12 * partes::Lista::kPagina + 37;
+    {
+        const int primero = db::valorUnico("select coalesce(max(Id), 0) from tblcat_productos").toInt() + 1;
+        db::Transaccion tr;
+        QSqlQuery q(db::cnn());
+        q.prepare(
+            "insert into tblcat_productos (Id, Parte, Marca, Modelo, Precio1, Existencia) "
+            "values (?, ?, ?, ?, 50, 4)");
+        for (int i = 0; i < kProductos; ++i) {
+            // Runs of equal names across page boundaries, the order decided by the product.
+            q.addBindValue(primero + i);
+            q.addBindValue(QString("ZAPATA %1").arg(i / 30, 3, 10, QChar('0')));
+            q.addBindValue(marca1);
+            q.addBindValue(modelo1);
+            QVERIFY(q.exec());
+        }
+        tr.confirmar();
+    }
+    partes::Filtro f;
+    f.parte = "ZAPATA";
+    partes::Lista l;
+    l.abrir(f);
+    QTableView grid;
+    grid.setModel(&l);
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setCurrentIndex(l.index(5, 0));
+    const qlonglong actual = l.fila(5)->id;
+    for (int i = 0; i < 100 && l.canFetchMore({}); ++i) {
+        grid.scrollToBottom();
+        QApplication::processEvents();
+    }
+    QVERIFY(!l.canFetchMore({}));
+    QCOMPARE(l.rowCount(), kProductos);
+    QVERIFY(l.paginasEnMemoria() <= partes::Lista::kPaginasEnMemoria);
+    QCOMPARE(grid.currentIndex().row(), 5);
+    QCOMPARE(grid.selectionModel()->selectedRows(), QModelIndexList{l.index(5, 0)});
+    for (int i = kProductos - 1; i >= kProductos - partes::Lista::kPaginasEnMemoria * partes::Lista::kPagina;
+         --i)
+        QVERIFY(l.fila(i));
+    // The first page is let go by now: shown again, it is read again.
+    db::ejecutar("update tblcat_productos set Existencia = 9 where Id = :id", {{"id", actual}});
+    QCOMPARE(l.fila(5)->id, actual);
+    QCOMPARE(l.fila(5)->existencia.toDouble(), 9.0);
+    QCOMPARE(l.data(grid.currentIndex(), Qt::DisplayRole).toString(), l.fila(5)->parte);
+
+    // Every row, in order, as one read of the whole list gives them.
+    QStringList todas;
+    for (const partes::Fila& x : partes::leer(f, nullptr, 2 * kProductos))
+        todas << QString("%1|%2|%3|%4").arg(x.id).arg(x.marcaid).arg(x.modeloid).arg(x.ano);
+    QCOMPARE(todas.size(), kProductos);
+    QStringList filas;
+    for (int i = 0; i < l.rowCount(); ++i) {
+        const partes::Fila* x = l.fila(i);
+        QVERIFY(x);
+        filas << QString("%1|%2|%3|%4").arg(x->id).arg(x->marcaid).arg(x->modeloid).arg(x->ano);
+    }
+    QCOMPARE(filas, todas);
+    QVERIFY(l.paginasEnMemoria() <= partes::Lista::kPaginasEnMemoria);
 }
 
 REFA_TEST_MAIN(TestListaPartes)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include "CsdDePrueba.h"
@@ -52,11 +53,14 @@ class TestDatosFiscales : public QObject {
     void tiendaSeGuardaYSeValida_data();
     void tiendaSeGuardaYSeValida();
     void foliosSinRepetir();
+    void folioAlcanzaLosYaUsados_data();
+    void folioAlcanzaLosYaUsados();
     void clavesDelProducto_data();
     void clavesDelProducto();
     void clavesConFormaDelSat_data();
     void clavesConFormaDelSat();
     void cargarCertificadoDeLaTienda();
+    void recargarCertificado();
     void certificadoRechazado_data();
     void certificadoRechazado();
     void csdDeLaTiendaSinSusPiezas();
@@ -236,6 +240,43 @@ void TestDatosFiscales::datosDelCliente_data() {
                                            << ""
                                            << ""
                                            << "catálogo";
+    // The whole catalogue of uses, each valid for the regimes and persons the SAT says.
+    QTest::newRow("deduccion personal a sueldos") << "GODE561231GR8"
+                                                  << ""
+                                                  << "605"
+                                                  << "D01"
+                                                  << ""
+                                                  << ""
+                                                  << "";
+    QTest::newRow("deduccion personal a empresa del resico")
+        << "ABC010101AB1"
+        << ""
+        << "626"
+        << "D04"
+        << ""
+        << ""
+        << "D04 (Donativos) no corresponde al régimen fiscal 626";
+    QTest::newRow("nomina a persona con negocio") << "GODE561231GR8"
+                                                  << ""
+                                                  << "612"
+                                                  << "CN01"
+                                                  << ""
+                                                  << ""
+                                                  << "uno de: G01, G02, G03, I01";
+    QTest::newRow("inversion a empresa extranjera") << "ABC010101AB1"
+                                                    << ""
+                                                    << "610"
+                                                    << "I01"
+                                                    << ""
+                                                    << ""
+                                                    << "uno de: S01.";
+    QTest::newRow("devolucion al publico") << "XAXX010101000"
+                                           << ""
+                                           << "616"
+                                           << "G02"
+                                           << ""
+                                           << ""
+                                           << "RFC genérico";
     QTest::newRow("pais a un nacional") << "GODE561231GR8"
                                         << ""
                                         << "612"
@@ -425,6 +466,54 @@ void TestDatosFiscales::foliosSinRepetir() {
     QCOMPARE(fiscal::tomarFolio40().folio, 2LL);
 }
 
+// A next-folio setting behind the invoices already recorded in its series never gives one of
+// their folios again; other series do not count, and 3.2 invoices (no series) count as "".
+void TestDatosFiscales::folioAlcanzaLosYaUsados_data() {
+    QTest::addColumn<QString>("serie");
+    QTest::addColumn<QString>("siguiente");
+    QTest::addColumn<QStringList>("usados");  // "serie/folio"; "-/folio": no series recorded
+    QTest::addColumn<qint64>("folio");
+    QTest::newRow("ajuste atrasado, el mayor por numero")
+        << "F"
+        << "5" << QStringList{"F/7", "F/12", "F/9"} << qint64(13);
+    QTest::newRow("ajuste adelantado") << "F"
+                                       << "50" << QStringList{"F/12"} << qint64(50);
+    QTest::newRow("otra serie no cuenta") << "F"
+                                          << "5" << QStringList{"A/100", "F/3"} << qint64(5);
+    QTest::newRow("igual al ultimo usado") << "F"
+                                           << "12" << QStringList{"F/12"} << qint64(13);
+    QTest::newRow("sin serie y facturas 3.2") << ""
+                                              << "1" << QStringList{"-/1", "-/2", "/3"} << qint64(4);
+    QTest::newRow("folio que no es numero") << "F"
+                                            << "2" << QStringList{"F/ABC12345", "F/8"} << qint64(9);
+    QTest::newRow("ajuste perdido") << "F"
+                                    << "" << QStringList{"F/30"} << qint64(31);
+}
+
+void TestDatosFiscales::folioAlcanzaLosYaUsados() {
+    QFETCH(QString, serie);
+    QFETCH(QString, siguiente);
+    QFETCH(QStringList, usados);
+    QFETCH(qint64, folio);
+    TiendaDePrueba t;
+    config::escribir(esquema::kCfgSerie40, serie);
+    if (siguiente.isEmpty())
+        db::ejecutar("delete from tbl_app_configuracion where Id = :id",
+                     {{"id", esquema::kCfgSiguienteFolio40}});
+    else
+        config::escribir(esquema::kCfgSiguienteFolio40, siguiente);
+    for (const QString& u : std::as_const(usados)) {
+        const QString s = u.section('/', 0, 0);
+        db::ejecutar("insert into tbl_app_cfdis (Serie, Folio, UUID) values (:s, :f, :u)",
+                     {{"s", s == "-" ? QVariant(QMetaType::fromType<QString>()) : QVariant(s)},
+                      {"f", u.section('/', 1)},
+                      {"u", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+    }
+    QCOMPARE(fiscal::tomarFolio40().folio, folio);
+    QCOMPARE(fiscal::tomarFolio40().folio, folio + 1);
+    QCOMPARE(fiscal::tienda40().siguienteFolio, folio + 2);
+}
+
 // Each key on its own: the product's, else its family's, else the store's default.
 void TestDatosFiscales::clavesDelProducto_data() {
     QTest::addColumn<QStringList>("familia");  // ClaveProdServ, ClaveUnidad, ObjetoImp
@@ -536,6 +625,61 @@ void TestDatosFiscales::cargarCertificadoDeLaTienda() {
     QVERIFY2(!nuevo.cer.isEmpty(), qPrintable(e));
     fiscal::cargarCertificado(nuevo.archivoCer, certificados_.filePath("nuevo.key"), "otra clave");
     QCOMPARE(fiscal::cargarCsdDeLaTienda().noCertificado(), QString("30001000000500000105"));
+}
+
+// Loading another certificate replaces the copies in the data folder once the new pair is
+// committed; when it is not, the old pair stays whole and keeps sealing.
+void TestDatosFiscales::recargarCertificado() {
+    TiendaDePrueba t;
+    const QDir csd(QDir(t.carpeta()).filePath("CSD"));
+    const auto archivos = [&] { return csd.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); };
+    const auto par = [](const fiscal::CertificadoTienda& c) {
+        QStringList r{c.archivoCer, c.archivoKey};
+        r.sort();
+        return r;
+    };
+    const fiscal::CertificadoTienda primero =
+        fiscal::cargarCertificado(bueno_.archivoCer, certificados_.filePath("bueno.key"), kContrasena);
+    QCOMPARE(archivos(), par(primero));
+
+    const QDateTime antes(QDate(2025, 6, 1), QTime(0, 0), Qt::UTC);
+    QString e;
+    const prueba::CsdDePrueba otro =
+        prueba::crearCsd(certificados_, "recarga", kRfcTienda, 0, "30001000000500000106", "clave nueva", &e,
+                         {}, antes, antes.addYears(3));
+    QVERIFY2(!otro.cer.isEmpty(), qPrintable(e));
+    const QString otroKey = certificados_.filePath("recarga.key");
+    const fiscal::CertificadoTienda segundo =
+        fiscal::cargarCertificado(otro.archivoCer, otroKey, "clave nueva");
+    QCOMPARE(archivos(), par(segundo));
+    QCOMPARE(fiscal::cargarCsdDeLaTienda().noCertificado(), QString("30001000000500000106"));
+
+    // The same certificate again: new copies, the ones it replaces gone.
+    const fiscal::CertificadoTienda tercero =
+        fiscal::cargarCertificado(otro.archivoCer, otroKey, "clave nueva");
+    QCOMPARE(tercero.numero, segundo.numero);
+    QCOMPARE(archivos(), par(tercero));
+    QVERIFY(par(tercero) != par(segundo));
+    QCOMPARE(fiscal::cargarCsdDeLaTienda().noCertificado(), QString("30001000000500000106"));
+
+    // The new key cannot be written: nothing of the new pair is left, the old one seals.
+    QVERIFY(csd.mkdir("30001000000500000101.key"));
+    const QString r = rechazo([&] {
+        fiscal::cargarCertificado(bueno_.archivoCer, certificados_.filePath("bueno.key"), kContrasena);
+    });
+    QVERIFY2(r.contains("No se pudo guardar el certificado"), qPrintable(r));
+    QVERIFY(csd.rmdir("30001000000500000101.key"));
+    QCOMPARE(archivos(), par(tercero));
+    QCOMPARE(fiscal::cargarCsdDeLaTienda().noCertificado(), QString("30001000000500000106"));
+
+    // Inside a transaction that is then rolled back: the settings name the old pair again,
+    // and its files are still there.
+    {
+        db::Transaccion tr;
+        fiscal::cargarCertificado(bueno_.archivoCer, certificados_.filePath("bueno.key"), kContrasena);
+    }
+    QCOMPARE(fiscal::certificadoTienda().archivoKey, tercero.archivoKey);
+    QCOMPARE(fiscal::cargarCsdDeLaTienda().noCertificado(), QString("30001000000500000106"));
 }
 
 // A refused certificate changes nothing: the store keeps the one it had (none here).

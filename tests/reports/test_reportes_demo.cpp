@@ -71,7 +71,10 @@ void TestReportesDemo::cadaReporteConContenido() {
     const rpt::Trabajo t = hacer();
     QCOMPARE(t.layout.nombre, QString(QTest::currentDataTag()));
     // Something to print: rows of its own (beyond the placeholders of empty sections).
-    const rpt::DataSet& ds = t.datos.value(t.layout.datos);
+    // A set read as the report is composed is read whole here to count its rows.
+    const rpt::DataSet principal = t.datos.value(t.layout.datos);
+    const rpt::DataSet ds =
+        principal.porLeer() ? rpt::DataSet::desdeSql(principal.sql, principal.parametros) : principal;
     int renglones = 0;
     for (int r = 0; r < ds.size(); ++r) renglones += ds.valor(r, "vacio").toInt() == 0 ? 1 : 0;
     QVERIFY(renglones > 0);

@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include "AplicacionDePrueba.h"
+#include "Sat.h"
+#include "cfdi/Xml.h"
+#include "common/DatosFiscales.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Sesion.h"
@@ -16,7 +19,10 @@
 #include "db/Dialect.h"
 #include "db/Money.h"
 #include "db/Password.h"
+#include "db/Schema.h"
+#include "db/Secreto.h"
 #include "db/Sql.h"
+#include "invoicing/Factura40.h"
 #include "tools/Demo.h"
 
 namespace {
@@ -30,7 +36,8 @@ int cuenta(const QString& sql, const QVariantMap& p = {}) {
 }
 
 // A fingerprint of the store's contents (every table the demonstration fills, except
-// the users, whose password hashes are salted at random).
+// the users, whose password hashes are salted at random, and the certificate key's
+// password, encrypted with a random nonce).
 QByteArray huella() {
     static const char* kTablas[] = {"tblcat_marcas",
                                     "tblcat_modelos",
@@ -63,7 +70,10 @@ QByteArray huella() {
         QStringList orden;
         for (int i = 1; i <= db::cnn().record(t).count(); ++i) orden << QString::number(i);
         QSqlQuery q(db::cnn());
-        if (!q.exec(QString("select * from %1 order by %2").arg(t, orden.join(", ")))) qFatal("%s", t);
+        const QString sin = QString(t) == "tbl_app_configuracion"
+                                ? QString(" where Id <> %1").arg(esquema::kCfgContrasenaKey)
+                                : QString();
+        if (!q.exec(QString("select * from %1%2 order by %3").arg(t, sin, orden.join(", ")))) qFatal("%s", t);
         h.addData(QByteArray(t));
         while (q.next()) {
             for (int i = 0; i < q.record().count(); ++i) h.addData((q.value(i).toString() + "|").toUtf8());
@@ -97,6 +107,7 @@ class TestDemo : public QObject {
     void ventasConSusRenglonesYDeudas();
     void libroDeCreditoCuadra();
     void facturasYaHechas();
+    void facturaEn40ConSuCertificado();
     void cotizacionTraspasoComprasYValorDeInventario();
     void mismosDatosCadaVez();
     void rechazaLaBaseDeUnaTienda_data();
@@ -384,6 +395,55 @@ void TestDemo::facturasYaHechas() {
     q.abrir();
     for (bool h = q.primero(); h; h = q.siguiente())
         QVERIFY(QFile::exists(carpeta_ + "/CBBs/" + q.texto("UUID") + ".png"));
+}
+
+// The store invoices in 4.0: its fiscal data and every invoiced customer's pass the checks,
+// its own throwaway certificate seals, and an invoice of one of its sales validates against
+// the SAT's schema with a seal that verifies.
+void TestDemo::facturaEn40ConSuCertificado() {
+    QVERIFY(factura::modo40());
+    const fiscal::Tienda40 t = fiscal::tienda40();
+    QCOMPARE(fiscal::errorTienda40(t), QString());
+    QVERIFY(!t.regimen.isEmpty() && !t.codigoPostal.isEmpty());
+
+    db::Consulta c("select Id, Nombre, RFC from tblcat_clientes order by Id");
+    c.abrir();
+    for (bool h = c.primero(); h; h = c.siguiente())
+        if (!c.texto("RFC").isEmpty())
+            QVERIFY2(fiscal::errorParaFacturar(fiscal::cliente40(c.entero("Id"))).isEmpty(),
+                     qPrintable(c.texto("Nombre") + ": " +
+                                fiscal::errorParaFacturar(fiscal::cliente40(c.entero("Id")))));
+
+    // Loaded as an administrator loads one: files closed to others, password encrypted.
+    const fiscal::CertificadoTienda cer = fiscal::certificadoTienda();
+    QCOMPARE(cer.numero.size(), 20);
+    QCOMPARE(cer.validoDesde.date(), kAhora.toUTC().addDays(-1).date());
+    QCOMPARE(cer.validoHasta.date(), kAhora.toUTC().addDays(-1).addYears(2).date());
+    for (const QString& f : {cer.archivoCer, cer.archivoKey})
+        QCOMPARE(QFile::permissions(carpeta_ + "/CSD/" + f) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(secreto::estaCifrado(
+        uno("select Valor from tbl_app_configuracion where Id = :i", {{"i", esquema::kCfgContrasenaKey}})
+            .toString()));
+    const cfdi::Csd csd = fiscal::cargarCsdDeLaTienda();
+    QCOMPARE(csd.rfc(), t.rfc);
+
+    const int nota =
+        uno("select min(Id) from tblctrl_saldosventas where Credito = 1 and Factura = 0").toInt();
+    const int cliente = uno("select Cliente from tblctrl_saldosventas where Id = :n", {{"n", nota}}).toInt();
+    cfdi::Comprobante k =
+        factura::comprobante40(factura::componer({nota}, "16", true), cliente, "Efectivo", "1", kAhora);
+    cfdi::exigirValido(k);
+    // Every family has its SAT key: no line falls back to "no existe en el catálogo".
+    QVERIFY(!k.conceptos.isEmpty());
+    for (const cfdi::Concepto& x : std::as_const(k.conceptos))
+        QVERIFY2(x.claveProdServ != fiscal::kClaveProdServPredeterminada, qPrintable(x.descripcion));
+    csd.sellar(k);
+    QCOMPARE(k.noCertificado, cer.numero);
+    QVERIFY(cfdi::verificarSello(cfdi::cadenaOriginal(k), k.sello, k.certificado));
+    QTemporaryDir dir;
+    const QString xml = sat::guardar(dir, "factura.xml", cfdi::escribirXml(k));
+    QCOMPARE(sat::erroresDeEsquema(xml), QString());
 }
 
 void TestDemo::libroDeCreditoCuadra() {
