@@ -30,9 +30,8 @@
 #include "inventory/HistorialAjustes.h"
 #include "inventory/Instalar.h"
 #include "invoicing/clavesFac.h"
-#include "pos/CancelacionesVentas.h"
+#include "pos/AnulacionesVentas.h"
 #include "pos/Cotizaciones.h"
-#include "pos/Devoluciones.h"
 #include "pos/NotaDeCredito2.h"
 #include "pos/Pago.h"
 #include "pos/ReimpresionVentas.h"
@@ -55,12 +54,12 @@ void crearDialogos(QWidget* principal) {
     d.AjustesRapidos = new TFrmAjustesRapidos(principal);
     d.BuscaCliente = new TFrmBuscaCliente(principal);
     d.CancelacionesCredito = new TFrmCancelacionesCredito(principal);
-    d.CancelacionesVentas = new TFrmCancelacionesVentas(principal);
+    d.CancelacionesVentas = new TFrmAnulacionesVentas(pos::Anulacion::Cancelacion, principal);
     d.CancelaCuentasxpagar = new TFrmCancelaCuentasxpagar(principal);
     d.Cotizaciones = new TFrmCotizaciones(principal);
     d.TipoDeCambio = new TFrmTipoDeCambio(principal);
     d.HistorialPagos = new TFrmHistorialPagos(principal);
-    d.Devoluciones = new TFrmDevoluciones(principal);
+    d.Devoluciones = new TFrmAnulacionesVentas(pos::Anulacion::Devolucion, principal);
     d.NotaDeCredito2 = new TFrmNotaDeCredito2(principal);
     d.Fotografia = new TFrmFotografia(principal);
     d.ClavesFac = new TFrmClavesFac(principal);
@@ -106,8 +105,7 @@ bool arrancar(TFrmMain* principal, QString* error) {
     }
     crearDialogos(principal);
     // Read through the open connection: the live file is never touched by other means.
-    if (demo::esDemostracion())
-        principal->agregarAlTitulo(" - Tienda de demostración");
+    if (demo::esDemostracion()) principal->agregarAlTitulo(" - Tienda de demostración");
     // Which store this station works on, in the title (a server) and on the status line.
     auto* tienda = new QLabel(principal);
     tienda->setObjectName("LblTienda");

@@ -5,11 +5,10 @@ class TFrmPago;
 class TFrmReimpresionVentas;
 class TFrmBuscaCliente;
 class TFrmCancelacionesCredito;
-class TFrmCancelacionesVentas;
+class TFrmAnulacionesVentas;
 class TFrmCotizaciones;
 class TFrmTipoDeCambio;
 class TFrmHistorialPagos;
-class TFrmDevoluciones;
 class TFrmNotaDeCredito2;
 class TFrmFotografia;
 class TFrmClavesFac;
@@ -27,11 +26,11 @@ struct Dialogos {
     TFrmReimpresionVentas* ReimpresionVentas = nullptr;
     TFrmBuscaCliente* BuscaCliente = nullptr;
     TFrmCancelacionesCredito* CancelacionesCredito = nullptr;
-    TFrmCancelacionesVentas* CancelacionesVentas = nullptr;
+    TFrmAnulacionesVentas* CancelacionesVentas = nullptr;  // same-day cancellations
     TFrmCotizaciones* Cotizaciones = nullptr;
     TFrmTipoDeCambio* TipoDeCambio = nullptr;
     TFrmHistorialPagos* HistorialPagos = nullptr;
-    TFrmDevoluciones* Devoluciones = nullptr;
+    TFrmAnulacionesVentas* Devoluciones = nullptr;  // returns of earlier days' sales
     TFrmNotaDeCredito2* NotaDeCredito2 = nullptr;
     TFrmFotografia* Fotografia = nullptr;
     TFrmClavesFac* ClavesFac = nullptr;

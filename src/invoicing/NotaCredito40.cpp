@@ -10,8 +10,6 @@
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/ImpresoFactura.h"
-#include "pos/Anulaciones.h"
-#include "printing/Report.h"
 
 namespace factura {
 
@@ -135,41 +133,29 @@ QString mensajeNotaDeCredito(const Credito40& c, const Resultado& r, const QStri
     return hecho + " " + r.mensaje;
 }
 
-void instalarNotasDeCredito() {
-    pos::alAnular([](int venta, int linea) -> pos::TrasAnular {
-        const Credito40 c = porAcreditar(venta, linea);
-        if (c.vacio()) return {};
-        return [c](QWidget* pantalla) {
-            const QString hecho =
-                "Lo devuelto de la venta No. " + QString::number(c.venta) + " quedó guardado.";
-            ui::protegido(
-                [&] {
-                    Proveedor40 proveedor(Destino40::configurado());
-                    QString falta = proveedor.faltante();
-                    Resultado r;
-                    if (falta.isEmpty()) {
-                        try {
-                            r = emitirNotaDeCredito(c, proveedor, fiscal::cargarCsdDeLaTienda());
-                        } catch (const cfdi::Rechazo& e) {
-                            falta = e.mensaje();
-                        }
-                    }
-                    if (!falta.isEmpty()) {
-                        ui::mensaje(hecho + " No se emitió la nota de crédito de la factura " +
-                                        QString::number(c.folio) + ": " + falta,
-                                    pantalla);
-                        return;
-                    }
-                    ui::mensaje(mensajeNotaDeCredito(c, r, hecho), pantalla);
-                    if (r.tipo == Resultado::Registrada) {
-                        QString error;
-                        if (!guardarCodigo40(r.timbre.documento, &error)) ui::error(error, pantalla);
-                        rpt::imprimir(impresoCfdi(r.timbre.folio, plantillaEnUso()), pantalla);
-                    }
-                },
-                pantalla);
-        };
-    });
+int emitirTrasAnular(const Credito40& c, QWidget* pantalla) {
+    const QString hecho = "Lo devuelto de la venta No. " + QString::number(c.venta) + " quedó guardado.";
+    Proveedor40 proveedor(Destino40::configurado());
+    QString falta = proveedor.faltante();
+    Resultado r;
+    if (falta.isEmpty()) {
+        try {
+            r = emitirNotaDeCredito(c, proveedor, fiscal::cargarCsdDeLaTienda());
+        } catch (const cfdi::Rechazo& e) {
+            falta = e.mensaje();
+        }
+    }
+    if (!falta.isEmpty()) {
+        ui::mensaje(hecho + " No se emitió la nota de crédito de la factura " + QString::number(c.folio) +
+                        ": " + falta,
+                    pantalla);
+        return 0;
+    }
+    ui::mensaje(mensajeNotaDeCredito(c, r, hecho), pantalla);
+    if (r.tipo != Resultado::Registrada) return 0;
+    QString error;
+    if (!guardarCodigo40(r.timbre.documento, &error)) ui::error(error, pantalla);
+    return r.timbre.folio;
 }
 
 }  // namespace factura

@@ -8,6 +8,8 @@
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 
+class QWidget;
+
 // Credit notes (CFDI 4.0 type "E") for sales undone after a 4.0 invoice included them: a
 // return, a cancellation of the whole sale or of one line. The sale is undone in its own
 // transaction first (stock and money never wait for the provider); the note goes after it
@@ -42,8 +44,13 @@ Resultado emitirNotaDeCredito(const Credito40& c, ProveedorTimbrado& proveedor, 
 // devuelto de la venta No. 12 quedó guardado.").
 QString mensajeNotaDeCredito(const Credito40& c, const Resultado& r, const QString& hecho);
 
-// Has returns and cancellations of sales issue the credit note of an invoiced sale (called
-// once when the program starts).
+// After sale `c.venta` was undone: issues its credit note with the store's provider and
+// certificate and tells the clerk the outcome (or why none was issued); a stamped note's
+// code image is stored. Returns the folio of the stamped note to print, 0 when none.
+int emitirTrasAnular(const Credito40& c, QWidget* pantalla);
+
+// Has returns and cancellations of sales issue the credit note of an invoiced sale and print
+// it (called once when the program starts). Defined with the invoicing screens.
 void instalarNotasDeCredito();
 
 }  // namespace factura

@@ -1,11 +1,8 @@
 #pragma once
-#include <QDateTime>
 #include <QDialog>
-#include <QList>
 
 #include "db/Sql.h"
-#include "pos/Ticket.h"
-#include "printing/Report.h"
+#include "pos/CotizacionesGuardadas.h"
 
 class TFrmVentas;
 class QLabel;
@@ -21,18 +18,6 @@ inline const QString kCotizacionGuardada = QString::fromUtf8(
     "¿Quitar sus productos de la pantalla de ventas?\n"
     "Sí: el ticket queda vacío para la siguiente venta.\n"
     "No: los productos siguen en el ticket.");
-
-// Stores the ticket as a named quotation, optionally for a customer (0 for none), with its
-// lines in ticket order; its total is the sum of the lines' amounts to the cent. Returns the
-// quotation's Id. One transaction.
-int guardarCotizacion(const QString& nombre, int cliente, const Ticket& ticket);
-// The same, dated at `momento` instead of the store's clock.
-int guardarCotizacion(const QString& nombre, int cliente, const Ticket& ticket, const QDateTime& momento);
-// QKardex2: the lines of a quotation as ticket lines, at their saved prices.
-QList<LineaTicket> lineasCotizacion(int cotizacion);
-void borrarCotizacion(int cotizacion);
-// RvCotizacion: the ticket as a quotation on a letter page, through tbltmp_ticket.
-rpt::Trabajo trabajoCotizacion(const Ticket& ticket);
 }  // namespace pos
 
 // "Cotizaciones": prints or saves the sales screen's ticket as a quotation, and opens or

@@ -6,7 +6,6 @@
 #include "db/Dialect.h"
 #include "db/Sql.h"
 #include "printing/Rollo.h"
-#include "printing/Ticketera.h"
 
 namespace pos {
 
@@ -235,16 +234,6 @@ rpt::Trabajo trabajoTraspaso(int traspaso) {
     t.datos["DSTicket"] = QTicket(traspaso, true);
     t.guardado = QString::fromUtf8("El traspaso No. %1 quedó guardado.").arg(traspaso);
     return t;
-}
-
-void imprimirNotaDeVenta(int venta, const DatosClienteTicket& datos, bool alCobrar) {
-    rpt::Trabajo t = trabajoNotaDeVenta(venta, datos);
-    if (t.layout.nombre.isEmpty()) return;
-    ticketera::imprimir(t, nullptr, alCobrar && t.layout.nombre == "RvTicket");
-}
-
-void imprimirTraspaso(int traspaso) {
-    ticketera::imprimir(trabajoTraspaso(traspaso));
 }
 
 }  // namespace pos

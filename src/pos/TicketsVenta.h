@@ -14,6 +14,7 @@ struct DatosClienteTicket {  // report parameters "Nombre", "Direccion", "Telefo
 // Prints a stored sale: two copies of RvTicketCredito for a credit sale, one RvTicket
 // otherwise. Nothing when there is no such sale. Throws db::SqlError. At checkout
 // (`alCobrar`) a cash sale opens the cash drawer of the station's receipt printer.
+// This and imprimirTraspaso are defined with the sales screens (they print).
 void imprimirNotaDeVenta(int venta, const DatosClienteTicket& datos = {}, bool alCobrar = false);
 // Prints a stored transfer: one RvTicket2. Throws db::SqlError.
 void imprimirTraspaso(int traspaso);

@@ -3,9 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QPointer>
 #include <QSettings>
-#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,8 +22,6 @@
 #include <unistd.h>
 
 #include "common/Estacion.h"
-#include "common/Seams.h"
-#include "db/Sql.h"
 
 namespace ticketera {
 
@@ -559,33 +555,6 @@ bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
     l.unlock();
     alTerminar(ok, error);
     return true;
-}
-
-bool imprimir(const rpt::Trabajo& t, QWidget* padre, bool abrirCajon) {
-    const Ajustes a = ajustesDeLaEstacion();
-    if (a.destino.isEmpty() || !t.layout.pagina.rollo) return rpt::imprimir(t, padre);
-    rpt::Documento d;
-    try {
-        d = rpt::componer(t);
-    } catch (const db::SqlError& e) {
-        ui::error(e.mensaje(), padre);
-        return false;
-    }
-    QPointer<QWidget> ventana(padre);
-    auto impreso = std::make_shared<bool>(true);
-    const bool aTiempo = enviarSinBloquear(bytes(d, a, abrirCajon), a.destino,
-                                           [t, ventana, impreso](bool ok, const QString& error) {
-                                               if (ok) return;
-                                               *impreso = false;
-                                               // What was stored stays stored; the station's roll printer
-                                               // takes the document.
-                                               QString texto = error;
-                                               if (!t.guardado.isEmpty()) texto += "\n\n" + t.guardado;
-                                               ui::error(texto, ventana);
-                                               rpt::imprimir(t, ventana);
-                                           });
-    // Still on its way: the outcome is told when the printer answers.
-    return aTiempo ? *impreso : true;
 }
 
 }  // namespace ticketera

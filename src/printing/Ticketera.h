@@ -67,7 +67,7 @@ bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
 // Prints a roll document (ticket, receipt): on the station's receipt printer when it has
 // one; should it fail, what was stored and where to reprint it is told and the station's
 // roll printer takes it. Page documents, and stations without a receipt printer, print as
-// any document.
+// any document. Defined with the printing screens (the fallback is their output).
 bool imprimir(const rpt::Trabajo& t, QWidget* padre = nullptr, bool abrirCajon = false);
 
 }  // namespace ticketera

@@ -37,7 +37,7 @@
 #include "db/Secreto.h"
 #include "db/Sql.h"
 #include "invoicing/Factura.h"
-#include "pos/Cotizaciones.h"
+#include "pos/CotizacionesGuardadas.h"
 #include "pos/GuardarVenta.h"
 #include "pos/Precios.h"
 #include "purchasing/Compra.h"

@@ -9,13 +9,13 @@
 #include "common/Dialogos.h"
 #include "db/Clock.h"
 #include "pos/Anulaciones.h"
-#include "pos/CancelacionesVentas.h"
+#include "pos/AnulacionesVentas.h"
 #include "printing/Report.h"
 #include "test_cancelaciones_ventas.h"
 
 namespace {
 // The line of the sale with this product, by its row in the lines grid.
-void elegirLinea(TFrmCancelacionesVentas* p, int producto) {
+void elegirLinea(TFrmAnulacionesVentas* p, int producto) {
     elegir(control<QTableView>(p, "DBGrid2"), producto);
 }
 }  // namespace
@@ -45,7 +45,7 @@ void TestCancelaciones::listaSoloLasVentasDelDia() {
     const int ultima = ventaGuardada(QDateTime(QDate(2026, 1, 10), QTime(23, 59, 59)), {{p, 1, 100}});
     const int manana = ventaGuardada(QDateTime(QDate(2026, 1, 11), QTime(0, 0, 0)), {{p, 1, 100}});
 
-    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmCancelacionesVentas* d) {
+    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmAnulacionesVentas* d) {
         auto* g = control<QTableView>(d, "DBGrid1");
         QCOMPARE(columna(g, 0),
                  (QStringList{QString::number(ultima), QString::number(tarde), QString::number(primera)}));
@@ -59,11 +59,11 @@ void TestCancelaciones::listaSoloLasVentasDelDia() {
 
     // Another day, another list: only what was sold on that day.
     reloj::fijar(QDateTime(QDate(2026, 1, 9), QTime(9, 0)));
-    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmCancelacionesVentas* d) {
+    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmAnulacionesVentas* d) {
         QCOMPARE(columna(control<QTableView>(d, "DBGrid1"), 0), QStringList{QString::number(ayer)});
     });
     reloj::fijar(QDateTime(QDate(2026, 1, 11), QTime(9, 0)));
-    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmCancelacionesVentas* d) {
+    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmAnulacionesVentas* d) {
         QCOMPARE(columna(control<QTableView>(d, "DBGrid1"), 0), QStringList{QString::number(manana)});
     });
 }
@@ -86,7 +86,7 @@ void TestCancelaciones::cancelaLaVentaCompleta() {
     const int fotos = fotografiasInventario();
 
     t.guion.respuestas = {true};
-    const int r = enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmCancelacionesVentas* d) {
+    const int r = enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmAnulacionesVentas* d) {
         elegir(control<QTableView>(d, "DBGrid1"), venta);
         control<QPushButton>(d, "BitBtn1")->click();
     });
@@ -117,7 +117,7 @@ void TestCancelaciones::respuestaNoNoCambiaNada() {
     const int venta = ventaGuardada(kHoy, {{a, 3, 100}});
     t.guion.respuestas = {false};
     const int r =
-        enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmCancelacionesVentas* d) { d->BitBtn1Click(); });
+        enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmAnulacionesVentas* d) { d->BitBtn1Click(); });
     QCOMPARE(r, int(QDialog::Accepted));  // the screen closes after No as well
     QCOMPARE(t.existencia(a), 7.0);
     QCOMPARE(rastro(venta), (RastroVenta{1, 1, 0}));
@@ -162,7 +162,7 @@ void TestCancelaciones::rechazos() {
 
     t.guion.respuestas = {true, true};
     const int r = enPantalla(t, dialogos().CancelacionesVentas,
-                             [&](TFrmCancelacionesVentas* d) { control<QPushButton>(d, boton)->click(); });
+                             [&](TFrmAnulacionesVentas* d) { control<QPushButton>(d, boton)->click(); });
 
     QCOMPARE(t.guion.mostrados, QStringList{mensaje});  // no question asked
     QCOMPARE(r, int(cierra ? QDialog::Accepted : QDialog::Rejected));
@@ -185,7 +185,7 @@ void TestCancelaciones::cancelaUnSoloProducto() {
     const int fotos = fotografiasInventario();
 
     t.guion.respuestas = {true};
-    const int r = enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmCancelacionesVentas* d) {
+    const int r = enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmAnulacionesVentas* d) {
         elegir(control<QTableView>(d, "DBGrid1"), venta);
         elegirLinea(d, a);
         d->BitBtn2Click();
@@ -218,7 +218,7 @@ void TestCancelaciones::columnasCompletasSinDesplazarDeLado() {
                              marca, modelo);
     QCOMPARE(p, 1000000);
     const int venta = ventaGuardada(kHoy, {{p, 1, 12345.67}});
-    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmCancelacionesVentas* d) {
+    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmAnulacionesVentas* d) {
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d));
         elegir(control<QTableView>(d, "DBGrid1"), venta);
@@ -290,7 +290,7 @@ void TestCancelaciones::unFalloDejaTodoComoEstaba() {
     hacerFallar("impide", momento, tabla, {}, "operación impedida");
 
     t.guion.respuestas = {true};
-    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmCancelacionesVentas* d) {
+    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmAnulacionesVentas* d) {
         elegirLinea(d, a);
         control<QPushButton>(d, boton)->click();
     });

@@ -9,7 +9,7 @@
 #include "common/Dialogos.h"
 #include "db/Clock.h"
 #include "pos/Anulaciones.h"
-#include "pos/Devoluciones.h"
+#include "pos/AnulacionesVentas.h"
 #include "pos/NotaDeCredito2.h"
 #include "printing/Report.h"
 #include "test_cancelaciones_ventas.h"
@@ -30,6 +30,7 @@ class TestDevoluciones : public QObject {
     void respuestaNoNoCambiaNada();
     void unFalloDejaTodoComoEstaba();
     void notasDeCreditoListanCadaDevolucion();
+    void soloLaCancelacionQuitaUnProducto();
 };
 
 void TestDevoluciones::listaLasVentasDeOtrosDias() {
@@ -40,7 +41,7 @@ void TestDevoluciones::listaLasVentasDeOtrosDias() {
     ventaGuardada(QDateTime(QDate(2026, 1, 10), QTime(0, 0, 0)), {{p, 1, 100}});
     ventaGuardada(QDateTime(QDate(2026, 1, 10), QTime(23, 59, 59)), {{p, 1, 100}});
 
-    enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) {
+    enPantalla(t, dialogos().Devoluciones, [&](TFrmAnulacionesVentas* d) {
         auto* g = control<QTableView>(d, "DBGrid1");
         QCOMPARE(columna(g, 0), (QStringList{QString::number(ayer), QString::number(antigua)}));
         QCOMPARE(columna(g, 3)[0], QString("$200.00"));
@@ -57,7 +58,7 @@ void TestDevoluciones::listaVaciaDiceQueSoloSeDevuelvenDiasAnteriores() {
     TiendaDePrueba t(true);
     const int p = t.producto("Balata", 100);
     ventaGuardada(QDateTime(QDate(2026, 1, 10), QTime(9, 0, 0)), {{p, 1, 100}});
-    enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) {
+    enPantalla(t, dialogos().Devoluciones, [&](TFrmAnulacionesVentas* d) {
         d->show();
         QCOMPARE(control<QTableView>(d, "DBGrid1")->model()->rowCount(), 0);
         auto* aviso = control<QLabel>(d, "LblSinVentas");
@@ -76,7 +77,7 @@ void TestDevoluciones::listaVaciaDiceQueSoloSeDevuelvenDiasAnteriores() {
     });
     // With a sale of an earlier day the note goes.
     ventaGuardada(kSemanaPasada, {{p, 1, 100}});
-    enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) {
+    enPantalla(t, dialogos().Devoluciones, [&](TFrmAnulacionesVentas* d) {
         d->show();
         QCOMPARE(control<QTableView>(d, "DBGrid1")->model()->rowCount(), 1);
         QVERIFY(!control<QLabel>(d, "LblSinVentas")->isVisible());
@@ -92,7 +93,7 @@ void TestDevoluciones::devuelveUnaVentaDeContado() {
     const int fotos = fotografiasInventario();
 
     t.guion.respuestas = {true};
-    const int r = enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) {
+    const int r = enPantalla(t, dialogos().Devoluciones, [&](TFrmAnulacionesVentas* d) {
         elegir(control<QTableView>(d, "DBGrid1"), venta);
         control<QPushButton>(d, "BitBtn1")->click();
     });
@@ -137,7 +138,7 @@ void TestDevoluciones::devuelveUnaVentaACreditoSinPagos() {
     const int venta = ventaGuardada(kSemanaPasada, {{a, 2, 120, 70}}, cliente);
     const int otra = ventaGuardada(kSemanaPasada.addSecs(60), {{a, 1, 120, 70}}, cliente);
     t.guion.respuestas = {true};
-    enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) {
+    enPantalla(t, dialogos().Devoluciones, [&](TFrmAnulacionesVentas* d) {
         elegir(control<QTableView>(d, "DBGrid1"), venta);
         d->BitBtn1Click();
     });
@@ -152,7 +153,8 @@ void TestDevoluciones::rechazaCreditoConPagos() {
     const int venta = ventaGuardada(kSemanaPasada, {{a, 2, 120, 70}}, t.cliente("Taller Ruiz"));
     pagoAplicado(venta, 50);
     t.guion.respuestas = {true};
-    const int r = enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) { d->BitBtn1Click(); });
+    const int r =
+        enPantalla(t, dialogos().Devoluciones, [&](TFrmAnulacionesVentas* d) { d->BitBtn1Click(); });
     QCOMPARE(t.guion.mostrados,
              QStringList{"No se puede cancelar una nota de crédito con pagos realizados, gracias"});
     QCOMPARE(r, int(QDialog::Rejected));  // the screen stays open
@@ -166,7 +168,8 @@ void TestDevoluciones::respuestaNoNoCambiaNada() {
     const int a = t.producto("Balata", 120, 70, 5);
     const int venta = ventaGuardada(kSemanaPasada, {{a, 2, 120, 70}});
     t.guion.respuestas = {false};
-    const int r = enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) { d->BitBtn1Click(); });
+    const int r =
+        enPantalla(t, dialogos().Devoluciones, [&](TFrmAnulacionesVentas* d) { d->BitBtn1Click(); });
     QCOMPARE(r, int(QDialog::Accepted));
     QCOMPARE(rastro(venta), (RastroVenta{1, 1, 0}));
     QCOMPARE(t.existencia(a), 5.0);
@@ -182,7 +185,7 @@ void TestDevoluciones::unFalloDejaTodoComoEstaba() {
         ventaGuardada(kSemanaPasada, {{a, 2, 120, 70}, {b, 1, 80, 45}}, t.cliente("Taller Ruiz"));
     hacerFallar("impide", "before delete", "tblctrl_credito", {}, "operación impedida");
     t.guion.respuestas = {true};
-    enPantalla(t, dialogos().Devoluciones, [&](TFrmDevoluciones* d) { d->BitBtn1Click(); });
+    enPantalla(t, dialogos().Devoluciones, [&](TFrmAnulacionesVentas* d) { d->BitBtn1Click(); });
     // The engine's refusal reaches the user (the server adds its own prefix and context).
     QCOMPARE(t.guion.errores.size(), 1);
     QVERIFY2(t.guion.errores[0].contains("operación impedida"), qPrintable(t.guion.errores[0]));
@@ -216,6 +219,32 @@ void TestDevoluciones::notasDeCreditoListanCadaDevolucion() {
                                   QString("Nota : %1 - 10/01/2026 17:05:00").arg(v2)}));
     QVERIFY(t.guion.mostrados.isEmpty());
     QVERIFY(rpt::prueba::impresos().isEmpty());
+}
+
+// Returns and same-day cancellations are one dialog in two modes: only a cancellation takes a
+// single line off a sale; a return takes back the whole sale or nothing.
+void TestDevoluciones::soloLaCancelacionQuitaUnProducto() {
+    TiendaDePrueba t(true);
+    const int a = t.producto("Balata", 120, 70, 5);
+    const int b = t.producto("Disco", 80, 45, 3);
+    const int venta = ventaGuardada(kSemanaPasada, {{a, 2, 120, 70}, {b, 1, 80, 45}});
+    t.guion.respuestas = {true, true};
+    enPantalla(t, dialogos().Devoluciones, [&](TFrmAnulacionesVentas* d) {
+        QVERIFY(!d->findChild<QPushButton*>("BitBtn2"));
+        QVERIFY(!d->findChild<QLabel*>("Label1"));
+        elegir(control<QTableView>(d, "DBGrid2"), a);
+        d->BitBtn2Click();
+    });
+    QVERIFY2(t.guion.mostrados.isEmpty(), qPrintable(t.guion.mostrados.join(" | ")));
+    QCOMPARE(rastro(venta), (RastroVenta{1, 2, 0}));
+    QCOMPARE(t.existencia(a), 5.0);
+    QCOMPARE(t.existencia(b), 3.0);
+
+    enPantalla(t, dialogos().CancelacionesVentas, [&](TFrmAnulacionesVentas* d) {
+        QCOMPARE(d->windowTitle(), QString("Cancelaciones Ventas"));
+        QVERIFY(d->findChild<QPushButton*>("BitBtn2"));
+        QVERIFY(!d->findChild<QLabel*>("LblSinVentas"));
+    });
 }
 
 REFA_TEST_MAIN(TestDevoluciones)
