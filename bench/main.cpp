@@ -438,13 +438,12 @@ int main(int argc, char** argv) {
                 l.parte = "PARTE";
                 l.precio = 100;
                 l.costo = 70;
-                venta.lineas << l;
-                venta.total += 100;
+                venta.ticket.agregar(l);
             }
             // The lines took their stock when they were put on the ticket.
             auto existencias = [&] {
                 db::Transaccion t;
-                for (const pos::LineaTicket& l : venta.lineas)
+                for (const pos::LineaTicket& l : venta.ticket.todas())
                     db::ejecutar("update tblcat_productos set existencia = existencia - 1 where id = :id",
                                  {{"id", l.clave}});
                 t.confirmar();
@@ -466,8 +465,8 @@ int main(int argc, char** argv) {
                         db::ejecutar(
                             "insert into tblctrl_saldosventas (Id, Fecha, Cliente, Total, Usuario, Credito) "
                             "values (:id, :f, 0, :t, 0, 0)",
-                            {{"id", numero}, {"f", f}, {"t", venta.total}});
-                        for (const pos::LineaTicket& l : venta.lineas)
+                            {{"id", numero}, {"f", f}, {"t", venta.ticket.total().toVariant()}});
+                        for (const pos::LineaTicket& l : venta.ticket.todas())
                             db::ejecutar(
                                 "insert into tblctrl_kardexventas (Producto, Cantidad, Precio, Costo, "
                                 "Fecha, Saldo, TomoExistencia) values (:p, 1, :pr, :c, :f, :s, 1)",
