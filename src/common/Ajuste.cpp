@@ -3,8 +3,8 @@
 #include "common/Inventario.h"
 #include "common/Limites.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 
 namespace ajustes {

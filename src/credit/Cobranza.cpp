@@ -3,8 +3,8 @@
 #include "common/ATexto.h"
 #include "common/ConsultasLineas.h"
 #include "common/Formats.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "printing/Rollo.h"
 
 namespace cobranza {

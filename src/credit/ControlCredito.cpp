@@ -26,9 +26,9 @@
 #include "credit/CancelacionesCredito.h"
 #include "credit/Cobranza.h"
 #include "credit/HistorialPagos.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
 #include "db/Modulos.h"
+#include "db/Reloj.h"
 #include "printing/Report.h"
 #include "printing/Ticketera.h"
 

@@ -5,8 +5,8 @@
 #include "common/Inventario.h"
 #include "common/Limites.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "common/Conexiones.h"
 #include "common/Periodo.h"
 #include "common/Seams.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "inventory/CambiosProducto.h"
 
 TFrmReporteCambios::TFrmReporteCambios(QWidget* parent) : QDialog(parent) {

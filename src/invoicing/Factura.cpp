@@ -20,9 +20,9 @@
 #include "common/ConsultasLineas.h"
 #include "common/Credito.h"
 #include "common/Formats.h"
-#include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "invoicing/FacturaGlobal.h"
 
 namespace factura {

@@ -8,8 +8,8 @@
 #include "common/Conexiones.h"
 #include "common/ConsultasLineas.h"
 #include "common/Seams.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "pos/Anulaciones.h"
 #include "pos/TablaConsulta.h"
 

@@ -5,8 +5,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "tools/RespaldoTienda.h"
 

@@ -14,11 +14,11 @@
 #include <QThread>
 
 #include "db/Almacen.h"
-#include "db/Clock.h"
 #include "db/Conninfo.h"
 #include "db/CopiaArchivo.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "tools/Archivador.h"

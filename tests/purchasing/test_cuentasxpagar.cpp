@@ -11,8 +11,8 @@
 #include "TestSupport.h"
 #include "common/Formats.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "purchasing/CuentasxPagar.h"
 #include "purchasing/Pagos.h"
 

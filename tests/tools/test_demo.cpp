@@ -11,11 +11,11 @@
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Money.h"
 #include "db/Password.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "tools/Demo.h"
 
