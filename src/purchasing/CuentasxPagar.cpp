@@ -27,7 +27,7 @@
 #include "db/Sql.h"
 #include "pos/Captura.h"
 #include "printing/Ticketera.h"
-#include "purchasing/Pagos.h"
+#include "purchasing/ReglasCuentasxPagar.h"
 #include "purchasing/cancelacuentasxpagar.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include "pos/GuardarVenta.h"
 #include "pos/Precios.h"
 #include "purchasing/Compra.h"
-#include "purchasing/Pagos.h"
+#include "purchasing/ReglasCuentasxPagar.h"
 #include "tools/Azar.h"
 #include "tools/DemoDatos.h"
 

@@ -14,7 +14,7 @@
 #include "db/Dialect.h"
 #include "db/Reloj.h"
 #include "purchasing/CuentasxPagar.h"
-#include "purchasing/Pagos.h"
+#include "purchasing/ReglasCuentasxPagar.h"
 
 using fixture::deuda;
 using fixture::m;

@@ -1,4 +1,4 @@
-#include "purchasing/Pagos.h"
+#include "purchasing/ReglasCuentasxPagar.h"
 
 #include "common/Credito.h"
 #include "common/Formats.h"
