@@ -6,7 +6,7 @@
 // purchases and sales (the adjustment screens and the products screen). Each change is
 // stored together with its record in tbl_hist_ajustes (values before and after, user,
 // station, moment, screen), in one transaction, so that the store can always tell who
-// changed what. The records are read and printed by inventory/CambiosProducto.h.
+// changed what. The records are read and printed by inventory/ReglasAjustes.h.
 namespace ajustes {
 
 // The screens that make changes, as the record names them.

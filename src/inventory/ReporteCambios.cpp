@@ -8,7 +8,7 @@
 #include "common/Periodo.h"
 #include "common/Seams.h"
 #include "db/Reloj.h"
-#include "inventory/CambiosProducto.h"
+#include "inventory/ReglasAjustes.h"
 
 TFrmReporteCambios::TFrmReporteCambios(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmReporteCambios");

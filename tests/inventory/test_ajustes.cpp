@@ -22,9 +22,9 @@
 #include "db/Sql.h"
 #include "inventory/Ajustes.h"
 #include "inventory/AjustesPrecios.h"
-#include "inventory/CambiosProducto.h"
 #include "inventory/HistorialAjustes.h"
 #include "inventory/ListaAjustes.h"
+#include "inventory/ReglasAjustes.h"
 #include "printing/Report.h"
 
 class TestAjustes : public QObject {

@@ -10,7 +10,7 @@
 #include "db/Dialect.h"
 #include "db/Reloj.h"
 #include "db/Sql.h"
-#include "inventory/CambiosProducto.h"
+#include "inventory/ReglasAjustes.h"
 #include "pos/Anulaciones.h"
 #include "pos/GuardarVenta.h"
 #include "pos/TicketsVenta.h"

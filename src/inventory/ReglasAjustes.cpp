@@ -1,4 +1,4 @@
-#include "inventory/CambiosProducto.h"
+#include "inventory/ReglasAjustes.h"
 
 #include "common/Ajuste.h"
 #include "common/Formats.h"
