@@ -106,7 +106,7 @@ void TFrmImporta::importar() {
     }
 
     QString error;
-    if (!respaldos::copiarBaseDeDatos(respaldos::copiaDelDia(reloj::hoy()), &error)) {
+    if (!respaldo::copiarBaseDeDatos(respaldo::copiaDelDia(reloj::hoy()), &error)) {
         fallo(error);
         return;
     }
