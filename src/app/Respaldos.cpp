@@ -18,6 +18,7 @@
 #include <atomic>
 
 #include "app/Main.h"
+#include "common/Conexiones.h"
 #include "common/Estacion.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
@@ -67,12 +68,9 @@ TFrmRespaldos::TFrmRespaldos(QWidget* parent) : QWidget(parent) {
                                   respaldo::carpetaRespaldosDiarios() +
                                   " (se conservan los más recientes).");
     });
-    connect(btnRespaldar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { btnRespaldarClick(); }, this); });
-    connect(btnRestaurar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { btnRestaurarClick(); }, this); });
-    connect(chkRespaldoDiario, &QCheckBox::clicked, this,
-            [this](bool a) { ui::protegido([this, a] { chkRespaldoDiarioClick(a); }, this); });
+    ui::conectar(btnRespaldar, &QPushButton::clicked, this, [this] { btnRespaldarClick(); });
+    ui::conectar(btnRestaurar, &QPushButton::clicked, this, [this] { btnRestaurarClick(); });
+    ui::conectar(chkRespaldoDiario, &QCheckBox::clicked, this, [this](bool a) { chkRespaldoDiarioClick(a); });
 }
 
 void TFrmRespaldos::avance(int porcentaje, const QString& paso) {

@@ -26,6 +26,7 @@
 
 #include "catalog/BuscaCliente.h"
 #include "catalog/CampoCliente.h"
+#include "common/Conexiones.h"
 #include "common/Configuracion.h"
 #include "common/DatosFiscales.h"
 #include "common/Dialogos.h"
@@ -198,8 +199,8 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     // The mode is read once, when the screen opens.
     electronica_ = config::facturaElectronica(config::tipoFactura());
     chktipofac->setChecked(electronica_);
-    connect(chktipofac, &QCheckBox::toggled, this,
-            [this](bool on) { ui::protegido([on] { config::fijarFacturaElectronica(on); }, this); });
+    ui::conectar(chktipofac, &QCheckBox::toggled, this,
+                 [this](bool on) { config::fijarFacturaElectronica(on); });
     txtfactura->setVisible(!electronica_);
     lblfactura_->setVisible(!electronica_);
     BitBtn5->setVisible(electronica_);
@@ -215,7 +216,7 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     for (QLineEdit* e : {txtiva, txtfactura}) e->installEventFilter(this);
 
     auto enlazar = [this](QPushButton* b, void (TFrmFacturacion::*h)()) {
-        connect(b, &QPushButton::clicked, this, [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
+        ui::conectar(b, &QPushButton::clicked, this, [this, h] { (this->*h)(); });
     };
     enlazar(BitBtn1, &TFrmFacturacion::BitBtn1Click);
     enlazar(BitBtn2, &TFrmFacturacion::BitBtn2Click);
@@ -264,8 +265,7 @@ void TFrmFacturacion::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (conectadoActivacion_) return;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        connect(sub, &QMdiSubWindow::aboutToActivate, this,
-                [this] { ui::protegido([this] { FormActivate(); }, this); });
+        ui::conectar(sub, &QMdiSubWindow::aboutToActivate, this, [this] { FormActivate(); });
         conectadoActivacion_ = true;
         // Invoices in doubt come first: they hold sales and may already be stamped.
         if (hayEnDuda_)
@@ -286,8 +286,7 @@ void TFrmFacturacion::mostrarEnDuda() {
         return;
     }
     enDuda_ = new TFrmFacturasEnDuda;
-    connect(enDuda_, &TFrmFacturasEnDuda::cambio, this,
-            [this] { ui::protegido([this] { cargarListas(); }, this); });
+    ui::conectar(enDuda_, &TFrmFacturasEnDuda::cambio, this, [this] { cargarListas(); });
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (sub && sub->mdiArea()) {
         QMdiSubWindow* w = sub->mdiArea()->addSubWindow(enDuda_);

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/DatosFiscales.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
@@ -111,15 +112,11 @@ TFrmFacturaGlobal::TFrmFacturaGlobal(QWidget* parent) : QWidget(parent) {
     DtpPeriodo->setMaximumDate(reloj::hoy());
     DtpPeriodo->setDate(reloj::hoy());
 
-    connect(CmbPeriodicidad, &QComboBox::currentIndexChanged, this,
-            [this] { ui::protegido([this] { cargar(); }, this); });
-    connect(DtpPeriodo, &QDateEdit::dateChanged, this, [this] { ui::protegido([this] { cargar(); }, this); });
-    connect(BtnEmitir, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnEmitirClick(); }, this); });
-    connect(BtnReimprimir, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnReimprimirClick(); }, this); });
-    connect(BtnCancelar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnCancelarClick(); }, this); });
+    ui::conectar(CmbPeriodicidad, &QComboBox::currentIndexChanged, this, [this] { cargar(); });
+    ui::conectar(DtpPeriodo, &QDateEdit::dateChanged, this, [this] { cargar(); });
+    ui::conectar(BtnEmitir, &QPushButton::clicked, this, [this] { BtnEmitirClick(); });
+    ui::conectar(BtnReimprimir, &QPushButton::clicked, this, [this] { BtnReimprimirClick(); });
+    ui::conectar(BtnCancelar, &QPushButton::clicked, this, [this] { BtnCancelarClick(); });
     ui::protegido([this] { cargar(); }, this);
 }
 
