@@ -397,6 +397,68 @@ struct Lector {
 
 }  // namespace
 
+namespace {
+// A node of the payment complement 2.0, read into the document's payments.
+void leerPagos(QStringView nombre, const Lector& a, Comprobante& c) {
+    const auto falta = [] { return Rechazo(QString::fromUtf8("El complemento de pagos no está completo.")); };
+    const auto trasladoCon = [&a](const char* sufijo) {
+        const QByteArray s(sufijo);
+        Traslado t;
+        t.base = a.dinero(("Base" + s).constData());
+        t.impuesto = a.texto(("Impuesto" + s).constData());
+        t.tipoFactor = a.texto(("TipoFactor" + s).constData());
+        t.tasa = a.decimal(("TasaOCuota" + s).constData());
+        t.importe = a.dinero(("Importe" + s).constData());
+        return t;
+    };
+    if (nombre == u"Pagos") {
+        c.pagos = ComplementoPagos{};
+    } else if (nombre == u"Totales") {
+        if (!c.pagos) throw falta();
+        c.pagos->montoTotalPagos = a.dinero("MontoTotalPagos");
+        const auto total = [&a](const char* base, const char* importe, Decimal tasa) {
+            Traslado t;
+            t.base = a.dinero(base);
+            t.tasa = tasa;
+            t.importe = a.dinero(importe);
+            return t;
+        };
+        if (!a.texto("TotalTrasladosBaseIVA16").isEmpty())
+            c.pagos->totalIva16 = total("TotalTrasladosBaseIVA16", "TotalTrasladosImpuestoIVA16", kIva16);
+        if (!a.texto("TotalTrasladosBaseIVA0").isEmpty())
+            c.pagos->totalIva0 = total("TotalTrasladosBaseIVA0", "TotalTrasladosImpuestoIVA0", kIva0);
+    } else if (nombre == u"Pago") {
+        if (!c.pagos) throw falta();
+        Pago p;
+        p.fechaPago = QDateTime::fromString(a.texto("FechaPago"), "yyyy-MM-ddTHH:mm:ss");
+        p.formaDePagoP = a.texto("FormaDePagoP");
+        p.monedaP = a.texto("MonedaP");
+        p.monto = a.dinero("Monto");
+        p.numOperacion = a.texto("NumOperacion");
+        c.pagos->pagos.append(p);
+    } else if (nombre == u"DoctoRelacionado") {
+        if (!c.pagos || c.pagos->pagos.isEmpty()) throw falta();
+        DoctoRelacionado d;
+        d.idDocumento = a.texto("IdDocumento");
+        d.serie = a.texto("Serie");
+        d.folio = a.texto("Folio");
+        d.monedaDR = a.texto("MonedaDR");
+        d.numParcialidad = a.texto("NumParcialidad").toInt();
+        d.impSaldoAnt = a.dinero("ImpSaldoAnt");
+        d.impPagado = a.dinero("ImpPagado");
+        d.impSaldoInsoluto = a.dinero("ImpSaldoInsoluto");
+        d.objetoImpDR = a.texto("ObjetoImpDR");
+        c.pagos->pagos.last().documentos.append(d);
+    } else if (nombre == u"TrasladoDR") {
+        if (!c.pagos || c.pagos->pagos.isEmpty() || c.pagos->pagos.last().documentos.isEmpty()) throw falta();
+        c.pagos->pagos.last().documentos.last().trasladosDR.append(trasladoCon("DR"));
+    } else if (nombre == u"TrasladoP") {
+        if (!c.pagos || c.pagos->pagos.isEmpty()) throw falta();
+        c.pagos->pagos.last().trasladosP.append(trasladoCon("P"));
+    }
+}
+}  // namespace
+
 Comprobante leerComprobante(const QByteArray& xml) {
     Comprobante c;
     bool hayComprobante = false;
@@ -416,6 +478,11 @@ Comprobante leerComprobante(const QByteArray& xml) {
         if (complemento > 0 ||
             (r.namespaceUri() == kNamespaceCfdi && (r.name() == u"Complemento" || r.name() == u"Addenda"))) {
             ++complemento;
+            // The payment complement is read; other complements and addenda are skipped.
+            if (r.namespaceUri() == kNamespacePagos) {
+                const QXmlStreamAttributes atributos = r.attributes();
+                leerPagos(r.name(), Lector{atributos}, c);
+            }
             continue;
         }
         if (r.namespaceUri() != kNamespaceCfdi) continue;

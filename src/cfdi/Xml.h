@@ -24,8 +24,8 @@ QString cadenaOriginal(const Comprobante& c);
 
 // Reads a CFDI 4.0 back into the model: the stored legal document is what reprints, e-mails
 // and checks read. Every amount keeps the value written (Money holds four decimals; a value
-// with more is refused); related documents are read; complements (the stamp, a payment
-// receipt's Pagos) are skipped. Throws Rechazo when it is not a 4.0
+// with more is refused); related documents and a payment receipt's Pagos are read; other
+// complements (the stamp) and addenda are skipped. Throws Rechazo when it is not a 4.0
 // document or a value cannot be read.
 Comprobante leerComprobante(const QByteArray& xml);
 

@@ -12,6 +12,7 @@
 #include "common/Seams.h"
 #include "credit/Cobranza.h"
 #include "db/Sql.h"
+#include "invoicing/Complementos.h"
 
 TFrmCancelacionesCredito::TFrmCancelacionesCredito(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmCancelacionesCredito");
@@ -69,10 +70,17 @@ void TFrmCancelacionesCredito::BitBtn1Click() {
     }
     if (!ui::pregunta(QString::fromUtf8("¿Borrar este movimiento?"), this)) return;
     const qlonglong pago = DBGrid1->item(fila, 0)->data(Qt::UserRole).toLongLong();
-    if (!cobranza::cancelarPago(pago)) {
+    // A payment whose receipt was stamped is undone only after the provider cancels it.
+    const auto proveedor = factura::proveedorConfigurado(this);
+    const complemento::CancelacionPago c = complemento::cancelarPago(pago, *proveedor);
+    if (c.tipo == complemento::CancelacionPago::NoExiste) {
         // Cancelled meanwhile at another station.
-        ui::mensaje("El pago seleccionado ya fue cancelado, gracias", this);
+        ui::mensaje(c.mensaje, this);
         recargar();
+        return;
+    }
+    if (c.tipo != complemento::CancelacionPago::Cancelado) {
+        ui::mensaje(c.mensaje, this);
         return;
     }
     avisos::anunciar(QString("Pago No. %1 cancelado").arg(pago));

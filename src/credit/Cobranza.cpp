@@ -3,6 +3,7 @@
 #include "common/ATexto.h"
 #include "common/ConsultasLineas.h"
 #include "common/Formats.h"
+#include "credit/ComplementoPago.h"
 #include "db/Dialect.h"
 #include "db/Reloj.h"
 #include "printing/Rollo.h"
@@ -420,6 +421,18 @@ rpt::Trabajo historialDePagos(int cliente, const QDate& desde, const QDate& hast
         "left join tblctrl_kardexcredito b on a.id = b.saldo "
         "where a.fecha between :fecha1 and :fecha2 and a.cliente = :cliente order by a.fecha, a.id, b.id",
         p);
+    // Each payment's payment receipt as the statement shows it (empty when it needs none).
+    {
+        rpt::DataSet& h = t.datos["DSHistorial"];
+        const int i = h.indice("PagoId");
+        h.columnas << "Complemento";
+        QMap<qlonglong, QString> vistos;
+        for (QVariantList& f : h.filas) {
+            const qlonglong pago = f.value(i).toLongLong();
+            if (!vistos.contains(pago)) vistos[pago] = complemento::estado(pago).texto();
+            f << vistos[pago];
+        }
+    }
     t.datos["DSTOTALPAGOS"] = rpt::DataSet::desdeSql(
         "select sum(cantidad) as total from tblctrl_saldoscredito "
         "where fecha between :fecha1 and :fecha2 and cliente = :cliente",
@@ -442,7 +455,7 @@ rpt::Trabajo historialDePagos(int cliente, const QDate& desde, const QDate& hast
         l, w, "Historial de Pagos", [](const rpt::Contexto& c) { return c.param("nomcliente"); },
         [](const rpt::Contexto& c) { return c.param("clienteid"); });
 
-    rpt::Banda& grupo = l.banda(rpt::TipoBanda::EncabezadoGrupo, 13, "PagoId");
+    rpt::Banda& grupo = l.banda(rpt::TipoBanda::EncabezadoGrupo, 18, "PagoId");
     grupo.linea(0, 1, w, 1);
     grupo.texto(0, 2, 18, 5, "Pago Id:", kNegrita);
     grupo.campo(18, 2, 20, 5, "PagoId");
@@ -450,9 +463,13 @@ rpt::Trabajo historialDePagos(int cliente, const QDate& desde, const QDate& hast
     grupo.texto(54, 2, 40, 5, [](const rpt::Contexto& c) { return fechaDe(c.campo("FechaPago")); });
     grupo.texto(w - 70, 2, 30, 5, "Total del Pago:", kNegrita);
     grupo.texto(w - 40, 2, 40, 5, dineroDe("TotalPago"), kDerecha);
-    grupo.texto(8, 8, 25, 5, "Nota", kNegrita);
-    grupo.texto(35, 8, 30, 5, "Pago", rpt::Estilo{8, true, rpt::Alinear::Derecha});
-    grupo.texto(70, 8, w - 70, 5, "Status", kNegrita);
+    grupo.texto(0, 7, w, 5, [](const rpt::Contexto& c) {
+        const QString x = c.texto("Complemento");
+        return x.isEmpty() ? QString() : "Complemento de pago: " + x;
+    });
+    grupo.texto(8, 13, 25, 5, "Nota", kNegrita);
+    grupo.texto(35, 13, 30, 5, "Pago", rpt::Estilo{8, true, rpt::Alinear::Derecha});
+    grupo.texto(70, 13, w - 70, 5, "Status", kNegrita);
 
     rpt::Banda& det = l.banda(rpt::TipoBanda::Detalle, 5);
     det.campo(8, 0, 25, 5, "Nota");

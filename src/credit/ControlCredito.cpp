@@ -25,6 +25,7 @@
 #include "common/ZUMUtils.h"
 #include "credit/CancelacionesCredito.h"
 #include "credit/Cobranza.h"
+#include "credit/ComplementosPago.h"
 #include "credit/HistorialPagos.h"
 #include "db/Dialect.h"
 #include "db/Modulos.h"
@@ -81,6 +82,10 @@ TFrmControlCredito::TFrmControlCredito(QWidget* parent) : QWidget(parent) {
     auto* filaTotal = new QHBoxLayout;
     BitBtn6 = boton("BitBtn6", QString::fromUtf8("Cancelación de Pagos"), this);
     filaTotal->addWidget(BitBtn6);
+    BtnComplementos = boton("BtnComplementos", "Complementos de Pago", this);
+    BtnComplementos->setToolTip(
+        QString::fromUtf8("Los pagos del cliente con su complemento de pago; emite el que falte"));
+    filaTotal->addWidget(BtnComplementos);
     filaTotal->addStretch();
     filaTotal->addWidget(new QLabel("Adeudo Total:", this));
     lbltotal = etiquetaBlanca("lbltotal", this);
@@ -144,6 +149,7 @@ TFrmControlCredito::TFrmControlCredito(QWidget* parent) : QWidget(parent) {
     enlazar(BtnPagar, &TFrmControlCredito::BtnPagarClick);
     enlazar(pagarnota, &TFrmControlCredito::pagarnotaClick);
     enlazar(BtnCerrarSinImporte, &TFrmControlCredito::BtnCerrarSinImporteClick);
+    enlazar(BtnComplementos, &TFrmControlCredito::BtnComplementosClick);
     ui::conectar(grid, &QTableWidget::itemSelectionChanged, this, [this] { habilitarCierre(); });
     resize(760, 560);
 }
@@ -191,14 +197,14 @@ void TFrmControlCredito::listar(Filtro f) {
 
     grid->setRowCount(0);
     for (bool hay = QCredito.primero(); hay; hay = QCredito.siguiente()) {
-        const int r = ventanas::agregarFila(grid,
-                                            {{QCredito.texto("Documento"), true},
-                                             {formato::dinero(QCredito.dinero("Cantidad").toDouble()), true},
-                                             {formato::fechaHora(QCredito.fecha("Fecha"))},
-                                             {formato::fechaHora(QCredito.fecha("FechaVencimiento"))},
-                                             {formato::dinero(QCredito.dinero("Saldo").toDouble()), true}},
-                                            QCredito.texto("FechaVencimiento") < ahora &&
-                                                QCredito.dinero("Saldo") > Money());
+        const int r = ventanas::agregarFila(
+            grid,
+            {{QCredito.texto("Documento"), true},
+             {formato::dinero(QCredito.dinero("Cantidad").toDouble()), true},
+             {formato::fechaHora(QCredito.fecha("Fecha"))},
+             {formato::fechaHora(QCredito.fecha("FechaVencimiento"))},
+             {formato::dinero(QCredito.dinero("Saldo").toDouble()), true}},
+            QCredito.texto("FechaVencimiento") < ahora && QCredito.dinero("Saldo") > Money());
         grid->item(r, 0)->setData(Qt::UserRole, QCredito.largo("Id"));
         grid->item(r, 0)->setData(Qt::UserRole + 1, qlonglong(QCredito.dinero("Saldo").units()));
     }
@@ -346,7 +352,18 @@ void TFrmControlCredito::imprimirRecibo(qlonglong pago) {
     TxtCantidad->clear();
     avisos::anunciar(QString("Pago No. %1 guardado").arg(pago));
     ui::protegido([&] { ticketera::imprimir(cobranza::reciboDePago(pago), this); }, this);
+    // The payment is stored whatever comes of its payment receipt.
+    ui::protegido([&] { ofrecerComplemento(pago, false, this); }, this);
     recargarCliente();
+}
+
+void TFrmControlCredito::BtnComplementosClick() {
+    if (cliente_ == 0) {
+        ui::mensaje("Primero carga un cliente, gracias", this);
+        return;
+    }
+    TFrmComplementosPago d(this);
+    d.mostrar(cliente_);
 }
 
 void TFrmControlCredito::recargarCliente() {

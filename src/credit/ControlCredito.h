@@ -38,6 +38,7 @@ class TFrmControlCredito : public QWidget {
     void BtnPagarClick();
     void pagarnotaClick();
     void BtnCerrarSinImporteClick();
+    void BtnComplementosClick();  // "Complementos de Pago"
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -67,6 +68,7 @@ class TFrmControlCredito : public QWidget {
     QTableWidget* grid;
     QLabel* lbltotal;
     QPushButton* BitBtn6;
+    QPushButton* BtnComplementos;
     QGroupBox* Pago1;
     QLineEdit* TxtCantidad;
     QPushButton* BtnPagar;

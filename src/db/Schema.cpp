@@ -44,6 +44,17 @@ const char* kColumnasTimbrados =
     "Id auto, Solicitud t50, Estacion t100, Usuario int, Fecha fecha, Estado t20, Motivo memo, Pedido memo, "
     "Respuesta memo, UUID t50, Folio int, Cierre fecha, CerradoPor int";
 const char* kColumnasTimbradosNotas = "Id auto, Timbrado int, Nota int";
+// The payment receipt of a credit payment, one row per invoice the payment touched: the
+// installment as the receipt states it, the stamping request that carries it, the receipt's
+// UUID once recorded. Estado: "En duda" (sent, not recorded yet), "Vigente", "Cancelado".
+const char* kColumnasComplementosPago =
+    "Id auto, Pago int, Factura int, UUIDFactura t50, Parcialidad int, SaldoAnterior cur, Pagado cur, "
+    "SaldoInsoluto cur, Timbrado int, UUIDRecibo t50, Estado t20, Fecha fecha, FechaCancelacion fecha";
+const char* kIndicesComplementosPago[] = {
+    "create index ix_complementospago_pago on tbl_app_complementospago (Pago)",
+    "create index ix_complementospago_timbrado on tbl_app_complementospago (Timbrado)",
+    "create index ix_complementospago_factura on tbl_app_complementospago (UUIDFactura)",
+};
 const char* kIndicesTimbrados[] = {
     "create unique index ux_timbradosnotas_nota on tbl_app_timbradosnotas (Nota)",
     "create index ix_timbradosnotas_timbrado on tbl_app_timbradosnotas (Timbrado)",
@@ -58,6 +69,12 @@ const char* kIndicesVentasGlobal[] = {
     "create unique index ux_ventasglobal_venta on tbl_app_ventasglobal (Venta)",
     "create index ix_ventasglobal_uuid on tbl_app_ventasglobal (UUID)",
 };
+
+// What a 4.0 document's cancellation asked and what the provider answered, and what a credit
+// note relates to: the invoice it credits (UUIDRelacionado) and the sale it undoes (Venta).
+#define kColumnasCancelacionCfdis                                                                  \
+    "MotivoCancelacion t10, FolioSustitucion t50, EstadoCancelacion t50, FechaCancelacion fecha, " \
+    "RespuestaCancelacion t255, UUIDRelacionado t50, Venta int"
 
 // Logical column types, translated to the engine by tipo():
 //   auto = autonumber, int = integer, t<n> = text(n), memo, dbl = double,
@@ -184,6 +201,7 @@ const Tabla kTablas[] = {
     {"tbl_app_timbrados", kColumnasTimbrados},
     {"tbl_app_timbradosnotas", kColumnasTimbradosNotas},
     {"tbl_app_ventasglobal", kColumnasVentasGlobal},
+    {"tbl_app_complementospago", kColumnasComplementosPago},
 };
 
 QString tipo(const QString& t) {
@@ -545,7 +563,15 @@ const QVariantList kConfiguracionCorreo[] = {
     {kCfgSmtpNombreRemitente, "Nombre del remitente de los correos", ""},
 };
 
+// Payment receipts of credit payments: whether the credit screen asks, always issues or
+// never issues them, and the SAT payment form they state when nobody chooses one.
+const QVariantList kConfiguracionComplementos[] = {
+    {kCfgComplementoPago, "Complemento de pago", "Preguntar"},
+    {kCfgFormaPagoAbonos, "Forma de pago de los abonos a crédito (clave del SAT)", "01"},
+};
+
 void insertarConfiguracion40(QSqlQuery& q, const QString& version);
+void insertarConfiguracionComplementos(QSqlQuery& q);
 
 void insertarConfiguracionTienda(QSqlQuery& q);
 void insertarConfiguracionCorreo(QSqlQuery& q);
@@ -571,6 +597,7 @@ void crear(QSqlDatabase& db) {
     for (const char* i : kIndicesHistAjustes) correr(q, i);
     for (const char* i : kIndicesTimbrados) correr(q, i);
     for (const char* i : kIndicesVentasGlobal) correr(q, i);
+    for (const char* i : kIndicesComplementosPago) correr(q, i);
     for (const QString& b : busquedaRapida()) correr(q, b);
     correr(q, crearTabla({"tbl_app_valorfamilias", kColumnasValorFamilias}));
     for (const QString& v : valorFamilias()) correr(q, v);
@@ -594,6 +621,7 @@ void crear(QSqlDatabase& db) {
     // A new store invoices in 4.0.
     insertarConfiguracion40(q, "4.0");
     insertarConfiguracionCorreo(q);
+    insertarConfiguracionComplementos(q);
     const QVariantList unidades[] = {
         {"Pieza", "PZA"}, {"Juego", "JGO"}, {"Par", "PAR"}, {"Kit", "KIT"},
         {"Litro", "LT"},  {"Galón", "GAL"}, {"Metro", "M"}, {"Caja", "CJA"},
@@ -639,6 +667,14 @@ void insertarConfiguracion40(QSqlQuery& q, const QString& version) {
 }
 
 // Rows already present keep their values, as above.
+void insertarConfiguracionComplementos(QSqlQuery& q) {
+    for (const auto& c : kConfiguracionComplementos)
+        correr(q,
+               "insert into tbl_app_configuracion (Id, Nombre, Valor) select ?, ?, ? "
+               "where not exists (select 1 from tbl_app_configuracion where Id = ?)",
+               {c[0], c[1], c[2], c[0]});
+}
+
 void insertarConfiguracionCorreo(QSqlQuery& q) {
     for (const auto& c : kConfiguracionCorreo)
         correr(q,
@@ -720,6 +756,15 @@ void paso20(QSqlDatabase& db, QSqlQuery& q) {
 void paso17(QSqlDatabase& db, QSqlQuery& q) {
     Q_UNUSED(db);
     insertarConfiguracionCorreo(q);
+}
+
+// Payment receipts of credit payments: their table and settings.
+void paso18(QSqlDatabase& db, QSqlQuery& q) {
+    if (!db.tables().contains("tbl_app_complementospago", Qt::CaseInsensitive)) {
+        correr(q, crearTabla(tablaDe("tbl_app_complementospago")));
+        for (const char* i : kIndicesComplementosPago) correr(q, i);
+    }
+    insertarConfiguracionComplementos(q);
 }
 
 // Upgrade steps, one function per version: pasoN turns a version N - 1 database into
@@ -933,7 +978,7 @@ constexpr Paso kPasos[] = {
     paso15,
     paso16,
     paso17,
-    nullptr,  // 17 -> 18: nothing to change
+    paso18,
     paso19,
     paso20,
 };

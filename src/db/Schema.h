@@ -52,6 +52,10 @@ constexpr int kCfgSmtpUsuario = 104;
 constexpr int kCfgSmtpContrasena = 105;
 constexpr int kCfgSmtpRemitente = 106;
 constexpr int kCfgSmtpNombreRemitente = 107;
+// Payment receipts of credit payments: "Preguntar", "Emitir siempre" or "No emitir"; and the
+// SAT payment form (c_FormaPago) a receipt states when nobody chooses one.
+constexpr int kCfgComplementoPago = 111;
+constexpr int kCfgFormaPagoAbonos = 112;
 // The permission to back up and restore the whole store.
 constexpr int kModuloRespaldos = modulo::kRespaldarYRestaurar;
 QStringList vistas();

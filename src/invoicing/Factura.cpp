@@ -200,6 +200,7 @@ QByteArray Pedido::aJson() const {
         todo["relacionado"] = relacionado;
         todo["venta"] = venta;
         todo["sustituye"] = sustituye;
+        if (pago != 0) todo["pago"] = pago;
     }
     return QJsonDocument(todo).toJson(QJsonDocument::Indented);
 }
@@ -255,6 +256,7 @@ Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
     p.relacionado = o["relacionado"].toString();
     p.venta = o["venta"].toInt();
     p.sustituye = o["sustituye"].toInt();
+    p.pago = o["pago"].toInteger();
     return p;
 }
 

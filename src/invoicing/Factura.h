@@ -11,6 +11,10 @@
 #include "db/Money.h"
 #include "db/Sql.h"
 
+namespace cfdi {
+struct Comprobante;
+}
+
 // The rules of an invoice made from stored sales, apart from the screen: pricing the
 // lines, composing what is sent to the provider, reading the stamped document, and
 // recording or cancelling the invoice in one transaction.
@@ -100,6 +104,9 @@ struct Pedido {
     QString relacionado;  // the credited invoice's UUID
     int venta = 0;
     int sustituye = 0;
+    // A payment receipt's request: the credit payment it is for (no sales; 0 for an invoice).
+    qlonglong pago = 0;
+    bool esRecibo() const { return pago != 0; }
     bool es40() const { return version == "4.0"; }
     bool esNotaDeCredito() const { return es40() && tipo == "E"; }
     QString totalTexto() const { return es40() ? total : envio.cfdi.value(14); }

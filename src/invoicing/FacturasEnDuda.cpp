@@ -106,6 +106,12 @@ void TFrmFacturasEnDuda::cargar() {
         const QString estado = t.estado == factura::estado::kEnviando
                                    ? QString("enviada, sin respuesta registrada")
                                    : "en duda: " + t.motivo;
+        if (t.pedido.esRecibo()) {
+            LstEnDuda->addItem("Complemento de pago del pago " + QString::number(t.pedido.pago) + " - " +
+                               t.fecha + " - estación " + t.estacion + " - monto " + t.pedido.total + " - " +
+                               estado);
+            continue;
+        }
         // A request reopened after its sales were freed shows the sales it was sent for.
         const QString que =
             t.pedido.esNotaDeCredito()
@@ -134,7 +140,8 @@ void TFrmFacturasEnDuda::LstEnDudaClick() {
         QStringList l;
         l << "Solicitud: " + t->solicitud << "Estación: " + t->estacion + "    Fecha: " + t->fecha
           << "Estado: " + t->estado + (t->motivo.isEmpty() ? QString() : " (" + t->motivo + ")")
-          << "Notas: " + notasTexto(t->notas)
+          << (t->pedido.esRecibo() ? "Complemento de pago del pago " + QString::number(t->pedido.pago)
+                                   : "Notas: " + notasTexto(t->notas))
           << "Cliente: " + QString::number(t->pedido.cliente) + " " + t->pedido.nombreReceptor + " RFC " +
                  t->pedido.rfcReceptor
           << "Total: " + t->pedido.total << ""
@@ -190,7 +197,10 @@ void TFrmFacturasEnDuda::BtnRegistrarClick() {
         ui::mensaje("La nota " + QString::number(e.nota) + " está en otra solicitud abierta, gracias", this);
         return;
     }
-    ui::mensaje("Se registró la factura con el folio " + TxtFolio->text().trimmed() + ", gracias", this);
+    ui::mensaje((t->pedido.esRecibo() ? "Se registró el complemento de pago con el folio "
+                                      : "Se registró la factura con el folio ") +
+                    TxtFolio->text().trimmed() + ", gracias",
+                this);
     TxtUUID->clear();
     TxtFolio->clear();
     cargar();
@@ -201,10 +211,14 @@ void TFrmFacturasEnDuda::BtnLiberarClick() {
     const factura::Timbrado* t = seleccionado();
     if (!t || !permitido()) return;
     const qlonglong id = t->id;
-    if (!ui::pregunta("¿Confirmas que el proveedor NO timbró la factura de las notas " +
-                          notasTexto(t->notas) + "? Las notas quedarán libres para facturarse de nuevo.",
-                      this))
-        return;
+    const QString pregunta = t->pedido.esRecibo()
+                                 ? "¿Confirmas que el proveedor NO timbró el complemento de pago del pago " +
+                                       QString::number(t->pedido.pago) +
+                                       "? El pago quedará sin complemento y se podrá emitir de nuevo."
+                                 : "¿Confirmas que el proveedor NO timbró la factura de las notas " +
+                                       notasTexto(t->notas) +
+                                       "? Las notas quedarán libres para facturarse de nuevo.";
+    if (!ui::pregunta(pregunta, this)) return;
     factura::cerrarSinTimbre(
         id, factura::estado::kLiberada,
         "el proveedor no la timbró, según el usuario " + QString::number(sesion::IdUsuario()),
@@ -222,9 +236,15 @@ void TFrmFacturasEnDuda::BtnReenviarClick() {
     if (r.tipo == factura::Resultado::Registrada) {
         QString error;
         if (!factura::guardarCodigo40(r.timbre.documento, &error)) ui::error(error, this);
-        ui::mensaje("El proveedor respondió con el timbre de esta factura (folio fiscal " + r.timbre.uuid +
-                        "); se registró con el folio " + QString::number(r.timbre.folio) + ", gracias",
-                    this);
+        if (t->pedido.esRecibo())
+            ui::mensaje("El proveedor respondió con el timbre de este complemento de pago (folio fiscal " +
+                            r.timbre.uuid + "); quedó registrado, gracias",
+                        this);
+        else
+            ui::mensaje("El proveedor respondió con el timbre de esta factura (folio fiscal " +
+                            r.timbre.uuid + "); se registró con el folio " + QString::number(r.timbre.folio) +
+                            ", gracias",
+                        this);
     } else {
         ui::mensaje(r.mensaje, this);
     }

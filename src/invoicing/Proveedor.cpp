@@ -57,6 +57,14 @@ QString Proveedor32::estado(const QString&) {
                              "El servicio de facturación 3.2 no consulta el estado de una factura");
 }
 
+cfdi::RespuestaCancelacion ProveedorTimbrado::cancelarConMotivo(const QString& uuid,
+                                                                const cfdi::MotivoCancelacion&) {
+    cfdi::RespuestaCancelacion c;
+    c.uuid = uuid;
+    c.mensaje = "el servicio de facturación " + version() + " no cancela con motivo";
+    return c;
+}
+
 // --- the 4.0 provider --------------------------------------------------------------------
 
 Destino40 Destino40::configurado() {
@@ -181,6 +189,12 @@ cfdi::RespuestaCancelacion Proveedor40::consultarCancelacion(const QString& uuid
         x.estado = cfdi::EstadoCancelacion::EnProceso;
     x.mensaje = estatus;
     return x;
+}
+
+// The adapter's cancellation with a reason is this provider's own.
+cfdi::RespuestaCancelacion Proveedor40::cancelarConMotivo(const QString& uuid,
+                                                          const cfdi::MotivoCancelacion& m) {
+    return cancelar(uuid, m);
 }
 
 QString Proveedor40::estado(const QString& uuid) {

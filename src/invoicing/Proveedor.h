@@ -36,6 +36,11 @@ class ProveedorTimbrado {
     virtual Envio timbrar(const Pedido& p) = 0;
     // Cancels a stamp at the provider: Timbrado (cancelled), Rechazo with the reason.
     virtual Envio cancelar(const QString& uuid) = 0;
+    // Cancels a 4.0 stamp with the SAT's reason: what the provider answered (accepted, in
+    // process, refused with its reason). Throws fel::FallaServicio when no answer came. A
+    // provider that cannot cancel with a reason refuses.
+    virtual cfdi::RespuestaCancelacion cancelarConMotivo(const QString& uuid,
+                                                         const cfdi::MotivoCancelacion& m);
     // The stamp's status at the provider ("Vigente", "Cancelado"); empty when it does not
     // know the UUID. Throws fel::FallaServicio.
     virtual QString estado(const QString& uuid) = 0;
@@ -75,6 +80,8 @@ class Proveedor40 : public ProveedorTimbrado {
     QString faltante() const override;
     Envio timbrar(const Pedido& p) override;  // sends p.sellado
     Envio cancelar(const QString& uuid) override;
+    cfdi::RespuestaCancelacion cancelarConMotivo(const QString& uuid,
+                                                 const cfdi::MotivoCancelacion& m) override;
     QString estado(const QString& uuid) override;
     // Cancels with the SAT's reason: the provider's answer (accepted, in process, refused
     // with its reason). Throws fel::FallaServicio when no answer came, or one that is not a

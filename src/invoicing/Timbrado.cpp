@@ -13,6 +13,7 @@
 #include "db/Dialect.h"
 #include "db/Reloj.h"
 #include "db/Sql.h"
+#include "invoicing/Complementos.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturaGlobal.h"
 
@@ -27,7 +28,15 @@ QString abiertos() {
     return "('" + estado::kEnviando + "', '" + estado::kEnDuda + "')";
 }
 
-QString mensajeDuda(const QString& notas, const QString& motivo) {
+QString mensajeDuda(const Pedido& p, const QString& motivo) {
+    if (p.esRecibo())
+        return "La solicitud del complemento de pago del pago " + QString::number(p.pago) +
+               " llegó o pudo haber llegado al proveedor de facturación, y no se sabe si quedó timbrada (" +
+               motivo +
+               "). El pago quedó guardado y su complemento queda en duda: en \"Facturas en duda\" se envía "
+               "de "
+               "nuevo sin timbrarlo dos veces, gracias";
+    const QString notas = p.composicion.idsTexto();
     return "La solicitud de la factura de las notas " + notas +
            " llegó o pudo haber llegado al proveedor de facturación, y no se sabe si quedó timbrada (" +
            motivo +
@@ -38,7 +47,10 @@ QString mensajeDuda(const QString& notas, const QString& motivo) {
            "gracias";
 }
 
-QString mensajeNoEnviada(const fel::FallaServicio& e) {
+QString mensajeNoEnviada(const fel::FallaServicio& e, const Pedido& p) {
+    if (p.esRecibo())
+        return e.motivo() + ". No se envió el complemento de pago del pago " + QString::number(p.pago) +
+               "; el pago quedó guardado y su complemento se puede emitir después, gracias";
     switch (e.tipo()) {
         case fel::TipoFalla::Tls:
             return "No se confía en el certificado del servidor de facturación (" + e.motivo() +
@@ -79,6 +91,19 @@ Registro registroDe(const Pedido& p, const Timbre& t, qlonglong id) {
 // Records a stamp for an open request; the reason it stays in doubt otherwise (empty when
 // recorded).
 QString registrarOdudar(const Pedido& p, const Timbre& t, qlonglong id) {
+    if (p.esRecibo()) {
+        try {
+            complemento::registrar(p, t, id);
+            cerrarRespuesta(p.solicitud, t.uuid, true, t.documento);
+            return QString();
+        } catch (const FolioRepetido& e) {
+            const QString motivo = "el proveedor timbró con el folio " + QString::number(e.folio) +
+                                   ", que ya está registrado con otro folio fiscal (" + e.uuid + ")";
+            ponerEnDuda(id, motivo, t.documento);
+            cerrarRespuesta(p.solicitud, t.uuid, false, t.documento);
+            return motivo;
+        }
+    }
     try {
         registrar(registroDe(p, t, id));
         cerrarRespuesta(p.solicitud, t.uuid, true, t.documento);
@@ -138,6 +163,7 @@ qlonglong abrirTimbrado(const Pedido& p) {
     for (const Nota& n : p.composicion.notas)
         db::ejecutar("insert into tbl_app_timbradosnotas (Timbrado, Nota) values (:t, :n)",
                      {{"t", id}, {"n", n.id}});
+    if (p.esRecibo()) complemento::apartar(p, id);
     tx.confirmar();
     return id;
 }
@@ -164,6 +190,9 @@ void cerrarSinTimbre(qlonglong id, const QString& estadoFinal, const QString& mo
          {"u", usuario},
          {"id", id}});
     db::ejecutar("delete from tbl_app_timbradosnotas where Timbrado = :id", {{"id", id}});
+    // A payment receipt never stamped: its payment has no receipt again.
+    db::ejecutar("delete from tbl_app_complementospago where Timbrado = :id and Estado = :e",
+                 {{"id", id}, {"e", complemento::kEnDuda}});
     tx.confirmar();
 }
 
@@ -220,7 +249,6 @@ namespace {
 // What a stamping answer leaves: the stamp recorded, or the request in doubt with the
 // answer kept. `r.timbrado` is the open request.
 Resultado concluir(const Pedido& p, const Envio& e, Resultado r) {
-    const QString notas = p.composicion.idsTexto();
     r.timbre = leerTimbreDe(p, e.documento);
     QString motivo = e.tipo == Envio::Incierto ? e.motivo : r.timbre.falla;
     if (!motivo.isEmpty()) {
@@ -229,7 +257,7 @@ Resultado concluir(const Pedido& p, const Envio& e, Resultado r) {
         const QString archivo =
             guardarArchivo(p.solicitud + "-respuesta-no-utilizable.txt", e.completa.toUtf8());
         r.tipo = Resultado::EnDuda;
-        r.mensaje = mensajeDuda(notas, motivo);
+        r.mensaje = mensajeDuda(p, motivo);
         if (!archivo.isEmpty())
             r.mensaje += ". La respuesta se guardó en el archivo " + QDir::toNativeSeparators(archivo) +
                          " para soporte";
@@ -238,6 +266,13 @@ Resultado concluir(const Pedido& p, const Envio& e, Resultado r) {
     guardarRespuesta(r.timbrado, r.timbre.documento);
     if (prueba::despuesDeTimbrar) prueba::despuesDeTimbrar();
     motivo = registrarOdudar(p, r.timbre, r.timbrado);
+    if (!motivo.isEmpty() && p.esRecibo()) {
+        r.tipo = Resultado::EnDuda;
+        r.mensaje = "El proveedor timbró el complemento de pago del pago " + QString::number(p.pago) +
+                    " con el folio fiscal " + r.timbre.uuid + ", pero no se registró: " + motivo +
+                    ". Queda en \"Facturas en duda\", gracias";
+        return r;
+    }
     if (!motivo.isEmpty()) {
         r.tipo = Resultado::EnDuda;
         r.mensaje = "El proveedor timbró la factura con el folio fiscal " + r.timbre.uuid +
@@ -251,6 +286,11 @@ Resultado concluir(const Pedido& p, const Envio& e, Resultado r) {
 }
 
 QString mensajeRechazo(const Pedido& p, const QString& motivo) {
+    if (p.esRecibo())
+        return "El proveedor de facturación rechazó el complemento de pago del pago " +
+               QString::number(p.pago) + ": " + motivo +
+               ". No se timbró; el pago quedó guardado y su complemento se puede emitir después, "
+               "gracias";
     if (!p.es40())
         return "Creación de la factura fallida Error: " + motivo + ", por favor intente de nuevo, gracias";
     return "El proveedor de facturación rechazó la factura de las notas " + p.composicion.idsTexto() + ": " +
@@ -260,7 +300,6 @@ QString mensajeRechazo(const Pedido& p, const QString& motivo) {
 
 Resultado timbrar(const Pedido& p, ProveedorTimbrado& proveedor) {
     Resultado r;
-    const QString notas = p.composicion.idsTexto();
     r.mensaje = proveedor.faltante();
     if (!r.mensaje.isEmpty()) return r;
     if (p.es40() != (proveedor.version() == "4.0")) {
@@ -281,6 +320,11 @@ Resultado timbrar(const Pedido& p, ProveedorTimbrado& proveedor) {
         r.tipo = Resultado::Ocupada;
         r.mensaje = mensajeOcupada(e);
         return r;
+    } catch (const complemento::PagoConRecibo& e) {
+        r.tipo = Resultado::Ocupada;
+        r.mensaje = "El pago " + QString::number(e.pago) +
+                    " ya tiene su complemento de pago o uno en duda; no se envió nada, gracias";
+        return r;
     }
     guardarArchivo(p.solicitud + "-solicitud.json", p.aJson());
     if (prueba::antesDeEnviar) prueba::antesDeEnviar();
@@ -292,12 +336,12 @@ Resultado timbrar(const Pedido& p, ProveedorTimbrado& proveedor) {
         if (!f.enviada()) {
             cerrarSinTimbre(r.timbrado, estado::kNoEnviada, f.motivo());
             r.tipo = Resultado::NoEnviada;
-            r.mensaje = mensajeNoEnviada(f);
+            r.mensaje = mensajeNoEnviada(f, p);
             return r;
         }
         ponerEnDuda(r.timbrado, f.motivo());
         r.tipo = Resultado::EnDuda;
-        r.mensaje = mensajeDuda(notas, f.motivo());
+        r.mensaje = mensajeDuda(p, f.motivo());
         return r;
     }
     if (e.tipo == Envio::Rechazo) {
@@ -325,7 +369,6 @@ Resultado reenviar(qlonglong id, ProveedorTimbrado& proveedor) {
             "proveedor y registra su folio fiscal o libera las notas, gracias";
         return r;
     }
-    const QString notas = t.pedido.composicion.idsTexto();
     r.mensaje = proveedor.faltante();
     if (!r.mensaje.isEmpty()) {
         r.tipo = Resultado::EnDuda;
@@ -337,7 +380,7 @@ Resultado reenviar(qlonglong id, ProveedorTimbrado& proveedor) {
     } catch (const fel::FallaServicio& f) {
         ponerEnDuda(id, f.motivo(), t.respuesta);
         r.tipo = Resultado::EnDuda;
-        r.mensaje = mensajeDuda(notas, f.motivo());
+        r.mensaje = mensajeDuda(t.pedido, f.motivo());
         return r;
     }
     if (e.tipo == Envio::Rechazo) {
@@ -346,7 +389,7 @@ Resultado reenviar(qlonglong id, ProveedorTimbrado& proveedor) {
         const QString motivo = "al enviarla de nuevo el proveedor la rechazó: " + e.motivo;
         ponerEnDuda(id, motivo, e.completa);
         r.tipo = Resultado::EnDuda;
-        r.mensaje = mensajeDuda(notas, motivo);
+        r.mensaje = mensajeDuda(t.pedido, motivo);
         return r;
     }
     return concluir(t.pedido, e, r);
@@ -374,7 +417,10 @@ void registrarManual(qlonglong id, const QString& uuid, const QString& folio, in
     timbre.folio = f.toInt();
     timbre.falla.clear();
     db::Transaccion tx;
-    registrar(registroDe(t.pedido, timbre, id));
+    if (t.pedido.esRecibo())
+        complemento::registrar(t.pedido, timbre, id);
+    else
+        registrar(registroDe(t.pedido, timbre, id));
     db::ejecutar("update tbl_app_timbrados set CerradoPor = :u, Motivo = :m where Id = :id",
                  {{"u", usuario}, {"m", "registrada a mano con lo que muestra el proveedor"}, {"id", id}});
     tx.confirmar();
@@ -440,7 +486,12 @@ QStringList recuperarPendientes(ProveedorTimbrado* proveedor) {
             t.estado == estado::kEnDuda || (t.respuesta.isEmpty() && t.estacion == sesion::estacion());
         if (proveedor && t.pedido.es40() && proveedor->version() == t.pedido.version && sinRespuesta) {
             const Resultado r = reenviar(t.id, *proveedor);
-            if (r.tipo == Resultado::Registrada)
+            if (r.tipo == Resultado::Registrada && t.pedido.esRecibo())
+                avisos
+                    << "Se registró el complemento de pago del pago " + QString::number(t.pedido.pago) +
+                           ", que había quedado en duda: el proveedor respondió con el timbre que ya había "
+                           "hecho, gracias";
+            else if (r.tipo == Resultado::Registrada)
                 avisos
                     << "Se registró la factura " + QString::number(r.timbre.folio) + " de las notas " +
                            t.pedido.composicion.idsTexto() +
@@ -456,7 +507,14 @@ QStringList recuperarPendientes(ProveedorTimbrado* proveedor) {
             continue;
         }
         const QString motivo = registrarOdudar(t.pedido, timbre, t.id);
-        if (motivo.isEmpty())
+        if (t.pedido.esRecibo())
+            avisos << (motivo.isEmpty()
+                           ? "Se registró el complemento de pago del pago " + QString::number(t.pedido.pago) +
+                                 ", timbrado antes de una interrupción, gracias"
+                           : "El complemento de pago del pago " + QString::number(t.pedido.pago) +
+                                 " timbrado antes de una interrupción no se registró: " + motivo +
+                                 ". Quedó en \"Facturas en duda\", gracias");
+        else if (motivo.isEmpty())
             avisos << "Se registró la factura " + QString::number(timbre.folio) +
                           ", timbrada antes de una interrupción, con las notas " +
                           t.pedido.composicion.idsTexto() + ", gracias";
