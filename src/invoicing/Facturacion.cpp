@@ -286,7 +286,7 @@ void TFrmFacturacion::mostrarEnDuda() {
         return;
     }
     enDuda_ = new TFrmFacturasEnDuda;
-    ui::conectar(enDuda_, &TFrmFacturasEnDuda::cambio, this, [this] { cargarListas(); });
+    ui::conectar(enDuda_.data(), &TFrmFacturasEnDuda::cambio, this, [this] { cargarListas(); });
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (sub && sub->mdiArea()) {
         QMdiSubWindow* w = sub->mdiArea()->addSubWindow(enDuda_);
