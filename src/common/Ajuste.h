@@ -2,6 +2,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "common/Sesion.h"
+
 // The one home of every correction of a product's stock, cost or sale price made outside
 // purchases and sales (the adjustment screens and the products screen). Each change is
 // stored together with its record in tbl_hist_ajustes (values before and after, user,
@@ -31,6 +33,7 @@ bool ajustar(int producto, Campo campo, double valor, const QString& pantalla);
 
 // The change record's columns for who, where and when (:usuario, :estacion, :fecha,
 // :pantalla); the rest are the product's values.
-QVariantMap quienCuando(const QString& pantalla);
+QVariantMap quienCuando(const QString& pantalla);  // the logged-in user at this station
+QVariantMap quienCuando(const sesion::Quien& quien, const QString& pantalla);
 
 }  // namespace ajustes
