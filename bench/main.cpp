@@ -623,11 +623,11 @@ int main(int argc, char** argv) {
                         {
                             QSqlDatabase c = db::abrirConexionAdicional(origen, "RespaldoDelBanco");
                             while (respaldando) {
-                                respaldos::Diario dia;
+                                respaldo::Diario dia;
                                 dia.archivo = copias.filePath("RespaldoDiario_banco.tar.gz");
                                 dia.conservar = 1;
                                 QString e;
-                                if (!respaldos::escribirRespaldoDiario(dia, c, app::pasosDelRespaldoDelDia(),
+                                if (!respaldo::escribirRespaldoDiario(dia, c, app::pasosDelRespaldoDelDia(),
                                                                        &e))
                                     qWarning("%s", qPrintable(e));
                                 ++copiasHechas;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/PrimerInicio.h"
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
@@ -93,7 +94,7 @@ TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent) {
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setGeometry(320, 160, 75, 25);
     BitBtn1->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrmLogin::BitBtn1Click);
+    ui::conectar(BitBtn1, &QPushButton::clicked, this, &TFrmLogin::BitBtn1Click);
     Edit1->setFocus();
 }
 

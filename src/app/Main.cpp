@@ -216,7 +216,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     mnuVentanas_ = new QMenu(ventanas);
     mnuVentanas_->setObjectName("MnuVentanas");
     ventanas->setMenu(mnuVentanas_);
-    connect(mnuVentanas_, &QMenu::aboutToShow, this, [this] { llenarMenuVentanas(); });
+    ui::conectar(mnuVentanas_, &QMenu::aboutToShow, this, [this] { llenarMenuVentanas(); });
     statusBar()->addPermanentWidget(ventanas);
     statusBar()->addPermanentWidget(cambiar);
     ui::conectar(cambiar, &QPushButton::clicked, this, [this] { cambiarDeUsuario(); });

@@ -18,6 +18,7 @@
 #include <atomic>
 
 #include "app/Main.h"
+#include "common/Conexiones.h"
 #include "common/Estacion.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
@@ -62,17 +63,14 @@ TFrmRespaldos::TFrmRespaldos(QWidget* parent) : QWidget(parent) {
     l->addStretch();
 
     ui::protegido([this] {
-        chkRespaldoDiario->setChecked(respaldos::respaldoDiarioActivo());
+        chkRespaldoDiario->setChecked(respaldo::respaldoDiarioActivo());
         lblCarpetaDiaria->setText("Los respaldos diarios se guardan en " +
-                                  respaldos::carpetaRespaldosDiarios() +
+                                  respaldo::carpetaRespaldosDiarios() +
                                   " (se conservan los más recientes).");
     });
-    connect(btnRespaldar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { btnRespaldarClick(); }, this); });
-    connect(btnRestaurar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { btnRestaurarClick(); }, this); });
-    connect(chkRespaldoDiario, &QCheckBox::clicked, this,
-            [this](bool a) { ui::protegido([this, a] { chkRespaldoDiarioClick(a); }, this); });
+    ui::conectar(btnRespaldar, &QPushButton::clicked, this, [this] { btnRespaldarClick(); });
+    ui::conectar(btnRestaurar, &QPushButton::clicked, this, [this] { btnRestaurarClick(); });
+    ui::conectar(chkRespaldoDiario, &QCheckBox::clicked, this, [this](bool a) { chkRespaldoDiarioClick(a); });
 }
 
 void TFrmRespaldos::avance(int porcentaje, const QString& paso) {
@@ -94,7 +92,7 @@ void TFrmRespaldos::btnRespaldarClick() {
     s->setValue(kUltimaCarpeta, carpeta);
     estacion::guardar(*s);
     QString error;
-    const QString archivo = respaldos::respaldar(
+    const QString archivo = respaldo::respaldar(
         carpeta, [this](int p, const QString& t) { avance(p, t); }, &error);
     if (archivo.isEmpty()) {
         lblPaso->setText("El respaldo no se hizo.");
@@ -144,9 +142,9 @@ void TFrmRespaldos::btnRestaurarClick() {
     const QString archivo = ui::abrirArchivo(this, "Respaldo a restaurar", carpetaPropuesta(),
                                              "Respaldos de la tienda (*.tar.gz)");
     if (archivo.isEmpty()) return;
-    respaldos::Info info;
+    respaldo::Info info;
     QString error;
-    if (!respaldos::revisar(archivo, &info, &error)) {
+    if (!respaldo::revisar(archivo, &info, &error)) {
         ui::error(error, this);
         return;
     }
@@ -163,8 +161,8 @@ void TFrmRespaldos::btnRestaurarClick() {
     if (!cerrarOtrasVentanas()) return;
     btnRespaldar->setEnabled(false);
     btnRestaurar->setEnabled(false);
-    respaldos::Restauracion r =
-        respaldos::restaurar(archivo, [this](int p, const QString& t) { avance(p, t); });
+    respaldo::Restauracion r =
+        respaldo::restaurar(archivo, [this](int p, const QString& t) { avance(p, t); });
     btnRespaldar->setEnabled(true);
     btnRestaurar->setEnabled(true);
     if (!r.ok) {
@@ -182,7 +180,7 @@ void TFrmRespaldos::btnRestaurarClick() {
 }
 
 void TFrmRespaldos::chkRespaldoDiarioClick(bool activo) {
-    respaldos::activarRespaldoDiario(activo);
+    respaldo::activarRespaldoDiario(activo);
 }
 
 namespace app {
@@ -202,9 +200,9 @@ respaldo::Pasos pasosDelRespaldoDelDia() {
 
 void respaldoDelDia(QWidget* padre) {
     if (g_hilo) return;
-    respaldos::Diario d;
+    respaldo::Diario d;
     QString error;
-    ui::protegido([&] { d = respaldos::respaldoDiarioPendiente(&error); }, padre);
+    ui::protegido([&] { d = respaldo::respaldoDiarioPendiente(&error); }, padre);
     if (d.archivo.isEmpty()) {
         if (!error.isEmpty()) avisarFalla(padre, error);
         return;
@@ -219,7 +217,7 @@ void respaldoDelDia(QWidget* padre) {
         {
             QSqlDatabase c = db::abrirConexionAdicional(archivo, nombre);
             if (c.isOpen())
-                ok = respaldos::escribirRespaldoDiario(d, c, pasosDelRespaldoDelDia(), &e);
+                ok = respaldo::escribirRespaldoDiario(d, c, pasosDelRespaldoDelDia(), &e);
             else
                 e = c.lastError().text();
             c.close();

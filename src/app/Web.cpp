@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/Configuracion.h"
 #include "common/Seams.h"
 #include "db/Sql.h"
@@ -27,7 +28,7 @@ TFrmWeb::TFrmWeb(QWidget* parent) : QWidget(parent) {
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(10);
     Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, &TFrmWeb::Timer1Timer);
+    ui::conectar(Timer1, &QTimer::timeout, this, &TFrmWeb::Timer1Timer);
     Timer1->start();
 }
 

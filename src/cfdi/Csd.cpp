@@ -10,7 +10,7 @@
 #include <openssl/x509v3.h>
 
 #include "cfdi/Xml.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 
 namespace cfdi {
 

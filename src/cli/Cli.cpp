@@ -90,7 +90,7 @@ int respaldar(const QStringList& a) {
     if (a.size() != 1) return uso();
     if (const int r = abrirTienda()) return r;
     QString error;
-    const QString archivo = respaldos::respaldar(a[0], {}, &error);
+    const QString archivo = respaldo::respaldar(a[0], {}, &error);
     db::cerrarConexion();
     if (archivo.isEmpty()) {
         err() << QString::fromUtf8("No se hizo el respaldo: ") << error << "\n";
@@ -102,14 +102,14 @@ int respaldar(const QStringList& a) {
 
 int restaurar(const QStringList& a) {
     if (a.size() != 1) return uso();
-    respaldos::Info info;
+    respaldo::Info info;
     QString error;
-    if (!respaldos::revisar(a[0], &info, &error)) {
+    if (!respaldo::revisar(a[0], &info, &error)) {
         err() << QString::fromUtf8("El archivo no es un respaldo que se pueda restaurar: ") << error << "\n";
         return ArchivoInvalido;
     }
     if (const int r = abrirTienda()) return r;
-    const respaldos::Restauracion r = respaldos::restaurar(a[0], {});
+    const respaldo::Restauracion r = respaldo::restaurar(a[0], {});
     db::cerrarConexion();
     if (r.otraEstacion) {
         err() << QString::fromUtf8("No se restauró: ") << r.error << "\n";

@@ -3,8 +3,8 @@
 #include "common/Inventario.h"
 #include "common/Limites.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 
 namespace ajustes {
@@ -23,8 +23,12 @@ QString pantallaProductos() {
 }
 
 QVariantMap quienCuando(const QString& pantalla) {
-    return {{"usuario", sesion::IdUsuario()},
-            {"estacion", sesion::estacion()},
+    return quienCuando(sesion::quien(), pantalla);
+}
+
+QVariantMap quienCuando(const sesion::Quien& quien, const QString& pantalla) {
+    return {{"usuario", quien.usuario},
+            {"estacion", quien.estacion},
             {"fecha", dialecto::fecha(reloj::ahora())},
             {"pantalla", pantalla}};
 }

@@ -2,11 +2,13 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "common/Sesion.h"
+
 // The one home of every correction of a product's stock, cost or sale price made outside
 // purchases and sales (the adjustment screens and the products screen). Each change is
 // stored together with its record in tbl_hist_ajustes (values before and after, user,
 // station, moment, screen), in one transaction, so that the store can always tell who
-// changed what. The records are read and printed by inventory/CambiosProducto.h.
+// changed what. The records are read and printed by inventory/ReglasAjustes.h.
 namespace ajustes {
 
 // The screens that make changes, as the record names them.
@@ -31,6 +33,7 @@ bool ajustar(int producto, Campo campo, double valor, const QString& pantalla);
 
 // The change record's columns for who, where and when (:usuario, :estacion, :fecha,
 // :pantalla); the rest are the product's values.
-QVariantMap quienCuando(const QString& pantalla);
+QVariantMap quienCuando(const QString& pantalla);  // the logged-in user at this station
+QVariantMap quienCuando(const sesion::Quien& quien, const QString& pantalla);
 
 }  // namespace ajustes

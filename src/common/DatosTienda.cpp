@@ -191,7 +191,7 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
          {correo::Seguridad::Ninguna, correo::Seguridad::StartTls, correo::Seguridad::SslTls})
         CmbSmtpSeguridad->addItem(correo::nombreSeguridad(x), int(x));
     // The usual port of each kind, when the port box is still empty or holds another usual one.
-    connect(CmbSmtpSeguridad, &QComboBox::activated, this, [this] {
+    ui::conectar(CmbSmtpSeguridad, &QComboBox::activated, this, [this] {
         const QString p = TxtSmtpPuerto->text().trimmed();
         if (p.isEmpty() || p == "25" || p == "587" || p == "465")
             TxtSmtpPuerto->setText(

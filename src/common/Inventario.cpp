@@ -1,7 +1,7 @@
 #include "common/Inventario.h"
 
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 
 namespace inventario {

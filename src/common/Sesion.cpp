@@ -36,6 +36,9 @@ QString archivoDeCandado(const QString& nombre) {
 int IdUsuario() {
     return g_usuario;
 }
+Quien quien() {
+    return {IdUsuario(), estacion()};
+}
 void setIdUsuario(int id) {
     g_usuario = id;
 }

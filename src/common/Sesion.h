@@ -5,6 +5,14 @@
 namespace sesion {
 int IdUsuario();
 void setIdUsuario(int id);
+// Who does an operation and where: the values a rule records with it. Rules take them
+// explicitly so that a front end or a service may act for a user other than the one
+// logged in here; their older entry points pass quien(), the logged-in user at this station.
+struct Quien {
+    int usuario = 0;
+    QString estacion;
+};
+Quien quien();
 // True when the logged-in user holds the module (a row in tblrel_permisos). Reads the
 // database every time; nothing is cached.
 bool TienePermiso(int modulo);

@@ -4,8 +4,8 @@
 #include "common/ConsultasLineas.h"
 #include "common/Formats.h"
 #include "credit/ComplementoPago.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "printing/Rollo.h"
 
 namespace cobranza {

@@ -27,9 +27,9 @@
 #include "credit/Cobranza.h"
 #include "credit/ComplementosPago.h"
 #include "credit/HistorialPagos.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
 #include "db/Modulos.h"
+#include "db/Reloj.h"
 #include "printing/Report.h"
 #include "printing/Ticketera.h"
 

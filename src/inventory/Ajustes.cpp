@@ -24,7 +24,7 @@
 #include "db/Modulos.h"
 #include "inventory/AjustesPrecios.h"
 #include "inventory/AjustesRapidos.h"
-#include "inventory/CambiosProducto.h"
+#include "inventory/ReglasAjustes.h"
 #include "inventory/ReporteCambios.h"
 
 void TFrmAjustes::closeEvent(QCloseEvent* e) {

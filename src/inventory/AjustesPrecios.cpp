@@ -12,7 +12,7 @@
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
 #include "db/Sql.h"
-#include "inventory/CambiosProducto.h"
+#include "inventory/ReglasAjustes.h"
 
 TFrmAjustesPrecios::TFrmAjustesPrecios(QWidget* parent) : QWidget(parent) {
     setObjectName("FrmAjustesPrecios");

@@ -13,7 +13,7 @@
 #include "common/ZUMUtils.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
-#include "inventory/CambiosProducto.h"
+#include "inventory/ReglasAjustes.h"
 
 namespace {
 const char* kNoExiste = "El código no existe, gracias";

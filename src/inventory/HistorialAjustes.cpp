@@ -7,7 +7,7 @@
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "db/Sql.h"
-#include "inventory/CambiosProducto.h"
+#include "inventory/ReglasAjustes.h"
 #include "pos/TablaConsulta.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "common/Conexiones.h"
 #include "common/Periodo.h"
 #include "common/Seams.h"
-#include "db/Clock.h"
-#include "inventory/CambiosProducto.h"
+#include "db/Reloj.h"
+#include "inventory/ReglasAjustes.h"
 
 TFrmReporteCambios::TFrmReporteCambios(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmReporteCambios");

@@ -1,8 +1,8 @@
 #include "invoicing/Cancelacion40.h"
 
 #include "cfdi/Comprobante.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturaGlobal.h"

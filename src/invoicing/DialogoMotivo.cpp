@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "cfdi/Cancelacion.h"
+#include "common/Conexiones.h"
 
 TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, bool global)
     : QDialog(parent), global_(global) {
@@ -44,7 +45,7 @@ TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, bool gl
     l->addLayout(b);
     connect(BtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CmbMotivo, &QComboBox::currentIndexChanged, this, [this] { explicar(); });
+    ui::conectar(CmbMotivo, &QComboBox::currentIndexChanged, this, [this] { explicar(); });
     explicar();
     resize(520, sizeHint().height());
 }

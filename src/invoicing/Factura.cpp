@@ -20,9 +20,9 @@
 #include "common/ConsultasLineas.h"
 #include "common/Credito.h"
 #include "common/Formats.h"
-#include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "invoicing/FacturaGlobal.h"
 
 namespace factura {
@@ -69,14 +69,19 @@ QString Composicion::idsTexto() const {
 }
 
 Composicion componer(const QList<int>& notas, const QString& tasaTexto, bool incluyeIva) {
+    return componer(db::cnn(), notas, tasaTexto, incluyeIva);
+}
+
+Composicion componer(const QSqlDatabase& db, const QList<int>& notas, const QString& tasaTexto,
+                     bool incluyeIva) {
     Composicion c;
     c.tasaTexto = tasaTexto;
     bool ok = false;
     c.tasa = formato::leerDecimal(tasaTexto, &ok);
     if (!ok) c.tasa = 0;
     c.incluyeIva = incluyeIva;
-    db::Consulta QInfoNotas(consultas::QInfoNotas());
-    db::Consulta Qinfosaldos("select * from tblctrl_saldosventas where id = :saldo");
+    db::Consulta QInfoNotas(consultas::QInfoNotas(), db);
+    db::Consulta Qinfosaldos("select * from tblctrl_saldosventas where id = :saldo", db);
     for (int id : notas) {
         Nota n;
         n.id = id;
@@ -435,8 +440,8 @@ Money sinImpuestoAlCentavo(Money conImpuesto, double tasa) {
 }
 
 // The paid flag and status of a sale's credit records after their amounts changed.
-void rehacerEstado(int documento) {
-    db::Consulta q("select Id, Cantidad, Saldo from tblctrl_credito where documento = :d");
+void rehacerEstado(const QSqlDatabase& db, int documento) {
+    db::Consulta q("select Id, Cantidad, Saldo from tblctrl_credito where documento = :d", db);
     q.bind("d", documento);
     q.abrir();
     struct Fila {
@@ -449,7 +454,7 @@ void rehacerEstado(int documento) {
     q.cerrar();
     for (const Fila& f : filas) {
         // A balance equal to the amount has had no payment applied.
-        credito::guardarSaldo(f.id, f.saldo, credito::status(f.saldo, f.saldo != f.cantidad));
+        credito::guardarSaldo(f.id, f.saldo, credito::status(f.saldo, f.saldo != f.cantidad), db);
     }
 }
 
@@ -458,8 +463,8 @@ void rehacerEstado(int documento) {
 // counting). Undone (`subir` false), the amount goes back to the cent amount whose tax
 // gave it, and what is left loses the same raise, never below zero. A debt raised by an
 // earlier version to four decimals comes back to its nearest cent.
-void moverAumento(int documento, double tasa, bool subir) {
-    db::Consulta q("select Id, Cantidad, Saldo from tblctrl_credito where documento = :d");
+void moverAumento(const QSqlDatabase& db, int documento, double tasa, bool subir) {
+    db::Consulta q("select Id, Cantidad, Saldo from tblctrl_credito where documento = :d", db);
     q.bind("d", documento);
     q.abrir();
     struct Fila {
@@ -488,25 +493,27 @@ void moverAumento(int documento, double tasa, bool subir) {
             saldo = f.saldo - (f.cantidad - antes);
             if (saldo < Money()) saldo = Money();
         }
-        db::ejecutar("update tblctrl_credito set Cantidad = :c, Saldo = :s where Id = :id",
+        db::ejecutar(db, "update tblctrl_credito set Cantidad = :c, Saldo = :s where Id = :id",
                      {{"c", cantidad.toVariant()}, {"s", saldo.toVariant()}, {"id", f.id}});
     }
-    rehacerEstado(documento);
+    rehacerEstado(db, documento);
 }
 
 // Marks one sale inside the caller's transaction; refuses a sale invoiced meanwhile.
-void marcarNota(int nota, int factura, double tasa, bool incluyeIva, bool credito, int cliente) {
+void marcarNota(const QSqlDatabase& db, int nota, int factura, double tasa, bool incluyeIva, bool credito,
+                int cliente) {
     const int ya =
-        db::valorUnico("select factura from tblctrl_saldosventas where id = :id", {{"id", nota}}).toInt();
+        db::valorUnico(db, "select factura from tblctrl_saldosventas where id = :id", {{"id", nota}}).toInt();
     if (ya != 0) throw NotaYaFacturada(nota, ya);
     db::ejecutar(
+        db,
         "update tblctrl_saldosventas set factura = :f, iva = :iva, TipoIVA = :tipo, Cliente = :c where id = "
         ":id",
         {{"f", factura}, {"iva", tasa}, {"tipo", incluyeIva ? 1 : 2}, {"c", cliente}, {"id", nota}});
     if (credito && !incluyeIva) {
         // The tax on the whole debt is owed on top of what is left: payments already made
         // keep counting (amount - balance = paid).
-        moverAumento(nota, tasa, true);
+        moverAumento(db, nota, tasa, true);
     }
 }
 }  // namespace
@@ -604,7 +611,7 @@ bool registrar(const Registro& r) {
     for (const Nota& n : c.notas) {
         if (notaDeCredito) break;
         if (r.sustituye == 0) {
-            marcarNota(n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
+            marcarNota(db::cnn(), n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
             continue;
         }
         // The sale keeps its rate, type and credit raise: only the invoice holding it changes.
@@ -717,8 +724,12 @@ std::function<void()> despuesDeTimbrar;
 }
 
 void cancelar(int factura) {
-    db::Transaccion tx;
-    db::Consulta QNotasDeFactura("select * from tblctrl_saldosventas where factura =:factura");
+    cancelar(db::cnn(), factura);
+}
+
+void cancelar(const QSqlDatabase& db, int factura) {
+    db::Transaccion tx(db);
+    db::Consulta QNotasDeFactura("select * from tblctrl_saldosventas where factura =:factura", db);
     QNotasDeFactura.bind("factura", factura);
     QNotasDeFactura.abrir();
     struct Deshacer {
@@ -734,10 +745,10 @@ void cancelar(int factura) {
     QNotasDeFactura.cerrar();
     for (const Deshacer& d : lista) {
         // The raise comes off the balance; what was paid stays paid.
-        moverAumento(d.id, d.iva, false);
+        moverAumento(db, d.id, d.iva, false);
     }
-    db::ejecutar("update tblctrl_saldosventas set factura = 0 where factura = :f", {{"f", factura}});
-    db::ejecutar("update Tbl_app_CFDIs set Estado = 'Cancelado' where Folio = :f and Version = :v",
+    db::ejecutar(db, "update tblctrl_saldosventas set factura = 0 where factura = :f", {{"f", factura}});
+    db::ejecutar(db, "update Tbl_app_CFDIs set Estado = 'Cancelado' where Folio = :f and Version = :v",
                  {{"f", QString::number(factura)}, {"v", cfdi::kVersion}});
     tx.confirmar();
 }
@@ -768,20 +779,25 @@ TotalesPapel totalesPapel(double suma, double tasa, bool incluyeIva) {
 }
 
 void registrarPapel(int numero, const Composicion& c, int cliente) {
-    db::Transaccion tx;
-    if (db::valorUnico("select count(*) from tblctrl_saldosventas where factura = :f", {{"f", numero}})
+    registrarPapel(db::cnn(), numero, c, cliente);
+}
+
+void registrarPapel(const QSqlDatabase& db, int numero, const Composicion& c, int cliente) {
+    db::Transaccion tx(db);
+    if (db::valorUnico(db, "select count(*) from tblctrl_saldosventas where factura = :f", {{"f", numero}})
             .toInt() > 0)
         throw NotaYaFacturada(0, numero);
     // A sale whose electronic invoice is in flight or in doubt is not printed on paper either.
     for (const Nota& n : c.notas) {
         db::Consulta q(
             "select T.Id, T.Estacion, T.Fecha from tbl_app_timbradosnotas N join tbl_app_timbrados T "
-            "on T.Id = N.Timbrado where N.Nota = :n");
+            "on T.Id = N.Timbrado where N.Nota = :n",
+            db);
         q.bind("n", n.id);
         q.abrir();
         if (!q.vacia()) throw NotaEnTimbrado(n.id, q.largo("Id"), q.texto("Estacion"), q.texto("Fecha"));
     }
-    for (const Nota& n : c.notas) marcarNota(n.id, numero, c.tasa, c.incluyeIva, n.credito, cliente);
+    for (const Nota& n : c.notas) marcarNota(db, n.id, numero, c.tasa, c.incluyeIva, n.credito, cliente);
     tx.confirmar();
 }
 

@@ -66,6 +66,9 @@ struct Composicion {
 };
 // Reads the lines of each sale (QInfoNotas) and prices them.
 Composicion componer(const QList<int>& notas, const QString& tasaTexto, bool incluyeIva);
+// The same, read through `db`.
+Composicion componer(const QSqlDatabase& db, const QList<int>& notas, const QString& tasaTexto,
+                     bool incluyeIva);
 
 // A value placed in a pipe-separated field of the request (a line of `conceptos`, the
 // `traslados` element): the provider's format has no escape for its separator, so a "|"
@@ -233,6 +236,7 @@ extern std::function<void()> despuesDeTimbrar;
 // Undoes an invoice locally: divides the credit records back where the raise happened and
 // returns the sales to the list (Factura = 0). One transaction.
 void cancelar(int factura);
+void cancelar(const QSqlDatabase& db, int factura);  // through `db`, in a transaction of its own
 
 // --- paper invoices ---------------------------------------------------------------------
 // The sales (in list order) after which the running count of lines exceeds the form's 20.
@@ -247,5 +251,6 @@ TotalesPapel totalesPapel(double suma, double tasa, bool incluyeIva);
 // Marks the sales with the paper invoice's number, rate, type and customer, raising the
 // credit records of credit sales when the tax is added. One transaction.
 void registrarPapel(int numero, const Composicion& c, int cliente);
+void registrarPapel(const QSqlDatabase& db, int numero, const Composicion& c, int cliente);  // through `db`
 
 }  // namespace factura

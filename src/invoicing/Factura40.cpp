@@ -7,7 +7,7 @@
 #include "common/Configuracion.h"
 #include "common/DatosFiscales.h"
 #include "common/Formats.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "invoicing/FacturaGlobal.h"
 

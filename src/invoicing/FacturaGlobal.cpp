@@ -2,8 +2,8 @@
 
 #include "cfdi/Xml.h"
 #include "common/DatosFiscales.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"
 

@@ -26,6 +26,7 @@
 
 #include "catalog/BuscaCliente.h"
 #include "catalog/CampoCliente.h"
+#include "common/Conexiones.h"
 #include "common/Configuracion.h"
 #include "common/DatosFiscales.h"
 #include "common/Dialogos.h"
@@ -34,21 +35,21 @@
 #include "common/Sesion.h"
 #include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
-#include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
 #include "db/Modulos.h"
+#include "db/Reloj.h"
 #include "invoicing/Cancelacion40.h"
 #include "invoicing/ConexionRemota32.h"
 #include "invoicing/CorreoFactura.h"
 #include "invoicing/DialogoMotivo.h"
+#include "invoicing/Espera.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturaGlobal.h"
 #include "invoicing/FacturasEnDuda.h"
 #include "invoicing/FacturasGlobales.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
-#include "invoicing/Espera.h"
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 #include "invoicing/clavesFac.h"
@@ -198,8 +199,8 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     // The mode is read once, when the screen opens.
     electronica_ = config::facturaElectronica(config::tipoFactura());
     chktipofac->setChecked(electronica_);
-    connect(chktipofac, &QCheckBox::toggled, this,
-            [this](bool on) { ui::protegido([on] { config::fijarFacturaElectronica(on); }, this); });
+    ui::conectar(chktipofac, &QCheckBox::toggled, this,
+                 [this](bool on) { config::fijarFacturaElectronica(on); });
     txtfactura->setVisible(!electronica_);
     lblfactura_->setVisible(!electronica_);
     BitBtn5->setVisible(electronica_);
@@ -215,7 +216,7 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     for (QLineEdit* e : {txtiva, txtfactura}) e->installEventFilter(this);
 
     auto enlazar = [this](QPushButton* b, void (TFrmFacturacion::*h)()) {
-        connect(b, &QPushButton::clicked, this, [this, h] { ui::protegido([&] { (this->*h)(); }, this); });
+        ui::conectar(b, &QPushButton::clicked, this, [this, h] { (this->*h)(); });
     };
     enlazar(BitBtn1, &TFrmFacturacion::BitBtn1Click);
     enlazar(BitBtn2, &TFrmFacturacion::BitBtn2Click);
@@ -264,8 +265,7 @@ void TFrmFacturacion::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (conectadoActivacion_) return;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        connect(sub, &QMdiSubWindow::aboutToActivate, this,
-                [this] { ui::protegido([this] { FormActivate(); }, this); });
+        ui::conectar(sub, &QMdiSubWindow::aboutToActivate, this, [this] { FormActivate(); });
         conectadoActivacion_ = true;
         // Invoices in doubt come first: they hold sales and may already be stamped.
         if (hayEnDuda_)
@@ -286,8 +286,7 @@ void TFrmFacturacion::mostrarEnDuda() {
         return;
     }
     enDuda_ = new TFrmFacturasEnDuda;
-    connect(enDuda_, &TFrmFacturasEnDuda::cambio, this,
-            [this] { ui::protegido([this] { cargarListas(); }, this); });
+    ui::conectar(enDuda_.data(), &TFrmFacturasEnDuda::cambio, this, [this] { cargarListas(); });
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (sub && sub->mdiArea()) {
         QMdiSubWindow* w = sub->mdiArea()->addSubWindow(enDuda_);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "common/Conexiones.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
@@ -123,16 +124,11 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
     lblpermiso->setVisible(!puede);
     ZUMUtils::colorearFoco({TxtUUID, TxtFolio});
 
-    connect(LstEnDuda, &QListWidget::currentRowChanged, this,
-            [this] { ui::protegido([this] { LstEnDudaClick(); }, this); });
-    connect(BtnRegistrar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnRegistrarClick(); }, this); });
-    connect(BtnLiberar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnLiberarClick(); }, this); });
-    connect(BtnReenviar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnReenviarClick(); }, this); });
-    connect(BtnActualizar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { cargar(); }, this); });
+    ui::conectar(LstEnDuda, &QListWidget::currentRowChanged, this, [this] { LstEnDudaClick(); });
+    ui::conectar(BtnRegistrar, &QPushButton::clicked, this, [this] { BtnRegistrarClick(); });
+    ui::conectar(BtnLiberar, &QPushButton::clicked, this, [this] { BtnLiberarClick(); });
+    ui::conectar(BtnReenviar, &QPushButton::clicked, this, [this] { BtnReenviarClick(); });
+    ui::conectar(BtnActualizar, &QPushButton::clicked, this, [this] { cargar(); });
     ui::protegido([this] { cargar(); }, this);
 }
 

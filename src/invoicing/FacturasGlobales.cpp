@@ -13,14 +13,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/DatosFiscales.h"
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/Modulos.h"
 #include "invoicing/Cancelacion40.h"
 #include "invoicing/DialogoMotivo.h"
+#include "db/Reloj.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/ImpresoFactura.h"
 #include "invoicing/Proveedor.h"
@@ -116,17 +117,12 @@ TFrmFacturaGlobal::TFrmFacturaGlobal(QWidget* parent) : QWidget(parent) {
     DtpPeriodo->setMaximumDate(reloj::hoy());
     DtpPeriodo->setDate(reloj::hoy());
 
-    connect(CmbPeriodicidad, &QComboBox::currentIndexChanged, this,
-            [this] { ui::protegido([this] { cargar(); }, this); });
-    connect(DtpPeriodo, &QDateEdit::dateChanged, this, [this] { ui::protegido([this] { cargar(); }, this); });
-    connect(BtnEmitir, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnEmitirClick(); }, this); });
-    connect(BtnReimprimir, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnReimprimirClick(); }, this); });
-    connect(BtnCancelar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnCancelarClick(); }, this); });
-    connect(BtnConsultarEstado, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnConsultarEstadoClick(); }, this); });
+    ui::conectar(CmbPeriodicidad, &QComboBox::currentIndexChanged, this, [this] { cargar(); });
+    ui::conectar(DtpPeriodo, &QDateEdit::dateChanged, this, [this] { cargar(); });
+    ui::conectar(BtnEmitir, &QPushButton::clicked, this, [this] { BtnEmitirClick(); });
+    ui::conectar(BtnReimprimir, &QPushButton::clicked, this, [this] { BtnReimprimirClick(); });
+    ui::conectar(BtnCancelar, &QPushButton::clicked, this, [this] { BtnCancelarClick(); });
+    ui::conectar(BtnConsultarEstado, &QPushButton::clicked, this, [this] { BtnConsultarEstadoClick(); });
     ui::protegido([this] { cargar(); }, this);
 }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "db/Modulos.h"
@@ -69,19 +70,18 @@ TFrmFormatoFactura::TFrmFormatoFactura(QWidget* parent) : QDialog(parent) {
     ImgVista->setFrameShape(QFrame::Box);
     raiz->addWidget(ImgVista);
 
-    auto cambio = [this] { ui::protegido([this] { actualizarVista(); }, this); };
-    connect(TxtLogo, &QLineEdit::textChanged, this, cambio);
-    connect(TxtEmisor, &QPlainTextEdit::textChanged, this, cambio);
-    connect(SpnPuntos, &QDoubleSpinBox::valueChanged, this, cambio);
-    connect(TxtLeyenda, &QLineEdit::textChanged, this, cambio);
-    for (QCheckBox* c : {ChkMetodo, ChkSellos, ChkCadena}) connect(c, &QCheckBox::toggled, this, cambio);
-    connect(BtnLogo, &QPushButton::clicked, this, [this] {
+    auto cambio = [this] { actualizarVista(); };
+    ui::conectar(TxtLogo, &QLineEdit::textChanged, this, cambio);
+    ui::conectar(TxtEmisor, &QPlainTextEdit::textChanged, this, cambio);
+    ui::conectar(SpnPuntos, &QDoubleSpinBox::valueChanged, this, cambio);
+    ui::conectar(TxtLeyenda, &QLineEdit::textChanged, this, cambio);
+    for (QCheckBox* c : {ChkMetodo, ChkSellos, ChkCadena}) ui::conectar(c, &QCheckBox::toggled, this, cambio);
+    ui::conectar(BtnLogo, &QPushButton::clicked, this, [this] {
         const QString f =
             ui::abrirArchivo(this, "Logotipo", QString(), "Imágenes (*.png *.jpg *.jpeg *.bmp)");
         if (!f.isEmpty()) TxtLogo->setText(f);
     });
-    connect(BtnGuardar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { BtnGuardarClick(); }, this); });
+    ui::conectar(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardarClick(); });
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 

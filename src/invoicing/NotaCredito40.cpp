@@ -6,7 +6,7 @@
 #include "cfdi/Xml.h"
 #include "common/DatosFiscales.h"
 #include "common/Seams.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/ImpresoFactura.h"

@@ -10,8 +10,8 @@
 
 #include "common/Configuracion.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "invoicing/Complementos.h"
 #include "invoicing/Factura40.h"

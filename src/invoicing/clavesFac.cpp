@@ -39,7 +39,7 @@ TFrmClavesFac::TFrmClavesFac(QWidget* parent) : QDialog(parent) {
     BtnMostrar->setCheckable(true);
     BtnMostrar->setAutoDefault(false);
     g->addWidget(BtnMostrar, 2, 2);
-    connect(BtnMostrar, &QPushButton::toggled, this, [this](bool ver) {
+    ui::conectar(BtnMostrar, &QPushButton::toggled, this, [this](bool ver) {
         TxtPass->setEchoMode(ver ? QLineEdit::Normal : QLineEdit::Password);
         BtnMostrar->setText(ver ? "Ocultar" : "Mostrar");
     });

@@ -3,8 +3,8 @@
 #include "common/ConsultasLineas.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "printing/Rollo.h"
 
@@ -31,8 +31,8 @@ struct Cabecera {
     QDateTime fecha;
 };
 
-Cabecera leerCabecera(int venta) {
-    db::Consulta q("select Credito, Fecha from tblctrl_saldosventas where Id = :id");
+Cabecera leerCabecera(const QSqlDatabase& db, int venta) {
+    db::Consulta q("select Credito, Fecha from tblctrl_saldosventas where Id = :id", db);
     q.bind("id", venta);
     q.abrir();
     Cabecera c;
@@ -44,8 +44,8 @@ Cabecera leerCabecera(int venta) {
 }
 
 // QMovCredito: payments applied to the sale's debt.
-bool tienePagos(int venta) {
-    db::Consulta q("select Id from tblctrl_kardexcredito where Documento = :documento");
+bool tienePagos(const QSqlDatabase& db, int venta) {
+    db::Consulta q("select Id from tblctrl_kardexcredito where Documento = :documento", db);
     q.bind("documento", venta);
     q.abrir();
     return !q.vacia();
@@ -57,10 +57,11 @@ struct LineaVendida {
     bool tomoExistencia = true;  // only stock the line took goes back
 };
 
-QList<LineaVendida> lineasDe(int venta) {
+QList<LineaVendida> lineasDe(const QSqlDatabase& db, int venta) {
     db::Consulta q(
         "select Id, Producto, Cantidad, Precio, Costo, coalesce(TomoExistencia, 1) as TomoExistencia "
-        "from tblctrl_kardexventas where Saldo = :saldo order by Id");
+        "from tblctrl_kardexventas where Saldo = :saldo order by Id",
+        db);
     q.bind("saldo", venta);
     q.abrir();
     QList<LineaVendida> r;
@@ -72,9 +73,9 @@ QList<LineaVendida> lineasDe(int venta) {
     return r;
 }
 
-void devolverExistencia(const LineaVendida& l) {
+void devolverExistencia(const QSqlDatabase& db, const LineaVendida& l) {
     if (!l.tomoExistencia) return;
-    inventario::moverExistencia(l.producto, l.cantidad, QString::fromUtf8("Cancelación"));
+    inventario::moverExistencia(l.producto, l.cantidad, QString::fromUtf8("Cancelación"), db);
 }
 
 QString descripcion(const rpt::Contexto& c) {
@@ -84,17 +85,25 @@ QString descripcion(const rpt::Contexto& c) {
 }  // namespace
 
 QString motivoParaNoAnular(int venta) {
-    Cabecera c = leerCabecera(venta);
+    return motivoParaNoAnular(db::cnn(), venta);
+}
+
+QString motivoParaNoAnular(const QSqlDatabase& db, int venta) {
+    Cabecera c = leerCabecera(db, venta);
     if (!c.existe) return mensajeVentaInexistente();
-    if (c.credito && tienePagos(venta)) return mensajeVentaConPagos();
+    if (c.credito && tienePagos(db, venta)) return mensajeVentaConPagos();
     return {};
 }
 
 QString motivoParaNoCancelarLinea(int venta, int linea) {
-    Cabecera c = leerCabecera(venta);
+    return motivoParaNoCancelarLinea(db::cnn(), venta, linea);
+}
+
+QString motivoParaNoCancelarLinea(const QSqlDatabase& db, int venta, int linea) {
+    Cabecera c = leerCabecera(db, venta);
     if (!c.existe) return mensajeVentaInexistente();
     if (c.credito) return mensajeCreditoParcial();
-    const QList<LineaVendida> lineas = lineasDe(venta);
+    const QList<LineaVendida> lineas = lineasDe(db, venta);
     if (lineas.size() <= 1) return mensajeUnSoloProducto();
     for (const LineaVendida& l : lineas)
         if (l.id == linea) return {};
@@ -108,7 +117,7 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
     const QString ds = devolucion ? "DSDEVOLUCION" : "DSRECIBOCANCELACION";
     // QImpresion: the sale's lines with their product data.
     t.datos[ds] = rpt::DataSet::desdeSql(consultas::QImpresion(), {{"saldo", venta}});
-    const Cabecera c = leerCabecera(venta);
+    const Cabecera c = leerCabecera(db::cnn(), venta);
     t.parametros["Saldo"] = QString::number(venta);
     t.guardado = (devolucion ? QString::fromUtf8("La devolución de la venta No. %1 quedó guardada.")
                              : QString::fromUtf8("La cancelación de la venta No. %1 quedó guardada."))
@@ -169,17 +178,26 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
 }
 
 QString anularVenta(int venta, Anulacion tipo, rpt::Trabajo* recibo) {
+    // The receipt is composed under the same write lock, before the rows go; the undoing
+    // joins this transaction.
     db::Transaccion tr;
+    if (recibo && motivoParaNoAnular(venta).isEmpty()) *recibo = reciboAnulacion(venta, tipo);
+    const QString motivo = anularVenta(db::cnn(), venta, tipo);
+    if (motivo.isEmpty()) tr.confirmar();
+    return motivo;
+}
+
+QString anularVenta(const QSqlDatabase& db, int venta, Anulacion tipo) {
+    db::Transaccion tr(db);
     // Checked again under the write lock: another counter may have undone the sale or
     // recorded a payment since the list was read.
-    QString motivo = motivoParaNoAnular(venta);
+    QString motivo = motivoParaNoAnular(db, venta);
     if (!motivo.isEmpty()) return motivo;
-    if (recibo) *recibo = reciboAnulacion(venta, tipo);
     const QString ahora = dialecto::fecha(reloj::ahora());
-    for (const LineaVendida& l : lineasDe(venta)) {
-        devolverExistencia(l);
+    for (const LineaVendida& l : lineasDe(db, venta)) {
+        devolverExistencia(db, l);
         if (tipo == Anulacion::Devolucion) {
-            auto d = db::Edicion::nueva("tblctrl_kardexdevoluciones");
+            auto d = db::Edicion::nueva("tblctrl_kardexdevoluciones", db);
             d.set("Fecha", ahora);
             d.set("Producto", l.producto);
             d.set("Cantidad", l.cantidad);
@@ -190,10 +208,10 @@ QString anularVenta(int venta, Anulacion tipo, rpt::Trabajo* recibo) {
         }
     }
     const QVariantMap p{{"venta", venta}};
-    db::ejecutar("delete from tblctrl_kardexventas where Saldo = :venta", p);
-    db::ejecutar("delete from tblctrl_saldosventas where Id = :venta", p);
-    db::ejecutar("delete from tblctrl_credito where Documento = :venta", p);
-    inventario::registrarValorMercancias();
+    db::ejecutar(db, "delete from tblctrl_kardexventas where Saldo = :venta", p);
+    db::ejecutar(db, "delete from tblctrl_saldosventas where Id = :venta", p);
+    db::ejecutar(db, "delete from tblctrl_credito where Documento = :venta", p);
+    inventario::registrarValorMercancias(reloj::ahora(), db);
     tr.confirmar();
     return {};
 }
@@ -214,21 +232,25 @@ TrasAnular prepararTrasAnular(int venta, int linea) {
 }
 
 QString cancelarLinea(int venta, int linea) {
-    db::Transaccion tr;
-    QString motivo = motivoParaNoCancelarLinea(venta, linea);
+    return cancelarLinea(db::cnn(), venta, linea);
+}
+
+QString cancelarLinea(const QSqlDatabase& db, int venta, int linea) {
+    db::Transaccion tr(db);
+    QString motivo = motivoParaNoCancelarLinea(db, venta, linea);
     if (!motivo.isEmpty()) return motivo;
     LineaVendida l;
-    for (const LineaVendida& x : lineasDe(venta))
+    for (const LineaVendida& x : lineasDe(db, venta))
         if (x.id == linea) l = x;
-    devolverExistencia(l);
+    devolverExistencia(db, l);
     // The new total is computed in currency arithmetic; the write lock held since the
     // start of the transaction keeps it from racing another counter.
     const Money total = Money::fromVariant(
-        db::valorUnico("select Total from tblctrl_saldosventas where Id = :id", {{"id", venta}}));
-    db::ejecutar("update tblctrl_saldosventas set Total = :total where Id = :id",
+        db::valorUnico(db, "select Total from tblctrl_saldosventas where Id = :id", {{"id", venta}}));
+    db::ejecutar(db, "update tblctrl_saldosventas set Total = :total where Id = :id",
                  {{"total", (total - l.precio * l.cantidad).toVariant()}, {"id", venta}});
-    db::ejecutar("delete from tblctrl_kardexventas where Id = :id", {{"id", linea}});
-    inventario::registrarValorMercancias();
+    db::ejecutar(db, "delete from tblctrl_kardexventas where Id = :id", {{"id", linea}});
+    inventario::registrarValorMercancias(reloj::ahora(), db);
     tr.confirmar();
     return {};
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
@@ -26,6 +27,9 @@ QString mensajeVentaInexistente();  // the sale (or line) is gone, e.g. undone a
 QString motivoParaNoAnular(int venta);
 // Why this line cannot be cancelled by itself; empty when it can.
 QString motivoParaNoCancelarLinea(int venta, int linea);
+// The same, read through `db`.
+QString motivoParaNoAnular(const QSqlDatabase& db, int venta);
+QString motivoParaNoCancelarLinea(const QSqlDatabase& db, int venta, int linea);
 
 // The receipt of a whole cancellation ("Cancelado") or of a return ("Devolución"), two
 // copies, composed from the stored sale.
@@ -37,6 +41,9 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo);
 // changed), an empty text when done. A database error (db::SqlError) leaves everything as
 // it was. When `recibo` is given it receives the receipt, composed before the rows go.
 QString anularVenta(int venta, Anulacion tipo, rpt::Trabajo* recibo = nullptr);
+// The same through `db` (its own transaction on that connection), without the receipt, whose
+// page model reads the shared connection.
+QString anularVenta(const QSqlDatabase& db, int venta, Anulacion tipo);
 
 // The whole cancellation or return as its screen runs it: a refusal is shown and the
 // screen stays open; otherwise the question ("Cancelar toda la compra???" or "Devolver los
@@ -55,5 +62,6 @@ TrasAnular prepararTrasAnular(int venta, int linea);
 // Cancels one line of a cash sale: its stock back, the sale's total lowered by the line's
 // amount, the line deleted, the inventory value snapshot appended. Same contract.
 QString cancelarLinea(int venta, int linea);
+QString cancelarLinea(const QSqlDatabase& db, int venta, int linea);  // through `db`
 
 }  // namespace pos

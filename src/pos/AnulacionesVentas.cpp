@@ -8,7 +8,7 @@
 #include "common/Conexiones.h"
 #include "common/ConsultasLineas.h"
 #include "common/Seams.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/Dialect.h"
 #include "pos/TablaConsulta.h"
 

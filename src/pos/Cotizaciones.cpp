@@ -16,9 +16,9 @@
 #include "common/Formats.h"
 #include "common/Seams.h"
 #include "common/ZUMUtils.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
 #include "db/Modulos.h"
+#include "db/Reloj.h"
 #include "pos/Ventas.h"
 
 namespace {

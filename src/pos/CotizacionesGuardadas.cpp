@@ -2,7 +2,7 @@
 
 #include "common/ConsultasLineas.h"
 #include "common/Formats.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/Dialect.h"
 #include "db/Sql.h"
 

@@ -3,8 +3,8 @@
 #include "common/Credito.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 
 namespace pos {
 

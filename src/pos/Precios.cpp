@@ -20,8 +20,8 @@ bool enDolares(const QString& moneda) {
 namespace {
 // The customer's scheme: 1 a percentage off the list price, 2 the cost plus a percentage,
 // anything else (3, and 1 with no percentage) the percentage of the product's family.
-double precioConDescuento(const ProductoLista& p, int cliente) {
-    db::Consulta QClientes("select * from tblcat_Clientes where id = :id");
+double precioConDescuento(const QSqlDatabase& db, const ProductoLista& p, int cliente) {
+    db::Consulta QClientes("select * from tblcat_Clientes where id = :id", db);
     QClientes.bind("id", cliente);
     QClientes.abrir();
     const int tipo = QClientes.vacia() ? 0 : QClientes.entero("TipoDescuento");
@@ -30,7 +30,7 @@ double precioConDescuento(const ProductoLista& p, int cliente) {
     if (tipo == 2) return p.costo1 * (porcentaje / 100.0 + 1);
 
     db::Consulta QDescuentos(
-        "select * from tblctrl_Descuentos where cliente = :cliente and familia = :familia");
+        "select * from tblctrl_Descuentos where cliente = :cliente and familia = :familia", db);
     QDescuentos.bind("cliente", cliente).bind("familia", p.familia);
     QDescuentos.abrir();
     const int f = QDescuentos.vacia() ? 0 : QDescuentos.entero("Porcentaje");
@@ -39,6 +39,10 @@ double precioConDescuento(const ProductoLista& p, int cliente) {
 }  // namespace
 
 PrecioElegido precioUnitario(const ProductoLista& p, const ReglasPrecio& r) {
+    return precioUnitario(db::cnn(), p, r);
+}
+
+PrecioElegido precioUnitario(const QSqlDatabase& db, const ProductoLista& p, const ReglasPrecio& r) {
     PrecioElegido e;
     switch (r.sobreprecio) {
         case Sobreprecio::Mas15:
@@ -55,7 +59,7 @@ PrecioElegido precioUnitario(const ProductoLista& p, const ReglasPrecio& r) {
                 e.precio = r.especial;
                 e.usoEspecial = true;
             } else if (r.clienteDescuento != 0) {
-                e.precio = precioConDescuento(p, r.clienteDescuento);
+                e.precio = precioConDescuento(db, p, r.clienteDescuento);
             } else {
                 e.precio = p.precio1;
             }

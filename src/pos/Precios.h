@@ -1,4 +1,5 @@
 #pragma once
+#include <QSqlDatabase>
 #include <QString>
 
 // The unit price a ticket line gets, by the first rule that applies: a mark-up on cost,
@@ -35,6 +36,8 @@ struct PrecioElegido {
 // the rules need them; throws db::SqlError, also when a dollar-priced product meets no
 // rate above zero (mensajeSinTipoDeCambio()).
 PrecioElegido precioUnitario(const ProductoLista& p, const ReglasPrecio& r);
+// The same, reading the customer's discounts through `db`.
+PrecioElegido precioUnitario(const QSqlDatabase& db, const ProductoLista& p, const ReglasPrecio& r);
 
 QString mensajeSinTipoDeCambio();
 

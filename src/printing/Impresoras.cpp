@@ -14,6 +14,7 @@
 
 #include <cups/cups.h>
 
+#include "common/Conexiones.h"
 #include "common/Estacion.h"
 #include "common/Seams.h"
 #include "printing/Salida.h"
@@ -231,7 +232,7 @@ DlgImpresoras::DlgImpresoras(QWidget* padre) : QDialog(padre) {
     btnTicketera->setToolTip(
         QString::fromUtf8("Una impresora de tickets conectada por USB o por red (ESC/POS)"));
     v->addWidget(btnTicketera, 0, Qt::AlignLeft);
-    connect(btnTicketera, &QPushButton::clicked, this, [this] {
+    ui::conectar(btnTicketera, &QPushButton::clicked, this, [this] {
         TFrmTicketera d(this);
         ui::ejecutar(&d);
     });
@@ -245,7 +246,7 @@ DlgImpresoras::DlgImpresoras(QWidget* padre) : QDialog(padre) {
     h->addWidget(btnAceptar);
     h->addWidget(btnCancelar);
     v->addLayout(h);
-    connect(btnAceptar, &QPushButton::clicked, this, [this] {
+    ui::conectar(btnAceptar, &QPushButton::clicked, this, [this] {
         aceptar();
         accept();
     });

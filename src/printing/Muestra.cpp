@@ -2,7 +2,7 @@
 
 #include "common/Formats.h"
 #include "common/Seams.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 
 namespace rpt {

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
@@ -142,9 +143,9 @@ DlgOpcionesReporte::DlgOpcionesReporte(QWidget* padre) : QDialog(padre) {
     g->addWidget(rbVistaPreliminar);
     g->addWidget(rbArchivoPdf);
     v->addWidget(grupo);
-    connect(cmbImpresora, qOverload<int>(&QComboBox::activated), rbImpresora,
-            [this] { rbImpresora->setChecked(true); });
-    connect(btnImpresoras, &QPushButton::clicked, this, [this] {
+    ui::conectar(cmbImpresora, qOverload<int>(&QComboBox::activated), rbImpresora,
+                 [this] { rbImpresora->setChecked(true); });
+    ui::conectar(btnImpresoras, &QPushButton::clicked, this, [this] {
         DlgImpresoras dlg(this);
         if (ui::ejecutar(&dlg) == QDialog::Accepted) {
             // The kind of this document decides which of the two it now takes.
@@ -175,7 +176,7 @@ DlgOpcionesReporte::DlgOpcionesReporte(QWidget* padre) : QDialog(padre) {
     botones->addWidget(btnAceptar);
     botones->addWidget(btnCancelar);
     v->addLayout(botones);
-    connect(btnAceptar, &QPushButton::clicked, this, [this] {
+    ui::conectar(btnAceptar, &QPushButton::clicked, this, [this] {
         // With no printer of its kind nor a default one, none is taken for the user.
         if (destino() == Destino::Impresora && cmbImpresora->isEnabled() &&
             cmbImpresora->currentIndex() < 0) {

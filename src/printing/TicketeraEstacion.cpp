@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "common/Conexiones.h"
 #include "common/Seams.h"
 #include "printing/Ticketera.h"
 
@@ -49,10 +50,8 @@ TFrmTicketera::TFrmTicketera(QWidget* parent) : QDialog(parent) {
     spnColumnas->setValue(a.columnas);
     cmbPaginaCodigos->setCurrentText(a.paginaCodigos);
     chkCajon->setChecked(a.cajon);
-    connect(btnProbar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { btnProbarClick(); }, this); });
-    connect(btnAceptar, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { btnAceptarClick(); }, this); });
+    ui::conectar(btnProbar, &QPushButton::clicked, this, [this] { btnProbarClick(); });
+    ui::conectar(btnAceptar, &QPushButton::clicked, this, [this] { btnAceptarClick(); });
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 

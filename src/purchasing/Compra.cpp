@@ -1,14 +1,14 @@
 #include "purchasing/Compra.h"
 
+#include "common/CambioVigente.h"
 #include "common/ConsultasLineas.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Limites.h"
-#include "common/CambioVigente.h"
 #include "db/Dialect.h"
 #include "printing/Estilos.h"
 #include "printing/Rollo.h"
-#include "purchasing/Pagos.h"
+#include "purchasing/ReglasCuentasxPagar.h"
 
 namespace compras {
 

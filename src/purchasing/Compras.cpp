@@ -31,8 +31,8 @@
 
 #include <QCloseEvent>
 #include "common/ZUMUtils.h"
-#include "db/Clock.h"
 #include "db/Modulos.h"
+#include "db/Reloj.h"
 #include "pos/Captura.h"
 #include "pos/TablaConsulta.h"
 #include "printing/Ticketera.h"

@@ -21,13 +21,13 @@
 #include "common/Sesion.h"
 #include "common/Ventanas.h"
 #include "common/ZUMUtils.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
 #include "db/Modulos.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "pos/Captura.h"
 #include "printing/Ticketera.h"
-#include "purchasing/Pagos.h"
+#include "purchasing/ReglasCuentasxPagar.h"
 #include "purchasing/cancelacuentasxpagar.h"
 
 namespace {

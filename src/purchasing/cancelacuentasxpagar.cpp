@@ -10,7 +10,7 @@
 #include "common/Seams.h"
 #include "db/Sql.h"
 #include "pos/TablaConsulta.h"
-#include "purchasing/Pagos.h"
+#include "purchasing/ReglasCuentasxPagar.h"
 
 using pos::TablaConsulta;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/Formats.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 
 namespace reportes::piezas {
 

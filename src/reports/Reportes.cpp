@@ -16,12 +16,13 @@
 #include <QVBoxLayout>
 
 #include "catalog/BuscaProductos.h"
+#include "common/Conexiones.h"
 #include "common/Dialogos.h"
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "common/ZUMUtils.h"
-#include "db/Clock.h"
 #include "db/Modulos.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "invoicing/ExportacionContador.h"
 #include "reports/Informes.h"
@@ -106,16 +107,14 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
     auto* btnCorte = botonVer(PanelCorte, "BtnVerCorte");
     PanelCorte->layout()->addWidget(CalCorte);
     PanelCorte->layout()->addWidget(btnCorte);
-    connect(btnCorte, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { VerCorteClick(); }, this); });
+    ui::conectar(btnCorte, &QPushButton::clicked, this, [this] { VerCorteClick(); });
 
     GrpMercancias = panel("GrpMercancias", QString::fromUtf8("Mercancías"));
     CalMercancias = calendario(GrpMercancias, "CalMercancias");
     auto* btnMerc = botonVer(GrpMercancias, "BtnVerMercancias");
     GrpMercancias->layout()->addWidget(CalMercancias);
     GrpMercancias->layout()->addWidget(btnMerc);
-    connect(btnMerc, &QPushButton::clicked, this,
-            [this] { ui::protegido([this] { VerMercanciasClick(); }, this); });
+    ui::conectar(btnMerc, &QPushButton::clicked, this, [this] { VerMercanciasClick(); });
 
     // Two calendars, "De:" and "A:".
     auto rangoDeDias = [&](QGroupBox* g, const QString& base, QCalendarWidget*& de, QCalendarWidget*& a,
@@ -128,8 +127,7 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
         g->layout()->addWidget(a);
         auto* b = botonVer(g, "BtnVer" + base);
         g->layout()->addWidget(b);
-        connect(b, &QPushButton::clicked, this,
-                [this, ver] { ui::protegido([this, ver] { (this->*ver)(); }, this); });
+        ui::conectar(b, &QPushButton::clicked, this, [this, ver] { (this->*ver)(); });
     };
     GrpVentas = panel("GrpVentas", "Reporte de Ventas");
     rangoDeDias(GrpVentas, "Ventas", CalVentasDe, CalVentasA, &TFrmReportes::VerVentasClick);
@@ -163,10 +161,8 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
         auto* exportar = new QPushButton("Exportar", GrpContador);
         exportar->setObjectName("BtnExportarContador");
         GrpContador->layout()->addWidget(exportar);
-        connect(elegir, &QPushButton::clicked, this,
-                [this] { ui::protegido([this] { ElegirCarpetaContadorClick(); }, this); });
-        connect(exportar, &QPushButton::clicked, this,
-                [this] { ui::protegido([this] { ExportarContadorClick(); }, this); });
+        ui::conectar(elegir, &QPushButton::clicked, this, [this] { ElegirCarpetaContadorClick(); });
+        ui::conectar(exportar, &QPushButton::clicked, this, [this] { ExportarContadorClick(); });
     }
 
     // The bar-code labels.
@@ -218,8 +214,7 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
     auto enlazar = [this](QPushButton* b, void (TFrmReportes::*h)()) {
-        connect(b, &QPushButton::clicked, this,
-                [this, h] { ui::protegido([this, h] { (this->*h)(); }, this); });
+        ui::conectar(b, &QPushButton::clicked, this, [this, h] { (this->*h)(); });
     };
     enlazar(BitBtn3, &TFrmReportes::BitBtn3Click);
     enlazar(BitBtn4, &TFrmReportes::BitBtn4Click);
@@ -232,12 +227,10 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
     ocultarPaneles();
     // One click (or moving along the list) chooses a report: its own panel shows, the
     // previous one goes. Reports without a panel print on a double-click or Enter.
-    connect(LstReportes, &QListWidget::currentRowChanged, this,
-            [this](int pos) { ui::protegido([this, pos] { LstReportesClick(pos); }, this); });
-    connect(LstReportes, &QListWidget::itemActivated, this, [this](QListWidgetItem* it) {
-        int pos = LstReportes->row(it);
-        ui::protegido([this, pos] { LstReportesDblClick(pos); }, this);
-    });
+    ui::conectar(LstReportes, &QListWidget::currentRowChanged, this,
+                 [this](int pos) { LstReportesClick(pos); });
+    ui::conectar(LstReportes, &QListWidget::itemActivated, this,
+                 [this](QListWidgetItem* it) { LstReportesDblClick(LstReportes->row(it)); });
 }
 
 QGroupBox* TFrmReportes::panel(const QString& nombre, const QString& titulo) {

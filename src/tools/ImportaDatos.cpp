@@ -10,9 +10,9 @@
 
 #include "common/Conexiones.h"
 #include "common/Seams.h"
-#include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "tools/Importacion.h"
 #include "tools/LectorCatalogo.h"
@@ -106,7 +106,7 @@ void TFrmImporta::importar() {
     }
 
     QString error;
-    if (!respaldos::copiarBaseDeDatos(respaldos::copiaDelDia(reloj::hoy()), &error)) {
+    if (!respaldo::copiarBaseDeDatos(respaldo::copiaDelDia(reloj::hoy()), &error)) {
         fallo(error);
         return;
     }

@@ -5,8 +5,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "tools/RespaldoTienda.h"
 
@@ -141,7 +141,7 @@ Resultado importar(const QString& archivo, const std::function<void(const QStrin
         return r;
     }
     QString error;
-    if (!respaldos::copiarBaseDeDatos(respaldos::copiaDelDia(reloj::hoy()), &error)) {
+    if (!respaldo::copiarBaseDeDatos(respaldo::copiaDelDia(reloj::hoy()), &error)) {
         r.mensaje = error;
         return r;
     }

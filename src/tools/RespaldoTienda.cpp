@@ -14,16 +14,16 @@
 #include <QThread>
 
 #include "db/Almacen.h"
-#include "db/Clock.h"
 #include "db/Conninfo.h"
 #include "db/CopiaArchivo.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "tools/Archivador.h"
 
-namespace respaldos {
+namespace respaldo {
 
 namespace {
 const char* kManifiesto = "respaldo.ini";
@@ -149,8 +149,8 @@ QMap<QString, QString> leerManifiesto(const QString& ruta) {
 // A copy of the store's database at `destino`: the engine's own backup of a file, or the
 // server's dump, written under a temporary name and put in place once complete.
 bool copiarBaseA(const QSqlDatabase& db, const QString& destino, QString* error,
-                 const respaldo::Pasos& pasos = {}) {
-    if (!enServidor(db)) return respaldo::respaldar(db, destino, error, pasos);
+                 const Pasos& pasos = {}) {
+    if (!enServidor(db)) return respaldar(db, destino, error, pasos);
     const QString temporal = destino + ".tmp";
     // The dump tool writes into the file it is given, keeping its permissions.
     if (!datos::crearArchivoVacio(temporal, error)) return false;
@@ -171,7 +171,7 @@ bool copiarBaseA(const QSqlDatabase& db, const QString& destino, QString* error,
 // The store's database, as the archive's file `ruta`: the engine's online copy of the
 // file, or the server's dump. Fills the facts the manifest tells of it.
 bool copiarBase(const QSqlDatabase& db, const QString& ruta, QString* manifiesto, QString* error,
-                const respaldo::Pasos& pasos) {
+                const Pasos& pasos) {
     int version = 0;
     {
         QSqlQuery q(db);
@@ -193,7 +193,7 @@ bool copiarBase(const QSqlDatabase& db, const QString& ruta, QString* manifiesto
 
 // The archive of the store whose database is `db` and whose files are in the data folder.
 bool escribirArchivo(const QSqlDatabase& db, const QString& destino, const Avance& avance, QString* error,
-                     const respaldo::Pasos& pasos = {}) {
+                     const Pasos& pasos = {}) {
     if (avance) avance(0, "Copiando la base de datos");
     QTemporaryDir tmp;
     if (!tmp.isValid()) {
@@ -720,7 +720,7 @@ Restauracion restaurar(const QString& archivo, const Avance& avance) {
         }
         if (r.error.isEmpty()) {
             if (avance) avance(80, "Restaurando la base de datos");
-            respaldo::restaurar(c, nueva + "/" + kBaseEnArchivo, &r.error);
+            restaurar(c, nueva + "/" + kBaseEnArchivo, &r.error);
         }
         if (r.error.isEmpty()) {
             if (avance) avance(90, "Restaurando las imágenes y las facturas");
@@ -770,7 +770,7 @@ Diario respaldoDiarioPendiente(QString* error) {
     return d;
 }
 
-bool escribirRespaldoDiario(const Diario& d, const QSqlDatabase& db, const respaldo::Pasos& pasos,
+bool escribirRespaldoDiario(const Diario& d, const QSqlDatabase& db, const Pasos& pasos,
                             QString* error) {
     if (!escribirArchivo(db, d.archivo, {}, error, pasos)) return false;
     // The dated names sort by day: the newest ones stay.
@@ -791,7 +791,7 @@ QString respaldoDiario(QString* error) {
 
 QString copiaDelDia(const QDate& dia) {
     const QSqlDatabase& db = db::cnn();
-    if (!enServidor(db)) return respaldo::archivoDelDia(db, dia);
+    if (!enServidor(db)) return archivoDelDia(db, dia);
     return datos::carpeta() + "/Db/" + db.databaseName() + "Resp" + dia.toString("ddMMyyyy") + ".dump";
 }
 
@@ -799,4 +799,4 @@ bool copiarBaseDeDatos(const QString& destino, QString* error) {
     return copiarBaseA(db::cnn(), destino, error);
 }
 
-}  // namespace respaldos
+}  // namespace respaldo

@@ -8,8 +8,9 @@
 
 // Backing up and restoring the whole store: the database (copied by the engine while it
 // stays open) with the product photos, the invoices' code images, the invoice files and
-// the invoice template, in one dated archive.
-namespace respaldos {
+// the invoice template, in one dated archive. The copy of the database alone
+// (db/CopiaArchivo.h) belongs to the same namespace, a layer below.
+namespace respaldo {
 
 // Progress of a long step: percent done and what is being done.
 using Avance = std::function<void(int porcentaje, const QString& paso)>;
@@ -59,7 +60,7 @@ struct Diario {
     int conservar = 14;  // how many daily archives stay, the newest
 };
 Diario respaldoDiarioPendiente(QString* error);
-bool escribirRespaldoDiario(const Diario& d, const QSqlDatabase& db, const respaldo::Pasos& pasos,
+bool escribirRespaldoDiario(const Diario& d, const QSqlDatabase& db, const Pasos& pasos,
                             QString* error);
 bool respaldoDiarioActivo();
 void activarRespaldoDiario(bool activo);
@@ -73,4 +74,4 @@ bool copiarBaseDeDatos(const QString& destino, QString* error);
 // or, for a store on a server, in the data folder's Db folder as <database>Resp<ddmmyyyy>.dump.
 QString copiaDelDia(const QDate& dia);
 
-}  // namespace respaldos
+}  // namespace respaldo

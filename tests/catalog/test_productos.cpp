@@ -23,7 +23,7 @@
 #include "db/DataFolder.h"
 #include "db/Modulos.h"
 #include "db/Sql.h"
-#include "inventory/CambiosProducto.h"
+#include "inventory/ReglasAjustes.h"
 #include "purchasing/Compra.h"
 
 class TestProductos : public QObject {

@@ -6,8 +6,8 @@
 
 #include "TestSupport.h"
 #include "common/Inventario.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 
 class TestInventario : public QObject {

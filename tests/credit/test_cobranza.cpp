@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 
 using fixture::deuda;

@@ -15,7 +15,7 @@
 #include "credit/CancelacionesCredito.h"
 #include "credit/ControlCredito.h"
 #include "credit/HistorialPagos.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "printing/Report.h"
 
 using fixture::deuda;

@@ -9,7 +9,7 @@
 #include "common/Formats.h"
 #include "credit/ControlCredito.h"
 #include "credit/HistorialPagos.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "printing/Report.h"
 
 using fixture::deuda;

@@ -16,15 +16,15 @@
 #include "catalog/Productos.h"
 #include "common/Dialogos.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/Fallas.h"
+#include "db/Reloj.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "inventory/Ajustes.h"
 #include "inventory/AjustesPrecios.h"
-#include "inventory/CambiosProducto.h"
 #include "inventory/HistorialAjustes.h"
 #include "inventory/ListaAjustes.h"
+#include "inventory/ReglasAjustes.h"
 #include "printing/Report.h"
 
 class TestAjustes : public QObject {

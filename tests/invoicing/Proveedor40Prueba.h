@@ -10,7 +10,7 @@
 #include "CsdDePrueba.h"
 #include "common/Configuracion.h"
 #include "common/DatosFiscales.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/Secreto.h"
 #include "invoicing/ConexionRemota32.h"
 #include "invoicing/Factura40.h"

@@ -2,8 +2,8 @@
 #include <QDateTime>
 #include <QList>
 
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 
 // Stored sales for the invoicing tests, written the way the counter writes them.

@@ -21,7 +21,7 @@
 #include "cfdi/Xml.h"
 #include "common/Configuracion.h"
 #include "common/DatosFiscales.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "invoicing/Cancelacion40.h"
 #include "invoicing/DialogoMotivo.h"

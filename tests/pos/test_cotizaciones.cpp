@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 #include "catalog/BuscaCliente.h"
 #include "common/Dialogos.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "pos/Cotizaciones.h"
 #include "pos/Ventas.h"

@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 #include "common/Dialogos.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "pos/Anulaciones.h"
 #include "pos/AnulacionesVentas.h"
 #include "pos/NotaDeCredito2.h"

@@ -55,7 +55,7 @@
 #include "common/DatosFiscales.h"
 #include "common/Sesion.h"
 #include "credit/Cobranza.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"

@@ -6,7 +6,7 @@
 #include "db/Dialect.h"
 #include "db/Money.h"
 #include "db/Sql.h"
-#include "purchasing/Pagos.h"
+#include "purchasing/ReglasCuentasxPagar.h"
 
 namespace fixture {
 

@@ -18,7 +18,7 @@
 #include "catalog/BuscaProductos.h"
 #include "catalog/Productos.h"
 #include "common/Formats.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "purchasing/Compras.h"
 #include "purchasing/CuentasxPagar.h"
 #include "purchasing/ReimpresionCompras.h"

@@ -11,10 +11,10 @@
 #include "TestSupport.h"
 #include "common/Formats.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "purchasing/CuentasxPagar.h"
-#include "purchasing/Pagos.h"
+#include "purchasing/ReglasCuentasxPagar.h"
 
 using fixture::deuda;
 using fixture::m;

@@ -3,7 +3,7 @@
 #include "Fixture.h"
 #include "TestSupport.h"
 #include "common/Formats.h"
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "printing/Report.h"
 #include "reports/Informes.h"
 

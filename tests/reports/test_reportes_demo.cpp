@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "db/Clock.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 #include "printing/Report.h"
 #include "reports/Informes.h"

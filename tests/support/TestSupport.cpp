@@ -12,8 +12,8 @@
 #endif
 #include "common/Configuracion.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/DataFolder.h"
+#include "db/Reloj.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "printing/Report.h"

@@ -18,9 +18,9 @@
 
 #include "TestSupport.h"
 #include "app/Main.h"
-#include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "tools/ImportaDatos.h"

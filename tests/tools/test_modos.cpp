@@ -94,11 +94,11 @@ void TestModos::todoLoCreadoEsSoloDelDueno() {
 
     // Every kind of backup: by hand into a new folder, the day's, the import's copy, and the
     // copy a restore keeps of the store it replaces.
-    const QString manual = respaldos::respaldar(raiz + "/Respaldos/Manual/2026", {}, &e);
+    const QString manual = respaldo::respaldar(raiz + "/Respaldos/Manual/2026", {}, &e);
     QVERIFY2(!manual.isEmpty(), qPrintable(e));
-    QVERIFY2(!respaldos::respaldoDiario(&e).isEmpty(), qPrintable(e));
-    QVERIFY2(respaldos::copiarBaseDeDatos(respaldos::copiaDelDia(QDate(2026, 1, 10)), &e), qPrintable(e));
-    const respaldos::Restauracion r = respaldos::restaurar(manual, {});
+    QVERIFY2(!respaldo::respaldoDiario(&e).isEmpty(), qPrintable(e));
+    QVERIFY2(respaldo::copiarBaseDeDatos(respaldo::copiaDelDia(QDate(2026, 1, 10)), &e), qPrintable(e));
+    const respaldo::Restauracion r = respaldo::restaurar(manual, {});
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(!r.copiaDeSeguridad.isEmpty());
     QVERIFY(QFileInfo::exists(raiz + "/Imagenes/7.jpg"));

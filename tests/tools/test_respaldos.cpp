@@ -17,9 +17,9 @@
 #include "app/Respaldos.h"
 #include "common/Estacion.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/DataFolder.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Schema.h"
 #include "db/Secreto.h"
 #include "db/Sql.h"
@@ -126,22 +126,22 @@ void TestRespaldos::respaldoYRestauracionDejanLaTiendaIgual() {
     QVERIFY(tablas["tblctrl_kardexcompras"].size() > 0);
 
     QList<int> avances;
-    const QString archivo = respaldos::respaldar(
+    const QString archivo = respaldo::respaldar(
         destino.path(), [&](int p, const QString&) { avances << p; }, &e);
     QVERIFY2(!archivo.isEmpty(), qPrintable(e));
     QCOMPARE(QFileInfo(archivo).fileName(), QString("Respaldo_2026-01-10_170500.tar.gz"));
     QVERIFY(!avances.isEmpty());
     QCOMPARE(avances.last(), 100);
     QVERIFY(std::is_sorted(avances.begin(), avances.end()));
-    respaldos::Info info;
-    QVERIFY2(respaldos::revisar(archivo, &info, &e), qPrintable(e));
+    respaldo::Info info;
+    QVERIFY2(respaldo::revisar(archivo, &info, &e), qPrintable(e));
     QCOMPARE(info.version, esquema::kVersionActual);
     QCOMPARE(info.fecha, QDateTime(QDate(2026, 1, 10), QTime(17, 5, 0)));
 
     // Restored into the other folder, the store is the same, table by table and file by file.
     abrir(nueva.carpeta());
     const int antes = productos();
-    respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+    respaldo::Restauracion r = respaldo::restaurar(archivo, {});
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(db::conectada());
     const auto restauradas = contenido();
@@ -155,9 +155,9 @@ void TestRespaldos::respaldoYRestauracionDejanLaTiendaIgual() {
 
     // The store as it was before is kept, and can itself be restored.
     QVERIFY(QFile::exists(r.copiaDeSeguridad));
-    QVERIFY2(respaldos::revisar(r.copiaDeSeguridad, &info, &e), qPrintable(e));
+    QVERIFY2(respaldo::revisar(r.copiaDeSeguridad, &info, &e), qPrintable(e));
     QCOMPARE(info.productos, antes);
-    r = respaldos::restaurar(r.copiaDeSeguridad, {});
+    r = respaldo::restaurar(r.copiaDeSeguridad, {});
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(productos(), antes);
     QCOMPARE(lee(nueva.carpeta() + "/Imagenes/sobra.jpg"), QByteArray("de la tienda nueva"));
@@ -170,7 +170,7 @@ void TestRespaldos::restauracionEsperaAQueCierrenLasDemasEstaciones() {
     t.producto("Balata", 100);
     QTemporaryDir destino;
     QString e;
-    const QString archivo = respaldos::respaldar(destino.path(), {}, &e);
+    const QString archivo = respaldo::respaldar(destino.path(), {}, &e);
     QVERIFY2(!archivo.isEmpty(), qPrintable(e));
     t.producto("Filtro", 50);
 
@@ -179,7 +179,7 @@ void TestRespaldos::restauracionEsperaAQueCierrenLasDemasEstaciones() {
     QVERIFY(otra.waitForReadyRead(20000));
     QCOMPARE(otra.readLine().trimmed(), QByteArray("conectada"));
 
-    respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+    respaldo::Restauracion r = respaldo::restaurar(archivo, {});
     QVERIFY(!r.ok);
     QVERIFY(r.otraEstacion);
     QVERIFY(r.error.contains("otra estación"));
@@ -189,7 +189,7 @@ void TestRespaldos::restauracionEsperaAQueCierrenLasDemasEstaciones() {
 
     otra.closeWriteChannel();
     QVERIFY(otra.waitForFinished(20000));
-    r = respaldos::restaurar(archivo, {});
+    r = respaldo::restaurar(archivo, {});
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(productos(), 1);
 }
@@ -257,8 +257,8 @@ void TestRespaldos::archivosQueNoSeRestauran() {
             {}, &e));
     }
 
-    QVERIFY(!respaldos::revisar(archivo, nullptr, &e) || caso == "fuera");
-    respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+    QVERIFY(!respaldo::revisar(archivo, nullptr, &e) || caso == "fuera");
+    respaldo::Restauracion r = respaldo::restaurar(archivo, {});
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(texto, Qt::CaseInsensitive), qPrintable(r.error));
     QVERIFY(r.copiaDeSeguridad.isEmpty());
@@ -270,30 +270,30 @@ void TestRespaldos::archivosQueNoSeRestauran() {
 
 void TestRespaldos::respaldoDiarioUnoPorDiaYSoloLosUltimos() {
     TiendaDePrueba t;
-    QVERIFY(respaldos::respaldoDiarioActivo());  // on in a new store
-    const QString carpeta = respaldos::carpetaRespaldosDiarios();
+    QVERIFY(respaldo::respaldoDiarioActivo());  // on in a new store
+    const QString carpeta = respaldo::carpetaRespaldosDiarios();
     QCOMPARE(carpeta, t.carpeta() + "/Respaldos");
     QString e;
     const QDate primero(2026, 1, 10);
     reloj::fijar(QDateTime(primero, QTime(8, 0)));
-    QCOMPARE(QFileInfo(respaldos::respaldoDiario(&e)).fileName(),
+    QCOMPARE(QFileInfo(respaldo::respaldoDiario(&e)).fileName(),
              QString("RespaldoDiario_2026-01-10.tar.gz"));
     reloj::fijar(QDateTime(primero, QTime(12, 0)));
-    QCOMPARE(respaldos::respaldoDiario(&e), QString());  // one a day: the first start makes it
+    QCOMPARE(respaldo::respaldoDiario(&e), QString());  // one a day: the first start makes it
     QVERIFY(e.isEmpty());
 
     for (int d = 1; d < 20; ++d) {
         reloj::fijar(QDateTime(primero.addDays(d), QTime(8, 0)));
-        QVERIFY2(!respaldos::respaldoDiario(&e).isEmpty(), qPrintable(e));
+        QVERIFY2(!respaldo::respaldoDiario(&e).isEmpty(), qPrintable(e));
     }
     QStringList quedan = QDir(carpeta).entryList({"*.tar.gz"}, QDir::Files, QDir::Name);
     QCOMPARE(quedan.size(), 14);
     QCOMPARE(quedan.first(), QString("RespaldoDiario_2026-01-16.tar.gz"));
     QCOMPARE(quedan.last(), QString("RespaldoDiario_2026-01-29.tar.gz"));
 
-    respaldos::activarRespaldoDiario(false);
+    respaldo::activarRespaldoDiario(false);
     reloj::fijar(QDateTime(primero.addDays(30), QTime(8, 0)));
-    QCOMPARE(respaldos::respaldoDiario(&e), QString());
+    QCOMPARE(respaldo::respaldoDiario(&e), QString());
     QCOMPARE(QDir(carpeta).entryList({"*.tar.gz"}, QDir::Files).size(), 14);
 }
 
@@ -325,7 +325,7 @@ void TestRespaldos::respaldoDiarioEnSegundoPlanoNoDetieneLaVenta() {
     catalogoDeVariasPaginas(20000);
     reloj::fijar(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
     QString e;
-    const respaldos::Diario d = respaldos::respaldoDiarioPendiente(&e);
+    const respaldo::Diario d = respaldo::respaldoDiarioPendiente(&e);
     QVERIFY2(!d.archivo.isEmpty(), qPrintable(e));
     const int antes = productos();
 
@@ -336,7 +336,7 @@ void TestRespaldos::respaldoDiarioEnSegundoPlanoNoDetieneLaVenta() {
     std::thread hilo([&] {
         {
             QSqlDatabase c = db::abrirConexionAdicional(archivo, "RespaldoDePrueba");
-            ok = respaldos::escribirRespaldoDiario(d, c, respaldo::Pasos{8, 1, {}}, &error);
+            ok = respaldo::escribirRespaldoDiario(d, c, respaldo::Pasos{8, 1, {}}, &error);
         }
         QSqlDatabase::removeDatabase("RespaldoDePrueba");
         termino = true;
@@ -352,10 +352,10 @@ void TestRespaldos::respaldoDiarioEnSegundoPlanoNoDetieneLaVenta() {
     hilo.join();
     QVERIFY2(ok, qPrintable(error));
     QVERIFY(escritas > 0);
-    respaldos::Info info;
-    QVERIFY2(respaldos::revisar(d.archivo, &info, &e), qPrintable(e));
+    respaldo::Info info;
+    QVERIFY2(respaldo::revisar(d.archivo, &info, &e), qPrintable(e));
     QCOMPARE(info.productos, antes);
-    QVERIFY(temporales(respaldos::carpetaRespaldosDiarios()).isEmpty());
+    QVERIFY(temporales(respaldo::carpetaRespaldosDiarios()).isEmpty());
 }
 
 // At start-up the day's copy runs in the background; closing the program while it copies
@@ -363,7 +363,7 @@ void TestRespaldos::respaldoDiarioEnSegundoPlanoNoDetieneLaVenta() {
 void TestRespaldos::respaldoDelDiaAlArrancarSeTerminaAlCerrar() {
     TiendaDePrueba t;
     catalogoDeVariasPaginas(20000);
-    const QString carpeta = respaldos::carpetaRespaldosDiarios();
+    const QString carpeta = respaldo::carpetaRespaldosDiarios();
     reloj::fijar(QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
     const QString hoy = carpeta + "/RespaldoDiario_2026-03-03.tar.gz";
 
@@ -372,18 +372,18 @@ void TestRespaldos::respaldoDelDiaAlArrancarSeTerminaAlCerrar() {
     QVERIFY(temporales(carpeta).isEmpty());
     QVERIFY(QDir(carpeta).entryList({"*.tar.gz.*"}, QDir::Files).isEmpty());
     if (QFile::exists(hoy)) {  // finished before it was asked to stop
-        respaldos::Info info;
+        respaldo::Info info;
         QString e;
-        QVERIFY2(respaldos::revisar(hoy, &info, &e), qPrintable(e));
+        QVERIFY2(respaldo::revisar(hoy, &info, &e), qPrintable(e));
         QFile::remove(hoy);
     }
 
     app::respaldoDelDia(nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hoy), 60000);
     app::terminarRespaldoDelDia();
-    respaldos::Info info;
+    respaldo::Info info;
     QString e;
-    QVERIFY2(respaldos::revisar(hoy, &info, &e), qPrintable(e));
+    QVERIFY2(respaldo::revisar(hoy, &info, &e), qPrintable(e));
     QCOMPARE(info.productos, productos());
 }
 
@@ -395,7 +395,7 @@ void TestRespaldos::ventasDuranteElRespaldoDelDiaSeGuardan() {
     catalogoDeVariasPaginas(20000);
     const int frenos = t.familia("FRENOS");
     const int balata = t.producto("BALATA", 200, 120, 100000, 0, 0, frenos);
-    const QString carpeta = respaldos::carpetaRespaldosDiarios();
+    const QString carpeta = respaldo::carpetaRespaldosDiarios();
     reloj::fijar(QDateTime(QDate(2026, 3, 4), QTime(8, 0)));
     const QString hoy = carpeta + "/RespaldoDiario_2026-03-04.tar.gz";
 
@@ -427,9 +427,9 @@ void TestRespaldos::ventasDuranteElRespaldoDelDiaSeGuardan() {
                             {{"f", frenos}})
                  .toDouble(),
              (100000.0 - ventas) * 120);
-    respaldos::Info info;
+    respaldo::Info info;
     QString e;
-    QVERIFY2(respaldos::revisar(hoy, &info, &e), qPrintable(e));
+    QVERIFY2(respaldo::revisar(hoy, &info, &e), qPrintable(e));
     QCOMPARE(info.productos, productos());
     QVERIFY(info.ventas <= ventas);
     QVERIFY(temporales(carpeta).isEmpty());
@@ -521,10 +521,10 @@ void TestRespaldos::servidorRespaldaYRestauraConSusHerramientas() {
 
     QTemporaryDir destino;
     QString e;
-    const QString archivo = respaldos::respaldar(destino.path(), {}, &e);
+    const QString archivo = respaldo::respaldar(destino.path(), {}, &e);
     QVERIFY2(!archivo.isEmpty(), qPrintable(e));
-    respaldos::Info info;
-    QVERIFY2(respaldos::revisar(archivo, &info, &e), qPrintable(e));
+    respaldo::Info info;
+    QVERIFY2(respaldo::revisar(archivo, &info, &e), qPrintable(e));
     QVERIFY(info.servidor);
     QCOMPARE(info.version, esquema::kVersionActual);
     QCOMPARE(info.productos, 1);
@@ -540,7 +540,7 @@ void TestRespaldos::servidorRespaldaYRestauraConSusHerramientas() {
     {
         QSqlDatabase otra = db::abrirConexionServidor(db::servidorActual(), "otra_estacion");
         QVERIFY(otra.isOpen());
-        respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+        respaldo::Restauracion r = respaldo::restaurar(archivo, {});
         QVERIFY(!r.ok);
         QVERIFY(r.otraEstacion);
         QVERIFY(r.error.contains("otra estación"));
@@ -552,7 +552,7 @@ void TestRespaldos::servidorRespaldaYRestauraConSusHerramientas() {
     }
     QSqlDatabase::removeDatabase("otra_estacion");
 
-    respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+    respaldo::Restauracion r = respaldo::restaurar(archivo, {});
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(db::conectada());
     QCOMPARE(contenido(), tablas);
@@ -561,7 +561,7 @@ void TestRespaldos::servidorRespaldaYRestauraConSusHerramientas() {
     QVERIFY(t.marca("Nueva") < marcaAntes + 1);
 
     // The store as it was before the restore is itself a server backup.
-    QVERIFY2(respaldos::revisar(r.copiaDeSeguridad, &info, &e), qPrintable(e));
+    QVERIFY2(respaldo::revisar(r.copiaDeSeguridad, &info, &e), qPrintable(e));
     QVERIFY(info.servidor);
     QCOMPARE(info.productos, 2);
 }
@@ -574,20 +574,20 @@ void TestRespaldos::respaldoDeOtroMotorNoSeRestaura() {
     t.producto("En el servidor", 10);
     QTemporaryDir carpeta, respaldosDir;
     QString e;
-    const QString deServidor = respaldos::respaldar(respaldosDir.path(), {}, &e);
+    const QString deServidor = respaldo::respaldar(respaldosDir.path(), {}, &e);
     QVERIFY2(!deServidor.isEmpty(), qPrintable(e));
 
     const QString servidor = db::servidorActual();
     abrir(carpeta.path());
     QVERIFY(!dialecto::enServidor());
     reloj::fijar(QDateTime(QDate(2026, 1, 11), QTime(9, 0)));
-    const QString deArchivo = respaldos::respaldar(respaldosDir.path(), {}, &e);
+    const QString deArchivo = respaldo::respaldar(respaldosDir.path(), {}, &e);
     QVERIFY2(!deArchivo.isEmpty(), qPrintable(e));
-    respaldos::Info info;
-    QVERIFY(respaldos::revisar(deArchivo, &info, &e));
+    respaldo::Info info;
+    QVERIFY(respaldo::revisar(deArchivo, &info, &e));
     QVERIFY(!info.servidor);
 
-    respaldos::Restauracion r = respaldos::restaurar(deServidor, {});
+    respaldo::Restauracion r = respaldo::restaurar(deServidor, {});
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains("Restáurelo desde una estación conectada al servidor"), qPrintable(r.error));
     QVERIFY(db::conectada());
@@ -595,7 +595,7 @@ void TestRespaldos::respaldoDeOtroMotorNoSeRestaura() {
 
     datos::fijarCarpeta(t.carpeta());
     QVERIFY(db::abrirServidor(servidor).ok);
-    r = respaldos::restaurar(deArchivo, {});
+    r = respaldo::restaurar(deArchivo, {});
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains("--copiar-tienda"), qPrintable(r.error));
     QVERIFY(db::conectada());
@@ -649,11 +649,11 @@ void TestRespaldos::respaldoHostilNoTocaLaTienda() {
     if (caso == "disparador") {
         // Someone's trigger in the store when the backup was made, gone since.
         hacerFallar("copia_clave", "before insert", "tblcat_marcas", "", "copia");
-        archivo = respaldos::respaldar(dir.path(), {}, &e);
+        archivo = respaldo::respaldar(dir.path(), {}, &e);
         dejarDeFallar("copia_clave", "tblcat_marcas");
     } else if (caso == "version") {
         db::ejecutar("update tbl_app_esquema set Version = 9999");
-        const QString hecho = respaldos::respaldar(dir.path(), {}, &e);
+        const QString hecho = respaldo::respaldar(dir.path(), {}, &e);
         db::ejecutar("update tbl_app_esquema set Version = :v", {{"v", esquema::kVersionActual}});
         QVERIFY2(!hecho.isEmpty(), qPrintable(e));
         const QByteArray manifiesto =
@@ -662,7 +662,7 @@ void TestRespaldos::respaldoHostilNoTocaLaTienda() {
                 .toUtf8();
         archivo = rehacer(hecho, dir.path(), manifiesto);
     } else {
-        const QString hecho = respaldos::respaldar(dir.path(), {}, &e);
+        const QString hecho = respaldo::respaldar(dir.path(), {}, &e);
         QVERIFY2(!hecho.isEmpty(), qPrintable(e));
         QList<archivador::Entrada> mas;
         if (caso == "enorme") {
@@ -680,10 +680,10 @@ void TestRespaldos::respaldoHostilNoTocaLaTienda() {
 
     // The first look (before asking) reads the database alone: a photo is weighed when restoring.
     if (caso != "enorme") {
-        QVERIFY(!respaldos::revisar(archivo, nullptr, &e));
+        QVERIFY(!respaldo::revisar(archivo, nullptr, &e));
         QVERIFY2(e.contains(texto), qPrintable(e));
     }
-    const respaldos::Restauracion r = respaldos::restaurar(archivo, {});
+    const respaldo::Restauracion r = respaldo::restaurar(archivo, {});
     archivador::fijarEspacioLibre(-1);
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(texto), qPrintable(r.error));

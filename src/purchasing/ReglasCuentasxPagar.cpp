@@ -1,10 +1,10 @@
-#include "purchasing/Pagos.h"
+#include "purchasing/ReglasCuentasxPagar.h"
 
 #include "common/Credito.h"
 #include "common/Formats.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "printing/Estilos.h"
 #include "printing/Rollo.h"
 

@@ -1,4 +1,4 @@
-#include "db/Clock.h"
+#include "db/Reloj.h"
 
 namespace {
 QDateTime g_fijo;

@@ -1,12 +1,12 @@
-#include "inventory/CambiosProducto.h"
+#include "inventory/ReglasAjustes.h"
 
 #include "common/Ajuste.h"
 #include "common/Formats.h"
 #include "common/Inventario.h"
 #include "common/Limites.h"
 #include "common/Sesion.h"
-#include "db/Clock.h"
 #include "db/Dialect.h"
+#include "db/Reloj.h"
 #include "db/Sql.h"
 
 #include <cmath>
@@ -37,6 +37,11 @@ QString mensajePreciosFueraDeLimite(int productos) {
 }
 
 int cambiarPrecios(int familia, double fraccion, bool aumentar) {
+    return cambiarPrecios(db::cnn(), sesion::quien(), familia, fraccion, aumentar);
+}
+
+int cambiarPrecios(const QSqlDatabase& db, const sesion::Quien& quien, int familia, double fraccion,
+                   bool aumentar) {
     if (!std::isfinite(fraccion) || fraccion <= 0 || (!aumentar && fraccion > 1))
         throw falla::Entrada(
             QString::fromUtf8("El porcentaje debe ser mayor que cero y, al decrementar, "
@@ -45,19 +50,21 @@ int cambiarPrecios(int familia, double fraccion, bool aumentar) {
     // while 125.06 is charged).
     const QString nuevo =
         dialecto::alCentavo(aumentar ? "Precio1 + (Precio1 * :p)" : "Precio1 - (Precio1 * :p)");
-    db::Transaccion t;
-    const int fuera = db::valorUnico(
-                          "select count(*) from tblcat_productos where Familia = :familia and Precio1 is not "
-                          "null and (" +
-                              nuevo + " > :maximo or " + nuevo + " < 0)",
-                          {{"familia", familia}, {"p", fraccion}, {"maximo", limites::kImporteMaximo}})
-                          .toInt();
+    db::Transaccion t(db);
+    const int fuera =
+        db::valorUnico(db,
+                       "select count(*) from tblcat_productos where Familia = :familia and Precio1 is not "
+                       "null and (" +
+                           nuevo + " > :maximo or " + nuevo + " < 0)",
+                       {{"familia", familia}, {"p", fraccion}, {"maximo", limites::kImporteMaximo}})
+            .toInt();
     if (fuera > 0) throw falla::Entrada(mensajePreciosFueraDeLimite(fuera));
-    QVariantMap p = quienCuando(pantallaPrecios());
+    QVariantMap p = quienCuando(quien, pantallaPrecios());
     p.insert({{"familia", familia}, {"p", fraccion}});
     // The records first, while the old prices are still there; the new price in the record
     // is computed by the same expression the update uses.
     db::ejecutar(
+        db,
         "insert into tbl_hist_ajustes (Producto, ExistenciaAnterior, ExistenciaNueva, CostoAnterior, "
         "CostoNuevo, PrecioAnterior, PrecioNuevo, Usuario, Estacion, Fecha, Pantalla) "
         "select Id, Existencia, Existencia, Costo1, Costo1, Precio1, " +
@@ -67,10 +74,10 @@ int cambiarPrecios(int familia, double fraccion, bool aumentar) {
         p);
     const int cambiados =
         db::valorUnico(
-            "select count(*) from tblcat_productos where Familia = :familia and Precio1 is not null",
+            db, "select count(*) from tblcat_productos where Familia = :familia and Precio1 is not null",
             {{"familia", familia}})
             .toInt();
-    db::ejecutar("update tblcat_productos set Precio1 = " + nuevo + " where Familia = :familia",
+    db::ejecutar(db, "update tblcat_productos set Precio1 = " + nuevo + " where Familia = :familia",
                  {{"p", fraccion}, {"familia", familia}});
     t.confirmar();
     return cambiados;

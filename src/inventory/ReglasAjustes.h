@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QSqlDatabase>
 #include <QString>
 
 #include "common/Ajuste.h"
@@ -14,7 +15,11 @@ namespace ajustes {
 // transaction: either every product changes or none does. Returns the products changed.
 // Each new price is rounded to the cent; a change that would take any price outside
 // 0..limites::kImporteMaximo changes none (falla::Entrada).
+// The records name the logged-in user at this station; the second form writes through `db`
+// and names `quien`.
 int cambiarPrecios(int familia, double fraccion, bool aumentar);
+int cambiarPrecios(const QSqlDatabase& db, const sesion::Quien& quien, int familia, double fraccion,
+                   bool aumentar);
 
 // The change records of a product, newest first (the products screen shows them), and
 // those of a period for the printed report. Both name the user.

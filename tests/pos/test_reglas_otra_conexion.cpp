@@ -1,0 +1,152 @@
+#include <QDialog>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTest>
+#include <memory>
+
+#include "TestSupport.h"
+#include "common/Sesion.h"
+#include "db/Fallas.h"
+#include "db/Sql.h"
+#include "inventory/ReglasAjustes.h"
+#include "invoicing/Factura.h"
+#include "pos/Anulaciones.h"
+#include "pos/Precios.h"
+#include "test_cancelaciones_ventas.h"
+
+// The rules' entry points that take the connection (and, where a record names who did it,
+// the user and station) work on that connection alone: the shared one is closed before
+// they run, so a read or write left on it fails the test instead of landing elsewhere.
+class TestReglasOtraConexion : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TiendaDePrueba> t;
+    QSqlDatabase otra;
+
+    // Opens a second connection to the store and closes the shared one.
+    void soloOtraConexion() {
+        otra = db::abrirConexionAdicional(t->archivo(), "otra");
+        QVERIFY2(otra.isOpen(), qPrintable(otra.lastError().text()));
+        db::cerrarConexion();
+        QVERIFY(!db::conectada());
+    }
+    QVariant valor(const QString& sql, const QVariantMap& p = {}) { return db::valorUnico(otra, sql, p); }
+
+  private slots:
+    void init() { t = std::make_unique<TiendaDePrueba>(); }
+    void cleanup() {
+        if (otra.isValid()) otra.close();
+        otra = QSqlDatabase();
+        QSqlDatabase::removeDatabase("otra");
+        t.reset();
+    }
+
+    void cambioDePreciosNombraAQuienSeLePasa() {
+        const int familia = t->familia("Frenos");
+        const int a = t->producto("Balata", 100, 50, 10, 0, 0, familia);
+        const int b = t->producto("Disco", 250, 120, 10, 0, 0, familia);
+        const int ajeno = t->producto("Filtro", 80, 40, 10);
+        QCOMPARE(sesion::IdUsuario(), 1);
+        soloOtraConexion();
+
+        QCOMPARE(ajustes::cambiarPrecios(otra, {7, "Mostrador 3"}, familia, 0.1, true), 2);
+        const QString precio = "select Precio1 from tblcat_productos where Id = :id";
+        QCOMPARE(valor(precio, {{"id", a}}).toDouble(), 110.0);
+        QCOMPARE(valor(precio, {{"id", b}}).toDouble(), 275.0);
+        QCOMPARE(valor(precio, {{"id", ajeno}}).toDouble(), 80.0);
+        // Every record names the user and station given, not the one logged in here.
+        QCOMPARE(valor("select count(*) from tbl_hist_ajustes").toInt(), 2);
+        QCOMPARE(valor("select count(*) from tbl_hist_ajustes where Usuario = 7 and Estacion = 'Mostrador 3'")
+                     .toInt(),
+                 2);
+        // A refused change writes nothing on that connection either.
+        QVERIFY_THROWS_EXCEPTION(falla::Entrada, ajustes::cambiarPrecios(otra, {7, "Mostrador 3"}, familia,
+                                                                          1e9, true));
+        QCOMPARE(valor(precio, {{"id", a}}).toDouble(), 110.0);
+        QCOMPARE(valor("select count(*) from tbl_hist_ajustes").toInt(), 2);
+    }
+
+    void precioDeClienteConDescuento() {
+        const int familia = t->familia("Suspension", 10);
+        pos::ProductoLista p;
+        p.id = t->producto("Amortiguador", 500, 300, 10, 0, 0, familia);
+        p.familia = familia;
+        p.precio1 = 500;
+        p.costo1 = 300;
+        const int porcentaje = t->cliente("Taller Ruiz");
+        const int porFamilia = t->cliente("Flotilla Norte");
+        db::ejecutar("update tblcat_clientes set TipoDescuento = 1, Porcentaje = 20 where Id = :id",
+                     {{"id", porcentaje}});
+        {
+            auto d = db::Edicion::nueva("tblctrl_descuentos");
+            d.set("Cliente", porFamilia);
+            d.set("Familia", familia);
+            d.set("Porcentaje", 30);
+            d.post();
+        }
+        soloOtraConexion();
+
+        pos::ReglasPrecio r;
+        r.clienteDescuento = porcentaje;
+        QCOMPARE(pos::precioUnitario(otra, p, r).precio, 400.0);
+        r.clienteDescuento = porFamilia;
+        QCOMPARE(pos::precioUnitario(otra, p, r).precio, 350.0);
+    }
+
+    void anulacionesEnOtraConexion() {
+        const int familia = t->familia("Encendido");
+        const int a = t->producto("Bujia", 50, 20, 10, 0, 0, familia);
+        const int b = t->producto("Cable", 30, 10, 10, 0, 0, familia);
+        const int dosLineas = ventaGuardada(kHoy, {{a, 2, 50}, {b, 1, 30}});
+        const int devuelta = ventaGuardada(kHoy, {{a, 3, 50}});
+        const int lineaB =
+            db::valorUnico("select Id from tblctrl_kardexventas where Saldo = :v and Producto = :p",
+                           {{"v", dosLineas}, {"p", b}})
+                .toInt();
+        soloOtraConexion();
+
+        QCOMPARE(pos::motivoParaNoAnular(otra, 99999), pos::mensajeVentaInexistente());
+        QCOMPARE(pos::motivoParaNoCancelarLinea(otra, devuelta, 1), pos::mensajeUnSoloProducto());
+        QCOMPARE(pos::cancelarLinea(otra, dosLineas, lineaB), QString());
+        QCOMPARE(valor("select Total from tblctrl_saldosventas where Id = :v", {{"v", dosLineas}}).toDouble(),
+                 100.0);
+        QCOMPARE(valor("select Existencia from tblcat_productos where Id = :p", {{"p", b}}).toDouble(), 11.0);
+
+        const int fotos = valor("select count(*) from tbl_hist_mercancias").toInt();
+        QCOMPARE(pos::anularVenta(otra, devuelta, pos::Anulacion::Devolucion), QString());
+        QCOMPARE(valor("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", devuelta}}).toInt(), 0);
+        QCOMPARE(valor("select count(*) from tblctrl_kardexdevoluciones where Documento = :v", {{"v", devuelta}})
+                     .toInt(),
+                 1);
+        QCOMPARE(valor("select Existencia from tblcat_productos where Id = :p", {{"p", a}}).toDouble(), 13.0);
+        QVERIFY(valor("select count(*) from tbl_hist_mercancias").toInt() > fotos);
+        // Undone already: refused, nothing written.
+        QCOMPARE(pos::anularVenta(otra, devuelta, pos::Anulacion::Devolucion), pos::mensajeVentaInexistente());
+        QCOMPARE(valor("select Existencia from tblcat_productos where Id = :p", {{"p", a}}).toDouble(), 13.0);
+    }
+
+    void facturaEnPapelEnOtraConexion() {
+        const int cliente = t->cliente("Transportes del Valle");
+        const int p = t->producto("Radiador", 1000, 600, 5);
+        const int v = ventaGuardada(kHoy, {{p, 1, 1000}}, cliente);
+        soloOtraConexion();
+
+        const factura::Composicion c = factura::componer(otra, {v}, "16", false);
+        QCOMPARE(c.notas.size(), 1);
+        QVERIFY(c.notas[0].credito);
+        QCOMPARE(c.lineas(), 1);
+        QCOMPARE(c.subtotal, Money::fromDouble(1000));
+        factura::registrarPapel(otra, 500, c, cliente);
+        QCOMPARE(valor("select Factura from tblctrl_saldosventas where Id = :v", {{"v", v}}).toInt(), 500);
+        // The tax added on top raises the sale's debt.
+        const QString debe = "select Cantidad from tblctrl_credito where Documento = :v";
+        QCOMPARE(Money::fromVariant(valor(debe, {{"v", v}})), Money::fromDouble(1160));
+        QVERIFY_THROWS_EXCEPTION(factura::NotaYaFacturada, factura::registrarPapel(otra, 501, c, cliente));
+
+        factura::cancelar(otra, 500);
+        QCOMPARE(valor("select Factura from tblctrl_saldosventas where Id = :v", {{"v", v}}).toInt(), 0);
+        QCOMPARE(Money::fromVariant(valor(debe, {{"v", v}})), Money::fromDouble(1000));
+    }
+};
+
+QTEST_MAIN(TestReglasOtraConexion)
+#include "test_reglas_otra_conexion.moc"
