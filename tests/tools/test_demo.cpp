@@ -19,7 +19,7 @@
 #include "db/Money.h"
 #include "db/Password.h"
 #include "db/Schema.h"
-include "db/Reloj.h"
+#include "db/Reloj.h"
 #include "db/Secreto.h"
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"
