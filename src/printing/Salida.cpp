@@ -523,7 +523,8 @@ namespace {
 // the user is told the document can be reprinted once the folder is usable again. The
 // folder is made here; the file is written by the unattended writer's thread, and a
 // failure there is told on the screen's thread as soon as its event loop runs.
-bool salidaPdfDesatendida(const Documento& d, const QString& carpeta, QWidget* padre) {
+bool salidaPdfDesatendida(const Documento& d, const QString& carpeta, QWidget* padre,
+                          bool porPartes = false) {
     const QPointer<QWidget> ventana(padre);
     const auto fallo = [carpeta, ventana] {
         ui::error(
@@ -536,6 +537,16 @@ bool salidaPdfDesatendida(const Documento& d, const QString& carpeta, QWidget* p
     if (!datos::crearCarpeta(carpeta)) {
         qWarning("unattended output: cannot create folder %s", qPrintable(carpeta));
         return fallo();
+    }
+    if (porPartes) {
+        // A streamed report reads the database while its pages are written, and a connection
+        // belongs to its thread: it is written here, before the screen goes on.
+        const QString archivo = archivoDesatendido(carpeta, d.layout);
+        if (!motor::escribirPdf(d, archivo, d.copias)) {
+            qWarning("unattended output: cannot write %s", qPrintable(archivo));
+            return fallo();
+        }
+        return true;
     }
     cola::entregar(d, carpeta, fallo);
     return true;
@@ -570,7 +581,7 @@ bool imprimirPorPartes(const Trabajo& t, const QString& carpeta, QWidget* padre)
             t, [&](int paginas, int filas) { return preparacion.paso(paginas, filas); }, &detenido);
         if (detenido) return false;
         d.copias = copias;
-        if (!carpeta.isEmpty()) return salidaPdfDesatendida(d, carpeta, padre);
+        if (!carpeta.isEmpty()) return salidaPdfDesatendida(d, carpeta, padre, true);
         switch (destino) {
             case DlgOpcionesReporte::Destino::Impresora:
                 return aImpresora(d, copias, impresora, t.guardado, padre);
