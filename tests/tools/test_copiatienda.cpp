@@ -61,6 +61,11 @@ void completarTienda() {
         "values ('20260109_100000_ab12cd34', 'CAJA-1', 1, '2026-01-09 10:00:00', 'En duda', 'sin respuesta', "
         "'{\"notas\": [{\"id\": 3}]}', 'true\n<cfdi:Comprobante UUID=\"x\"/>')",
         "insert into tbl_app_timbradosnotas (Timbrado, Nota) values (1, 3)",
+        // A sale held by a global invoice, and a payment's receipt with its balances.
+        "insert into tbl_app_ventasglobal (Venta, CFDI, UUID) values (4, 1, 'ABC-123')",
+        "insert into tbl_app_complementospago (Pago, Factura, UUIDFactura, Parcialidad, SaldoAnterior, "
+        "Pagado, SaldoInsoluto, Timbrado, UUIDRecibo, Estado, Fecha) values (1, 1, 'ABC-123', 2, 232, "
+        "100.5, 131.5, 1, 'DEF-456', 'Vigente', '2026-01-09 10:00:00')",
         // Failed logins of a name, with the time of the last one.
         "insert into tbl_app_intentos (Usuario, Fallidos, Ultimo) values ('ana', 2, 1767952800000)",
         // A brand given a number and deleted: its number is never given again.
