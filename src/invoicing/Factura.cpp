@@ -553,8 +553,9 @@ void exigirSinOtraSolicitud(const Composicion& c, qlonglong timbrado) {
     }
 }
 
-qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta,
-                        const QString& relacionado, int venta) {
+namespace {
+// The row of a stamped document in Tbl_app_CFDIs with what every version records.
+db::Edicion filaCfdi(const Timbre& t) {
     auto d = db::Edicion::nueva("Tbl_app_CFDIs");
     d.set("Folio", QString::number(t.folio));
     d.set("Fecha", t.fecha);
@@ -565,6 +566,13 @@ qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QStri
     d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
     d.set("SelloSAT", t.selloSAT);
     d.set("CertificadoEmisor", t.noCertificado);
+    return d;
+}
+}  // namespace
+
+qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta,
+                        const QString& relacionado, int venta) {
+    auto d = filaCfdi(t);
     // A stamp typed by hand from the provider's screen comes without its document: the
     // stamp's chain stays empty.
     const bool conDocumento = !t.documento.isEmpty();
@@ -671,16 +679,7 @@ bool registrar(const Registro& r) {
                 k.set("Codigo", l.producto);
                 k.post();
             }
-        auto d = db::Edicion::nueva("Tbl_app_CFDIs");
-        d.set("Folio", QString::number(t.folio));
-        d.set("Fecha", t.fecha);
-        d.set("CFDI", t.documento);
-        d.set("UUID", t.uuid);
-        d.set("FechaTimbrado", t.fechaTimbrado);
-        d.set("SelloCFD", t.selloCFD);
-        d.set("NumeroDeCertificadoSAT", t.noCertificadoSAT);
-        d.set("SelloSAT", t.selloSAT);
-        d.set("CertificadoEmisor", t.noCertificado);
+        auto d = filaCfdi(t);
         d.set("VersionTimbrado", t.version);
         d.set("CadenaOriginalTimbre",
               "||1.0|" + t.uuid + "|" + t.fecha + "|" + t.selloCFD + "|" + t.noCertificadoSAT + "||");
