@@ -60,6 +60,17 @@ struct ProveedorPrueba {
     }
 
     // The last request whose first access key is `rfc` (tests use a key of their own).
+    // The requests this store could have sent: those with its RFC, or with no keys at all.
+    // Other tests running at the same time send their own RFC to the same stand-in.
+    int deLaTienda(const QString& rfc) const {
+        int n = 0;
+        for (const QJsonValue& v : peticiones()) {
+            const QJsonArray claves = v.toObject()["parametros"].toObject()["datosUsuario"].toArray();
+            if (claves.isEmpty() || claves.at(0).toString().isEmpty() || claves.at(0).toString() == rfc) ++n;
+        }
+        return n;
+    }
+
     QJsonObject ultima(const QString& rfc) const {
         const QJsonArray a = peticiones();
         for (qsizetype i = a.size() - 1; i >= 0; --i) {

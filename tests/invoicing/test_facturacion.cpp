@@ -482,7 +482,7 @@ class TestFacturacion : public QObject {
         // With the keys taken away, the mail is not asked for: the screen says the keys are
         // missing and where they are set, not a connection error.
         config::guardarClaves({});
-        const auto pedidos = p_.peticiones().size();
+        const int pedidos = p_.deLaTienda(c.rfc);
         f.LstFacturas->setCurrentRow(0);
         f.BitBtn5->click();
         const QString dicho = c.t.guion.mostrados.last();
@@ -490,7 +490,7 @@ class TestFacturacion : public QObject {
                  qPrintable(dicho));
         QVERIFY2(dicho.contains("\"Configuración Claves\""), qPrintable(dicho));
         QVERIFY2(!dicho.contains("FEL"), qPrintable(dicho));
-        QCOMPARE(p_.peticiones().size(), pedidos);  // nothing was sent
+        QCOMPARE(p_.deLaTienda(c.rfc), pedidos);  // nothing was sent
     }
 
     void respuestaInutilizableNoSeRegistra_data() {
