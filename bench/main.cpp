@@ -49,6 +49,7 @@
 #include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
+#include "dialogos/Compartidos.h"
 #include "inventory/Ajustes.h"
 #include "inventory/ListaAjustes.h"
 #include "pos/GuardarVenta.h"
@@ -520,7 +521,7 @@ int main(int argc, char** argv) {
         // a code to the rows shown (it used to be timed inside a test).
         if (medirAhora("product search screen")) {
             TFrmMain principal;
-            app::crearDialogos(&principal);
+            compartidos::crear(&principal);
             TFrmBuscaProductos* b = dialogos().BuscaProductos;
             b->setProposito(2, nullptr, [](int) {});
             guion.dialogo = [&](QDialog*) {
@@ -550,7 +551,7 @@ int main(int argc, char** argv) {
             };
             b->mostrar();
             guion.dialogo = {};
-            app::destruirDialogos();
+            compartidos::destruir();
             std::fprintf(stderr, "product search screen\n");
         }
 
@@ -584,7 +585,7 @@ int main(int argc, char** argv) {
         auto finalizarVentas = [&](const QString& nombre, bool conRespaldo) {
             if (!medirAhora(nombre)) return;
             TFrmMain principal;
-            app::crearDialogos(&principal);
+            compartidos::crear(&principal);
             {
                 TFrmVentas v;
                 v.resize(1024, 768);
@@ -693,7 +694,7 @@ int main(int argc, char** argv) {
                 }
                 guion.dialogo = {};
             }
-            app::destruirDialogos();
+            compartidos::destruir();
             std::fprintf(stderr, "%s\n", qPrintable(nombre));
         };
         finalizarVentas("finish 10-line cash sale on the screen (Efectivo to ready, ticket to PDF)", false);
@@ -745,12 +746,12 @@ int main(int argc, char** argv) {
                 auto* principal = new TFrmMain;
                 db::Apertura a = abrir();
                 if (!a.ok) qFatal("%s", qPrintable(a.error));
-                app::crearDialogos(principal);
+                compartidos::crear(principal);
                 auto* login = new TFrmLogin;
                 login->show();
                 if (!QTest::qWaitForWindowExposed(login)) qWarning("login window not exposed");
                 delete login;
-                app::destruirDialogos();
+                compartidos::destruir();
                 delete principal;
                 db::cerrarConexion();
             });

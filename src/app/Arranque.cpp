@@ -14,82 +14,17 @@
 #include "app/Login.h"
 #include "app/Main.h"
 #include "app/Respaldos.h"
-#include "catalog/BuscaCliente.h"
-#include "catalog/BuscaProductos.h"
-#include "catalog/Fotografia.h"
 #include "common/Aplicacion.h"
-#include "common/DatosTienda.h"
-#include "common/Dialogos.h"
 #include "common/Sesion.h"
-#include "common/TipoDeCambio.h"
-#include "credit/CancelacionesCredito.h"
-#include "credit/HistorialPagos.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
-#include "inventory/AjustesRapidos.h"
-#include "inventory/HistorialAjustes.h"
-#include "inventory/Instalar.h"
-#include "invoicing/clavesFac.h"
-#include "pos/AnulacionesVentas.h"
-#include "pos/Cotizaciones.h"
-#include "pos/NotaDeCredito2.h"
-#include "pos/Pago.h"
-#include "pos/ReimpresionVentas.h"
+#include "dialogos/Compartidos.h"
 #include "printing/ColaPdf.h"
 #include "printing/Muestra.h"
-#include "purchasing/AbrirCompras.h"
-#include "purchasing/cancelacuentasxpagar.h"
 #include "tools/CopiaTienda.h"
 #include "tools/Demo.h"
 
 namespace app {
-
-void crearDialogos(QWidget* principal) {
-    Dialogos& d = dialogos();
-    // Order of creation as the program has always done it; the login comes separately.
-    d.BuscaProductos = new TFrmBuscaProductos(principal);
-    d.Pago = new TFrmPago(principal);
-    d.ReimpresionVentas = new TFrmReimpresionVentas(principal);
-    d.AbrirCompras = new TFrmAbrirCompras(principal);
-    d.AjustesRapidos = new TFrmAjustesRapidos(principal);
-    d.BuscaCliente = new TFrmBuscaCliente(principal);
-    d.CancelacionesCredito = new TFrmCancelacionesCredito(principal);
-    d.CancelacionesVentas = new TFrmAnulacionesVentas(pos::Anulacion::Cancelacion, principal);
-    d.CancelaCuentasxpagar = new TFrmCancelaCuentasxpagar(principal);
-    d.Cotizaciones = new TFrmCotizaciones(principal);
-    d.TipoDeCambio = new TFrmTipoDeCambio(principal);
-    d.HistorialPagos = new TFrmHistorialPagos(principal);
-    d.Devoluciones = new TFrmAnulacionesVentas(pos::Anulacion::Devolucion, principal);
-    d.NotaDeCredito2 = new TFrmNotaDeCredito2(principal);
-    d.Fotografia = new TFrmFotografia(principal);
-    d.ClavesFac = new TFrmClavesFac(principal);
-    d.DatosTienda = new TFrmDatosTienda(principal);
-    d.HistorialAjustes = new TFrmHistorialAjustes(principal);
-    ajustes::instalar();
-}
-
-void destruirDialogos() {
-    Dialogos& d = dialogos();
-    delete d.BuscaProductos;
-    delete d.Pago;
-    delete d.ReimpresionVentas;
-    delete d.BuscaCliente;
-    delete d.CancelacionesCredito;
-    delete d.CancelacionesVentas;
-    delete d.Cotizaciones;
-    delete d.TipoDeCambio;
-    delete d.HistorialPagos;
-    delete d.Devoluciones;
-    delete d.NotaDeCredito2;
-    delete d.Fotografia;
-    delete d.ClavesFac;
-    delete d.DatosTienda;
-    delete d.AbrirCompras;
-    delete d.CancelaCuentasxpagar;
-    delete d.AjustesRapidos;
-    delete d.HistorialAjustes;
-    d = Dialogos();
-}
 
 bool arrancar(TFrmMain* principal, QString* error) {
     if (!datos::asegurarCarpetas(error)) return false;
@@ -103,7 +38,7 @@ bool arrancar(TFrmMain* principal, QString* error) {
         if (error) *error = ap.error;
         return false;
     }
-    crearDialogos(principal);
+    compartidos::crear(principal);
     // Read through the open connection: the live file is never touched by other means.
     if (demo::esDemostracion()) principal->agregarAlTitulo(" - Tienda de demostración");
     // Which store this station works on, in the title (a server) and on the status line.
@@ -221,7 +156,7 @@ int ejecutar(int argc, char** argv) {
     }
     if (opciones.isSet(muestra)) {
         bool ok = rpt::imprimirMuestra(&principal);
-        destruirDialogos();
+        compartidos::destruir();
         db::cerrarConexion();
         return ok ? 0 : 1;
     }
@@ -247,7 +182,7 @@ int ejecutar(int argc, char** argv) {
             terminarRespaldoDelDia();
         }
     }
-    destruirDialogos();
+    compartidos::destruir();
     db::cerrarConexion();
     return r;
 }

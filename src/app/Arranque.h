@@ -4,12 +4,9 @@ class QWidget;
 class TFrmMain;
 
 namespace app {
-// Creates, hidden, the dialogs that screens borrow, in start-up order, and registers
-// them in dialogos(). Called once the connection is open.
-void crearDialogos(QWidget* principal);
-void destruirDialogos();
 // The start-up path once the options are read: the data folder, this copy's station name,
-// the connection, the dialogs and the demonstration mark. False with the reason to show.
+// the connection, the shared dialogs (compartidos::crear) and the demonstration mark.
+// False with the reason to show.
 bool arrancar(TFrmMain* principal, QString* error);
 // The whole program: options, translations, data folder, connection, main window,
 // dialogs, login, main loop.

@@ -58,6 +58,7 @@
 #include "db/Reloj.h"
 #include "db/DataFolder.h"
 #include "db/Sql.h"
+#include "dialogos/Compartidos.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturaGlobal.h"
 #include "invoicing/NotaCredito40.h"
@@ -281,7 +282,7 @@ int main(int argc, char** argv) {
         decir("error " + e.mensaje());
         return 1;
     }
-    app::destruirDialogos();
+    compartidos::destruir();
     db::cerrarConexion();
     return 0;
 }

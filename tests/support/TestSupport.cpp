@@ -7,15 +7,15 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 
-#if !defined(REFA_PRUEBA_REGLAS) && !defined(REFA_PRUEBA_PANTALLAS)
-#include "app/Arranque.h"
-#endif
 #include "common/Configuracion.h"
 #include "common/Sesion.h"
 #include "db/DataFolder.h"
 #include "db/Reloj.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
+#if !defined(REFA_PRUEBA_REGLAS) && !defined(REFA_PRUEBA_PANTALLAS)
+#include "dialogos/Compartidos.h"
+#endif
 #include "printing/Report.h"
 
 namespace pruebaServidor {
@@ -137,14 +137,14 @@ TiendaDePrueba::TiendaDePrueba(bool conDialogos) : dialogos_(conDialogos) {
     // (every folder's) are not there to make.
     if (dialogos_) qFatal("a test linking only its screens has no shared dialogs");
 #else
-    if (dialogos_) app::crearDialogos(nullptr);
+    if (dialogos_) compartidos::crear(nullptr);
 #endif
 #endif
 }
 
 TiendaDePrueba::~TiendaDePrueba() {
 #if !defined(REFA_PRUEBA_REGLAS) && !defined(REFA_PRUEBA_PANTALLAS)
-    if (dialogos_) app::destruirDialogos();
+    if (dialogos_) compartidos::destruir();
 #endif
     ui::usarGuion(nullptr);
 #ifndef REFA_PRUEBA_REGLAS
