@@ -23,13 +23,6 @@ void anotar(int folio, const QString& estado, const QString& respuesta) {
         {{"e", estado}, {"r", respuesta.left(255)}, {"f", QString::number(folio)}, {"v", cfdi::kVersion}});
 }
 
-// A global invoice to the general public holds its sales in tbl_app_ventasglobal while in
-// force; a customer's invoice marks them on tblctrl_saldosventas.
-bool esGlobal(const QString& uuid) {
-    return db::valorUnico("select count(*) from tbl_app_ventasglobal where UUID = :u", {{"u", uuid}})
-               .toInt() > 0;
-}
-
 QString nombre(int folio, bool global) {
     return (global ? "La factura global " : "La factura ") + QString::number(folio);
 }
@@ -44,9 +37,10 @@ ResultadoCancelacion seguir(int folio, const QString& uuid, const cfdi::Respuest
             db::Transaccion tx;
             anotar(folio, cancelacion::kAceptada, a.mensaje);
             // Frees the sales still on it (none when a replacement took them) and marks it; a
-            // global invoice's sales go back to the public's, for another global invoice.
+            // global invoice's sales go to its replacement (reason 01) or back to the public's,
+            // for another global invoice.
             if (global)
-                cancelarGlobal(uuid);
+                cancelarGlobal(uuid, sustitutaDeGlobal(uuid));
             else
                 cancelar(folio);
             tx.confirmar();
@@ -113,37 +107,32 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
     }
     r.mensaje = proveedor.faltante();
     if (!r.mensaje.isEmpty()) return r;
-    if (global && clave == cfdi::MotivoCancelacion::kErroresConRelacion) {
-        // Its replacement would be another global invoice of the same sales; the store issues
-        // that one from its screen once this one is cancelled for another reason.
-        r.mensaje = nombre(folio) +
-                    " no se sustituye con el motivo 01: cancélala con el motivo 02 y emite de nuevo la "
-                    "factura global de sus ventas. No se envió nada, gracias";
-        return r;
-    }
 
     QString sustituto;
     if (clave == cfdi::MotivoCancelacion::kErroresConRelacion) {
         if (!antes.folioSustitucion.isEmpty() && sustitutoVigente(antes.folioSustitucion)) {
             sustituto = antes.folioSustitucion;
         } else {
+            // "la factura que sustituye a la 12" / "la factura global que sustituye a la 12"
+            const QString laQueSustituye = QString(global ? "la factura global" : "la factura") +
+                                           " que sustituye a la " + QString::number(folio);
             if (!csd) {
-                r.mensaje = "Falta el certificado de la tienda para emitir la factura que sustituye a la " +
-                            QString::number(folio) + "; no se envió nada, gracias";
+                r.mensaje = "Falta el certificado de la tienda para emitir " + laQueSustituye +
+                            "; no se envió nada, gracias";
                 return r;
             }
             Pedido p;
             try {
-                p = pedidoSustituto(folio, antes.uuid, *csd);
+                p = global ? pedidoGlobalSustituto(folio, antes.uuid, *csd)
+                           : pedidoSustituto(folio, antes.uuid, *csd);
             } catch (const cfdi::Rechazo& e) {
-                r.mensaje = "No se puede emitir la factura que sustituye a la " + QString::number(folio) +
-                            ": " + e.mensaje() + " No se pidió la cancelación, gracias";
+                r.mensaje = "No se puede emitir " + laQueSustituye + ": " + e.mensaje() +
+                            " No se pidió la cancelación, gracias";
                 return r;
             }
             const Resultado t = timbrar(p, proveedor);
             if (t.tipo != Resultado::Registrada) {
-                r.mensaje = "No se emitió la factura que sustituye a la " + QString::number(folio) + ": " +
-                            t.mensaje + ". La factura " + QString::number(folio) +
+                r.mensaje = "No se emitió " + laQueSustituye + ": " + t.mensaje + ". " + nombre(folio) +
                             " sigue vigente; no se pidió su cancelación, gracias";
                 return r;
             }
@@ -165,8 +154,10 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
          {"fc", dialecto::fecha(reloj::ahora())},
          {"u", antes.uuid}});
     const QString conSustituta =
-        r.folioSustituto ? " La factura " + QString::number(r.folioSustituto) + " la sustituye con sus notas."
-                         : QString();
+        !r.folioSustituto ? QString()
+        : global ? " La factura global " + QString::number(r.folioSustituto) +
+                       " la sustituye; sus ventas pasan a ella cuando el SAT acepte la cancelación."
+                 : " La factura " + QString::number(r.folioSustituto) + " la sustituye con sus notas.";
     cfdi::RespuestaCancelacion a;
     try {
         a = proveedor.cancelar(antes.uuid, motivo);

@@ -44,8 +44,9 @@ struct ResultadoCancelacion {
 };
 
 // Cancels 4.0 invoice `folio` for reason `clave` (01 to 04). A global invoice to the general
-// public is cancelled the same way (02 to 04; 01 is refused before anything is sent), and
-// accepted, its sales go back to those a global invoice may take. For 01 the replacing invoice is
+// public is cancelled the same way; accepted, its sales go back to those a global invoice may
+// take, or with 01 to the global invoice that replaces it (pedidoGlobalSustituto), which holds
+// none of them until then. For 01 the replacing invoice is
 // issued first through the normal stamping path (sealed with `csd`, which then must be
 // given) and its folio fiscal sent with the request; a replacement issued by an earlier try
 // whose cancellation did not go through is used again instead of issuing another.

@@ -23,8 +23,7 @@ TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, bool gl
     CmbMotivo = new QComboBox(this);
     CmbMotivo->setObjectName("CmbMotivo");
     for (const cfdi::Clave& m : cfdi::MotivoCancelacion::catalogo())
-        if (!global || m.clave != cfdi::MotivoCancelacion::kErroresConRelacion)
-            CmbMotivo->addItem(m.clave + " - " + m.nombre, m.clave);
+        CmbMotivo->addItem(m.clave + " - " + m.nombre, m.clave);
     // The usual case at a counter: an invoice with a wrong datum, made again right.
     CmbMotivo->setCurrentIndex(0);
     l->addWidget(CmbMotivo);
@@ -58,7 +57,12 @@ void TDlgMotivoCancelacion::explicar() {
     const QString c = clave();
     if (global_) {
         LblExplicacion->setText(
-            c == cfdi::MotivoCancelacion::kNoSeRealizo
+            c == cfdi::MotivoCancelacion::kErroresConRelacion
+                ? QString::fromUtf8("Primero se emite una factura global nueva con las mismas ventas y el mismo "
+                                    "periodo, relacionada con esta; después se pide la cancelación con su "
+                                    "folio fiscal. Las ventas pasan a la nueva cuando el SAT acepte la "
+                                    "cancelación.")
+            : c == cfdi::MotivoCancelacion::kNoSeRealizo
                 ? QString::fromUtf8("Las ventas no se llevaron a cabo: quedan libres.")
                 : QString::fromUtf8("Sus ventas quedan libres para otra factura global; si la factura global "
                                     "tenía un error, emítela de nuevo después de cancelarla."));

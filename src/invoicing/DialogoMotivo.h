@@ -6,8 +6,8 @@ class QLabel;
 class QPushButton;
 
 // "Motivo de Cancelación": the SAT's reason for cancelling a 4.0 invoice, chosen from its
-// catalogue before anything is sent. For a global invoice to the general public the
-// replacement (01) is not offered and the texts speak of its sales.
+// catalogue before anything is sent. For a global invoice to the general public the texts
+// speak of its sales.
 class TDlgMotivoCancelacion : public QDialog {
     Q_OBJECT
   public:
