@@ -9,13 +9,15 @@
 #include "cfdi/Cancelacion.h"
 #include "common/Conexiones.h"
 
-TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, bool global)
-    : QDialog(parent), global_(global) {
+TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, Documento documento)
+    : QDialog(parent), documento_(documento) {
     setObjectName("DlgMotivoCancelacion");
     setWindowTitle(QString::fromUtf8("Motivo de Cancelación"));
     auto* l = new QVBoxLayout(this);
-    auto* titulo = new QLabel(QString::fromUtf8(global ? "¿Por qué se cancela la factura global %1?"
-                                                       : "¿Por qué se cancela la factura %1?")
+    auto* titulo = new QLabel(QString::fromUtf8(documento == Documento::Global ? "¿Por qué se cancela la factura global %1?"
+                                                : documento == Documento::NotaDeCredito
+                                                    ? "¿Por qué se cancela la nota de crédito %1?"
+                                                    : "¿Por qué se cancela la factura %1?")
                                   .arg(folio),
                               this);
     titulo->setObjectName("LblFactura");
@@ -23,7 +25,8 @@ TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, bool gl
     CmbMotivo = new QComboBox(this);
     CmbMotivo->setObjectName("CmbMotivo");
     for (const cfdi::Clave& m : cfdi::MotivoCancelacion::catalogo())
-        CmbMotivo->addItem(m.clave + " - " + m.nombre, m.clave);
+        if (documento != Documento::NotaDeCredito || m.clave != cfdi::MotivoCancelacion::kErroresConRelacion)
+            CmbMotivo->addItem(m.clave + " - " + m.nombre, m.clave);
     // The usual case at a counter: an invoice with a wrong datum, made again right.
     CmbMotivo->setCurrentIndex(0);
     l->addWidget(CmbMotivo);
@@ -55,7 +58,14 @@ QString TDlgMotivoCancelacion::clave() const {
 
 void TDlgMotivoCancelacion::explicar() {
     const QString c = clave();
-    if (global_) {
+    if (documento_ == Documento::NotaDeCredito) {
+        LblExplicacion->setText(QString::fromUtf8(
+            "Sólo se cancela el documento ante el SAT: la devolución no se deshace y la mercancía sigue en "
+            "existencia. Una nota con errores se cancela con el motivo 02 y la correcta se emite con el "
+            "proveedor."));
+        return;
+    }
+    if (documento_ == Documento::Global) {
         LblExplicacion->setText(
             c == cfdi::MotivoCancelacion::kErroresConRelacion
                 ? QString::fromUtf8("Primero se emite una factura global nueva con las mismas ventas y el mismo "

@@ -239,7 +239,7 @@ void TFrmFacturaGlobal::BtnCancelarClick() {
     if (!ui::pregunta("¿Cancelar la factura global " + g.serie + " " + QString::number(g.folio) + "?", this))
         return;
     // Cancelled at the provider first, with the SAT's reason; the store follows its answer.
-    TDlgMotivoCancelacion dialogo(g.folio, this, true);
+    TDlgMotivoCancelacion dialogo(g.folio, this, TDlgMotivoCancelacion::Documento::Global);
     if (ui::ejecutar(&dialogo) != QDialog::Accepted) return;
     const QString clave = dialogo.clave();
     // Reason 01 issues the replacing global invoice first, unless an earlier try did.
