@@ -86,9 +86,9 @@ ResultadoCancelacion seguir(int folio, const CancelacionRegistrada& c, const cfd
             r.tipo = ResultadoCancelacion::Rechazada;
             r.mensaje = "El proveedor no canceló " + nombreEnTexto(folio, clase) + " (" + a.mensaje +
                         "); sigue vigente" +
-                        (clase == Clase::NotaDeCredito ? QString()
-                                                       : QString(" y sus ") + (global ? "ventas" : "notas") +
-                                                             " no cambian") +
+                        (clase == Clase::NotaDeCredito
+                             ? QString()
+                             : QString(" y sus ") + (global ? "ventas" : "notas") + " no cambian") +
                         ", gracias";
             break;
     }
@@ -194,7 +194,7 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
          {"u", antes.uuid}});
     const QString conSustituta =
         !r.folioSustituto ? QString()
-        : global ? " La factura global " + QString::number(r.folioSustituto) +
+        : global          ? " La factura global " + QString::number(r.folioSustituto) +
                        " la sustituye; sus ventas pasan a ella cuando el SAT acepte la cancelación."
                  : " La factura " + QString::number(r.folioSustituto) + " la sustituye con sus notas.";
     cfdi::RespuestaCancelacion a;
@@ -204,8 +204,8 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
         if (!f.enviada()) {
             anotar(folio, cancelacion::kNoEnviada, f.motivo());
             r.tipo = ResultadoCancelacion::NoEnviada;
-            r.mensaje = "No se envió la cancelación de " + nombreEnTexto(folio, clase) + " (" +
-                        f.motivo() + "); sigue vigente. Intenta de nuevo, gracias." + conSustituta;
+            r.mensaje = "No se envió la cancelación de " + nombreEnTexto(folio, clase) + " (" + f.motivo() +
+                        "); sigue vigente. Intenta de nuevo, gracias." + conSustituta;
         } else {
             anotar(folio, cancelacion::kSinRespuesta, f.motivo());
             r.tipo = ResultadoCancelacion::SinRespuesta;

@@ -48,8 +48,8 @@ struct ResultadoCancelacion {
 // public is cancelled the same way; accepted, its sales go back to those a global invoice may
 // take, or with 01 to the global invoice that replaces it (pedidoGlobalSustituto), which holds
 // none of them until then. A 4.0 credit note is cancelled for 02 to 04 (01 is refused before
-// anything is sent); accepted, it is marked "Cancelado" and the return it credits stays done. For 01 the replacing invoice is
-// issued first through the normal stamping path (sealed with `csd`, which then must be
+// anything is sent); accepted, it is marked "Cancelado" and the return it credits stays done. For 01 the
+// replacing invoice is issued first through the normal stamping path (sealed with `csd`, which then must be
 // given) and its folio fiscal sent with the request; a replacement issued by an earlier try
 // whose cancellation did not go through is used again instead of issuing another.
 ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedor40& proveedor,

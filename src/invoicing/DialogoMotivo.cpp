@@ -14,12 +14,13 @@ TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, Documen
     setObjectName("DlgMotivoCancelacion");
     setWindowTitle(QString::fromUtf8("Motivo de Cancelación"));
     auto* l = new QVBoxLayout(this);
-    auto* titulo = new QLabel(QString::fromUtf8(documento == Documento::Global ? "¿Por qué se cancela la factura global %1?"
-                                                : documento == Documento::NotaDeCredito
-                                                    ? "¿Por qué se cancela la nota de crédito %1?"
-                                                    : "¿Por qué se cancela la factura %1?")
-                                  .arg(folio),
-                              this);
+    auto* titulo = new QLabel(
+        QString::fromUtf8(documento == Documento::Global ? "¿Por qué se cancela la factura global %1?"
+                          : documento == Documento::NotaDeCredito
+                              ? "¿Por qué se cancela la nota de crédito %1?"
+                              : "¿Por qué se cancela la factura %1?")
+            .arg(folio),
+        this);
     titulo->setObjectName("LblFactura");
     l->addWidget(titulo);
     CmbMotivo = new QComboBox(this);
@@ -68,10 +69,11 @@ void TDlgMotivoCancelacion::explicar() {
     if (documento_ == Documento::Global) {
         LblExplicacion->setText(
             c == cfdi::MotivoCancelacion::kErroresConRelacion
-                ? QString::fromUtf8("Primero se emite una factura global nueva con las mismas ventas y el mismo "
-                                    "periodo, relacionada con esta; después se pide la cancelación con su "
-                                    "folio fiscal. Las ventas pasan a la nueva cuando el SAT acepte la "
-                                    "cancelación.")
+                ? QString::fromUtf8(
+                      "Primero se emite una factura global nueva con las mismas ventas y el mismo "
+                      "periodo, relacionada con esta; después se pide la cancelación con su "
+                      "folio fiscal. Las ventas pasan a la nueva cuando el SAT acepte la "
+                      "cancelación.")
             : c == cfdi::MotivoCancelacion::kNoSeRealizo
                 ? QString::fromUtf8("Las ventas no se llevaron a cabo: quedan libres.")
                 : QString::fromUtf8("Sus ventas quedan libres para otra factura global; si la factura global "

@@ -181,8 +181,8 @@ bool registrarGlobal(const Registro& r) {
     // A replacement takes the sales only when the replaced one is cancelled (cancelarGlobal).
     if (r.sustituye == 0)
         for (const Nota& n : r.composicion.notas)
-        db::ejecutar("insert into tbl_app_ventasglobal (Venta, CFDI, UUID) values (:v, :c, :u)",
-                     {{"v", n.id}, {"c", id}, {"u", t.uuid}});
+            db::ejecutar("insert into tbl_app_ventasglobal (Venta, CFDI, UUID) values (:v, :c, :u)",
+                         {{"v", n.id}, {"c", id}, {"u", t.uuid}});
     cerrarSolicitud(r.timbrado, t);
     tx.confirmar();
     return true;
@@ -219,12 +219,13 @@ void cancelarGlobal(const QString& uuid, const QString& sustituta) {
     db::Transaccion tx;
     db::ejecutar("update Tbl_app_CFDIs set Estado = 'Cancelado' where UUID = :u", {{"u", uuid}});
     if (!sustituta.isEmpty()) {
-        const QVariant id =
-            db::valorUnico("select ID from Tbl_app_CFDIs where UUID = :u and Estado = 'Vigente'", {{"u", sustituta}});
+        const QVariant id = db::valorUnico(
+            "select ID from Tbl_app_CFDIs where UUID = :u and Estado = 'Vigente'", {{"u", sustituta}});
         if (id.isValid() && !id.isNull())
             for (int venta : ventasDelDocumento(sustituta))
-                db::ejecutar("update tbl_app_ventasglobal set CFDI = :c, UUID = :s where UUID = :u and Venta = :v",
-                             {{"c", id}, {"s", sustituta}, {"u", uuid}, {"v", venta}});
+                db::ejecutar(
+                    "update tbl_app_ventasglobal set CFDI = :c, UUID = :s where UUID = :u and Venta = :v",
+                    {{"c", id}, {"s", sustituta}, {"u", uuid}, {"v", venta}});
     }
     db::ejecutar("delete from tbl_app_ventasglobal where UUID = :u", {{"u", uuid}});
     tx.confirmar();

@@ -398,8 +398,8 @@ void TFrmFacturacion::cargarListas() {
     for (bool h = notas.primero(); h; h = notas.siguiente()) {
         const int f = notas.texto("Folio").toInt();
         if (f == 0 || facturas_.contains(f)) continue;
-        LstFacturas->addItem("Nota de crédito: " + QString::number(f) + " de la venta " + notas.texto("Venta") +
-                             cancelaciones.value(f));
+        LstFacturas->addItem("Nota de crédito: " + QString::number(f) + " de la venta " +
+                             notas.texto("Venta") + cancelaciones.value(f));
         facturas_ << f;
     }
 }
@@ -653,10 +653,11 @@ void TFrmFacturacion::BitBtn4Click() {
     const QVariantMap d =
         fila("select * from Tbl_app_CFDIs where folio = :folio", {{"folio", QString::number(numero)}});
     const bool notaDeCredito = de(d, "TipoComprobante").toString() == cfdi::kEgreso;
-    if (!ui::pregunta(notaDeCredito ? "¿Cancelar la nota de crédito No. " + QString::number(numero) +
-                                          "? La devolución no se deshace: la mercancía ya regresó a existencia "
-                                          "y sigue ahí."
-                                    : "Eliminar la factura No. " + QString::number(numero) + "?",
+    if (!ui::pregunta(notaDeCredito
+                          ? "¿Cancelar la nota de crédito No. " + QString::number(numero) +
+                                "? La devolución no se deshace: la mercancía ya regresó a existencia "
+                                "y sigue ahí."
+                          : "Eliminar la factura No. " + QString::number(numero) + "?",
                       this))
         return;
     if (electronica_ && de(d, "Version").toString() == cfdi::kVersion) {

@@ -20,10 +20,10 @@
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "db/Modulos.h"
-#include "invoicing/Cancelacion40.h"
-#include "invoicing/DialogoMotivo.h"
 #include "db/Reloj.h"
 #include "db/Sql.h"
+#include "invoicing/Cancelacion40.h"
+#include "invoicing/DialogoMotivo.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/ImpresoFactura.h"
 #include "invoicing/Proveedor.h"
@@ -249,8 +249,9 @@ void TFrmFacturaGlobal::BtnCancelarClick() {
         try {
             csd = fiscal::cargarCsdDeLaTienda();
         } catch (const cfdi::Rechazo& e) {
-            ui::mensaje("No se puede emitir la factura global que sustituye a la " + QString::number(g.folio) +
-                            ": " + e.mensaje() + " No se pidió la cancelación, gracias",
+            ui::mensaje("No se puede emitir la factura global que sustituye a la " +
+                            QString::number(g.folio) + ": " + e.mensaje() +
+                            " No se pidió la cancelación, gracias",
                         this);
             return;
         }

@@ -510,9 +510,15 @@ class TestCancelacion40 : public QObject {
         QTest::addColumn<QString>("cuenta");
         QTest::addColumn<QString>("motivo");
         QTest::addColumn<QString>("estadoCancelacion");
-        QTest::newRow("02 aceptada") << "normal" << "02" << "Aceptada";
-        QTest::newRow("03 rechazada") << "cancelacion_rechazada" << "03" << "Rechazada";
-        QTest::newRow("02 en proceso") << "cancelacion_en_proceso" << "02" << "En proceso";
+        QTest::newRow("02 aceptada") << "normal"
+                                     << "02"
+                                     << "Aceptada";
+        QTest::newRow("03 rechazada") << "cancelacion_rechazada"
+                                      << "03"
+                                      << "Rechazada";
+        QTest::newRow("02 en proceso") << "cancelacion_en_proceso"
+                                       << "02"
+                                       << "En proceso";
     }
     void cancelarNotaDeCredito() {
         QFETCH(QString, cuenta);
@@ -586,8 +592,8 @@ class TestCancelacion40 : public QObject {
                      qPrintable(mostrado));
         // Nothing else moves: the return, the stock, the credited invoice and its other sale.
         QCOMPARE(c.t.existencia(c.aceite), aceite);
-        QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", b}}).toInt(),
-                 0);
+        QCOMPARE(
+            db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", b}}).toInt(), 0);
         QCOMPARE(campo("Estado", uuidDe(folio)), QString("Vigente"));
         QCOMPARE(facturaDe(a), folio);
         QCOMPARE(estadoExportado(nota, c.t.carpeta()), aceptada ? contador::kCancelada : contador::kVigente);

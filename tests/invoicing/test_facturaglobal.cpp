@@ -452,7 +452,8 @@ class TestFacturaGlobal : public QObject {
         QList<QUrlQuery> enviadas;
         const QJsonArray pedidas = doble_.peticiones();
         for (qsizetype i = antes; i < pedidas.size(); ++i)
-            if (pedidas[i].toObject()["ruta"].toString() == "/cancelar")
+            if (pedidas[i].toObject()["ruta"].toString() == "/cancelar" &&
+                pedidas[i].toObject()["modo"].toString().endsWith("-" + Proveedor40Prueba::marca()))
                 enviadas << QUrlQuery(pedidas[i].toObject()["consulta"].toString());
         QCOMPARE(enviadas.size(), 1);
         QCOMPARE(enviadas.first().queryItemValue("uuid"), uuid);
@@ -561,7 +562,8 @@ class TestFacturaGlobal : public QObject {
             QList<QUrlQuery> r;
             const QJsonArray pedidas = doble_.peticiones();
             for (qsizetype i = desde; i < pedidas.size(); ++i)
-                if (pedidas[i].toObject()["ruta"].toString() == "/cancelar")
+                if (pedidas[i].toObject()["ruta"].toString() == "/cancelar" &&
+                    pedidas[i].toObject()["modo"].toString().endsWith("-" + Proveedor40Prueba::marca()))
                     r << QUrlQuery(pedidas[i].toObject()["consulta"].toString());
             return r;
         };
