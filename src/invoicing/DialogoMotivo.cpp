@@ -38,7 +38,10 @@ TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, Documen
     l->addWidget(LblExplicacion);
     auto* b = new QHBoxLayout;
     b->addStretch();
-    BtnAceptar = new QPushButton("Cancelar Factura", this);
+    BtnAceptar =
+        new QPushButton(documento == Documento::NotaDeCredito ? QString::fromUtf8("Cancelar Nota de Crédito")
+                                                              : "Cancelar Factura",
+                        this);
     BtnAceptar->setObjectName("BtnAceptar");
     BtnAceptar->setDefault(true);
     BtnCancelar = new QPushButton("Regresar", this);

@@ -561,8 +561,19 @@ class TestCancelacion40 : public QObject {
             if (!m) return int(QDialog::Rejected);
             for (int i = 0; i < m->count(); ++i) motivos << m->itemData(i).toString();
             m->setCurrentIndex(m->findData(motivo));
+            if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA_NOTA")) {
+                d->show();
+                QTest::qWait(200);
+                d->grab().save(qEnvironmentVariable("REFA_CAPTURA_NOTA") + "-motivo.png");
+            }
             return int(QDialog::Accepted);
         };
+        if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA_NOTA")) {
+            f.resize(f.minimumSize());
+            f.show();
+            QTest::qWait(300);
+            f.grab().save(qEnvironmentVariable("REFA_CAPTURA_NOTA") + "-facturacion.png");
+        }
         antes = doble_.peticiones().size();
         f.LstFacturas->setCurrentRow(fila);
         f.LstFacturas->item(fila)->setSelected(true);

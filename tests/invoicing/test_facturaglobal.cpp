@@ -552,6 +552,11 @@ class TestFacturaGlobal : public QObject {
                 auto* m = d->findChild<QComboBox*>("CmbMotivo");
                 if (!m) return int(QDialog::Rejected);
                 m->setCurrentIndex(m->findData("01"));
+                if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA_GLOBAL")) {
+                    d->show();
+                    QTest::qWait(200);
+                    d->grab().save(qEnvironmentVariable("REFA_CAPTURA_GLOBAL"));
+                }
                 return int(QDialog::Accepted);
             };
             f.LstGlobales->setCurrentRow(0);
