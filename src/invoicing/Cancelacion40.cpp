@@ -144,6 +144,14 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
                     "correcta con el proveedor. No se envió nada, gracias";
         return r;
     }
+    if (global && clave != cfdi::MotivoCancelacion::kErroresConRelacion &&
+        !antes.folioSustitucion.isEmpty() && sustitutoVigente(antes.folioSustitucion)) {
+        // Its replacement, in force, states the same sales: cancelled for another reason they
+        // would be freed while that one still holds them.
+        r.mensaje = nombre(folio) + " ya tiene una factura global que la sustituye (" +
+                    antes.folioSustitucion + "): cancélala con el motivo 01. No se envió nada, gracias";
+        return r;
+    }
     r.mensaje = proveedor.faltante();
     if (!r.mensaje.isEmpty()) return r;
 

@@ -542,7 +542,7 @@ class TestCancelacion40 : public QObject {
         const factura::ResultadoCancelacion r01 = cancelar(folioNota, "01");
         QCOMPARE(int(r01.tipo), int(factura::ResultadoCancelacion::NoEnviada));
         QVERIFY2(r01.mensaje.contains("No se envió nada"), qPrintable(r01.mensaje));
-        QCOMPARE(doble_.peticiones().size(), antes);
+        QCOMPARE(cancelaciones(antes).size(), 0);
         QCOMPARE(campo("EstadoCancelacion", nota), QString());
 
         c.cuenta(cuenta);

@@ -620,6 +620,15 @@ class TestFacturaGlobal : public QObject {
             QCOMPARE(ventasDe(nuevo), QList<int>());
             QCOMPARE(f.LstGlobales->count(), 1);
             QVERIFY(f.LstGlobales->item(0)->text().contains(uuid));
+            // Another reason would free the sales its replacement holds: refused, nothing sent.
+            antes = doble_.peticiones().size();
+            factura::Proveedor40 proveedor(factura::Destino40::configurado());
+            const factura::ResultadoCancelacion otra = factura::cancelarConMotivo(folio, "02", proveedor);
+            QCOMPARE(int(otra.tipo), int(factura::ResultadoCancelacion::NoEnviada));
+            QVERIFY2(otra.mensaje.contains("motivo 01"), qPrintable(otra.mensaje));
+            QCOMPARE(cancelaciones(antes).size(), 0);
+            QCOMPARE(doble_.timbrados(antes).size(), 0);
+            QCOMPARE(campo("FolioSustitucion", uuid), nuevo);
             // Asked again once the receiver agrees: the same replacement, no second stamp.
             Proveedor40Prueba::cuentaProveedor("normal");
             antes = doble_.peticiones().size();
