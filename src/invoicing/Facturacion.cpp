@@ -697,11 +697,8 @@ void TFrmFacturacion::cancelar40(int folio, bool notaDeCredito) {
     ui::mensaje(r.mensaje, this);
     if (r.folioSustituto != 0) {
         // The replacing invoice is a new legal document: printed as any other.
-        const QString documento = db::valorUnico("select CFDI from Tbl_app_CFDIs where Folio = :f",
-                                                 {{"f", QString::number(r.folioSustituto)}})
-                                      .toString();
         QString error;
-        if (!factura::guardarCodigo40(documento, &error)) ui::error(error, this);
+        if (!factura::guardarCodigoDelFolio(r.folioSustituto, &error)) ui::error(error, this);
         imprimirCfdi(r.folioSustituto);
     }
 }

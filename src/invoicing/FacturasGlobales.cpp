@@ -21,7 +21,6 @@
 #include "common/Sesion.h"
 #include "db/Modulos.h"
 #include "db/Reloj.h"
-#include "db/Sql.h"
 #include "invoicing/Cancelacion40.h"
 #include "invoicing/DialogoMotivo.h"
 #include "invoicing/Factura40.h"
@@ -264,11 +263,8 @@ void TFrmFacturaGlobal::BtnCancelarClick() {
     ui::mensaje(r.mensaje, this);
     if (r.folioSustituto != 0) {
         // The replacing global invoice is a new legal document: printed as any other.
-        const QString documento = db::valorUnico("select CFDI from Tbl_app_CFDIs where Folio = :f",
-                                                 {{"f", QString::number(r.folioSustituto)}})
-                                      .toString();
         QString error;
-        if (!factura::guardarCodigo40(documento, &error)) ui::error(error, this);
+        if (!factura::guardarCodigoDelFolio(r.folioSustituto, &error)) ui::error(error, this);
         imprimir(r.folioSustituto);
     }
     cargar();

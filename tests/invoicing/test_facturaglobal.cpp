@@ -112,6 +112,16 @@ class TestFacturaGlobal : public QObject {
         f.BitBtn1->click();
         return c.t.guion.mostrados.join("\n");
     }
+    // The cancel requests of the current store the stand-in received, as their queries.
+    QList<QUrlQuery> cancelaciones(qsizetype desde) const {
+        QList<QUrlQuery> r;
+        const QJsonArray pedidas = doble_.peticiones();
+        for (qsizetype i = desde; i < pedidas.size(); ++i)
+            if (pedidas[i].toObject()["ruta"].toString() == "/cancelar" &&
+                pedidas[i].toObject()["modo"].toString().endsWith("-" + Proveedor40Prueba::marca()))
+                r << QUrlQuery(pedidas[i].toObject()["consulta"].toString());
+        return r;
+    }
     QString validar(const QString& nombre, const QByteArray& xml) {
         const QString archivo = sat::guardar(dir_, nombre, xml);
         QString errores = sat::erroresDeEsquemaTimbrada(dir_, archivo);
@@ -449,12 +459,7 @@ class TestFacturaGlobal : public QObject {
         QCOMPARE(c.t.guion.dialogosMostrados, QStringList{"DlgMotivoCancelacion"});
         QCOMPARE(motivos, (QStringList{"01", "02", "03", "04"}));
         QCOMPARE(titulo, QString("¿Por qué se cancela la factura global %1?").arg(folio));
-        QList<QUrlQuery> enviadas;
-        const QJsonArray pedidas = doble_.peticiones();
-        for (qsizetype i = antes; i < pedidas.size(); ++i)
-            if (pedidas[i].toObject()["ruta"].toString() == "/cancelar" &&
-                pedidas[i].toObject()["modo"].toString().endsWith("-" + Proveedor40Prueba::marca()))
-                enviadas << QUrlQuery(pedidas[i].toObject()["consulta"].toString());
+        const QList<QUrlQuery> enviadas = cancelaciones(antes);
         QCOMPARE(enviadas.size(), 1);
         QCOMPARE(enviadas.first().queryItemValue("uuid"), uuid);
         QCOMPARE(enviadas.first().queryItemValue("motivo"), motivo);
@@ -562,15 +567,6 @@ class TestFacturaGlobal : public QObject {
             f.LstGlobales->setCurrentRow(0);
             f.BtnCancelar->click();
             return c.t.guion.mostrados.join("\n");
-        };
-        const auto cancelaciones = [&](qsizetype desde) {
-            QList<QUrlQuery> r;
-            const QJsonArray pedidas = doble_.peticiones();
-            for (qsizetype i = desde; i < pedidas.size(); ++i)
-                if (pedidas[i].toObject()["ruta"].toString() == "/cancelar" &&
-                    pedidas[i].toObject()["modo"].toString().endsWith("-" + Proveedor40Prueba::marca()))
-                    r << QUrlQuery(pedidas[i].toObject()["consulta"].toString());
-            return r;
         };
 
         Proveedor40Prueba::cuentaProveedor(cuenta);
