@@ -150,8 +150,14 @@ void sumarPagos(ComplementoPagos& p) {
     p.totalIva0.reset();
     for (Pago& pago : p.pagos) {
         pago.trasladosP.clear();
+        // The payment's taxes are in its own currency: each document's, divided by its
+        // equivalence.
         for (const DoctoRelacionado& d : pago.documentos)
-            for (const Traslado& t : d.trasladosDR) acumular(pago.trasladosP, t);
+            for (Traslado t : d.trasladosDR) {
+                t.base = enMonedaDelPago(d, t.base);
+                t.importe = enMonedaDelPago(d, t.importe);
+                acumular(pago.trasladosP, t);
+            }
         p.montoTotalPagos += pago.monto;
         for (const Traslado& t : pago.trasladosP) {
             if (t.impuesto != kImpuestoIva || t.tipoFactor != kFactorTasa) continue;
@@ -198,14 +204,19 @@ void validarPagos(const Comprobante& c, QStringList& r) {
         if (p.monto <= Money() || p.monto != alCentavo(p.monto))
             r << QString::fromUtf8("Pago %1: el monto debe ser mayor que cero, al centavo.").arg(n);
         if (p.documentos.isEmpty()) r << QString::fromUtf8("Pago %1: no paga ninguna factura.").arg(n);
-        Money aplicado;
+        Money aplicadoEnPago;
         for (const DoctoRelacionado& d : p.documentos) {
             const QString f = QString::fromUtf8("Pago %1, factura %2").arg(n, d.idDocumento);
-            aplicado += d.impPagado;
             if (!uuidValido(d.idDocumento))
                 r << QString::fromUtf8("Pago %1: el folio fiscal \"%2\" no tiene la forma del SAT.")
                          .arg(n, d.idDocumento);
-            if (d.monedaDR != "MXN") r << f + QString::fromUtf8(": el programa paga facturas en pesos.");
+            aplicadoEnPago += enMonedaDelPago(d, d.impPagado);
+            if (d.monedaDR == "MXN"
+                    ? d.equivalenciaDR != kEquivalenciaUno
+                    : d.monedaDR == kMonedaNinguna || d.monedaDR.size() != 3 || d.equivalenciaDR <= 0)
+                r << f + QString::fromUtf8(
+                             ": la equivalencia de su moneda (%1) con la del pago no es válida.")
+                             .arg(d.monedaDR);
             if (d.numParcialidad < 1) r << f + QString::fromUtf8(": el número de parcialidad empieza en 1.");
             if (d.impPagado <= Money() || d.impPagado > d.impSaldoAnt)
                 r << f + QString::fromUtf8(": lo pagado debe ser mayor que cero y no mayor que el saldo.");
@@ -224,10 +235,10 @@ void validarPagos(const Comprobante& c, QStringList& r) {
                 if (t.base <= Money() || !impuestoEnLimites(t))
                     r << f + QString::fromUtf8(": el IVA de lo pagado no corresponde a su base y tasa.");
         }
-        if (aplicado > p.monto)
+        if (aplicadoEnPago > p.monto)
             r << QString::fromUtf8(
                      "Pago %1: lo aplicado a las facturas (%2) es mayor que el monto del pago (%3).")
-                     .arg(n, importe(aplicado), importe(p.monto));
+                     .arg(n, importe(aplicadoEnPago), importe(p.monto));
     }
     ComplementoPagos calculado = *c.pagos;
     sumarPagos(calculado);
@@ -462,6 +473,30 @@ bool uuidValido(const QString& uuid) {
 void exigirValido(const Comprobante& c) {
     const QStringList r = validar(c);
     if (!r.isEmpty()) throw Rechazo(r.join('\n'));
+}
+
+QString textoEquivalencia(int64_t equivalencia) {
+    QString t = QString::number(equivalencia / kEquivalenciaUno) + '.' +
+                QString::number(equivalencia % kEquivalenciaUno).rightJustified(10, '0');
+    while (t.endsWith('0')) t.chop(1);
+    if (t.endsWith('.')) t.chop(1);
+    return t;
+}
+
+bool leerEquivalencia(const QString& texto, int64_t* equivalencia) {
+    static const QRegularExpression forma(QStringLiteral("^([0-9]{1,8})(?:\\.([0-9]{1,10}))?$"));
+    const QRegularExpressionMatch m = forma.match(texto.trimmed());
+    if (!m.hasMatch()) return false;
+    const int64_t v =
+        m.captured(1).toLongLong() * kEquivalenciaUno + m.captured(2).leftJustified(10, '0').toLongLong();
+    if (v <= 0) return false;
+    *equivalencia = v;
+    return true;
+}
+
+Money enMonedaDelPago(const DoctoRelacionado& d, Money enMonedaDR) {
+    if (d.equivalenciaDR == kEquivalenciaUno || d.equivalenciaDR <= 0) return enMonedaDR;
+    return proporcionAlCentavo(enMonedaDR, kEquivalenciaUno, d.equivalenciaDR);
 }
 
 }  // namespace cfdi

@@ -103,14 +103,19 @@ struct Concepto {
     std::optional<Traslado> traslado;  // the line's IVA when objetoImp is 02
 };
 
+// EquivalenciaDR in ten-thousand-millionths (the SAT writes up to ten decimals).
+inline constexpr int64_t kEquivalenciaUno = 10'000'000'000;
+
 // An invoice paid by a payment receipt (pago20:DoctoRelacionado): which installment this is,
-// the balance before and after, and the taxes of the part paid. Amounts in pesos; the
-// payment and the invoice are both in pesos (equivalence 1).
+// the balance before and after, and the taxes of the part paid, in the invoice's currency.
+// The payment is in pesos; an invoice in another currency states how many of its units one
+// peso paid is worth (EquivalenciaDR; 1 for an invoice in pesos).
 struct DoctoRelacionado {
     QString idDocumento;  // the invoice's UUID
     QString serie;
     QString folio;
     QString monedaDR = QStringLiteral("MXN");
+    int64_t equivalenciaDR = kEquivalenciaUno;
     int numParcialidad = 0;
     Money impSaldoAnt;
     Money impPagado;
@@ -184,6 +189,14 @@ struct Comprobante {
 // Payment method and form: a sale already paid is PUE with the form it was paid by; a credit
 // sale not yet paid is PPD with form 99 (por definir).
 void asignarPago(Comprobante& c, bool pagada, const QString& formaPago);
+
+// EquivalenciaDR as the SAT writes it ("1", "0.0571428571") and read back (false for a text
+// that is not a positive decimal of at most ten decimals).
+QString textoEquivalencia(int64_t equivalencia);
+bool leerEquivalencia(const QString& texto, int64_t* equivalencia);
+// An amount of the related invoice's currency in the payment's (amount / EquivalenciaDR), to
+// the cent.
+Money enMonedaDelPago(const DoctoRelacionado& d, Money enMonedaDR);
 
 // Derives every amount from the lines (and, in a payment receipt, the complement's taxes per
 // payment and its totals from the related documents). The SAT's rules: a line's amount is quantity × unit

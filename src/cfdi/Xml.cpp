@@ -167,7 +167,7 @@ Atributos deDocto(const DoctoRelacionado& d) {
     opcional(a, "Serie", d.serie);
     opcional(a, "Folio", d.folio);
     requerido(a, "MonedaDR", d.monedaDR);
-    requerido(a, "EquivalenciaDR", QStringLiteral("1"));
+    requerido(a, "EquivalenciaDR", textoEquivalencia(d.equivalenciaDR));
     requerido(a, "NumParcialidad", QString::number(d.numParcialidad));
     requerido(a, "ImpSaldoAnt", importe(d.impSaldoAnt));
     requerido(a, "ImpPagado", importe(d.impPagado));
@@ -443,6 +443,10 @@ void leerPagos(QStringView nombre, const Lector& a, Comprobante& c) {
         d.serie = a.texto("Serie");
         d.folio = a.texto("Folio");
         d.monedaDR = a.texto("MonedaDR");
+        // Absent (an invoice in the payment's currency) or unreadable reads as 1; validar()
+        // then refuses a foreign currency without its equivalence.
+        if (!leerEquivalencia(a.texto("EquivalenciaDR"), &d.equivalenciaDR))
+            d.equivalenciaDR = d.monedaDR == QStringLiteral("MXN") ? kEquivalenciaUno : 0;
         d.numParcialidad = a.texto("NumParcialidad").toInt();
         d.impSaldoAnt = a.dinero("ImpSaldoAnt");
         d.impPagado = a.dinero("ImpPagado");

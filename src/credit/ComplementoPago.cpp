@@ -102,7 +102,7 @@ QList<Relacion> relaciones(qlonglong pago) {
         // when the debts and the invoice differ by a rounding cent.
         Money previo;
         for (Money m : anteriores) previo += m;
-        const Money saldo = x.porCobrar.total - previo;
+        const Money saldo = x.porCobrar.totalEnPesos() - previo;
         if (pagado > saldo && pagado - saldo <= Money::fromUnits(100)) pagado = saldo;
         x.docto = cfdi::parcialidad(x.porCobrar, anteriores, pagado);
         r << x;
@@ -126,7 +126,8 @@ cfdi::Comprobante recibo(qlonglong pago, const QList<Relacion>& r, const QString
     p.formaDePagoP = forma;
     for (const Relacion& x : r) {
         p.documentos << x.docto;
-        p.monto += x.docto.impPagado;
+        // In pesos: an invoice in another currency states its part in that one.
+        p.monto += cfdi::enMonedaDelPago(x.docto, x.docto.impPagado);
     }
     const cfdi::Emisor emisor{tienda.rfc.trimmed().toUpper(), tienda.razonSocial.trimmed(), tienda.regimen};
     cfdi::Comprobante k = cfdi::reciboDePago(

@@ -23,11 +23,14 @@ TDlgComplementoPago::TDlgComplementoPago(qlonglong pago, const QList<complemento
     setWindowTitle("Complemento de Pago");
     auto* l = new QVBoxLayout(this);
     QStringList lineas;
-    for (const complemento::Relacion& x : r)
+    for (const complemento::Relacion& x : r) {
+        // An invoice in dollars states its installment in dollars.
+        const QString moneda = x.porCobrar.enPesos() ? QString() : " " + x.porCobrar.moneda;
         lineas << "Factura " + x.porCobrar.serie + x.porCobrar.folio + ": parcialidad " +
                       QString::number(x.docto.numParcialidad) + ", pagado " +
-                      formato::moneda(x.docto.impPagado) + ", saldo " +
-                      formato::moneda(x.docto.impSaldoInsoluto);
+                      formato::moneda(x.docto.impPagado) + moneda + ", saldo " +
+                      formato::moneda(x.docto.impSaldoInsoluto) + moneda;
+    }
     lblFacturas = new QLabel("El pago No. " + QString::number(pago) +
                                  " abona a facturas emitidas en parcialidades (PPD):\n" + lineas.join("\n") +
                                  "\n\n¿Emitir su complemento de pago?",

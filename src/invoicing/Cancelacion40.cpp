@@ -13,8 +13,8 @@ namespace factura {
 namespace {
 const char* kFila =
     "select UUID, MotivoCancelacion, FolioSustitucion, EstadoCancelacion, RespuestaCancelacion, "
-    "FechaCancelacion from Tbl_app_CFDIs where Folio = :f and Version = :v and "
-    "(TipoComprobante is null or TipoComprobante = 'I')";
+    "FechaCancelacion, TipoComprobante from Tbl_app_CFDIs where Folio = :f and Version = :v and "
+    "(TipoComprobante is null or TipoComprobante in ('I', 'E'))";
 
 void anotar(int folio, const QString& estado, const QString& respuesta) {
     db::ejecutar(
@@ -23,35 +23,55 @@ void anotar(int folio, const QString& estado, const QString& respuesta) {
         {{"e", estado}, {"r", respuesta.left(255)}, {"f", QString::number(folio)}, {"v", cfdi::kVersion}});
 }
 
-// A global invoice to the general public holds its sales in tbl_app_ventasglobal while in
-// force; a customer's invoice marks them on tblctrl_saldosventas.
-bool esGlobal(const QString& uuid) {
-    return db::valorUnico("select count(*) from tbl_app_ventasglobal where UUID = :u", {{"u", uuid}})
-               .toInt() > 0;
+// What kind of document a cancellation is of: the texts and what an accepted one undoes.
+enum class Clase { Factura, Global, NotaDeCredito };
+
+Clase claseDe(const CancelacionRegistrada& c) {
+    if (c.notaDeCredito) return Clase::NotaDeCredito;
+    return !c.uuid.isEmpty() && esGlobal(c.uuid) ? Clase::Global : Clase::Factura;
 }
 
-QString nombre(int folio, bool global) {
-    return (global ? "La factura global " : "La factura ") + QString::number(folio);
+// "La factura 12", "La factura global 12", "La nota de crédito 12".
+QString nombre(int folio, Clase k) {
+    return QString(k == Clase::Global          ? "La factura global "
+                   : k == Clase::NotaDeCredito ? "La nota de crédito "
+                                               : "La factura ") +
+           QString::number(folio);
+}
+
+// The same in the middle of a sentence: "la factura 12".
+QString nombreEnTexto(int folio, Clase k) {
+    const QString n = nombre(folio, k);
+    return n.left(1).toLower() + n.mid(1);
 }
 
 // The store follows the provider's answer.
-ResultadoCancelacion seguir(int folio, const QString& uuid, const cfdi::RespuestaCancelacion& a) {
+ResultadoCancelacion seguir(int folio, const CancelacionRegistrada& c, const cfdi::RespuestaCancelacion& a) {
     ResultadoCancelacion r;
-    const bool global = esGlobal(uuid);
-    const auto nombre = [&](int f) { return factura::nombre(f, global); };
+    const QString& uuid = c.uuid;
+    const Clase clase = claseDe(c);
+    const bool global = clase == Clase::Global;
+    const auto nombre = [&](int f) { return factura::nombre(f, clase); };
     switch (a.estado) {
         case cfdi::EstadoCancelacion::Aceptada: {
             db::Transaccion tx;
             anotar(folio, cancelacion::kAceptada, a.mensaje);
             // Frees the sales still on it (none when a replacement took them) and marks it; a
-            // global invoice's sales go back to the public's, for another global invoice.
-            if (global)
-                cancelarGlobal(uuid);
+            // global invoice's sales go to its replacement (reason 01) or back to the public's,
+            // for another global invoice. A credit note holds no sales: its return stays done.
+            if (clase == Clase::NotaDeCredito)
+                db::ejecutar("update Tbl_app_CFDIs set Estado = 'Cancelado' where UUID = :u", {{"u", uuid}});
+            else if (global)
+                cancelarGlobal(uuid, sustitutaDeGlobal(uuid));
             else
                 cancelar(folio);
             tx.confirmar();
             r.tipo = ResultadoCancelacion::Aceptada;
-            r.mensaje = nombre(folio) + " quedó cancelada ante el SAT, gracias";
+            r.mensaje = nombre(folio) + " quedó cancelada ante el SAT" +
+                        (clase == Clase::NotaDeCredito
+                             ? QString("; la devolución no cambia: la mercancía sigue en existencia")
+                             : QString()) +
+                        ", gracias";
             break;
         }
         case cfdi::EstadoCancelacion::EnProceso:
@@ -64,9 +84,12 @@ ResultadoCancelacion seguir(int folio, const QString& uuid, const cfdi::Respuest
         case cfdi::EstadoCancelacion::Rechazada:
             anotar(folio, cancelacion::kRechazada, a.mensaje);
             r.tipo = ResultadoCancelacion::Rechazada;
-            r.mensaje = "El proveedor no canceló la factura " + QString(global ? "global " : "") +
-                        QString::number(folio) + " (" + a.mensaje + "); sigue vigente y sus " +
-                        (global ? "ventas" : "notas") + " no cambian, gracias";
+            r.mensaje = "El proveedor no canceló " + nombreEnTexto(folio, clase) + " (" + a.mensaje +
+                        "); sigue vigente" +
+                        (clase == Clase::NotaDeCredito
+                             ? QString()
+                             : QString(" y sus ") + (global ? "ventas" : "notas") + " no cambian") +
+                        ", gracias";
             break;
     }
     return r;
@@ -92,6 +115,7 @@ CancelacionRegistrada cancelacionDe(int folio) {
     c.estado = q.texto("EstadoCancelacion");
     c.respuesta = q.texto("RespuestaCancelacion");
     c.fecha = q.texto("FechaCancelacion");
+    c.notaDeCredito = q.texto("TipoComprobante") == cfdi::kEgreso;
     return c;
 }
 
@@ -99,8 +123,9 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
                                        const cfdi::Csd* csd) {
     ResultadoCancelacion r;
     const CancelacionRegistrada antes = cancelacionDe(folio);
-    const bool global = !antes.uuid.isEmpty() && esGlobal(antes.uuid);
-    const auto nombre = [&](int f) { return factura::nombre(f, global); };
+    const Clase clase = claseDe(antes);
+    const bool global = clase == Clase::Global;
+    const auto nombre = [&](int f) { return factura::nombre(f, clase); };
     if (antes.uuid.isEmpty()) {
         r.mensaje = nombre(folio) + " no es una factura 4.0 registrada, gracias";
         return r;
@@ -111,39 +136,50 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
         r.mensaje = nombre(folio) + " ya estaba cancelada, gracias";
         return r;
     }
-    r.mensaje = proveedor.faltante();
-    if (!r.mensaje.isEmpty()) return r;
-    if (global && clave == cfdi::MotivoCancelacion::kErroresConRelacion) {
-        // Its replacement would be another global invoice of the same sales; the store issues
-        // that one from its screen once this one is cancelled for another reason.
+    if (clase == Clase::NotaDeCredito && clave == cfdi::MotivoCancelacion::kErroresConRelacion) {
+        // Its replacement would be made from the returned lines, which the store no longer
+        // holds once the sale is undone.
         r.mensaje = nombre(folio) +
-                    " no se sustituye con el motivo 01: cancélala con el motivo 02 y emite de nuevo la "
-                    "factura global de sus ventas. No se envió nada, gracias";
+                    " no se sustituye con el motivo 01: cancélala con el motivo 02 y emite la nota "
+                    "correcta con el proveedor. No se envió nada, gracias";
         return r;
     }
+    if (global && clave != cfdi::MotivoCancelacion::kErroresConRelacion &&
+        !antes.folioSustitucion.isEmpty() && sustitutoVigente(antes.folioSustitucion)) {
+        // Its replacement, in force, states the same sales: cancelled for another reason they
+        // would be freed while that one still holds them.
+        r.mensaje = nombre(folio) + " ya tiene una factura global que la sustituye (" +
+                    antes.folioSustitucion + "): cancélala con el motivo 01. No se envió nada, gracias";
+        return r;
+    }
+    r.mensaje = proveedor.faltante();
+    if (!r.mensaje.isEmpty()) return r;
 
     QString sustituto;
     if (clave == cfdi::MotivoCancelacion::kErroresConRelacion) {
         if (!antes.folioSustitucion.isEmpty() && sustitutoVigente(antes.folioSustitucion)) {
             sustituto = antes.folioSustitucion;
         } else {
+            // "la factura que sustituye a la 12" / "la factura global que sustituye a la 12"
+            const QString laQueSustituye = QString(global ? "la factura global" : "la factura") +
+                                           " que sustituye a la " + QString::number(folio);
             if (!csd) {
-                r.mensaje = "Falta el certificado de la tienda para emitir la factura que sustituye a la " +
-                            QString::number(folio) + "; no se envió nada, gracias";
+                r.mensaje = "Falta el certificado de la tienda para emitir " + laQueSustituye +
+                            "; no se envió nada, gracias";
                 return r;
             }
             Pedido p;
             try {
-                p = pedidoSustituto(folio, antes.uuid, *csd);
+                p = global ? pedidoGlobalSustituto(folio, antes.uuid, *csd)
+                           : pedidoSustituto(folio, antes.uuid, *csd);
             } catch (const cfdi::Rechazo& e) {
-                r.mensaje = "No se puede emitir la factura que sustituye a la " + QString::number(folio) +
-                            ": " + e.mensaje() + " No se pidió la cancelación, gracias";
+                r.mensaje = "No se puede emitir " + laQueSustituye + ": " + e.mensaje() +
+                            " No se pidió la cancelación, gracias";
                 return r;
             }
             const Resultado t = timbrar(p, proveedor);
             if (t.tipo != Resultado::Registrada) {
-                r.mensaje = "No se emitió la factura que sustituye a la " + QString::number(folio) + ": " +
-                            t.mensaje + ". La factura " + QString::number(folio) +
+                r.mensaje = "No se emitió " + laQueSustituye + ": " + t.mensaje + ". " + nombre(folio) +
                             " sigue vigente; no se pidió su cancelación, gracias";
                 return r;
             }
@@ -165,8 +201,10 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
          {"fc", dialecto::fecha(reloj::ahora())},
          {"u", antes.uuid}});
     const QString conSustituta =
-        r.folioSustituto ? " La factura " + QString::number(r.folioSustituto) + " la sustituye con sus notas."
-                         : QString();
+        !r.folioSustituto ? QString()
+        : global          ? " La factura global " + QString::number(r.folioSustituto) +
+                       " la sustituye; sus ventas pasan a ella cuando el SAT acepte la cancelación."
+                 : " La factura " + QString::number(r.folioSustituto) + " la sustituye con sus notas.";
     cfdi::RespuestaCancelacion a;
     try {
         a = proveedor.cancelar(antes.uuid, motivo);
@@ -174,12 +212,12 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
         if (!f.enviada()) {
             anotar(folio, cancelacion::kNoEnviada, f.motivo());
             r.tipo = ResultadoCancelacion::NoEnviada;
-            r.mensaje = "No se envió la cancelación de la factura " + QString::number(folio) + " (" +
-                        f.motivo() + "); sigue vigente. Intenta de nuevo, gracias." + conSustituta;
+            r.mensaje = "No se envió la cancelación de " + nombreEnTexto(folio, clase) + " (" + f.motivo() +
+                        "); sigue vigente. Intenta de nuevo, gracias." + conSustituta;
         } else {
             anotar(folio, cancelacion::kSinRespuesta, f.motivo());
             r.tipo = ResultadoCancelacion::SinRespuesta;
-            r.mensaje = "La cancelación de la factura " + QString::number(folio) +
+            r.mensaje = "La cancelación de " + nombreEnTexto(folio, clase) +
                         " llegó o pudo haber llegado al proveedor, sin respuesta (" + f.motivo() +
                         "). Sigue vigente; presiona \"Consultar estado\" para saber si se canceló, gracias." +
                         conSustituta;
@@ -187,7 +225,7 @@ ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedo
         return r;
     }
     const int sust = r.folioSustituto;
-    r = seguir(folio, antes.uuid, a);
+    r = seguir(folio, antes, a);
     r.folioSustituto = sust;
     r.mensaje += conSustituta;
     return r;
@@ -197,8 +235,7 @@ ResultadoCancelacion consultarCancelacion(int folio, Proveedor40& proveedor) {
     ResultadoCancelacion r;
     const CancelacionRegistrada c = cancelacionDe(folio);
     if (c.uuid.isEmpty() || !c.pendiente()) {
-        r.mensaje = nombre(folio, !c.uuid.isEmpty() && esGlobal(c.uuid)) +
-                    " no tiene una cancelación pendiente, gracias";
+        r.mensaje = nombre(folio, claseDe(c)) + " no tiene una cancelación pendiente, gracias";
         return r;
     }
     r.mensaje = proveedor.faltante();
@@ -214,11 +251,11 @@ ResultadoCancelacion consultarCancelacion(int folio, Proveedor40& proveedor) {
     if (a.estado != cfdi::EstadoCancelacion::Aceptada && a.mensaje.isEmpty()) {
         // The provider holds no cancellation of it: the request never arrived.
         anotar(folio, cancelacion::kNoEnviada, QString());
-        r.mensaje = "El proveedor no tiene una solicitud de cancelación de la factura " +
-                    QString::number(folio) + "; sigue vigente. Cancélala de nuevo, gracias";
+        r.mensaje = "El proveedor no tiene una solicitud de cancelación de " +
+                    nombreEnTexto(folio, claseDe(c)) + "; sigue vigente. Cancélala de nuevo, gracias";
         return r;
     }
-    return seguir(folio, c.uuid, a);
+    return seguir(folio, c, a);
 }
 
 }  // namespace factura

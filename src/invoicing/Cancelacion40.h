@@ -24,6 +24,7 @@ inline const QString kRechazada = "Rechazada";
 // What the invoice's row records of its cancellation; empty texts when none was asked.
 struct CancelacionRegistrada {
     QString uuid, motivo, folioSustitucion, estado, respuesta, fecha;
+    bool notaDeCredito = false;  // a 4.0 credit note (type "E"), not an invoice
     bool pendiente() const {
         return estado == cancelacion::kEnProceso || estado == cancelacion::kSinRespuesta ||
                estado == cancelacion::kSolicitada;
@@ -44,9 +45,11 @@ struct ResultadoCancelacion {
 };
 
 // Cancels 4.0 invoice `folio` for reason `clave` (01 to 04). A global invoice to the general
-// public is cancelled the same way (02 to 04; 01 is refused before anything is sent), and
-// accepted, its sales go back to those a global invoice may take. For 01 the replacing invoice is
-// issued first through the normal stamping path (sealed with `csd`, which then must be
+// public is cancelled the same way; accepted, its sales go back to those a global invoice may
+// take, or with 01 to the global invoice that replaces it (pedidoGlobalSustituto), which holds
+// none of them until then. A 4.0 credit note is cancelled for 02 to 04 (01 is refused before
+// anything is sent); accepted, it is marked "Cancelado" and the return it credits stays done. For 01 the
+// replacing invoice is issued first through the normal stamping path (sealed with `csd`, which then must be
 // given) and its folio fiscal sent with the request; a replacement issued by an earlier try
 // whose cancellation did not go through is used again instead of issuing another.
 ResultadoCancelacion cancelarConMotivo(int folio, const QString& clave, Proveedor40& proveedor,

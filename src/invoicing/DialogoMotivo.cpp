@@ -9,21 +9,24 @@
 #include "cfdi/Cancelacion.h"
 #include "common/Conexiones.h"
 
-TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, bool global)
-    : QDialog(parent), global_(global) {
+TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, Documento documento)
+    : QDialog(parent), documento_(documento) {
     setObjectName("DlgMotivoCancelacion");
     setWindowTitle(QString::fromUtf8("Motivo de Cancelación"));
     auto* l = new QVBoxLayout(this);
-    auto* titulo = new QLabel(QString::fromUtf8(global ? "¿Por qué se cancela la factura global %1?"
-                                                       : "¿Por qué se cancela la factura %1?")
-                                  .arg(folio),
-                              this);
+    auto* titulo = new QLabel(
+        QString::fromUtf8(documento == Documento::Global ? "¿Por qué se cancela la factura global %1?"
+                          : documento == Documento::NotaDeCredito
+                              ? "¿Por qué se cancela la nota de crédito %1?"
+                              : "¿Por qué se cancela la factura %1?")
+            .arg(folio),
+        this);
     titulo->setObjectName("LblFactura");
     l->addWidget(titulo);
     CmbMotivo = new QComboBox(this);
     CmbMotivo->setObjectName("CmbMotivo");
     for (const cfdi::Clave& m : cfdi::MotivoCancelacion::catalogo())
-        if (!global || m.clave != cfdi::MotivoCancelacion::kErroresConRelacion)
+        if (documento != Documento::NotaDeCredito || m.clave != cfdi::MotivoCancelacion::kErroresConRelacion)
             CmbMotivo->addItem(m.clave + " - " + m.nombre, m.clave);
     // The usual case at a counter: an invoice with a wrong datum, made again right.
     CmbMotivo->setCurrentIndex(0);
@@ -35,7 +38,10 @@ TDlgMotivoCancelacion::TDlgMotivoCancelacion(int folio, QWidget* parent, bool gl
     l->addWidget(LblExplicacion);
     auto* b = new QHBoxLayout;
     b->addStretch();
-    BtnAceptar = new QPushButton("Cancelar Factura", this);
+    BtnAceptar =
+        new QPushButton(documento == Documento::NotaDeCredito ? QString::fromUtf8("Cancelar Nota de Crédito")
+                                                              : "Cancelar Factura",
+                        this);
     BtnAceptar->setObjectName("BtnAceptar");
     BtnAceptar->setDefault(true);
     BtnCancelar = new QPushButton("Regresar", this);
@@ -56,9 +62,22 @@ QString TDlgMotivoCancelacion::clave() const {
 
 void TDlgMotivoCancelacion::explicar() {
     const QString c = clave();
-    if (global_) {
+    if (documento_ == Documento::NotaDeCredito) {
+        LblExplicacion->setText(QString::fromUtf8(
+            "Sólo se cancela el documento ante el SAT: la devolución no se deshace y la mercancía sigue en "
+            "existencia. Una nota con errores se cancela con el motivo 02 y la correcta se emite con el "
+            "proveedor."));
+        return;
+    }
+    if (documento_ == Documento::Global) {
         LblExplicacion->setText(
-            c == cfdi::MotivoCancelacion::kNoSeRealizo
+            c == cfdi::MotivoCancelacion::kErroresConRelacion
+                ? QString::fromUtf8(
+                      "Primero se emite una factura global nueva con las mismas ventas y el mismo "
+                      "periodo, relacionada con esta; después se pide la cancelación con su "
+                      "folio fiscal. Las ventas pasan a la nueva cuando el SAT acepte la "
+                      "cancelación.")
+            : c == cfdi::MotivoCancelacion::kNoSeRealizo
                 ? QString::fromUtf8("Las ventas no se llevaron a cabo: quedan libres.")
                 : QString::fromUtf8("Sus ventas quedan libres para otra factura global; si la factura global "
                                     "tenía un error, emítela de nuevo después de cancelarla."));

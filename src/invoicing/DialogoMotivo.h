@@ -6,12 +6,14 @@ class QLabel;
 class QPushButton;
 
 // "Motivo de Cancelación": the SAT's reason for cancelling a 4.0 invoice, chosen from its
-// catalogue before anything is sent. For a global invoice to the general public the
-// replacement (01) is not offered and the texts speak of its sales.
+// catalogue before anything is sent. For a global invoice to the general public the texts
+// speak of its sales; a credit note is not replaced (01 is not offered) and its texts say the
+// return stays done.
 class TDlgMotivoCancelacion : public QDialog {
     Q_OBJECT
   public:
-    TDlgMotivoCancelacion(int folio, QWidget* parent = nullptr, bool global = false);
+    enum class Documento { Factura, Global, NotaDeCredito };
+    TDlgMotivoCancelacion(int folio, QWidget* parent = nullptr, Documento documento = Documento::Factura);
     QString clave() const;  // "01" to "04"
 
     QComboBox* CmbMotivo;
@@ -21,5 +23,5 @@ class TDlgMotivoCancelacion : public QDialog {
 
   private:
     void explicar();
-    bool global_ = false;
+    Documento documento_ = Documento::Factura;
 };

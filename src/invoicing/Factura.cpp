@@ -439,20 +439,26 @@ Money sinImpuestoAlCentavo(Money conImpuesto, double tasa) {
     return Money::fromUnits(int64_t(centavos * 100));
 }
 
-// The paid flag and status of a sale's credit records after their amounts changed.
-void rehacerEstado(const QSqlDatabase& db, int documento) {
+// One credit record of a sale: its amount and what is left of it.
+struct FilaCredito {
+    qlonglong id;
+    Money cantidad, saldo;
+};
+
+// The credit records of sale `documento`, read through `db`.
+QList<FilaCredito> filasCredito(const QSqlDatabase& db, int documento) {
     db::Consulta q("select Id, Cantidad, Saldo from tblctrl_credito where documento = :d", db);
     q.bind("d", documento);
     q.abrir();
-    struct Fila {
-        qlonglong id;
-        Money cantidad, saldo;
-    };
-    QList<Fila> filas;
+    QList<FilaCredito> filas;
     for (bool h = q.primero(); h; h = q.siguiente())
-        filas << Fila{q.largo("Id"), q.dinero("Cantidad"), q.dinero("Saldo")};
-    q.cerrar();
-    for (const Fila& f : filas) {
+        filas << FilaCredito{q.largo("Id"), q.dinero("Cantidad"), q.dinero("Saldo")};
+    return filas;
+}
+
+// The paid flag and status of a sale's credit records after their amounts changed.
+void rehacerEstado(const QSqlDatabase& db, int documento) {
+    for (const FilaCredito& f : filasCredito(db, documento)) {
         // A balance equal to the amount has had no payment applied.
         credito::guardarSaldo(f.id, f.saldo, credito::status(f.saldo, f.saldo != f.cantidad), db);
     }
@@ -464,19 +470,8 @@ void rehacerEstado(const QSqlDatabase& db, int documento) {
 // gave it, and what is left loses the same raise, never below zero. A debt raised by an
 // earlier version to four decimals comes back to its nearest cent.
 void moverAumento(const QSqlDatabase& db, int documento, double tasa, bool subir) {
-    db::Consulta q("select Id, Cantidad, Saldo from tblctrl_credito where documento = :d", db);
-    q.bind("d", documento);
-    q.abrir();
-    struct Fila {
-        qlonglong id;
-        Money cantidad, saldo;
-    };
-    QList<Fila> filas;
-    for (bool h = q.primero(); h; h = q.siguiente())
-        filas << Fila{q.largo("Id"), q.dinero("Cantidad"), q.dinero("Saldo")};
-    q.cerrar();
     const Money centavo = Money::fromUnits(100);
-    for (const Fila& f : filas) {
+    for (const FilaCredito& f : filasCredito(db, documento)) {
         Money cantidad, saldo;
         if (subir) {
             const Money aumento = porcentajeAlCentavo(f.cantidad, tasa);

@@ -254,4 +254,11 @@ bool guardarCodigo40(const QString& documento, QString* error) {
     return guardarCodigoQr(cfdi::textoQr(f), archivoCodigo(f.timbre.uuid), error);
 }
 
+bool guardarCodigoDelFolio(int folio, QString* error) {
+    return guardarCodigo40(
+        db::valorUnico("select CFDI from Tbl_app_CFDIs where Folio = :f", {{"f", QString::number(folio)}})
+            .toString(),
+        error);
+}
+
 }  // namespace factura

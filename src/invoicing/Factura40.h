@@ -72,5 +72,7 @@ Timbre leerTimbreDe(const Pedido& p, const QString& documento);
 // Writes the QR code of a stamped 4.0 invoice (the SAT's verification address, cfdi::textoQr)
 // as its code image, archivoCodigo(UUID). False with the reason on failure.
 bool guardarCodigo40(const QString& documento, QString* error = nullptr);
+// The same for the stored 4.0 document of folio `folio`.
+bool guardarCodigoDelFolio(int folio, QString* error = nullptr);
 
 }  // namespace factura

@@ -56,8 +56,11 @@ Money totalDe(const QList<VentaGlobal>& ventas) {
     return t;
 }
 
-Pedido pedidoGlobal(const cfdi::PeriodoGlobal& periodo, const QList<VentaGlobal>& ventas,
-                    const QString& formaPago, const cfdi::Csd& csd) {
+namespace {
+// The request of a global invoice; with `sustituido`, related by 04 to that one, whose
+// periodicity, month(s) and year it states again.
+Pedido pedidoGlobalDe(const cfdi::PeriodoGlobal& periodo, const QList<VentaGlobal>& ventas,
+                      const QString& formaPago, const cfdi::Csd& csd, const QString& sustituido = QString()) {
     const fiscal::Tienda40 tienda = fiscal::tienda40();
     QList<cfdi::VentaDeMostrador> mostrador;
     Pedido p;
@@ -79,6 +82,7 @@ Pedido pedidoGlobal(const cfdi::PeriodoGlobal& periodo, const QList<VentaGlobal>
         cfdi::facturaGlobal({tienda.rfc.trimmed().toUpper(), tienda.razonSocial.trimmed(), tienda.regimen},
                             tienda.codigoPostal, fecha, periodo, mostrador, formaPago);
     k.serie = tienda.serie;
+    if (!sustituido.isEmpty()) k.relacionados.append({cfdi::kRelacionSustitucion, {sustituido}});
     // Checked before a folio is taken, so that a refused document leaves no gap.
     k.folio = "1";
     cfdi::exigirValido(k);
@@ -90,6 +94,70 @@ Pedido pedidoGlobal(const cfdi::PeriodoGlobal& periodo, const QList<VentaGlobal>
     p.rfcReceptor = k.receptor.rfc;
     p.nombreReceptor = k.receptor.nombre;
     return p;
+}
+
+// The sales a global invoice's stored document states (one concept per ticket, its number as
+// NoIdentificacion; a ticket at two rates comes twice).
+QList<int> ventasDelDocumento(const QString& uuid) {
+    const QString xml =
+        db::valorUnico("select CFDI from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toString();
+    QList<int> r;
+    if (xml.isEmpty()) return r;
+    for (const cfdi::Concepto& k : cfdi::leerComprobante(xml.toUtf8()).conceptos) {
+        const int v = k.noIdentificacion.toInt();
+        if (v != 0 && !r.contains(v)) r << v;
+    }
+    return r;
+}
+}  // namespace
+
+Pedido pedidoGlobal(const cfdi::PeriodoGlobal& periodo, const QList<VentaGlobal>& ventas,
+                    const QString& formaPago, const cfdi::Csd& csd) {
+    return pedidoGlobalDe(periodo, ventas, formaPago, csd);
+}
+
+Pedido pedidoGlobalSustituto(int folio, const QString& uuid, const cfdi::Csd& csd) {
+    const QString xml =
+        db::valorUnico("select CFDI from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toString();
+    const cfdi::Comprobante antes = cfdi::leerComprobante(xml.toUtf8());
+    if (!antes.informacionGlobal)
+        throw cfdi::Rechazo("La factura " + QString::number(folio) + " no es una factura global.");
+    // Its sales as they are now; one a customer's invoice took since is that invoice's.
+    db::Consulta q(
+        "select S.Id, S.Fecha, S.Total from tbl_app_ventasglobal G join tblctrl_saldosventas S on S.Id = "
+        "G.Venta where G.UUID = :u and S.Factura = 0 and S.Total > 0 order by S.Id");
+    q.bind("u", uuid);
+    q.abrir();
+    QList<VentaGlobal> ventas;
+    for (bool h = q.primero(); h; h = q.siguiente())
+        ventas << VentaGlobal{q.entero("Id"), q.fecha("Fecha"), q.dinero("Total")};
+    q.cerrar();
+    if (ventas.isEmpty())
+        throw cfdi::Rechazo("La factura global " + QString::number(folio) +
+                            " ya no tiene ventas sin factura: no hay con qué emitir la que la sustituye.");
+    // The period of the same kind that holds its sales, stated with the same keys.
+    const int clave = antes.informacionGlobal->periodicidad.toInt();
+    if (clave < int(cfdi::Periodicidad::Diaria) || clave > int(cfdi::Periodicidad::Bimestral))
+        throw cfdi::Rechazo("La factura global " + QString::number(folio) + " tiene una periodicidad (" +
+                            antes.informacionGlobal->periodicidad + ") que no se reconoce.");
+    cfdi::PeriodoGlobal periodo = cfdi::periodoGlobal(cfdi::Periodicidad(clave), ventas.first().fecha.date());
+    periodo.informacion = *antes.informacionGlobal;
+    Pedido p = pedidoGlobalDe(periodo, ventas, antes.formaPago, csd, uuid);
+    p.sustituye = folio;
+    return p;
+}
+
+QString sustitutaDeGlobal(const QString& uuid) {
+    return db::valorUnico("select FolioSustitucion from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}})
+        .toString();
+}
+
+bool esGlobal(const QString& uuid) {
+    return db::valorUnico(
+               "select count(*) from tbl_app_ventasglobal where UUID = :u or UUID in (select C.UUID from "
+               "Tbl_app_CFDIs C where C.FolioSustitucion = :s and C.Estado = 'Vigente')",
+               {{"u", uuid}, {"s", uuid}})
+               .toInt() > 0;
 }
 
 bool registrarGlobal(const Registro& r) {
@@ -107,12 +175,14 @@ bool registrarGlobal(const Registro& r) {
             db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
         if (factura != 0) throw NotaYaFacturada(n.id, factura);
         const int global = folioGlobalDe(n.id);
-        if (global != 0) throw NotaYaFacturada(n.id, global);
+        if (global != 0 && global != r.sustituye) throw NotaYaFacturada(n.id, global);
     }
     const qlonglong id = guardarCfdi40(t, cfdi::leerComprobante(t.documento.toUtf8()), r.cuenta);
-    for (const Nota& n : r.composicion.notas)
-        db::ejecutar("insert into tbl_app_ventasglobal (Venta, CFDI, UUID) values (:v, :c, :u)",
-                     {{"v", n.id}, {"c", id}, {"u", t.uuid}});
+    // A replacement takes the sales only when the replaced one is cancelled (cancelarGlobal).
+    if (r.sustituye == 0)
+        for (const Nota& n : r.composicion.notas)
+            db::ejecutar("insert into tbl_app_ventasglobal (Venta, CFDI, UUID) values (:v, :c, :u)",
+                         {{"v", n.id}, {"c", id}, {"u", t.uuid}});
     cerrarSolicitud(r.timbrado, t);
     tx.confirmar();
     return true;
@@ -145,9 +215,18 @@ QList<GlobalEmitida> globalesVigentes() {
     return r;
 }
 
-void cancelarGlobal(const QString& uuid) {
+void cancelarGlobal(const QString& uuid, const QString& sustituta) {
     db::Transaccion tx;
     db::ejecutar("update Tbl_app_CFDIs set Estado = 'Cancelado' where UUID = :u", {{"u", uuid}});
+    if (!sustituta.isEmpty()) {
+        const QVariant id = db::valorUnico(
+            "select ID from Tbl_app_CFDIs where UUID = :u and Estado = 'Vigente'", {{"u", sustituta}});
+        if (id.isValid() && !id.isNull())
+            for (int venta : ventasDelDocumento(sustituta))
+                db::ejecutar(
+                    "update tbl_app_ventasglobal set CFDI = :c, UUID = :s where UUID = :u and Venta = :v",
+                    {{"c", id}, {"s", sustituta}, {"u", uuid}, {"v", venta}});
+    }
     db::ejecutar("delete from tbl_app_ventasglobal where UUID = :u", {{"u", uuid}});
     tx.confirmar();
 }

@@ -46,9 +46,24 @@ Money totalDe(const QList<VentaGlobal>& ventas);
 Pedido pedidoGlobal(const cfdi::PeriodoGlobal& periodo, const QList<VentaGlobal>& ventas,
                     const QString& formaPago, const cfdi::Csd& csd);
 
+// The global invoice that replaces global invoice `folio` (folio fiscal `uuid`) before that one
+// is cancelled with reason 01: the same sales (those it holds that no customer's invoice took
+// since), the same periodicity, month(s), year and payment form, related to the replaced one
+// by 04. Sealed, ready to stamp; throws cfdi::Rechazo when it cannot be built.
+Pedido pedidoGlobalSustituto(int folio, const QString& uuid, const cfdi::Csd& csd);
+
+// The global invoice recorded to replace global invoice `uuid` (its FolioSustitucion, while
+// that one is in force); empty when none.
+QString sustitutaDeGlobal(const QString& uuid);
+// True for a global invoice to the general public: one holding sales, or a replacement
+// waiting for the cancellation of the one it replaces.
+bool esGlobal(const QString& uuid);
+
 // Records a stamped global invoice (registrar() sends it here): its Tbl_app_CFDIs row
 // (TipoComprobante "I", Estado "Vigente") and one tbl_app_ventasglobal row per sale, with the
-// closing of its request, all or nothing. False when its UUID is already recorded. Throws
+// closing of its request, all or nothing. A replacement (Registro::sustituye) records no sales:
+// they stay with the replaced one until the provider accepts its cancellation. False when
+// its UUID is already recorded. Throws
 // FolioRepetido, NotaEnTimbrado, or NotaYaFacturada for a sale invoiced to a customer or put
 // in another global invoice meanwhile.
 bool registrarGlobal(const Registro& r);
@@ -68,7 +83,9 @@ struct GlobalEmitida {
 QList<GlobalEmitida> globalesVigentes();
 
 // The global invoice `uuid` cancelled locally (after the provider cancelled it): marked
-// "Cancelado" and its sales freed for another global invoice. One transaction.
-void cancelarGlobal(const QString& uuid);
+// "Cancelado" and its sales freed for another global invoice. One transaction. With
+// `sustituta` (reason 01 accepted), the sales the replacing global invoice states move to it
+// instead of being freed.
+void cancelarGlobal(const QString& uuid, const QString& sustituta = QString());
 
 }  // namespace factura

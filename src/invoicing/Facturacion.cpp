@@ -389,6 +389,19 @@ void TFrmFacturacion::cargarListas() {
         LstFacturas->addItem("Factura: " + QString::number(f) + " sustituida" + cancelaciones.value(f));
         facturas_ << f;
     }
+    // 4.0 credit notes in force, after the invoices, so that one can be cancelled with its reason.
+    db::Consulta notas(
+        "select Folio, Venta from Tbl_app_CFDIs where Version = :v and TipoComprobante = :e and Estado = "
+        "'Vigente' order by ID desc");
+    notas.bind("v", cfdi::kVersion).bind("e", cfdi::kEgreso);
+    notas.abrir();
+    for (bool h = notas.primero(); h; h = notas.siguiente()) {
+        const int f = notas.texto("Folio").toInt();
+        if (f == 0 || facturas_.contains(f)) continue;
+        LstFacturas->addItem("Nota de crédito: " + QString::number(f) + " de la venta " +
+                             notas.texto("Venta") + cancelaciones.value(f));
+        facturas_ << f;
+    }
 }
 
 void TFrmFacturacion::txtnoclienteKeyDown() {
@@ -637,11 +650,18 @@ void TFrmFacturacion::imprimirCfdi(int folio) {
 void TFrmFacturacion::BitBtn4Click() {
     const int numero = facturaSeleccionada();
     if (numero == 0) return;
-    if (!ui::pregunta("Eliminar la factura No. " + QString::number(numero) + "?", this)) return;
     const QVariantMap d =
         fila("select * from Tbl_app_CFDIs where folio = :folio", {{"folio", QString::number(numero)}});
+    const bool notaDeCredito = de(d, "TipoComprobante").toString() == cfdi::kEgreso;
+    if (!ui::pregunta(notaDeCredito
+                          ? "¿Cancelar la nota de crédito No. " + QString::number(numero) +
+                                "? La devolución no se deshace: la mercancía ya regresó a existencia "
+                                "y sigue ahí."
+                          : "Eliminar la factura No. " + QString::number(numero) + "?",
+                      this))
+        return;
     if (electronica_ && de(d, "Version").toString() == cfdi::kVersion) {
-        cancelar40(numero);
+        cancelar40(numero, notaDeCredito);
         cargarListas();
         return;
     }
@@ -649,10 +669,12 @@ void TFrmFacturacion::BitBtn4Click() {
     cargarListas();
 }
 
-void TFrmFacturacion::cancelar40(int folio) {
-    // A 4.0 invoice is cancelled at the provider first, with the SAT's reason; the store
-    // follows the answer.
-    TDlgMotivoCancelacion dialogo(folio, this);
+void TFrmFacturacion::cancelar40(int folio, bool notaDeCredito) {
+    // A 4.0 invoice or credit note is cancelled at the provider first, with the SAT's reason;
+    // the store follows the answer.
+    TDlgMotivoCancelacion dialogo(folio, this,
+                                  notaDeCredito ? TDlgMotivoCancelacion::Documento::NotaDeCredito
+                                                : TDlgMotivoCancelacion::Documento::Factura);
     if (ui::ejecutar(&dialogo) != QDialog::Accepted) return;
     const QString clave = dialogo.clave();
     std::optional<cfdi::Csd> csd;
@@ -675,11 +697,8 @@ void TFrmFacturacion::cancelar40(int folio) {
     ui::mensaje(r.mensaje, this);
     if (r.folioSustituto != 0) {
         // The replacing invoice is a new legal document: printed as any other.
-        const QString documento = db::valorUnico("select CFDI from Tbl_app_CFDIs where Folio = :f",
-                                                 {{"f", QString::number(r.folioSustituto)}})
-                                      .toString();
         QString error;
-        if (!factura::guardarCodigo40(documento, &error)) ui::error(error, this);
+        if (!factura::guardarCodigoDelFolio(r.folioSustituto, &error)) ui::error(error, this);
         imprimirCfdi(r.folioSustituto);
     }
 }

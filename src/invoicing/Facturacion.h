@@ -87,7 +87,8 @@ class TFrmFacturacion : public QWidget {
     bool enviarCorreo40(int numero, const QString& email);
 
     void imprimirCfdi(int folio);  // with the template in use
-    void cancelar40(int folio);    // with the SAT's reason, at the provider first
+    // A 4.0 invoice or credit note: with the SAT's reason, at the provider first.
+    void cancelar40(int folio, bool notaDeCredito = false);
     QLabel* lblfactura_ = nullptr;
     TFrmFormatoFactura* formato_ = nullptr;  // created once, reused
     bool electronica_ = true;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "common/Conexiones.h"
 #include "common/DatosFiscales.h"
@@ -19,9 +20,9 @@
 #include "common/Seams.h"
 #include "common/Sesion.h"
 #include "db/Modulos.h"
+#include "db/Reloj.h"
 #include "invoicing/Cancelacion40.h"
 #include "invoicing/DialogoMotivo.h"
-#include "db/Reloj.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/ImpresoFactura.h"
 #include "invoicing/Proveedor.h"
@@ -234,18 +235,38 @@ void TFrmFacturaGlobal::BtnCancelarClick() {
     const int i = LstGlobales->currentRow();
     if (i < 0 || i >= globales_.size()) return;
     const factura::GlobalEmitida g = globales_[i];
-    if (!ui::pregunta("¿Cancelar la factura global " + g.serie + " " + QString::number(g.folio) +
-                          "? Sus ventas quedarán libres para otra factura global.",
-                      this))
+    if (!ui::pregunta("¿Cancelar la factura global " + g.serie + " " + QString::number(g.folio) + "?", this))
         return;
     // Cancelled at the provider first, with the SAT's reason; the store follows its answer.
-    TDlgMotivoCancelacion dialogo(g.folio, this, true);
+    TDlgMotivoCancelacion dialogo(g.folio, this, TDlgMotivoCancelacion::Documento::Global);
     if (ui::ejecutar(&dialogo) != QDialog::Accepted) return;
+    const QString clave = dialogo.clave();
+    // Reason 01 issues the replacing global invoice first, unless an earlier try did.
+    std::optional<cfdi::Csd> csd;
+    if (clave == cfdi::MotivoCancelacion::kErroresConRelacion &&
+        factura::cancelacionDe(g.folio).folioSustitucion.isEmpty()) {
+        try {
+            csd = fiscal::cargarCsdDeLaTienda();
+        } catch (const cfdi::Rechazo& e) {
+            ui::mensaje("No se puede emitir la factura global que sustituye a la " +
+                            QString::number(g.folio) + ": " + e.mensaje() +
+                            " No se pidió la cancelación, gracias",
+                        this);
+            return;
+        }
+    }
     factura::Proveedor40 proveedor(factura::Destino40::configurado());
     BtnCancelar->setEnabled(false);
-    const factura::ResultadoCancelacion r = factura::cancelarConMotivo(g.folio, dialogo.clave(), proveedor);
+    const factura::ResultadoCancelacion r =
+        factura::cancelarConMotivo(g.folio, clave, proveedor, csd ? &*csd : nullptr);
     BtnCancelar->setEnabled(true);
     ui::mensaje(r.mensaje, this);
+    if (r.folioSustituto != 0) {
+        // The replacing global invoice is a new legal document: printed as any other.
+        QString error;
+        if (!factura::guardarCodigoDelFolio(r.folioSustituto, &error)) ui::error(error, this);
+        imprimir(r.folioSustituto);
+    }
     cargar();
 }
 

@@ -138,9 +138,9 @@ qlonglong abrirTimbrado(const Pedido& p) {
             db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
         // A replacing invoice holds the sales of the invoice it replaces.
         if (ya != 0 && ya != p.sustituye) throw NotaYaFacturada(n.id, ya);
-        // A global invoice never takes a sale that another one holds.
+        // A global invoice never takes a sale that another one holds, but the one it replaces.
         const int global = folioGlobalDe(n.id);
-        if (global != 0 && p.global) throw NotaYaFacturada(n.id, global);
+        if (global != 0 && p.global && global != p.sustituye) throw NotaYaFacturada(n.id, global);
         // A customer's 4.0 invoice built before a global invoice took this sale lacks the
         // relation to it: it is not sent, and made again carries it.
         if (global != 0 && p.es40() && !p.sellado.contains(uuidGlobalDe(n.id).toUtf8()))

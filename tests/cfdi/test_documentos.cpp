@@ -76,7 +76,17 @@ Comprobante facturaACredito(const QString& folio, const QList<Concepto>& lineas)
 }
 
 FacturaPorCobrar porCobrar(const Comprobante& f, const QString& uuid) {
-    return {uuid, f.serie, f.folio, f.total, f.traslados};
+    return {
+        uuid, f.serie, f.folio, f.total, f.traslados, f.moneda, f.moneda == "MXN" ? Decimal() : f.tipoCambio};
+}
+
+// The same 1000 + 16 % in dollars, at 17.3456 pesos per dollar: 1160.00 USD, 20120.90 pesos.
+Comprobante facturaEnDolares() {
+    Comprobante c = facturaACredito("1003", {linea("AMO-1", 2, m("500"))});
+    c.moneda = "USD";
+    Decimal::leer("17.3456", &c.tipoCambio);
+    calcular(c);
+    return c;
 }
 
 // 1000 + 16 %: 1160.00.
@@ -119,6 +129,8 @@ class TestDocumentos : public QObject {
 
     void parcialidades_data();
     void parcialidades();
+    void parcialidadesEnDolares_data();
+    void parcialidadesEnDolares();
     void parcialidadFueraDeSaldo_data();
     void parcialidadFueraDeSaldo();
     void periodos_data();
@@ -190,6 +202,64 @@ void TestDocumentos::parcialidades() {
     }
     for (qsizetype j = 0; j < f.traslados.size(); ++j)
         QCOMPARE(importe(bases[j]), importe(f.traslados[j].base));
+}
+
+// An invoice in dollars paid in pesos: each installment's part is the same share of the
+// dollars as of the pesos at the invoice's rate, EquivalenciaDR is the dollars per peso of that
+// payment, and the payment's own taxes and amount come back to the pesos paid.
+void TestDocumentos::parcialidadesEnDolares_data() {
+    QTest::addColumn<QStringList>("pagos");
+    // Per payment: "number saldoAnt pagado insoluto equivalencia | DR taxes | P taxes".
+    QTest::addColumn<QStringList>("esperado");
+    QTest::newRow("tres pagos en pesos")
+        << QStringList{"5000", "5000", "10120.90"}
+        << QStringList{
+               "1 1160.00 288.26 871.74 0.057652 | 248.50/0.160000/39.76 | 4310.34/0.160000/689.66",
+               "2 871.74 288.25 583.49 0.05765 | 248.50/0.160000/39.76 | 4310.49/0.160000/689.68",
+               "3 583.49 583.49 0.00 0.0576519875 | 503.00/0.160000/80.48 | 8724.76/0.160000/1395.96"};
+    QTest::newRow("un centavo de peso al final")
+        << QStringList{"20120.89", "0.01"}
+        << QStringList{
+               "1 1160.00 1160.00 0.00 0.0576515254 | 1000.00/0.160000/160.00 | 17345.59/0.160000/2775.30",
+               "ya está pagada"};
+}
+
+void TestDocumentos::parcialidadesEnDolares() {
+    QFETCH(QStringList, pagos);
+    QFETCH(QStringList, esperado);
+    const FacturaPorCobrar f = porCobrar(facturaEnDolares(), kUuidA);
+    QCOMPARE(importe(f.totalEnPesos()), QString("20120.90"));
+    QList<Money> anteriores;
+    for (qsizetype i = 0; i < pagos.size(); ++i) {
+        const Money pesos = montos({pagos[i]}).first();
+        DoctoRelacionado d;
+        try {
+            d = parcialidad(f, anteriores, pesos);
+        } catch (const Rechazo& r) {
+            // Paid off in dollars with a rounding cent of pesos left: nothing to state for it.
+            QVERIFY2(r.mensaje().contains(esperado[i]), qPrintable(r.mensaje()));
+            continue;
+        }
+        Pago p = pago(enMonedaDelPago(d, d.impPagado));
+        p.documentos = {d};
+        const Comprobante recibo = reciboDePago(kTienda, cliente(), kLugar, kAhora, p);
+        QCOMPARE(QString::number(d.numParcialidad) + " " + importe(d.impSaldoAnt) + " " +
+                     importe(d.impPagado) + " " + importe(d.impSaldoInsoluto) + " " +
+                     textoEquivalencia(d.equivalenciaDR) + " | " + resumen(d.trasladosDR) + " | " +
+                     resumen(recibo.pagos->pagos[0].trasladosP),
+                 esperado[i]);
+        QCOMPARE(d.monedaDR, QString("USD"));
+        // The amount the receipt states is the pesos paid.
+        QCOMPARE(importe(p.monto), importe(pesos));
+        QVERIFY2(validar(recibo).isEmpty(), qPrintable(validar(recibo).join('\n')));
+        // The stored receipt reads back with its currency and equivalence.
+        Comprobante sellado = recibo;
+        csd_->sellar(sellado);
+        const DoctoRelacionado leido = leerComprobante(escribirXml(sellado)).pagos->pagos[0].documentos[0];
+        QCOMPARE(leido.monedaDR, QString("USD"));
+        QCOMPARE(leido.equivalenciaDR, d.equivalenciaDR);
+        anteriores << pesos;
+    }
 }
 
 void TestDocumentos::parcialidadFueraDeSaldo_data() {
@@ -333,6 +403,14 @@ void TestDocumentos::documentos_data() {
             << reciboDePago(kTienda, cliente(), kLugar, kAhora, p);
     }
     {
+        // 6,160 pesos: 5,000 to an invoice in dollars, 1,160 to one in pesos.
+        const DoctoRelacionado enDolares = parcialidad(porCobrar(facturaEnDolares(), kUuidB), {}, m("5000"));
+        Pago p = pago(m("6160"));
+        p.documentos = {enDolares, parcialidad(porCobrar(facturaMil(), kUuidA), {}, m("1160"))};
+        QTest::newRow("recibo en pesos de facturas en dolares y en pesos")
+            << reciboDePago(kTienda, cliente(), kLugar, kAhora, p);
+    }
+    {
         const PeriodoGlobal marzo = periodoGlobal(Periodicidad::Mensual, QDate(2026, 3, 14));
         QTest::newRow("factura global del mes")
             << facturaGlobal(kTienda, kLugar, kAhora, marzo,
@@ -428,6 +506,13 @@ void TestDocumentos::rechazos_data() {
         });
     };
     QTest::newRow("recibo en pesos") << recibo([](Comprobante& d) { d.moneda = "MXN"; }) << "moneda XXX";
+    QTest::newRow("recibo de factura en dolares sin equivalencia") << recibo([](Comprobante& d) {
+        d.pagos->pagos[0].documentos[0].monedaDR = "USD";
+        d.pagos->pagos[0].documentos[0].equivalenciaDR = 0;
+    }) << "equivalencia";
+    QTest::newRow("recibo de factura en pesos con equivalencia") << recibo([](Comprobante& d) {
+        d.pagos->pagos[0].documentos[0].equivalenciaDR = kEquivalenciaUno / 2;
+    }) << "equivalencia";
     QTest::newRow("recibo con forma de pago propia")
         << recibo([](Comprobante& d) { d.formaPago = "01"; }) << "no lleva forma";
     QTest::newRow("recibo con uso G03")

@@ -502,6 +502,138 @@ class TestCancelacion40 : public QObject {
         QCOMPARE(notas.first(), pedidas[0]["uuid"].toString());
     }
 
+    // A credit note is cancelled from "Facturación" like an invoice, with reasons 02 to 04 (01
+    // is not offered and refused before anything leaves): the confirmation says the return is
+    // not undone, the row records request and answer, and only an accepted cancellation marks
+    // it "Cancelado". The goods stay in stock and the sale stays undone whatever the answer.
+    void cancelarNotaDeCredito_data() {
+        QTest::addColumn<QString>("cuenta");
+        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("estadoCancelacion");
+        QTest::newRow("02 aceptada") << "normal"
+                                     << "02"
+                                     << "Aceptada";
+        QTest::newRow("03 rechazada") << "cancelacion_rechazada"
+                                      << "03"
+                                      << "Rechazada";
+        QTest::newRow("02 en proceso") << "cancelacion_en_proceso"
+                                       << "02"
+                                       << "En proceso";
+    }
+    void cancelarNotaDeCredito() {
+        QFETCH(QString, cuenta);
+        QFETCH(QString, motivo);
+        QFETCH(QString, estadoCancelacion);
+        Caso c(doble_, csd_);
+        const int a = venta({{c.balata, 1, 100}});
+        const int b = venta({{c.aceite, 1, 50}});
+        const int folio = facturar(c, {a, b});
+        QVERIFY(folio > 0);
+        QDialog pantalla;
+        c.t.guion.respuestas = {true};
+        pos::anularDesdePantalla(&pantalla, b, pos::Anulacion::Devolucion);
+        QCOMPARE(notasRegistradas().size(), 1);
+        const QString nota = notasRegistradas().first();
+        const int folioNota = campo("Folio", nota).toInt();
+        const double aceite = c.t.existencia(c.aceite);
+
+        // 01 is refused before anything leaves.
+        qsizetype antes = doble_.peticiones().size();
+        const factura::ResultadoCancelacion r01 = cancelar(folioNota, "01");
+        QCOMPARE(int(r01.tipo), int(factura::ResultadoCancelacion::NoEnviada));
+        QVERIFY2(r01.mensaje.contains("No se envió nada"), qPrintable(r01.mensaje));
+        QCOMPARE(cancelaciones(antes).size(), 0);
+        QCOMPARE(campo("EstadoCancelacion", nota), QString());
+
+        c.cuenta(cuenta);
+        TFrmFacturacion f;
+        int fila = -1;
+        for (int i = 0; i < f.LstFacturas->count(); ++i)
+            if (f.LstFacturas->item(i)->text().startsWith("Nota de crédito: " + QString::number(folioNota) +
+                                                          " de la venta " + QString::number(b)))
+                fila = i;
+        QVERIFY(fila >= 0);
+        QStringList motivos;
+        c.t.guion.limpiar();
+        c.t.guion.respuestas = {true};
+        c.t.guion.dialogo = [&](QDialog* d) {
+            auto* m = d->findChild<QComboBox*>("CmbMotivo");
+            if (!m) return int(QDialog::Rejected);
+            for (int i = 0; i < m->count(); ++i) motivos << m->itemData(i).toString();
+            m->setCurrentIndex(m->findData(motivo));
+            if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA_NOTA")) {
+                d->show();
+                QTest::qWait(200);
+                d->grab().save(qEnvironmentVariable("REFA_CAPTURA_NOTA") + "-motivo.png");
+            }
+            return int(QDialog::Accepted);
+        };
+        if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA_NOTA")) {
+            f.resize(f.minimumSize());
+            f.show();
+            QTest::qWait(300);
+            f.grab().save(qEnvironmentVariable("REFA_CAPTURA_NOTA") + "-facturacion.png");
+        }
+        antes = doble_.peticiones().size();
+        f.LstFacturas->setCurrentRow(fila);
+        f.LstFacturas->item(fila)->setSelected(true);
+        f.BitBtn4->click();
+        QCOMPARE(c.t.guion.preguntas.size(), 1);
+        QVERIFY2(c.t.guion.preguntas.first().contains("nota de crédito No. " + QString::number(folioNota)) &&
+                     c.t.guion.preguntas.first().contains("La devolución no se deshace"),
+                 qPrintable(c.t.guion.preguntas.first()));
+        QCOMPARE(motivos, (QStringList{"02", "03", "04"}));
+        const QList<QUrlQuery> enviadas = cancelaciones(antes);
+        QCOMPARE(enviadas.size(), 1);
+        QCOMPARE(enviadas.first().queryItemValue("uuid"), nota);
+        QCOMPARE(enviadas.first().queryItemValue("motivo"), motivo);
+        QCOMPARE(doble_.timbrados(antes).size(), 0);
+        QCOMPARE(campo("MotivoCancelacion", nota), motivo);
+        QCOMPARE(campo("EstadoCancelacion", nota), estadoCancelacion);
+        QVERIFY(!campo("FechaCancelacion", nota).isEmpty());
+        const QString mostrado = c.t.guion.mostrados.join("\n");
+        const bool aceptada = estadoCancelacion == "Aceptada";
+        QCOMPARE(campo("Estado", nota), QString(aceptada ? "Cancelado" : "Vigente"));
+        if (aceptada)
+            QVERIFY2(mostrado.contains("La nota de crédito " + QString::number(folioNota) +
+                                       " quedó cancelada ante el SAT; la devolución no cambia"),
+                     qPrintable(mostrado));
+        else if (estadoCancelacion == "Rechazada")
+            QVERIFY2(mostrado.contains("no canceló la nota de crédito " + QString::number(folioNota)),
+                     qPrintable(mostrado));
+        // Nothing else moves: the return, the stock, the credited invoice and its other sale.
+        QCOMPARE(c.t.existencia(c.aceite), aceite);
+        QCOMPARE(
+            db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", b}}).toInt(), 0);
+        QCOMPARE(campo("Estado", uuidDe(folio)), QString("Vigente"));
+        QCOMPARE(facturaDe(a), folio);
+        QCOMPARE(estadoExportado(nota, c.t.carpeta()), aceptada ? contador::kCancelada : contador::kVigente);
+
+        if (estadoCancelacion == "En proceso") {
+            // Shown so on the list; "Consultar estado" finds it accepted later.
+            QVERIFY2(f.LstFacturas->item(fila)->text().endsWith("Cancelación en proceso"),
+                     qPrintable(f.LstFacturas->item(fila)->text()));
+            c.cuenta("normal");
+            factura::Proveedor40 proveedor(factura::Destino40::configurado());
+            proveedor.cancelar(nota, cfdi::MotivoCancelacion::crear(motivo));
+            c.t.guion.limpiar();
+            f.LstFacturas->setCurrentRow(fila);
+            f.LstFacturas->item(fila)->setSelected(true);
+            f.BtnConsultarEstado->click();
+            QVERIFY2(c.t.guion.mostrados.join("\n").contains("quedó cancelada"),
+                     qPrintable(c.t.guion.mostrados.join("\n")));
+            QCOMPARE(campo("Estado", nota), QString("Cancelado"));
+            QCOMPARE(c.t.existencia(c.aceite), aceite);
+            QCOMPARE(facturaDe(a), folio);
+        }
+        // Once cancelled it leaves the list; the invoice stays.
+        f.cargarListas();
+        bool listada = false;
+        for (int i = 0; i < f.LstFacturas->count(); ++i)
+            listada = listada || f.LstFacturas->item(i)->text().startsWith("Nota de crédito: ");
+        QCOMPARE(listada, estadoCancelacion == "Rechazada");
+    }
+
     // Nothing is issued for a sale no 4.0 invoice holds: not invoiced, or on a paper invoice.
     void sinNotaDeCredito() {
         Caso c(doble_, csd_);

@@ -20,13 +20,16 @@
 #include "cfdi/Timbre.h"
 #include "cfdi/Xml.h"
 #include "common/Configuracion.h"
+#include "common/DatosFiscales.h"
 #include "credit/Cobranza.h"
 #include "credit/ComplementoPago.h"
 #include "credit/ComplementosPago.h"
 #include "credit/ControlCredito.h"
+#include "db/Reloj.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "invoicing/Complementos.h"
+#include "invoicing/Factura40.h"
 #include "invoicing/Facturacion.h"
 #include "invoicing/FacturasEnDuda.h"
 #include "invoicing/Timbrado.h"
@@ -165,6 +168,66 @@ class TestComplementos40 : public QObject {
                                 "'Vigente'")
                      .toInt(),
                  3);
+    }
+
+    // A PPD invoice issued in dollars (20 pesos each) of a credit sale of $1,160.00 pesos, paid
+    // in pesos: each receipt pays in MXN, states the invoice in USD with the dollars per peso
+    // of the payment (EquivalenciaDR), the installment's amounts and taxes in dollars, and the
+    // payment's taxes and totals in pesos.
+    void facturaEnDolares() {
+        Caso c(doble_, csd_);
+        const int a = venta({{c.balata, 10, 100}}, true, c.cliente);
+        factura::Pedido pedido;
+        pedido.solicitud = factura::nuevaMarca();
+        pedido.composicion = factura::componer({a}, "16", false);
+        pedido.cliente = c.cliente;
+        pedido.metodo = "Efectivo";
+        cfdi::Comprobante k =
+            factura::comprobante40(pedido.composicion, c.cliente, "Efectivo", "1", reloj::ahora());
+        k.moneda = "USD";
+        QVERIFY(cfdi::Decimal::leer("20", &k.tipoCambio));
+        for (cfdi::Concepto& l : k.conceptos)
+            l.valorUnitario = Money::fromUnits(l.valorUnitario.units() / 20);
+        cfdi::calcular(k);
+        factura::sellarEnPedido(pedido, k, fiscal::cargarCsdDeLaTienda());
+        factura::Proveedor40 proveedor(factura::Destino40::configurado());
+        const factura::Resultado r = factura::timbrar(pedido, proveedor);
+        QVERIFY2(r.tipo == factura::Resultado::Registrada, qPrintable(r.mensaje));
+        const QString uuidFactura = r.timbre.uuid;
+        QCOMPARE(db::valorUnico("select MetodoPago from Tbl_app_CFDIs").toString(), QString("PPD"));
+
+        struct Esperado {
+            const char *pagado, *dolares, *anterior, *insoluto, *base, *iva, *baseP, *ivaP;
+        };
+        const Esperado esperados[] = {{"500", "25", "58", "33", "21.55", "3.45", "431", "69"},
+                                      {"660", "33", "33", "0", "28.45", "4.55", "569", "91"}};
+        int n = 0;
+        for (const Esperado& e : esperados) {
+            ++n;
+            const cobranza::Pago p = cobranza::pagar(c.cliente, m(e.pagado));
+            QVERIFY(p.aplicado());
+            const cfdi::Comprobante recibo = reciboValido(emitir(p.numero));
+            QCOMPARE(recibo.moneda, QString("XXX"));
+            const cfdi::Pago& pg = recibo.pagos->pagos.first();
+            QCOMPARE(pg.monedaP, QString("MXN"));
+            QCOMPARE(pg.monto, m(e.pagado));
+            QCOMPARE(pg.documentos.size(), 1);
+            const cfdi::DoctoRelacionado& d = pg.documentos.first();
+            QCOMPARE(d.idDocumento.toUpper(), uuidFactura.toUpper());
+            QCOMPARE(d.monedaDR, QString("USD"));
+            QCOMPARE(cfdi::textoEquivalencia(d.equivalenciaDR), QString("0.05"));
+            QCOMPARE(d.numParcialidad, n);
+            QCOMPARE(d.impSaldoAnt, m(e.anterior));
+            QCOMPARE(d.impPagado, m(e.dolares));
+            QCOMPARE(d.impSaldoInsoluto, m(e.insoluto));
+            QCOMPARE(d.trasladosDR.first().base, m(e.base));
+            QCOMPARE(d.trasladosDR.first().importe, m(e.iva));
+            QCOMPARE(pg.trasladosP.first().base, m(e.baseP));
+            QCOMPARE(pg.trasladosP.first().importe, m(e.ivaP));
+            QCOMPARE(recibo.pagos->montoTotalPagos, m(e.pagado));
+            QCOMPARE(recibo.pagos->totalIva16->base, m(e.baseP));
+            QCOMPARE(recibo.pagos->totalIva16->importe, m(e.ivaP));
+        }
     }
 
     // One payment over two invoices: one receipt with both, each its first installment.

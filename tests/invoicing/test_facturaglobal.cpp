@@ -112,6 +112,16 @@ class TestFacturaGlobal : public QObject {
         f.BitBtn1->click();
         return c.t.guion.mostrados.join("\n");
     }
+    // The cancel requests of the current store the stand-in received, as their queries.
+    QList<QUrlQuery> cancelaciones(qsizetype desde) const {
+        QList<QUrlQuery> r;
+        const QJsonArray pedidas = doble_.peticiones();
+        for (qsizetype i = desde; i < pedidas.size(); ++i)
+            if (pedidas[i].toObject()["ruta"].toString() == "/cancelar" &&
+                pedidas[i].toObject()["modo"].toString().endsWith("-" + Proveedor40Prueba::marca()))
+                r << QUrlQuery(pedidas[i].toObject()["consulta"].toString());
+        return r;
+    }
     QString validar(const QString& nombre, const QByteArray& xml) {
         const QString archivo = sat::guardar(dir_, nombre, xml);
         QString errores = sat::erroresDeEsquemaTimbrada(dir_, archivo);
@@ -391,7 +401,7 @@ class TestFacturaGlobal : public QObject {
     }
 
     // Cancelling a global invoice asks the SAT's reason in the same dialog as a customer's
-    // invoice (without 01, whose replacement would be another global invoice): the request
+    // invoice: the request
     // carries it, the row records request and answer, and only an accepted cancellation
     // frees the sales. One in process is asked again with "Consultar estado".
     void cancelacionConMotivo_data() {
@@ -447,13 +457,9 @@ class TestFacturaGlobal : public QObject {
         f.LstGlobales->setCurrentRow(0);
         f.BtnCancelar->click();
         QCOMPARE(c.t.guion.dialogosMostrados, QStringList{"DlgMotivoCancelacion"});
-        QCOMPARE(motivos, (QStringList{"02", "03", "04"}));
+        QCOMPARE(motivos, (QStringList{"01", "02", "03", "04"}));
         QCOMPARE(titulo, QString("¿Por qué se cancela la factura global %1?").arg(folio));
-        QList<QUrlQuery> enviadas;
-        const QJsonArray pedidas = doble_.peticiones();
-        for (qsizetype i = antes; i < pedidas.size(); ++i)
-            if (pedidas[i].toObject()["ruta"].toString() == "/cancelar")
-                enviadas << QUrlQuery(pedidas[i].toObject()["consulta"].toString());
+        const QList<QUrlQuery> enviadas = cancelaciones(antes);
         QCOMPARE(enviadas.size(), 1);
         QCOMPARE(enviadas.first().queryItemValue("uuid"), uuid);
         QCOMPARE(enviadas.first().queryItemValue("motivo"), motivo);
@@ -504,23 +510,158 @@ class TestFacturaGlobal : public QObject {
         Q_UNUSED(emitida);
     }
 
-    // Reason 01 for a global invoice is refused before anything leaves; it stays in force.
-    void cancelacionSustitucionRechazada() {
+    // Reason 01 from the screen: the replacing global invoice (the same sales but the one a
+    // customer's invoice took since, the same period keys, related by 04) is issued and printed
+    // first, and its folio fiscal goes with the request. The sales move to it only when the
+    // provider accepts; a refused request asked again sends the same replacement (no second
+    // stamp); one in process moves them when "Consultar estado" finds it accepted.
+    void sustitucion_data() {
+        QTest::addColumn<QString>("cuenta");
+        QTest::newRow("aceptada") << "normal";
+        QTest::newRow("rechazada y pedida de nuevo") << "cancelacion_rechazada";
+        QTest::newRow("en proceso") << "cancelacion_en_proceso";
+    }
+    void sustitucion() {
+        QFETCH(QString, cuenta);
         Caso c(doble_, csd_);
         const int a = venta({{c.balata, 1, 116}});
+        const int x = venta({{c.balata, 1, 232}}, false, c.cliente);
+        const int b = venta({{c.balata, 2, 58}});
         TFrmFacturaGlobal f;
-        f.CmbPeriodicidad->setCurrentIndex(f.CmbPeriodicidad->findText("Diaria"));
+        f.CmbPeriodicidad->setCurrentIndex(f.CmbPeriodicidad->findText("Semanal"));
         emitir(c, f);
+        QCOMPARE(enGlobal(), (QList<int>{a, x, b}));
+        const QString uuid = db::valorUnico("select UUID from Tbl_app_CFDIs").toString();
         const int folio = db::valorUnico("select Folio from Tbl_app_CFDIs").toInt();
-        const qsizetype antes = doble_.peticiones().size();
-        factura::Proveedor40 proveedor(factura::Destino40::configurado());
-        const cfdi::Csd csd = fiscal::cargarCsdDeLaTienda();
-        const factura::ResultadoCancelacion r = factura::cancelarConMotivo(folio, "01", proveedor, &csd);
-        QCOMPARE(int(r.tipo), int(factura::ResultadoCancelacion::NoEnviada));
-        QVERIFY2(r.mensaje.contains("No se envió nada"), qPrintable(r.mensaje));
-        QCOMPARE(doble_.peticiones().size(), antes);
-        QCOMPARE(db::valorUnico("select Estado from Tbl_app_CFDIs").toString(), QString("Vigente"));
-        QCOMPARE(enGlobal(), QList<int>{a});
+        const cfdi::Comprobante original =
+            cfdi::leerComprobante(db::valorUnico("select CFDI from Tbl_app_CFDIs").toString().toUtf8());
+        // The customer asked for the invoice of one of its sales afterwards.
+        const QString aCliente = facturar(c, {x});
+        QVERIFY2(!aCliente.contains("rechaz") && !aCliente.contains("no listada"), qPrintable(aCliente));
+        const auto campo = [&](const QString& columna, const QString& u) {
+            return db::valorUnico("select " + columna + " from Tbl_app_CFDIs where UUID = :u", {{"u", u}})
+                .toString();
+        };
+        const auto ventasDe = [](const QString& u) {
+            QList<int> r;
+            db::Consulta q("select Venta from tbl_app_ventasglobal where UUID = :u order by Venta");
+            q.bind("u", u);
+            q.abrir();
+            for (bool h = q.primero(); h; h = q.siguiente()) r << q.entero("Venta");
+            return r;
+        };
+        const auto cancelarDesdeLaPantalla = [&] {
+            c.t.guion.limpiar();
+            c.t.guion.respuestas = {true};
+            c.t.guion.dialogo = [&](QDialog* d) {
+                auto* m = d->findChild<QComboBox*>("CmbMotivo");
+                if (!m) return int(QDialog::Rejected);
+                m->setCurrentIndex(m->findData("01"));
+                if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA_GLOBAL")) {
+                    d->show();
+                    QTest::qWait(200);
+                    d->grab().save(qEnvironmentVariable("REFA_CAPTURA_GLOBAL"));
+                }
+                return int(QDialog::Accepted);
+            };
+            f.LstGlobales->setCurrentRow(0);
+            f.BtnCancelar->click();
+            return c.t.guion.mostrados.join("\n");
+        };
+
+        Proveedor40Prueba::cuentaProveedor(cuenta);
+        qsizetype antes = doble_.peticiones().size();
+        rpt::prueba::limpiar();
+        QString mostrado = cancelarDesdeLaPantalla();
+        QCOMPARE(doble_.timbrados(antes).size(), 1);
+        const QString nuevo = doble_.timbrados(antes).first()["uuid"].toString();
+        QList<QUrlQuery> enviadas = cancelaciones(antes);
+        QCOMPARE(enviadas.size(), 1);
+        QCOMPARE(enviadas.first().queryItemValue("uuid"), uuid);
+        QCOMPARE(enviadas.first().queryItemValue("motivo"), QString("01"));
+        QCOMPARE(enviadas.first().queryItemValue("folioSustitucion"), nuevo);
+        QCOMPARE(campo("FolioSustitucion", uuid), nuevo);
+        const int folioNuevo = campo("Folio", nuevo).toInt();
+        QVERIFY2(mostrado.contains("La factura global " + QString::number(folioNuevo) + " la sustituye"),
+                 qPrintable(mostrado));
+        QCOMPARE(rpt::prueba::impresos().size(), 1);
+        QVERIFY(rpt::prueba::impresos().first().texto().contains(nuevo));
+
+        // The replacement: valid for the SAT, the same period keys and payment, the sales no
+        // customer's invoice took, related to the replaced one by 04.
+        const QByteArray xml = campo("CFDI", nuevo).toUtf8();
+        const QString errores = validar("sustituta.xml", xml);
+        QVERIFY2(errores.isEmpty(), qPrintable(errores));
+        const cfdi::Comprobante k = cfdi::leerComprobante(xml);
+        QVERIFY(k.informacionGlobal.has_value());
+        QCOMPARE(k.informacionGlobal->periodicidad, original.informacionGlobal->periodicidad);
+        QCOMPARE(k.informacionGlobal->meses, original.informacionGlobal->meses);
+        QCOMPARE(k.informacionGlobal->anio, original.informacionGlobal->anio);
+        QCOMPARE(k.formaPago, original.formaPago);
+        QCOMPARE(k.receptor.rfc, QString("XAXX010101000"));
+        QCOMPARE(k.relacionados.size(), 1);
+        QCOMPARE(k.relacionados.first().tipoRelacion, QString("04"));
+        QCOMPARE(k.relacionados.first().uuids, QStringList{uuid});
+        QStringList tickets;
+        for (const cfdi::Concepto& l : k.conceptos) tickets << l.noIdentificacion;
+        QCOMPARE(tickets, (QStringList{QString::number(a), QString::number(b)}));
+        QCOMPARE(cfdi::importe(k.total), QString("232.00"));
+
+        if (cuenta == "cancelacion_rechazada") {
+            // Refused: both in force, the sales with the old one, which the list still shows.
+            QCOMPARE(campo("Estado", uuid), QString("Vigente"));
+            QCOMPARE(campo("EstadoCancelacion", uuid), QString("Rechazada"));
+            QCOMPARE(campo("Estado", nuevo), QString("Vigente"));
+            QCOMPARE(ventasDe(uuid), (QList<int>{a, x, b}));
+            QCOMPARE(ventasDe(nuevo), QList<int>());
+            QCOMPARE(f.LstGlobales->count(), 1);
+            QVERIFY(f.LstGlobales->item(0)->text().contains(uuid));
+            // Another reason would free the sales its replacement holds: refused, nothing sent.
+            antes = doble_.peticiones().size();
+            factura::Proveedor40 proveedor(factura::Destino40::configurado());
+            const factura::ResultadoCancelacion otra = factura::cancelarConMotivo(folio, "02", proveedor);
+            QCOMPARE(int(otra.tipo), int(factura::ResultadoCancelacion::NoEnviada));
+            QVERIFY2(otra.mensaje.contains("motivo 01"), qPrintable(otra.mensaje));
+            QCOMPARE(cancelaciones(antes).size(), 0);
+            QCOMPARE(doble_.timbrados(antes).size(), 0);
+            QCOMPARE(campo("FolioSustitucion", uuid), nuevo);
+            // Asked again once the receiver agrees: the same replacement, no second stamp.
+            Proveedor40Prueba::cuentaProveedor("normal");
+            antes = doble_.peticiones().size();
+            rpt::prueba::limpiar();
+            mostrado = cancelarDesdeLaPantalla();
+            QCOMPARE(doble_.timbrados(antes).size(), 0);
+            QCOMPARE(rpt::prueba::impresos().size(), 0);
+            enviadas = cancelaciones(antes);
+            QCOMPARE(enviadas.size(), 1);
+            QCOMPARE(enviadas.first().queryItemValue("folioSustitucion"), nuevo);
+        } else if (cuenta == "cancelacion_en_proceso") {
+            QCOMPARE(campo("Estado", uuid), QString("Vigente"));
+            QCOMPARE(campo("EstadoCancelacion", uuid), QString("En proceso"));
+            QCOMPARE(ventasDe(uuid), (QList<int>{a, x, b}));
+            // The receiver accepts at the provider; "Consultar estado" finds it.
+            Proveedor40Prueba::cuentaProveedor("normal");
+            factura::Proveedor40 proveedor(factura::Destino40::configurado());
+            proveedor.cancelar(uuid, cfdi::MotivoCancelacion::crear("01", nuevo, uuid));
+            antes = doble_.peticiones().size();
+            c.t.guion.limpiar();
+            f.LstGlobales->setCurrentRow(0);
+            f.BtnConsultarEstado->click();
+            mostrado = c.t.guion.mostrados.join("\n");
+            QCOMPARE(doble_.timbrados(antes).size(), 0);
+        }
+        QVERIFY2(mostrado.contains("La factura global " + QString::number(folio) + " quedó cancelada"),
+                 qPrintable(mostrado));
+        QCOMPARE(campo("Estado", uuid), QString("Cancelado"));
+        QCOMPARE(campo("EstadoCancelacion", uuid), QString("Aceptada"));
+        QCOMPARE(campo("Estado", nuevo), QString("Vigente"));
+        // Its sales are the replacement's now; the one invoiced to the customer is in neither.
+        QCOMPARE(ventasDe(uuid), QList<int>());
+        QCOMPARE(ventasDe(nuevo), (QList<int>{a, b}));
+        QCOMPARE(filas(f), QList<int>());
+        QCOMPARE(f.LstGlobales->count(), 1);
+        QVERIFY(f.LstGlobales->item(0)->text().contains(nuevo));
+        QCOMPARE(contar("select count(*) from Tbl_app_CFDIs where RFCReceptor = 'XAXX010101000'"), 2);
     }
 
     // "Facturas en duda" asks before releasing in the words of each kind of document.

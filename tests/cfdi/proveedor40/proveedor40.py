@@ -54,7 +54,7 @@ import threading
 import time
 import uuid
 from datetime import datetime, timedelta, timezone
-from decimal import Decimal
+from decimal import ROUND_HALF_UP, Decimal
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
 
@@ -193,7 +193,10 @@ class Proveedor:
 
     def revisar_pagos(self, doc):
         """A payment receipt: balances that follow, payments that cover what they apply, and
-        taxes and totals that add up."""
+        taxes and totals that add up. A related document in another currency than the payment's
+        states its EquivalenciaDR; its amounts count in the payment's currency divided by it, to
+        the cent, and the payment's taxes may differ from that sum by a rounding cent per such
+        document."""
         pagos = doc.find("{%s}Complemento/{%s}Pagos" % (CFDI, PAGOS))
         if pagos is None:
             raise Rechazo("CRP20001", "El comprobante de tipo P debe contener el complemento de pagos.")
@@ -204,25 +207,41 @@ class Proveedor:
                 raise Rechazo("CRP20239", "El campo Monto debe ser mayor que cero.")
             aplicado = Decimal(0)
             por_tasa = {}
+            convertidos = 0
             for d in pago.findall("{%s}DoctoRelacionado" % PAGOS):
+                if d.get("MonedaDR") != pago.get("MonedaP") and d.get("EquivalenciaDR") is None:
+                    raise Rechazo("CRP20233", "El campo EquivalenciaDR es requerido cuando la moneda del "
+                                              "documento relacionado es distinta de la moneda de pago.")
+                equivalencia = Decimal(d.get("EquivalenciaDR", "1"))
+                if d.get("MonedaDR") == pago.get("MonedaP") and equivalencia != 1:
+                    raise Rechazo("CRP20233", "El campo EquivalenciaDR debe ser 1 cuando la moneda del "
+                                              "documento relacionado es la del pago.")
+                if equivalencia != 1:
+                    convertidos += 1
+
+                def en_pago(valor):
+                    return (Decimal(valor) / equivalencia).quantize(Decimal("0.01"), rounding=ROUND_HALF_UP)
                 anterior, pagado = Decimal(d.get("ImpSaldoAnt")), Decimal(d.get("ImpPagado"))
                 insoluto = Decimal(d.get("ImpSaldoInsoluto"))
                 if pagado <= 0 or insoluto < 0 or insoluto != anterior - pagado:
                     raise Rechazo("CRP20261", "El campo ImpSaldoInsoluto debe ser el saldo anterior menos el "
                                               "importe pagado, y no negativo.")
-                aplicado += pagado
+                aplicado += en_pago(pagado)
                 for t in d.findall("{%s}ImpuestosDR/{%s}TrasladosDR/{%s}TrasladoDR" % (PAGOS, PAGOS, PAGOS)):
                     clave = t.get("TasaOCuotaDR")
                     b, i = por_tasa.get(clave, (Decimal(0), Decimal(0)))
-                    por_tasa[clave] = (b + Decimal(t.get("BaseDR")), i + Decimal(t.get("ImporteDR", "0")))
+                    por_tasa[clave] = (b + en_pago(t.get("BaseDR")), i + en_pago(t.get("ImporteDR", "0")))
             if aplicado > monto:
                 raise Rechazo("CRP20238", "La suma de los importes pagados de los documentos relacionados es "
                                           "mayor que el monto del pago.")
+            holgura = Decimal("0.01") * convertidos
             for t in pago.findall("{%s}ImpuestosP/{%s}TrasladosP/{%s}TrasladoP" % (PAGOS, PAGOS, PAGOS)):
                 b, i = por_tasa.pop(t.get("TasaOCuotaP"), (None, None))
-                if b is None or Decimal(t.get("BaseP")) != b or Decimal(t.get("ImporteP", "0")) != i:
+                if (b is None or abs(Decimal(t.get("BaseP")) - b) > holgura
+                        or abs(Decimal(t.get("ImporteP", "0")) - i) > holgura):
                     raise Rechazo("CRP20297", "Los traslados del pago no son la suma de los traslados de sus "
                                               "documentos relacionados.")
+                b, i = Decimal(t.get("BaseP")), Decimal(t.get("ImporteP", "0"))
                 if t.get("TasaOCuotaP") == "0.160000":
                     base16, iva16 = base16 + b, iva16 + i
                 elif t.get("TasaOCuotaP") == "0.000000":
