@@ -114,20 +114,22 @@ class Filas {
     int leidas() const { return lector_ ? base_ + int(ventana_.size()) : (ds_ ? ds_->size() : 0); }
 
   private:
+    // The names asked for are the few a layout's bands read, on every row: a short list
+    // compared as written costs less than hashing the name each time.
     int indice(const QString& columna) {
-        auto it = indices_.constFind(columna);
-        if (it != indices_.constEnd()) return it.value();
+        for (const auto& [nombre, c] : indices_)
+            if (nombre.size() == columna.size() && nombre == columna) return c;
         int c = -1;
         for (int i = 0; i < columnas_.size() && c < 0; ++i)
             if (columnas_.at(i).compare(columna, Qt::CaseInsensitive) == 0) c = i;
-        indices_.insert(columna, c);
+        indices_.emplace_back(columna, c);
         return c;
     }
 
     const DataSet* ds_;
     std::unique_ptr<db::Lector> lector_;
     QStringList columnas_;
-    QHash<QString, int> indices_;
+    std::vector<std::pair<QString, int>> indices_;
     std::deque<QVariantList> ventana_;
     int base_ = 0;  // index of the first row held
     bool fin_ = false;
