@@ -748,7 +748,8 @@ QRectF tintaDe(const PaginaImpresa& p) {
     QRectF tinta;
     for (const BandaImpresa& b : p.bandas)
         for (const ItemImpreso& it : b.items)
-            if (it.tipo != Elemento::Texto || !it.texto.trimmed().isEmpty())
+            if (it.tipo != Elemento::Texto ||
+                !std::all_of(it.texto.begin(), it.texto.end(), [](QChar c) { return c.isSpace(); }))
                 tinta = tinta.united(it.rect.normalized().adjusted(0, 0, 0.001, 0.001));
     return tinta;
 }
