@@ -138,7 +138,7 @@ qlonglong residenteMb() {
 }
 
 // Runs a program to its end as a child of its own and gives its peak resident memory (MB)
-// and its wall-clock time (ms); -1 MB when it failed.
+// and its wall-clock time (ms), or with --cpu its processor time; -1 MB when it failed.
 std::pair<qlonglong, double> correrHijo(const QString& programa, const QStringList& argumentos) {
     QList<QByteArray> a{QFile::encodeName(programa)};
     for (const QString& x : argumentos) a << x.toLocal8Bit();
@@ -155,7 +155,10 @@ std::pair<qlonglong, double> correrHijo(const QString& programa, const QStringLi
     int estado = 0;
     rusage uso{};
     if (pid < 0 || wait4(pid, &estado, 0, &uso) != pid) return {-1, 0};
-    const double ms = reloj.nsecsElapsed() / 1e6;
+    // With --cpu: the processor time of the whole child (every thread, user and system).
+    const double ms = g_cpu ? (uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) * 1e3 +
+                                  (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e3
+                            : reloj.nsecsElapsed() / 1e6;
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return {-1, ms};
     return {qlonglong(uso.ru_maxrss) / 1024, ms};  // ru_maxrss is in kB on Linux
 }

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -8,18 +9,147 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
 
 #include "printing/Barras.h"
 #include "printing/Motor.h"
 
 namespace rpt::motor {
 
+namespace {
+
+// Fonts and their metrics are made once per size and weight on each thread (the PDF writer
+// of unattended output paints on a thread of its own): a report asks for them for every text
+// it measures and paints. The width of each word measured is kept with its font: a report's
+// texts are made of a few thousand words (part names, brands, years), measured once each
+// instead of once per row and pass.
+struct FuenteHecha {
+    static constexpr size_t kMaximoPalabras = 50000;
+
+    // Words are looked up where they lie in their text, without a copy of each.
+    struct Dispersion {
+        using is_transparent = void;
+        size_t operator()(QStringView v) const { return qHash(v, 0); }
+    };
+    struct Igualdad {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+
+    QFont fuente;
+    QFontMetricsF medidas;
+    std::unordered_map<QString, double, Dispersion, Igualdad> anchos;
+
+    double ancho(QStringView palabra) {
+        auto it = anchos.find(palabra);
+        if (it != anchos.end()) return it->second;
+        const QString p = palabra.toString();
+        const double a = medidas.horizontalAdvance(p);
+        if (anchos.size() < kMaximoPalabras) anchos.emplace(p, a);  // the first words met are kept
+        return a;
+    }
+};
+
+int pixelesDe(const Estilo& s) {
+    return std::max(1, int(std::lround(s.puntos * 10)));
+}
+
+FuenteHecha& fuenteHecha(const Estilo& s) {
+    thread_local std::map<std::pair<int, bool>, std::unique_ptr<FuenteHecha>> hechas;
+    auto& f = hechas[{pixelesDe(s), s.negrita}];
+    if (!f) {
+        QFont q("DejaVu Sans");
+        q.setStyleHint(QFont::SansSerif);
+        q.setPixelSize(pixelesDe(s));
+        q.setBold(s.negrita);
+        f.reset(new FuenteHecha{q, QFontMetricsF(q), {}});
+    }
+    return *f;
+}
+
+// A wrapped text as laid out in its box and its height, kept by text for each font, box width
+// and alignment: a long report repeats the same brand, model and year texts on thousands of
+// rows. Only the first texts met are kept (a report of all-different texts would otherwise
+// keep replacing them); the others are measured each time.
+struct Medida {
+    QString enCaja;
+    double alto = -1;  // millimetres; -1: not measured yet
+};
+
+Medida& medida(const QString& texto, const Estilo& s, double anchoMm) {
+    static constexpr int kMaximo = 20000;
+    struct Clave {
+        int pixeles;
+        bool negrita;
+        Alinear alinear;
+        double ancho;
+        bool operator<(const Clave& o) const {
+            return std::tie(pixeles, negrita, alinear, ancho) < std::tie(o.pixeles, o.negrita, o.alinear, o.ancho);
+        }
+    };
+    thread_local std::map<Clave, QHash<QString, Medida>> medidas;
+    QHash<QString, Medida>& deCaja = medidas[Clave{pixelesDe(s), s.negrita, s.alinear, anchoMm}];
+    auto it = deCaja.find(texto);
+    if (it != deCaja.end()) return *it;
+    if (deCaja.size() < kMaximo) return deCaja[texto];
+    thread_local Medida suelta;
+    suelta = Medida();
+    return suelta;
+}
+
+// Words wider than the box are broken where the box ends; a text with none is its own box's
+// text.
+QString partirEnCaja(const QString& texto, const Estilo& s, double anchoMm) {
+    FuenteHecha& f = fuenteHecha(s);
+    const double ancho = anchoMm * kUnidadesPorMm;
+    QString r;
+    bool partida = false;
+    qsizetype desde = 0;  // where the words not broken yet start
+    auto cerrar = [&](qsizetype inicio, qsizetype fin) {
+        if (fin == inicio) return;
+        const QStringView palabra = QStringView(texto).mid(inicio, fin - inicio);
+        if (f.ancho(palabra) <= ancho) return;
+        if (!partida) r.reserve(texto.size() + 8);
+        partida = true;
+        r += QStringView(texto).mid(desde, inicio - desde);
+        QString tramo;
+        for (QChar ch : palabra) {
+            if (!tramo.isEmpty() && f.medidas.horizontalAdvance(tramo + ch) > ancho) {
+                r += tramo + '\n';
+                tramo.clear();
+            }
+            tramo += ch;
+        }
+        r += tramo;
+        desde = fin;
+    };
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto.at(i).isSpace()) {
+            cerrar(inicio, i);
+            inicio = i + 1;
+        }
+    }
+    cerrar(inicio, texto.size());
+    if (!partida) return texto;
+    r += QStringView(texto).mid(desde);
+    return r;
+}
+
+// The entry of a wrapped, non-empty text with its text in the box laid out.
+Medida& enCaja(const QString& texto, const Estilo& s, double anchoMm) {
+    Medida& m = medida(texto, s, anchoMm);
+    if (m.enCaja.isNull()) m.enCaja = partirEnCaja(texto, s, anchoMm);
+    return m;
+}
+
+}  // namespace
+
 QFont fuente(const Estilo& s) {
-    QFont f("DejaVu Sans");
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(std::max(1, int(std::lround(s.puntos * 10))));
-    f.setBold(s.negrita);
-    return f;
+    return fuenteHecha(s).fuente;
 }
 
 int banderas(const Estilo& s) {
@@ -43,45 +173,24 @@ int banderas(const Estilo& s) {
 
 QString textoEnCaja(const QString& texto, const Estilo& s, double anchoMm) {
     if (!s.ajustar || texto.isEmpty()) return texto;
-    QFontMetricsF fm(fuente(s));
-    const double ancho = anchoMm * kUnidadesPorMm;
-    QString r;
-    r.reserve(texto.size() + 8);
-    QString palabra;
-    auto cerrar = [&] {
-        if (fm.horizontalAdvance(palabra) > ancho) {
-            QString tramo;
-            for (QChar ch : palabra) {
-                if (!tramo.isEmpty() && fm.horizontalAdvance(tramo + ch) > ancho) {
-                    r += tramo + '\n';
-                    tramo.clear();
-                }
-                tramo += ch;
-            }
-            r += tramo;
-        } else {
-            r += palabra;
-        }
-        palabra.clear();
-    };
-    for (QChar ch : texto) {
-        if (ch.isSpace()) {
-            cerrar();
-            r += ch;
-        } else {
-            palabra += ch;
-        }
-    }
-    cerrar();
-    return r;
+    return enCaja(texto, s, anchoMm).enCaja;
 }
 
 double altoTexto(const QString& texto, const Estilo& s, double anchoMm) {
     if (texto.isEmpty()) return 0;
-    QFontMetricsF fm(fuente(s));
-    QRectF r = fm.boundingRect(QRectF(0, 0, anchoMm * kUnidadesPorMm, 1e7), banderas(s),
-                               textoEnCaja(texto, s, anchoMm));
-    return r.height() / kUnidadesPorMm;
+    // A text that does not wrap is measured as it is (the box's text is its own).
+    if (!s.ajustar) {
+        const QRectF r = fuenteHecha(s).medidas.boundingRect(QRectF(0, 0, anchoMm * kUnidadesPorMm, 1e7),
+                                                             banderas(s), texto);
+        return r.height() / kUnidadesPorMm;
+    }
+    Medida& m = enCaja(texto, s, anchoMm);
+    if (m.alto < 0) {
+        const QRectF r = fuenteHecha(s).medidas.boundingRect(QRectF(0, 0, anchoMm * kUnidadesPorMm, 1e7),
+                                                             banderas(s), m.enCaja);
+        m.alto = r.height() / kUnidadesPorMm;
+    }
+    return m.alto;
 }
 
 void pintarLogo(QPainter& p, const QRectF& rect) {

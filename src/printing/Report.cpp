@@ -114,20 +114,22 @@ class Filas {
     int leidas() const { return lector_ ? base_ + int(ventana_.size()) : (ds_ ? ds_->size() : 0); }
 
   private:
+    // The names asked for are the few a layout's bands read, on every row: a short list
+    // compared as written costs less than hashing the name each time.
     int indice(const QString& columna) {
-        auto it = indices_.constFind(columna);
-        if (it != indices_.constEnd()) return it.value();
+        for (const auto& [nombre, c] : indices_)
+            if (nombre.size() == columna.size() && nombre == columna) return c;
         int c = -1;
         for (int i = 0; i < columnas_.size() && c < 0; ++i)
             if (columnas_.at(i).compare(columna, Qt::CaseInsensitive) == 0) c = i;
-        indices_.insert(columna, c);
+        indices_.emplace_back(columna, c);
         return c;
     }
 
     const DataSet* ds_;
     std::unique_ptr<db::Lector> lector_;
     QStringList columnas_;
-    QHash<QString, int> indices_;
+    std::vector<std::pair<QString, int>> indices_;
     std::deque<QVariantList> ventana_;
     int base_ = 0;  // index of the first row held
     bool fin_ = false;
@@ -364,6 +366,18 @@ QString Documento::texto() const {
 
 // --- composition ----------------------------------------------------------------------
 
+// A pass over a job's rows lays out every wrapped text to know how much its band grows. The
+// counting pass keeps, for each band it evaluates with wrapped texts, a fingerprint of those
+// texts and their growths; the pass that writes the pages evaluates the same bands in the same
+// order and takes the growths from here when the fingerprint matches (a text that changed
+// between the passes, such as one showing the page count, is laid out again). A few bytes per
+// row: the pages themselves are not kept.
+struct Crecimientos {
+    std::vector<quint64> huellas;
+    std::vector<qint32> desde;  // index in `crece` of the band's growths; -1: none grew
+    std::vector<double> crece;  // one per wrapped text of the band, in layout order
+};
+
 namespace {
 
 class Compositor {
@@ -442,6 +456,14 @@ class Compositor {
 
     int paginas() const { return numPaginas_; }
 
+    // The growths this pass measures are kept in `guardar`; those in `previos` are taken
+    // instead of measuring where they match.
+    void recordar(Crecimientos* guardar, const Crecimientos* previos) {
+        guardar_ = guardar;
+        previos_ = previos;
+        siguiente_ = 0;
+    }
+
   private:
     Contexto::Estado estadoBase() const {
         Contexto::Estado e;
@@ -502,7 +524,7 @@ class Compositor {
 
     // Evaluates a band's elements at the band's origin; wrapped texts grow, pushing down
     // what lies below them.
-    BandaImpresa evaluar(const Banda& b, const Contexto::Estado& e) const {
+    BandaImpresa evaluar(const Banda& b, const Contexto::Estado& e) {
         Contexto c;
         c.estado = &e;
         BandaImpresa bi;
@@ -510,34 +532,41 @@ class Compositor {
         const int n = int(b.elementos.size());
         std::vector<double> crece(n, 0.0);
         std::vector<QString> valores(n);
+        quint64 huella = 0;
+        bool ajusta = false;
         for (int i = 0; i < n; ++i) {
             const Elemento& el = b.elementos.at(i);
             if (el.valor) valores[i] = el.valor(c);
-            if (el.tipo == Elemento::Texto && el.estilo.ajustar) {
-                double h = motor::altoTexto(valores[i], el.estilo, el.rect.width());
-                crece[i] = std::max(0.0, h - el.rect.height());
+            if (ajustado(el)) {
+                ajusta = true;
+                huella = huella * 0x9E3779B97F4A7C15ull + (quint64(qHash(valores[i], 0)) ^ quint64(valores[i].size()));
             }
         }
+        if (ajusta) medirAjustados(b, valores, huella, crece);
         // Each element goes down by the largest total push of the elements that end above it:
         // a text pushed down by one above it pushes what lies under it by both growths, so
-        // stacked wrapped texts never overlap whatever wraps.
-        std::vector<int> orden(n);
-        for (int i = 0; i < n; ++i) orden[i] = i;
-        std::stable_sort(orden.begin(), orden.end(), [&](int a, int c) {
-            QRectF ra = b.elementos.at(a).rect.normalized(), rc = b.elementos.at(c).rect.normalized();
-            return ra.top() < rc.top() || (ra.top() == rc.top() && ra.bottom() < rc.bottom());
-        });
+        // stacked wrapped texts never overlap whatever wraps. (Nothing moves when nothing grew,
+        // as in most rows.)
         std::vector<double> baja(n, 0.0);
-        std::vector<bool> hecho(n, false);
         double mayor = 0;
-        for (int j : orden) {
-            QRectF rj = b.elementos.at(j).rect.normalized();
-            for (int i = 0; i < n; ++i)
-                if (hecho[i] && b.elementos.at(i).rect.normalized().bottom() <= rj.top() + 0.01)
-                    baja[j] = std::max(baja[j], baja[i] + crece[i]);
-            hecho[j] = true;
-            mayor = std::max(mayor, baja[j] + crece[j]);
+        if (std::any_of(crece.begin(), crece.end(), [](double x) { return x > 0; })) {
+            std::vector<int> orden(n);
+            for (int i = 0; i < n; ++i) orden[i] = i;
+            std::stable_sort(orden.begin(), orden.end(), [&](int a, int c) {
+                QRectF ra = b.elementos.at(a).rect.normalized(), rc = b.elementos.at(c).rect.normalized();
+                return ra.top() < rc.top() || (ra.top() == rc.top() && ra.bottom() < rc.bottom());
+            });
+            std::vector<bool> hecho(n, false);
+            for (int j : orden) {
+                QRectF rj = b.elementos.at(j).rect.normalized();
+                for (int i = 0; i < n; ++i)
+                    if (hecho[i] && b.elementos.at(i).rect.normalized().bottom() <= rj.top() + 0.01)
+                        baja[j] = std::max(baja[j], baja[i] + crece[i]);
+                hecho[j] = true;
+                mayor = std::max(mayor, baja[j] + crece[j]);
+            }
         }
+        bi.items.reserve(n);
         for (int j = 0; j < n; ++j) {
             const Elemento& el = b.elementos.at(j);
             ItemImpreso it;
@@ -546,11 +575,43 @@ class Compositor {
             if (crece[j] > 0) it.rect.setHeight(it.rect.height() + crece[j]);
             it.texto = valores[j];
             it.estilo = el.estilo;
-            bi.items << it;
             if (el.tipo == Elemento::Texto) bi.textos << valores[j];
+            bi.items << std::move(it);
         }
         bi.rect = QRectF(0, 0, anchoBanda(b), b.alto + mayor);
         return bi;
+    }
+
+    static bool ajustado(const Elemento& el) { return el.tipo == Elemento::Texto && el.estilo.ajustar; }
+
+    void medirAjustados(const Banda& b, const std::vector<QString>& valores, quint64 huella,
+                        std::vector<double>& crece) {
+        const int n = int(b.elementos.size());
+        bool tomado = false;
+        if (previos_) {
+            const size_t k = siguiente_++;
+            if (k < previos_->huellas.size() && previos_->huellas[k] == huella) {
+                tomado = true;
+                if (qint32 d = previos_->desde[k]; d >= 0)
+                    for (int i = 0; i < n; ++i)
+                        if (ajustado(b.elementos.at(i))) crece[i] = previos_->crece[size_t(d++)];
+            }
+        }
+        if (!tomado)
+            for (int i = 0; i < n; ++i) {
+                const Elemento& el = b.elementos.at(i);
+                if (!ajustado(el)) continue;
+                const double h = motor::altoTexto(valores[i], el.estilo, el.rect.width());
+                crece[i] = std::max(0.0, h - el.rect.height());
+            }
+        if (!guardar_) return;
+        guardar_->huellas.push_back(huella);
+        bool crecio = false;
+        for (int i = 0; i < n && !crecio; ++i) crecio = crece[i] > 0;
+        guardar_->desde.push_back(crecio ? qint32(guardar_->crece.size()) : -1);
+        if (crecio)
+            for (int i = 0; i < n; ++i)
+                if (ajustado(b.elementos.at(i))) guardar_->crece.push_back(crece[i]);
     }
 
     static void mover(BandaImpresa& b, double x, double y) {
@@ -584,13 +645,14 @@ class Compositor {
         }
         double x = pg_.margenes.left() + (enColumnas ? columna_ * anchoBanda(b) : 0);
         mover(bi, x, y_);
-        actual_.bandas << bi;
+        const double alto = bi.rect.height();
+        actual_.bandas << std::move(bi);
         hayContenido_ = true;
         if (enColumnas) {
-            altoRenglon_ = std::max(altoRenglon_, bi.rect.height());
+            altoRenglon_ = std::max(altoRenglon_, alto);
             if (++columna_ >= columnas_) terminarRenglon();
         } else {
-            y_ += bi.rect.height();
+            y_ += alto;
         }
     }
 
@@ -625,7 +687,7 @@ class Compositor {
             BandaImpresa bi = evaluar(b, e);
             mover(bi, pg_.margenes.left(), y);
             y += bi.rect.height();
-            p.bandas << bi;
+            p.bandas << std::move(bi);
         }
         // A roll is as long as what is printed on it.
         if (pg_.rollo) p.tamano.setHeight(std::max(pg_.tamano.height(), y + pg_.margenes.bottom()));
@@ -657,21 +719,28 @@ class Compositor {
     bool hayContenido_ = false;
     bool enEncabezado_ = false;
     int ultimaFila_ = -1;
+    Crecimientos* guardar_ = nullptr;
+    const Crecimientos* previos_ = nullptr;
+    size_t siguiente_ = 0;
 };
 
 }  // namespace
 
 Documento componer(const Trabajo& t) {
     // Twice: the first pass counts the pages that footers such as "Página 1 De 3" need.
+    Crecimientos medidos;
     Compositor cuenta(t, 0, {});
+    cuenta.recordar(&medidos, nullptr);
     cuenta.componer();
     Documento d;
     d.layout = t.layout.nombre;
     d.copias = t.copias;
-    Compositor(t, cuenta.paginas(), [&d](PaginaImpresa&& p, int) {
+    Compositor escribe(t, cuenta.paginas(), [&d](PaginaImpresa&& p, int) {
         d.paginas << std::move(p);
         return true;
-    }).componer();
+    });
+    escribe.recordar(nullptr, &medidos);
+    escribe.componer();
     return d;
 }
 
@@ -679,7 +748,8 @@ QRectF tintaDe(const PaginaImpresa& p) {
     QRectF tinta;
     for (const BandaImpresa& b : p.bandas)
         for (const ItemImpreso& it : b.items)
-            if (it.tipo != Elemento::Texto || !it.texto.trimmed().isEmpty())
+            if (it.tipo != Elemento::Texto ||
+                !std::all_of(it.texto.begin(), it.texto.end(), [](QChar c) { return c.isSpace(); }))
                 tinta = tinta.united(it.rect.normalized().adjusted(0, 0, 0.001, 0.001));
     return tinta;
 }
@@ -700,10 +770,13 @@ Documento preparar(const Trabajo& t, const Avance& avance, bool* detenido) {
             return true;
         },
         avance);
+    auto medidos = std::make_shared<Crecimientos>();
+    cuenta.recordar(medidos.get(), nullptr);
     const bool completo = cuenta.componer();
     if (detenido) *detenido = !completo;
     if (!completo) return d;
     d.trabajo = std::make_shared<const Trabajo>(t);
+    d.crecimientos = std::move(medidos);
     d.total = cuenta.paginas();
     d.tinta = tinta;
     d.tamanoHoja = primera;
@@ -721,7 +794,9 @@ bool Documento::recorrer(const std::function<bool(const PaginaImpresa&, int)>& c
             if (!cada(paginas.at(i), i)) return false;
         return true;
     }
-    return Compositor(*trabajo, total, [&cada](PaginaImpresa&& p, int i) { return cada(p, i); }).componer();
+    Compositor c(*trabajo, total, [&cada](PaginaImpresa&& p, int i) { return cada(p, i); });
+    c.recordar(nullptr, crecimientos.get());
+    return c.componer();
 }
 
 }  // namespace rpt

@@ -171,6 +171,10 @@ struct PaginaImpresa {
     QList<BandaImpresa> bandas;
     QStringList textos() const;
 };
+// How much the wrapped texts of each band grew in a pass over a job's rows, kept for the next
+// pass over the same rows (see Report.cpp).
+struct Crecimientos;
+
 struct Documento {
     QString layout;
     int copias = 1;
@@ -178,6 +182,9 @@ struct Documento {
     // A document composed while it is sent (see preparar()): `paginas` stays empty and every
     // walk composes the pages again from the job, one at a time, each let go once handed on.
     std::shared_ptr<const Trabajo> trabajo;
+    // What the counting pass measured: the walks take the heights of wrapped texts from it
+    // instead of laying each text out again.
+    std::shared_ptr<const Crecimientos> crecimientos;
     int total = 0;      // its page count
     QRectF tinta;       // everything it prints, on any of its pages (millimetres)
     QSizeF tamanoHoja;  // the size of its first page

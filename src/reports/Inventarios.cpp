@@ -235,9 +235,12 @@ rpt::Trabajo balanceGeneral(const QDate& dia) {
 
 rpt::Trabajo catalogoDePartes() {
     rpt::Trabajo t;
-    // QCatalogo: one line per vehicle a part fits, read as the pages are composed.
+    // QCatalogo: one line per vehicle a part fits, read as the pages are composed (twice: the
+    // pages are counted first). Only the columns printed are read: the engine sorts every
+    // fitment of the catalogue with the columns it hands over.
     t.datos["DSCatalogo"] = rpt::DataSet::porPartes(
-        "select * from view_partes2 order by marca, modelo, anodesplegado, parte, id");
+        "select marca, modelo, ano, parte, id, precio1 from view_partes2 "
+        "order by marca, modelo, anodesplegado, parte, id");
     rpt::Layout& l = t.layout;
     l.nombre = "CatalogoDePartes";
     l.datos = "DSCatalogo";

@@ -22,6 +22,8 @@ class TestMotorReportes : public QObject {
     void textosApiladosQueCrecenNoSeEncimanNunca_data();
     void textosApiladosQueCrecenNoSeEncimanNunca();
     void palabraMasAnchaQueSuCajaSeParte();
+    void textoAjustadoQueCambiaEntrePasadasSeMideDeNuevo_data();
+    void textoAjustadoQueCambiaEntrePasadasSeMideDeNuevo();
     void revisionEncuentraTextosEncimadosOQueNoCaben();
     void etiquetasVanATresColumnas();
     void contextoLeeOtrosDatosYParametros();
@@ -247,6 +249,59 @@ void TestMotorReportes::palabraMasAnchaQueSuCajaSeParte() {
     Trabajo t;
     t.layout.banda(TipoBanda::Detalle, 5).texto(0, 0, 20, 4, texto, ajustado);
     QCOMPARE(defectos(componer(t)), QStringList());
+}
+
+void TestMotorReportes::textoAjustadoQueCambiaEntrePasadasSeMideDeNuevo_data() {
+    QTest::addColumn<bool>("porPartes");
+    QTest::newRow("entero") << false;
+    QTest::newRow("por partes") << true;
+}
+
+// The pass that writes the pages takes the heights of wrapped texts from the counting pass.
+// A text that reads the page count is short while the pages are counted (the count so far is
+// the current page) and long when they are written: its band must grow to the long text, and
+// the rows whose texts did not change keep the growth measured for them.
+void TestMotorReportes::textoAjustadoQueCambiaEntrePasadasSeMideDeNuevo() {
+    QFETCH(bool, porPartes);
+    Estilo ajustado;
+    ajustado.ajustar = true;
+    const QString largo = QString("palabra ").repeated(12).trimmed();
+    Trabajo t;
+    t.layout.datos = "DS";
+    QList<QVariantList> filas;
+    for (int i = 1; i <= 150; ++i) filas << QVariantList{i % 3 == 0 ? largo : QString("fila %1").arg(i)};
+    t.datos["DS"] = datos({"texto"}, filas);
+    t.layout.banda(TipoBanda::Detalle, 5)
+        .texto(0, 0, 30, 5, Expr([largo](const Contexto& c) { return c.paginas() > c.pagina() ? largo : "corto"; }),
+               ajustado)
+        .campo(40, 0, 30, 5, "texto", ajustado);
+    t.layout.banda(TipoBanda::PiePagina, 6).texto(0, 0, 50, 5, pagina(" de "));
+    const Documento d = porPartes ? preparar(t) : componer(t);
+    QCOMPARE(d.porPartes(), porPartes);
+    QList<PaginaImpresa> paginas;
+    d.recorrer([&](const PaginaImpresa& p, int) {
+        paginas << p;
+        return true;
+    });
+    int largos = 0, filasVistas = 0;
+    for (const PaginaImpresa& p : paginas)
+        for (const BandaImpresa& b : p.bandas) {
+            if (b.tipo != TipoBanda::Detalle) continue;
+            ++filasVistas;
+            for (const ItemImpreso& it : b.items) {
+                const double alto = motor::altoTexto(it.texto, it.estilo, it.rect.width());
+                if (it.texto == largo) ++largos;
+                // Grown to its own text, not to what the other pass measured.
+                if (alto > 5)
+                    QVERIFY2(qAbs(it.rect.height() - alto) < 0.001, qPrintable(it.texto));
+                else
+                    QCOMPARE(it.rect.height(), 5.0);
+                QVERIFY(it.rect.bottom() <= b.rect.bottom() + 0.001);
+            }
+        }
+    QCOMPARE(filasVistas, 150);
+    QVERIFY2(largos > 50 + 50, qPrintable(QString::number(largos)));  // the column's and most pages' own
+    QCOMPARE(defectos(porPartes ? componer(*d.trabajo) : d), QStringList());
 }
 
 void TestMotorReportes::revisionEncuentraTextosEncimadosOQueNoCaben() {
