@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "common/Sesion.h"
+#include "db/Dialect.h"
 #include "db/Fallas.h"
 #include "db/Sql.h"
 #include "inventory/ReglasAjustes.h"
@@ -37,8 +38,65 @@ class TestReglasOtraConexion : public QObject {
     void cleanup() {
         if (otra.isValid()) otra.close();
         otra = QSqlDatabase();
-        QSqlDatabase::removeDatabase("otra");
+        for (const char* nombre : {"otra", "dos_archivo", "dos_servidor"}) {
+            QSqlDatabase::database(nombre, false).close();
+            QSqlDatabase::removeDatabase(nombre);
+        }
         t.reset();
+    }
+
+    // One process holding a store in a file and one on a server at once: each connection is
+    // spoken to in its own engine's SQL (the write lock, the price to the cent), whichever
+    // engine the shared connection had.
+    void dosMotoresEnUnProceso() {
+        struct Tienda {
+            QString nombre;
+            QSqlDatabase db;
+            int familia = 0, producto = 0;
+        };
+        QList<Tienda> tiendas;
+        auto poblar = [&](const QString& nombre) {
+            Tienda x;
+            x.nombre = nombre;
+            x.familia = t->familia("Frenos");
+            x.producto = t->producto("Balata", 99.99, 50, 10, 0, 0, x.familia);
+            tiendas << x;
+        };
+        const QString archivo = t->carpeta() + "/otra-tienda.db";
+        const db::Apertura a = db::abrirConexion(archivo);
+        QVERIFY2(a.ok, qPrintable(a.error));
+        poblar("dos_archivo");
+        QString conninfo;
+        if (pruebaServidor::enServidor()) {
+            conninfo = pruebaServidor::servidorVacio();
+            const db::Apertura s = db::abrirServidor(conninfo);
+            QVERIFY2(s.ok, qPrintable(s.error));
+            poblar("dos_servidor");
+        }
+        tiendas[0].db = db::abrirConexionAdicional(archivo, tiendas[0].nombre);
+        if (!conninfo.isEmpty()) tiendas[1].db = db::abrirConexionServidor(conninfo, tiendas[1].nombre);
+        db::cerrarConexion();
+        for (const Tienda& x : tiendas) QVERIFY2(x.db.isOpen(), qPrintable(x.db.lastError().text()));
+        QVERIFY(dialecto::motorDe(tiendas[0].db) == dialecto::Motor::SQLite);
+
+        // 99.99 raised 10% twice, to the cent each time: 109.99, then 120.99.
+        const QList<double> esperado{109.99, 120.99};
+        const QList<dialecto::Motor> comunes{dialecto::Motor::PostgreSQL, dialecto::Motor::SQLite};
+        for (int i = 0; i < comunes.size(); ++i) {
+            dialecto::fijarMotor(comunes[i]);
+            for (const Tienda& x : tiendas) {
+                QCOMPARE(ajustes::cambiarPrecios(x.db, {3, "Caja 1"}, x.familia, 0.1, true), 1);
+                QCOMPARE(db::valorUnico(x.db, "select Precio1 from tblcat_productos where Id = :id",
+                                        {{"id", x.producto}})
+                             .toDouble(),
+                         esperado[i]);
+            }
+        }
+        if (conninfo.isEmpty()) QSKIP("the server's half needs a test server (REFA_PRUEBAS_PG)");
+        QVERIFY(dialecto::motorDe(tiendas[1].db) == dialecto::Motor::PostgreSQL);
+        QCOMPARE(db::valorUnico(tiendas[1].db, "select count(*) from tbl_hist_ajustes where Estacion = 'Caja 1'")
+                     .toInt(),
+                 2);
     }
 
     void cambioDePreciosNombraAQuienSeLePasa() {
