@@ -247,7 +247,8 @@ QStringList cambiarTipoDeColumna(const QString& tabla, const QString& columna, c
     return actual().cambiarTipoDeColumna(tabla, columna, tipo);
 }
 
-QStringList Dialecto::cambiarTipoDeColumna(const QString& tabla, const QString& columna, const QString& tipo) const {
+QStringList Dialecto::cambiarTipoDeColumna(const QString& tabla, const QString& columna,
+                                           const QString& tipo) const {
     if (!enServidor()) return {};
     return {QString("alter table %1 alter column %2 type %3").arg(tabla, columna, tipo)};
 }

@@ -536,7 +536,8 @@ bool uuidRegistrado(const QString& uuid) {
 }
 
 bool uuidRegistrado(const QSqlDatabase& db, const QString& uuid) {
-    return db::valorUnico(db, "select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toInt() > 0;
+    return db::valorUnico(db, "select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toInt() >
+           0;
 }
 
 void exigirFolioLibre(int folio) {
@@ -545,10 +546,11 @@ void exigirFolioLibre(int folio) {
 
 void exigirFolioLibre(const QSqlDatabase& db, int folio) {
     // A folio already used (by another stamped document or a paper invoice) is never joined.
-    const QVariant otro =
-        db::valorUnico(db, "select UUID from Tbl_app_CFDIs where Folio = :f", {{"f", QString::number(folio)}});
+    const QVariant otro = db::valorUnico(db, "select UUID from Tbl_app_CFDIs where Folio = :f",
+                                         {{"f", QString::number(folio)}});
     if (!otro.isNull()) throw FolioRepetido(folio, otro.toString());
-    if (db::valorUnico(db, "select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", folio}}).toInt() +
+    if (db::valorUnico(db, "select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", folio}})
+                .toInt() +
             db::valorUnico(db, "select count(*) from tblctrl_saldosventas where Factura = :f", {{"f", folio}})
                 .toInt() >
         0)

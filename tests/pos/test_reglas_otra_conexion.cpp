@@ -94,9 +94,10 @@ class TestReglasOtraConexion : public QObject {
         }
         if (conninfo.isEmpty()) QSKIP("the server's half needs a test server (REFA_PRUEBAS_PG)");
         QVERIFY(dialecto::motorDe(tiendas[1].db) == dialecto::Motor::PostgreSQL);
-        QCOMPARE(db::valorUnico(tiendas[1].db, "select count(*) from tbl_hist_ajustes where Estacion = 'Caja 1'")
-                     .toInt(),
-                 2);
+        QCOMPARE(
+            db::valorUnico(tiendas[1].db, "select count(*) from tbl_hist_ajustes where Estacion = 'Caja 1'")
+                .toInt(),
+            2);
     }
 
     void cambioDePreciosNombraAQuienSeLePasa() {
@@ -204,7 +205,8 @@ class TestReglasOtraConexion : public QObject {
         QCOMPARE(valor("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", v}}).toInt(), 0);
         // A refused undoing composes no receipt.
         rpt::Trabajo ninguno;
-        QCOMPARE(pos::anularVenta(otra, v, pos::Anulacion::Devolucion, &ninguno), pos::mensajeVentaInexistente());
+        QCOMPARE(pos::anularVenta(otra, v, pos::Anulacion::Devolucion, &ninguno),
+                 pos::mensajeVentaInexistente());
         QVERIFY(ninguno.datos.isEmpty());
     }
 
@@ -280,8 +282,8 @@ class TestReglasOtraConexion : public QObject {
         QCOMPARE(valor("select Total from tbl_app_saldosCFDI where Folio = 77").toDouble(), 1160.0);
         QCOMPARE(valor("select count(*) from tbl_app_KardexCFDI where Folio = 77").toInt(), 1);
         QCOMPARE(valor("select UUID from Tbl_app_CFDIs").toString(), uuid);
-        QCOMPARE(Money::fromVariant(valor("select Cantidad from tblctrl_credito where Documento = :v", {{"v", v}})),
-                 Money::fromDouble(1160));
+        const QString debe = "select Cantidad from tblctrl_credito where Documento = :v";
+        QCOMPARE(Money::fromVariant(valor(debe, {{"v", v}})), Money::fromDouble(1160));
         QCOMPARE(valor("select Estado from tbl_app_timbrados where Id = :id", {{"id", propia}}).toString(),
                  QString("Timbrada"));
         QCOMPARE(valor("select count(*) from tbl_app_timbradosnotas where Timbrado = :id", {{"id", propia}})
