@@ -102,6 +102,26 @@ bool desplegarAnos(const QString& texto, QString* desplegado, QWidget* padre) {
     }
     return false;
 }
+
+// The screen's controls, named; created on the screen and placed in a panel's layout.
+QLineEdit* nuevoTexto(QWidget* pantalla, const char* nombre) {
+    auto* e = new QLineEdit(pantalla);
+    e->setObjectName(nombre);
+    return e;
+}
+QComboBox* nuevaLista(QWidget* pantalla, const char* nombre, bool conTecleo) {
+    auto* c = new QComboBox(pantalla);
+    c->setObjectName(nombre);
+    c->setEditable(conTecleo);
+    if (conTecleo) c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+QPushButton* nuevoBoton(QWidget* pantalla, const char* nombre, const QString& texto) {
+    auto* b = new QPushButton(texto, pantalla);
+    b->setObjectName(nombre);
+    b->setAutoDefault(false);
+    return b;
+}
 }  // namespace
 
 TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
@@ -110,47 +130,62 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     setMinimumSize(627, 464);
     resize(900, 540);
 
-    auto edit = [this](const char* nombre) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(nombre);
-        return e;
-    };
-    auto combo = [this](const char* nombre, bool conTecleo) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(nombre);
-        c->setEditable(conTecleo);
-        if (conTecleo) c->setInsertPolicy(QComboBox::NoInsert);
-        return c;
-    };
-    auto boton = [this](const char* nombre, const QString& texto) {
-        auto* b = new QPushButton(texto, this);
-        b->setObjectName(nombre);
-        b->setAutoDefault(false);
-        return b;
-    };
+    // The panels are built in the order the Tab key walks them.
+    QWidget* izquierda = construirForma();
+    auto* centro = new QHBoxLayout;
+    centro->addWidget(izquierda, 3);
+    centro->addWidget(construirSemejantes(), 2);
+    QLayout* abajo = construirBarraInferior();
+    auto* l = new QVBoxLayout(this);
+    l->addLayout(centro, 1);
+    l->addLayout(abajo);
+    conectarEventos();
 
-    // --- the product form -----------------------------------------------------------
+    // --- opening ------------------------------------------------------------------------
+    ui::protegido(
+        [this] {
+            LlenarUnidades();
+            LlenarFamilias();
+            LlenarMarcas(cmbmarca);
+            LlenarModelos(cmbmodelo, -1);
+            LlenarProveedores();
+            LeerProductos();
+            irAPosicion(qproductos.isEmpty() ? -1 : 0);
+        },
+        this);
+    BtnAdd->setVisible(sesion::TienePermiso(modulo::kAgregarProducto));
+    BitBtn1->setVisible(sesion::TienePermiso(modulo::kBorrarProducto));
+    BitBtn2->setVisible(sesion::TienePermiso(modulo::kModificarProducto));
+    BitBtn11->setVisible(sesion::TienePermiso(modulo::kAjusteDeInventarios));
+    BtnHistorialCambios->setVisible(bool(verHistorial));
+    BtnAddSemejante->setVisible(sesion::TienePermiso(modulo::kAgregarSimilar));
+    BtnDeleteSemejante->setVisible(sesion::TienePermiso(modulo::kBorrarSimilar));
+    HabilitarForma(false);
+}
+
+// The product's fields, the inactive product's row and the form's buttons.
+QWidget* TFrmProductos::construirForma() {
     forma = new QWidget(this);
     forma->setObjectName("PanelForma");
     auto* f = new QGridLayout(forma);
-    txtnumero = edit("txtnumero");
+    txtnumero = nuevoTexto(this, "txtnumero");
     txtnumero->setReadOnly(true);
-    txtparte = edit("txtparte");
-    cmbfamilia = combo("cmbfamilia", true);
-    cmbmarca = combo("cmbmarca", true);
-    cmbmodelo = combo("cmbmodelo", true);
-    txtanos = edit("txtanos");
-    TxtCodigoParte = edit("TxtCodigoParte");
-    txtcodigo = edit("txtcodigo");
-    txtcosto = edit("txtcosto");
-    txtprecio = edit("txtprecio");
-    cmbproveedor = combo("cmbproveedor", false);
-    txtminimo = edit("txtminimo");
-    txtmaximo = edit("txtmaximo");
-    txtanaquel = edit("txtanaquel");
-    txtlinea = edit("txtlinea");
-    txtnivel = edit("txtnivel");
-    CmbUnidades = combo("CmbUnidades", false);
+    txtparte = nuevoTexto(this, "txtparte");
+    cmbfamilia = nuevaLista(this, "cmbfamilia", true);
+    cmbmarca = nuevaLista(this, "cmbmarca", true);
+    cmbmodelo = nuevaLista(this, "cmbmodelo", true);
+    txtanos = nuevoTexto(this, "txtanos");
+    TxtCodigoParte = nuevoTexto(this, "TxtCodigoParte");
+    txtcodigo = nuevoTexto(this, "txtcodigo");
+    txtcosto = nuevoTexto(this, "txtcosto");
+    txtprecio = nuevoTexto(this, "txtprecio");
+    cmbproveedor = nuevaLista(this, "cmbproveedor", false);
+    txtminimo = nuevoTexto(this, "txtminimo");
+    txtmaximo = nuevoTexto(this, "txtmaximo");
+    txtanaquel = nuevoTexto(this, "txtanaquel");
+    txtlinea = nuevoTexto(this, "txtlinea");
+    txtnivel = nuevoTexto(this, "txtnivel");
+    CmbUnidades = nuevaLista(this, "CmbUnidades", false);
     auto* grupoMoneda = new QGroupBox("Moneda", forma);
     grupoMoneda->setObjectName("GroupBox1");
     RBPesos = new QRadioButton("Pesos", grupoMoneda);
@@ -195,10 +230,10 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     li->setContentsMargins(0, 0, 0, 0);
     li->addWidget(forma, 1);
     auto* botonesForma = new QHBoxLayout;
-    BtnAdd = boton("BtnAdd", "Agregar");
-    BitBtn1 = boton("BitBtn1", "Borrar");
-    BitBtn2 = boton("BitBtn2", "Modificar");
-    BitBtn5 = boton("BitBtn5", "Buscar");
+    BtnAdd = nuevoBoton(this, "BtnAdd", "Agregar");
+    BitBtn1 = nuevoBoton(this, "BitBtn1", "Borrar");
+    BitBtn2 = nuevoBoton(this, "BitBtn2", "Modificar");
+    BitBtn5 = nuevoBoton(this, "BitBtn5", "Buscar");
     for (QPushButton* b : {BtnAdd, BitBtn1, BitBtn2, BitBtn5}) botonesForma->addWidget(b);
     // Products marked inactive (hidden from the searches) are browsed only on request.
     auto* inactivos = new QHBoxLayout;
@@ -211,7 +246,7 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     LblInactivo->setStyleSheet("QLabel { color: white; background-color: #b00020; font-weight: bold; "
                                "padding: 2px 6px; }");
     LblInactivo->hide();
-    BtnReactivar = boton("BtnReactivar", "Reactivar");
+    BtnReactivar = nuevoBoton(this, "BtnReactivar", "Reactivar");
     BtnReactivar->hide();
     inactivos->addWidget(ChkMostrarInactivos);
     inactivos->addStretch();
@@ -219,8 +254,11 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     inactivos->addWidget(BtnReactivar);
     li->addLayout(inactivos);
     li->addLayout(botonesForma);
+    return izquierda;
+}
 
-    // --- the similar fitments -------------------------------------------------------
+// The similar fitments: their list with its buttons, and the panel that adds one.
+QWidget* TFrmProductos::construirSemejantes() {
     semejantes = new QWidget(this);
     semejantes->setObjectName("semejantes");
     auto* ls = new QVBoxLayout(semejantes);
@@ -231,8 +269,8 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     auto* ll = new QVBoxLayout(lista);
     ll->setContentsMargins(0, 0, 0, 0);
     auto* bs = new QHBoxLayout;
-    BtnAddSemejante = boton("BtnAddSemejante", "Agregar Similar");
-    BtnDeleteSemejante = boton("BtnDeleteSemejante", "Borrar Similar");
+    BtnAddSemejante = nuevoBoton(this, "BtnAddSemejante", "Agregar Similar");
+    BtnDeleteSemejante = nuevoBoton(this, "BtnDeleteSemejante", "Borrar Similar");
     BtnAddSemejante->setParent(lista);
     BtnDeleteSemejante->setParent(lista);
     bs->addWidget(BtnAddSemejante);
@@ -253,10 +291,10 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     Panel5 = new QWidget(pilaSemejantes);
     Panel5->setObjectName("Panel5");
     auto* lp = new QFormLayout(Panel5);
-    CmbMarca2 = combo("CmbMarca2", true);
-    cmbmodelo2 = combo("cmbmodelo2", true);
-    txtanos2 = edit("txtanos2");
-    BitBtn10 = boton("BitBtn10", "Aceptar");
+    CmbMarca2 = nuevaLista(this, "CmbMarca2", true);
+    cmbmodelo2 = nuevaLista(this, "cmbmodelo2", true);
+    txtanos2 = nuevoTexto(this, "txtanos2");
+    BitBtn10 = nuevoBoton(this, "BitBtn10", "Aceptar");
     for (QWidget* w : std::initializer_list<QWidget*>{CmbMarca2, cmbmodelo2, txtanos2, BitBtn10})
         w->setParent(Panel5);
     lp->addRow("Marca:", CmbMarca2);
@@ -265,33 +303,30 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     lp->addRow(QString(), BitBtn10);
     pilaSemejantes->addWidget(Panel5);
     pilaSemejantes->setCurrentIndex(0);
+    return semejantes;
+}
 
-    auto* centro = new QHBoxLayout;
-    centro->addWidget(izquierda, 3);
-    centro->addWidget(semejantes, 2);
-
-    // --- the bottom bar -------------------------------------------------------------
+// Accept and cancel, the moves through the products, the history and the stock adjustment.
+QLayout* TFrmProductos::construirBarraInferior() {
     auto* abajo = new QHBoxLayout;
-    BitBtn3 = boton("BitBtn3", "Aceptar");
-    BitBtn4 = boton("BitBtn4", "Cancelar");
-    BitBtn6 = boton("BitBtn6", "Siguiente");
-    BitBtn7 = boton("BitBtn7", "Anterior");
-    BitBtn8 = boton("BitBtn8", "Inicio");
-    BitBtn9 = boton("BitBtn9", "Final");
-    BitBtn11 = boton("BitBtn11", "Ajuste de Inventarios");
-    BtnHistorialCambios = boton("BtnHistorialCambios", "Historial de Cambios");
+    BitBtn3 = nuevoBoton(this, "BitBtn3", "Aceptar");
+    BitBtn4 = nuevoBoton(this, "BitBtn4", "Cancelar");
+    BitBtn6 = nuevoBoton(this, "BitBtn6", "Siguiente");
+    BitBtn7 = nuevoBoton(this, "BitBtn7", "Anterior");
+    BitBtn8 = nuevoBoton(this, "BitBtn8", "Inicio");
+    BitBtn9 = nuevoBoton(this, "BitBtn9", "Final");
+    BitBtn11 = nuevoBoton(this, "BitBtn11", "Ajuste de Inventarios");
+    BtnHistorialCambios = nuevoBoton(this, "BtnHistorialCambios", "Historial de Cambios");
     for (QPushButton* b : {BitBtn3, BitBtn4}) abajo->addWidget(b);
     abajo->addStretch();
     for (QPushButton* b : {BitBtn8, BitBtn7, BitBtn6, BitBtn9}) abajo->addWidget(b);
     abajo->addStretch();
     abajo->addWidget(BtnHistorialCambios);
     abajo->addWidget(BitBtn11);
+    return abajo;
+}
 
-    auto* l = new QVBoxLayout(this);
-    l->addLayout(centro, 1);
-    l->addLayout(abajo);
-
-    // --- events -------------------------------------------------------------------------
+void TFrmProductos::conectarEventos() {
     auto conectar = [this](QPushButton* b, void (TFrmProductos::*h)()) {
         ui::conectar(b, &QPushButton::clicked, this, h);
     };
@@ -323,27 +358,6 @@ TFrmProductos::TFrmProductos(QWidget* parent) : QWidget(parent) {
     ZUMUtils::colorearFoco({txtnumero, txtparte, cmbfamilia, cmbmarca, cmbmodelo, txtanos, TxtCodigoParte,
                             txtcodigo, txtcosto, txtprecio, cmbproveedor, txtminimo, txtmaximo, txtanaquel,
                             txtlinea, txtnivel, CmbMarca2, cmbmodelo2, txtanos2});
-
-    // --- opening ------------------------------------------------------------------------
-    ui::protegido(
-        [this] {
-            LlenarUnidades();
-            LlenarFamilias();
-            LlenarMarcas(cmbmarca);
-            LlenarModelos(cmbmodelo, -1);
-            LlenarProveedores();
-            LeerProductos();
-            irAPosicion(qproductos.isEmpty() ? -1 : 0);
-        },
-        this);
-    BtnAdd->setVisible(sesion::TienePermiso(modulo::kAgregarProducto));
-    BitBtn1->setVisible(sesion::TienePermiso(modulo::kBorrarProducto));
-    BitBtn2->setVisible(sesion::TienePermiso(modulo::kModificarProducto));
-    BitBtn11->setVisible(sesion::TienePermiso(modulo::kAjusteDeInventarios));
-    BtnHistorialCambios->setVisible(bool(verHistorial));
-    BtnAddSemejante->setVisible(sesion::TienePermiso(modulo::kAgregarSimilar));
-    BtnDeleteSemejante->setVisible(sesion::TienePermiso(modulo::kBorrarSimilar));
-    HabilitarForma(false);
 }
 
 // --- lists -----------------------------------------------------------------------------

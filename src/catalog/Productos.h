@@ -9,6 +9,7 @@ class QCheckBox;
 class CamposClavesSat;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -64,6 +65,10 @@ class TFrmProductos : public QWidget {
     bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
+    QWidget* construirForma();
+    QWidget* construirSemejantes();
+    QLayout* construirBarraInferior();
+    void conectarEventos();
     void LeerProductos();  // the product numbers in order
     void MostrarProducto();
     void LimpiarForma();

@@ -4,16 +4,58 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlDatabase;
+
 // Everything that differs between database engines. Screens build their SQL with these
 // helpers and never test which engine they run on. The store's database is either the
 // embedded SQLite file of the data folder or a PostgreSQL server shared by the counters;
-// the engine of the shared connection is set when it opens.
+// the engine of the shared connection is set when it opens, and the free functions below
+// answer for it. Code that runs on a connection it was given asks that connection's
+// dialect, de(db), which has the same engine-specific pieces as members: one process may
+// hold a file's connection and a server's at once (a copy between engines, a service).
 namespace dialecto {
 
 enum class Motor { SQLite, PostgreSQL };
 Motor motor();
 void fijarMotor(Motor m);
 bool enServidor();  // the store lives on a PostgreSQL server
+// The engine a connection runs on, told by its driver; a connection that is not valid
+// (none given) has the shared connection's engine.
+Motor motorDe(const QSqlDatabase& db);
+
+// The engine-specific pieces of one engine; each is described at the free function of the
+// same name.
+class Dialecto {
+  public:
+    explicit Dialecto(Motor m) : motor_(m) {}
+    Motor motor() const { return motor_; }
+    bool enServidor() const { return motor_ == Motor::PostgreSQL; }
+    QString alCentavo(const QString& expresion) const;
+    QString como(const QString& columna, const QString& parametro) const;
+    QString igualSinMayusculas(const QString& columna, const QString& parametro) const;
+    QString ordenSinMayusculas(const QString& expresion) const;
+    bool nulosAlPrincipio() const { return !enServidor(); }
+    QString productosConCodigo(const QString& parametro) const;
+    QString valorTrigramas(const QString& texto) const;
+    QString conSemejanteDeMarca(const QString& parametro) const;
+    QString autonumero() const;
+    QString texto(int largo) const;
+    QStringList preparativos() const;
+    QStringList iniciarEscritura() const;
+    QString contarTablas() const;
+    QString tipoDeColumna() const;
+    QString numeroDeFila() const;
+    QStringList cambiarTipoDeColumna(const QString& tabla, const QString& columna, const QString& tipo) const;
+    QString ajustarAutonumero(const QString& tabla, const QString& clave = "Id") const;
+    QString explicarPlan() const;
+
+  private:
+    Motor motor_;
+};
+// The dialect of `db`'s engine.
+Dialecto de(const QSqlDatabase& db);
+// The dialect of the shared connection's engine (what the free functions use).
+Dialecto actual();
 
 // Dates and times are stored as sortable text "yyyy-MM-dd HH:mm:ss" (never bound as
 // QDateTime, whose default binding differs between drivers).

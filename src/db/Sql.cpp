@@ -1080,7 +1080,7 @@ qlonglong Edicion::post() {
         q.finish();
         if (clavePropia && esquema::tablasAutonumeradas().contains(tabla_, Qt::CaseInsensitive)) {
             // A key written by hand into a numbered table: the counter goes past it.
-            const QString ajuste = dialecto::ajustarAutonumero(tabla_, clave_);
+            const QString ajuste = dialecto::de(db_).ajustarAutonumero(tabla_, clave_);
             if (!ajuste.isEmpty()) valorUnico(db_, ajuste);
         }
         valorClave_ = clavePropia ? propio : id;
@@ -1107,7 +1107,8 @@ Transaccion::Transaccion(const QSqlDatabase& db) : db_(db) {
         ++g_profundidad[nombre];
         return;
     }
-    const QStringList inicio = dialecto::iniciarEscritura();
+    // The engine of this connection, which need not be the shared one's.
+    const QStringList inicio = dialecto::de(db_).iniciarEscritura();
     ejecutar(db_, inicio.first());
     // From here the transaction is open: nothing of it is sent again on a new connection.
     ++g_profundidad[nombre];

@@ -49,7 +49,7 @@ int cambiarPrecios(const QSqlDatabase& db, const sesion::Quien& quien, int famil
     // Every new price to the cent, as it is shown and charged (125.059 would be stored
     // while 125.06 is charged).
     const QString nuevo =
-        dialecto::alCentavo(aumentar ? "Precio1 + (Precio1 * :p)" : "Precio1 - (Precio1 * :p)");
+        dialecto::de(db).alCentavo(aumentar ? "Precio1 + (Precio1 * :p)" : "Precio1 - (Precio1 * :p)");
     db::Transaccion t(db);
     const int fuera =
         db::valorUnico(db,

@@ -514,34 +514,54 @@ void marcarNota(const QSqlDatabase& db, int nota, int factura, double tasa, bool
 }  // namespace
 
 void cerrarSolicitud(qlonglong timbrado, const Timbre& t) {
+    cerrarSolicitud(db::cnn(), timbrado, t);
+}
+
+void cerrarSolicitud(const QSqlDatabase& db, qlonglong timbrado, const Timbre& t) {
     if (timbrado == 0) return;
     db::ejecutar(
+        db,
         "update tbl_app_timbrados set Estado = 'Timbrada', UUID = :u, Folio = :f, Cierre = :c where Id = :id",
         {{"u", t.uuid}, {"f", t.folio}, {"c", dialecto::fecha(reloj::ahora())}, {"id", timbrado}});
-    db::ejecutar("delete from tbl_app_timbradosnotas where Timbrado = :id", {{"id", timbrado}});
+    db::ejecutar(db, "delete from tbl_app_timbradosnotas where Timbrado = :id", {{"id", timbrado}});
 }
 
 bool uuidRegistrado(const QString& uuid) {
-    return db::valorUnico("select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toInt() > 0;
+    return uuidRegistrado(db::cnn(), uuid);
+}
+
+bool uuidRegistrado(const QSqlDatabase& db, const QString& uuid) {
+    return db::valorUnico(db, "select count(*) from Tbl_app_CFDIs where UUID = :u", {{"u", uuid}}).toInt() >
+           0;
 }
 
 void exigirFolioLibre(int folio) {
+    exigirFolioLibre(db::cnn(), folio);
+}
+
+void exigirFolioLibre(const QSqlDatabase& db, int folio) {
     // A folio already used (by another stamped document or a paper invoice) is never joined.
-    const QVariant otro =
-        db::valorUnico("select UUID from Tbl_app_CFDIs where Folio = :f", {{"f", QString::number(folio)}});
+    const QVariant otro = db::valorUnico(db, "select UUID from Tbl_app_CFDIs where Folio = :f",
+                                         {{"f", QString::number(folio)}});
     if (!otro.isNull()) throw FolioRepetido(folio, otro.toString());
-    if (db::valorUnico("select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", folio}}).toInt() +
-            db::valorUnico("select count(*) from tblctrl_saldosventas where Factura = :f", {{"f", folio}})
+    if (db::valorUnico(db, "select count(*) from tbl_app_saldosCFDI where Folio = :f", {{"f", folio}})
+                .toInt() +
+            db::valorUnico(db, "select count(*) from tblctrl_saldosventas where Factura = :f", {{"f", folio}})
                 .toInt() >
         0)
         throw FolioRepetido(folio, QString());
 }
 
 void exigirSinOtraSolicitud(const Composicion& c, qlonglong timbrado) {
+    exigirSinOtraSolicitud(db::cnn(), c, timbrado);
+}
+
+void exigirSinOtraSolicitud(const QSqlDatabase& db, const Composicion& c, qlonglong timbrado) {
     for (const Nota& n : c.notas) {
         db::Consulta q(
             "select T.Id, T.Estacion, T.Fecha from tbl_app_timbradosnotas N join tbl_app_timbrados T "
-            "on T.Id = N.Timbrado where N.Nota = :n and N.Timbrado <> :t");
+            "on T.Id = N.Timbrado where N.Nota = :n and N.Timbrado <> :t",
+            db);
         q.bind("n", n.id).bind("t", timbrado);
         q.abrir();
         if (!q.vacia()) throw NotaEnTimbrado(n.id, q.largo("Id"), q.texto("Estacion"), q.texto("Fecha"));
@@ -550,8 +570,8 @@ void exigirSinOtraSolicitud(const Composicion& c, qlonglong timbrado) {
 
 namespace {
 // The row of a stamped document in Tbl_app_CFDIs with what every version records.
-db::Edicion filaCfdi(const Timbre& t) {
-    auto d = db::Edicion::nueva("Tbl_app_CFDIs");
+db::Edicion filaCfdi(const QSqlDatabase& db, const Timbre& t) {
+    auto d = db::Edicion::nueva("Tbl_app_CFDIs", db);
     d.set("Folio", QString::number(t.folio));
     d.set("Fecha", t.fecha);
     d.set("CFDI", t.documento);
@@ -567,7 +587,12 @@ db::Edicion filaCfdi(const Timbre& t) {
 
 qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta,
                         const QString& relacionado, int venta) {
-    auto d = filaCfdi(t);
+    return guardarCfdi40(db::cnn(), t, k, cuenta, relacionado, venta);
+}
+
+qlonglong guardarCfdi40(const QSqlDatabase& db, const Timbre& t, const cfdi::Comprobante& k,
+                        const QString& cuenta, const QString& relacionado, int venta) {
+    auto d = filaCfdi(db, t);
     // A stamp typed by hand from the provider's screen comes without its document: the
     // stamp's chain stays empty.
     const bool conDocumento = !t.documento.isEmpty();
@@ -592,18 +617,22 @@ qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QStri
 }
 
 bool registrar(const Registro& r) {
-    if (r.global) return registrarGlobal(r);
+    return registrar(db::cnn(), r);
+}
+
+bool registrar(const QSqlDatabase& db, const Registro& r) {
+    if (r.global) return registrarGlobal(db, r);
     const Composicion& c = r.composicion;
     const Timbre& t = r.timbre;
-    db::Transaccion tx;
+    db::Transaccion tx(db);
     // The request this stamp answers is closed in the same transaction as the invoice.
-    if (uuidRegistrado(t.uuid)) {
-        cerrarSolicitud(r.timbrado, t);
+    if (uuidRegistrado(db, t.uuid)) {
+        cerrarSolicitud(db, r.timbrado, t);
         tx.confirmar();
         return false;
     }
-    exigirFolioLibre(t.folio);
-    exigirSinOtraSolicitud(c, r.timbrado);
+    exigirFolioLibre(db, t.folio);
+    exigirSinOtraSolicitud(db, c, r.timbrado);
     // A CFDI 4.0 is recorded with the amounts and lines it states; the 3.2 service's invoice
     // with those composed here.
     std::optional<cfdi::Comprobante> k40;
@@ -614,23 +643,24 @@ bool registrar(const Registro& r) {
     for (const Nota& n : c.notas) {
         if (notaDeCredito) break;
         if (r.sustituye == 0) {
-            marcarNota(db::cnn(), n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
+            marcarNota(db, n.id, t.folio, c.tasa, c.incluyeIva, n.credito, r.cliente);
             continue;
         }
         // The sale keeps its rate, type and credit raise: only the invoice holding it changes.
         const int ya =
-            db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
+            db::valorUnico(db, "select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}})
+                .toInt();
         if (ya != r.sustituye) throw NotaYaFacturada(n.id, ya);
-        db::ejecutar("update tblctrl_saldosventas set Factura = :f where Id = :id",
+        db::ejecutar(db, "update tblctrl_saldosventas set Factura = :f where Id = :id",
                      {{"f", t.folio}, {"id", n.id}});
     }
     if (notaDeCredito) {
-        guardarCfdi40(t, k40 ? *k40 : cfdi::leerComprobante(r.sellado), r.cuenta, r.relacionado, r.venta);
-        cerrarSolicitud(r.timbrado, t);
+        guardarCfdi40(db, t, k40 ? *k40 : cfdi::leerComprobante(r.sellado), r.cuenta, r.relacionado, r.venta);
+        cerrarSolicitud(db, r.timbrado, t);
         tx.confirmar();
         return true;
     }
-    auto s = db::Edicion::nueva("tbl_app_saldosCFDI");
+    auto s = db::Edicion::nueva("tbl_app_saldosCFDI", db);
     s.set("Folio", t.folio);
     s.set("Cliente", r.cliente);
     if (k40) {
@@ -650,7 +680,7 @@ bool registrar(const Registro& r) {
     s.post();
     if (k40) {
         for (const cfdi::Concepto& l : k40->conceptos) {
-            auto k = db::Edicion::nueva("tbl_app_KardexCFDI");
+            auto k = db::Edicion::nueva("tbl_app_KardexCFDI", db);
             k.set("Folio", t.folio);
             k.set("Cantidad", double(l.cantidad.millonesimas()) / cfdi::Decimal::kEscala);
             k.set("Descripcion", l.descripcion);
@@ -660,11 +690,11 @@ bool registrar(const Registro& r) {
             k.set("Codigo", l.noIdentificacion.toInt());
             k.post();
         }
-        guardarCfdi40(t, *k40, r.cuenta);
+        guardarCfdi40(db, t, *k40, r.cuenta);
     } else {
         for (const Nota& n : c.notas)
             for (const Linea& l : n.lineas) {
-                auto k = db::Edicion::nueva("tbl_app_KardexCFDI");
+                auto k = db::Edicion::nueva("tbl_app_KardexCFDI", db);
                 k.set("Folio", t.folio);
                 k.set("Cantidad", double(l.cantidad));
                 k.set("Descripcion", l.descripcion);
@@ -674,7 +704,7 @@ bool registrar(const Registro& r) {
                 k.set("Codigo", l.producto);
                 k.post();
             }
-        auto d = filaCfdi(t);
+        auto d = filaCfdi(db, t);
         d.set("VersionTimbrado", t.version);
         d.set("CadenaOriginalTimbre",
               "||1.0|" + t.uuid + "|" + t.fecha + "|" + t.selloCFD + "|" + t.noCertificadoSAT + "||");
@@ -684,7 +714,7 @@ bool registrar(const Registro& r) {
         d.set("FechaExp", dialecto::fecha(reloj::ahora()));
         d.post();
     }
-    cerrarSolicitud(r.timbrado, t);
+    cerrarSolicitud(db, r.timbrado, t);
     tx.confirmar();
     return true;
 }

@@ -204,6 +204,8 @@ struct Registro {
 // UUID is already recorded. Throws FolioRepetido, NotaYaFacturada, NotaEnTimbrado (a sale
 // held by another open request) or db::SqlError.
 bool registrar(const Registro& r);
+// The same through `db`, in a transaction of its own on that connection.
+bool registrar(const QSqlDatabase& db, const Registro& r);
 
 // Pieces of recording a stamp, inside the caller's transaction: the request `timbrado`
 // closed as stamped (0: none); whether a UUID is recorded; FolioRepetido for a folio that a
@@ -215,6 +217,13 @@ void exigirFolioLibre(int folio);
 void exigirSinOtraSolicitud(const Composicion& c, qlonglong timbrado);
 qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QString& cuenta,
                         const QString& relacionado = QString(), int venta = 0);
+// The same pieces through `db`.
+void cerrarSolicitud(const QSqlDatabase& db, qlonglong timbrado, const Timbre& t);
+bool uuidRegistrado(const QSqlDatabase& db, const QString& uuid);
+void exigirFolioLibre(const QSqlDatabase& db, int folio);
+void exigirSinOtraSolicitud(const QSqlDatabase& db, const Composicion& c, qlonglong timbrado);
+qlonglong guardarCfdi40(const QSqlDatabase& db, const Timbre& t, const cfdi::Comprobante& k,
+                        const QString& cuenta, const QString& relacionado = QString(), int venta = 0);
 
 // --- files kept under <data folder>/Facturas ---------------------------------------------
 // Support copies: every request as <marca>-solicitud.json (Pedido::aJson, no keys) and

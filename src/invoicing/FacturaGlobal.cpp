@@ -161,29 +161,34 @@ bool esGlobal(const QString& uuid) {
 }
 
 bool registrarGlobal(const Registro& r) {
+    return registrarGlobal(db::cnn(), r);
+}
+
+bool registrarGlobal(const QSqlDatabase& db, const Registro& r) {
     const Timbre& t = r.timbre;
-    db::Transaccion tx;
-    if (uuidRegistrado(t.uuid)) {
-        cerrarSolicitud(r.timbrado, t);
+    db::Transaccion tx(db);
+    if (uuidRegistrado(db, t.uuid)) {
+        cerrarSolicitud(db, r.timbrado, t);
         tx.confirmar();
         return false;
     }
-    exigirFolioLibre(t.folio);
-    exigirSinOtraSolicitud(r.composicion, r.timbrado);
+    exigirFolioLibre(db, t.folio);
+    exigirSinOtraSolicitud(db, r.composicion, r.timbrado);
     for (const Nota& n : r.composicion.notas) {
         const int factura =
-            db::valorUnico("select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}}).toInt();
+            db::valorUnico(db, "select Factura from tblctrl_saldosventas where Id = :id", {{"id", n.id}})
+                .toInt();
         if (factura != 0) throw NotaYaFacturada(n.id, factura);
-        const int global = folioGlobalDe(n.id);
+        const int global = folioGlobalDe(db, n.id);
         if (global != 0 && global != r.sustituye) throw NotaYaFacturada(n.id, global);
     }
-    const qlonglong id = guardarCfdi40(t, cfdi::leerComprobante(t.documento.toUtf8()), r.cuenta);
+    const qlonglong id = guardarCfdi40(db, t, cfdi::leerComprobante(t.documento.toUtf8()), r.cuenta);
     // A replacement takes the sales only when the replaced one is cancelled (cancelarGlobal).
     if (r.sustituye == 0)
         for (const Nota& n : r.composicion.notas)
-            db::ejecutar("insert into tbl_app_ventasglobal (Venta, CFDI, UUID) values (:v, :c, :u)",
+            db::ejecutar(db, "insert into tbl_app_ventasglobal (Venta, CFDI, UUID) values (:v, :c, :u)",
                          {{"v", n.id}, {"c", id}, {"u", t.uuid}});
-    cerrarSolicitud(r.timbrado, t);
+    cerrarSolicitud(db, r.timbrado, t);
     tx.confirmar();
     return true;
 }
@@ -194,11 +199,14 @@ QString uuidGlobalDe(int venta) {
 }
 
 int folioGlobalDe(int venta) {
-    return db::valorUnico(
-               "select C.Folio from tbl_app_ventasglobal G join Tbl_app_CFDIs C on C.ID = G.CFDI where "
-               "G.Venta = "
-               ":v",
-               {{"v", venta}})
+    return folioGlobalDe(db::cnn(), venta);
+}
+
+int folioGlobalDe(const QSqlDatabase& db, int venta) {
+    return db::valorUnico(db,
+                          "select C.Folio from tbl_app_ventasglobal G join Tbl_app_CFDIs C on C.ID = G.CFDI "
+                          "where G.Venta = :v",
+                          {{"v", venta}})
         .toInt();
 }
 

@@ -67,11 +67,13 @@ bool esGlobal(const QString& uuid);
 // FolioRepetido, NotaEnTimbrado, or NotaYaFacturada for a sale invoiced to a customer or put
 // in another global invoice meanwhile.
 bool registrarGlobal(const Registro& r);
+bool registrarGlobal(const QSqlDatabase& db, const Registro& r);  // through `db`
 
 // The folio fiscal of the global invoice in force that holds `venta`; empty when none.
 QString uuidGlobalDe(int venta);
 // The folio of the global invoice holding `venta`; 0 when none.
 int folioGlobalDe(int venta);
+int folioGlobalDe(const QSqlDatabase& db, int venta);  // read through `db`
 
 // A global invoice in force, as the screen lists it.
 struct GlobalEmitida {

@@ -93,17 +93,47 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     fel::usarVentanaDeEspera();  // this screen calls the provider
     setObjectName("FrmFacturacion");
     setWindowTitle("Facturación");
-    setMinimumSize(830, 512);
+    // Fits the main window's smallest working area: its buttons go in rows of two.
+    setMinimumSize(720, 512);
 
+    // The panels are built in the order the Tab key walks them.
     auto* raiz = new QHBoxLayout(this);
+    raiz->addWidget(construirNotas(), 1);
+    auto* der = new QVBoxLayout;
+    der->addLayout(construirEncabezado());
+    construirPago(der);
+    der->addLayout(construirBotones());
+    der->addWidget(construirCancelaciones(), 1);
+    raiz->addLayout(der, 1);
+
+    aplicarModo();
+    conectarBotones();
+    ui::protegido(
+        [this] {
+            // A 4.0 store sends its sealed documents in doubt again: the provider answers with
+            // the stamp it made, if it made one.
+            std::unique_ptr<factura::ProveedorTimbrado> proveedor;
+            if (electronica_ && factura::modo40()) proveedor = factura::proveedorConfigurado(this);
+            for (const QString& aviso : factura::recuperarPendientes(
+                     proveedor && proveedor->faltante().isEmpty() ? proveedor.get() : nullptr))
+                ui::mensaje(aviso, this);
+            cargarListas();
+            hayEnDuda_ = !factura::timbradosAbiertos().isEmpty();
+        },
+        this);
+    resize(900, 560);
+}
+
+QWidget* TFrmFacturacion::construirNotas() {
     auto* izq = new QGroupBox("Notas sin Factura", this);
     auto* li = new QVBoxLayout(izq);
     ChkNotas = new QListWidget(izq);
     ChkNotas->setObjectName("ChkNotas");
     li->addWidget(ChkNotas);
-    raiz->addWidget(izq, 1);
+    return izq;
+}
 
-    auto* der = new QVBoxLayout;
+QLayout* TFrmFacturacion::construirEncabezado() {
     auto* datos = new QGridLayout;
     campo_ = new CampoCliente(this, datos, proposito::kClienteFactura, [this] { cargarCliente(); });
     txtnocliente = campo_->txtnocliente;
@@ -133,14 +163,19 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     txtfactura->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d*"), txtfactura));
     datos->addWidget(txtfactura, 4, 1);
     datos->setColumnStretch(1, 1);
-    der->addLayout(datos);
+    return datos;
+}
 
+void TFrmFacturacion::construirPago(QVBoxLayout* der) {
     auto* pago = new QGroupBox("Método de Pago", this);
-    auto* lp = new QHBoxLayout(pago);
-    auto radio = [&](const QString& n, const QString& t) {
+    // Three and two: five in one row would not fit the smallest window.
+    auto* lp = new QGridLayout(pago);
+    int n = 0;
+    auto radio = [&](const QString& nombre, const QString& t) {
         auto* r = new QRadioButton(t, pago);
-        r->setObjectName(n);
-        lp->addWidget(r);
+        r->setObjectName(nombre);
+        lp->addWidget(r, n / 3, n % 3);
+        ++n;
         return r;
     };
     RBEfe = radio("RBEfe", "Efectivo");
@@ -156,46 +191,49 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     TxtCuenta->setObjectName("TxtCuenta");
     fcu->addWidget(TxtCuenta);
     der->addLayout(fcu);
+}
 
-    auto* fb = new QHBoxLayout;
+QLayout* TFrmFacturacion::construirBotones() {
+    // Two to a row; a button left hidden by a permission leaves its cell empty.
+    auto* fb = new QGridLayout;
     BitBtn1 = boton("BitBtn1", "Generar Factura", this);
     BitBtn6 = boton("BitBtn6", "Configuración Formato", this);
     BitBtn7 = boton("BitBtn7", "Configuración Claves", this);
-    fb->addWidget(BitBtn1);
-    fb->addWidget(BitBtn6);
-    fb->addWidget(BitBtn7);
     BtnEnDuda = boton("BtnEnDuda", "Facturas en duda", this);
-    fb->addWidget(BtnEnDuda);
-    der->addLayout(fb);
-    auto* fg = new QHBoxLayout;
     BtnFacturaGlobal = boton("BtnFacturaGlobal", "Factura Global", this);
     BtnFacturaGlobal->setToolTip("La factura al público en general de las ventas de mostrador de un periodo");
-    fg->addWidget(BtnFacturaGlobal);
-    fg->addStretch();
-    der->addLayout(fg);
+    fb->addWidget(BitBtn1, 0, 0);
+    fb->addWidget(BitBtn6, 0, 1);
+    fb->addWidget(BitBtn7, 1, 0);
+    fb->addWidget(BtnEnDuda, 1, 1);
+    fb->addWidget(BtnFacturaGlobal, 2, 0);
     chktipofac = new QCheckBox("Factura Electrónica", this);
     chktipofac->setObjectName("chktipofac");
     chktipofac->setVisible(false);
+    return fb;
+}
 
+QWidget* TFrmFacturacion::construirCancelaciones() {
     auto* canc = new QGroupBox("Cancelaciones", this);
     auto* lc = new QVBoxLayout(canc);
     LstFacturas = new QListWidget(canc);
     LstFacturas->setObjectName("LstFacturas");
     lc->addWidget(LstFacturas);
-    auto* fb2 = new QHBoxLayout;
+    auto* fb2 = new QGridLayout;
     BitBtn4 = boton("BitBtn4", "Cancelar Factura", canc);
     BitBtn2 = boton("BitBtn2", "Reimprimir Factura", canc);
     BitBtn5 = boton("BitBtn5", "Enviar Correo Electrónico", canc);
-    fb2->addWidget(BitBtn4);
-    fb2->addWidget(BitBtn2);
-    fb2->addWidget(BitBtn5);
     BtnConsultarEstado = boton("BtnConsultarEstado", "Consultar estado", canc);
     BtnConsultarEstado->setToolTip(QString::fromUtf8("Pregunta al proveedor si ya se canceló la factura"));
-    fb2->addWidget(BtnConsultarEstado);
+    fb2->addWidget(BitBtn4, 0, 0);
+    fb2->addWidget(BitBtn2, 0, 1);
+    fb2->addWidget(BitBtn5, 1, 0);
+    fb2->addWidget(BtnConsultarEstado, 1, 1);
     lc->addLayout(fb2);
-    der->addWidget(canc, 1);
-    raiz->addLayout(der, 1);
+    return canc;
+}
 
+void TFrmFacturacion::aplicarModo() {
     // The mode is read once, when the screen opens.
     electronica_ = config::facturaElectronica(config::tipoFactura());
     chktipofac->setChecked(electronica_);
@@ -211,7 +249,9 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     BitBtn7->setVisible(sesion::TienePermiso(modulo::kConfiguracionClaves));
     // The global invoice is a CFDI 4.0 document.
     BtnFacturaGlobal->setVisible(electronica_ && sesion::TienePermiso(modulo::kFacturaGlobal));
+}
 
+void TFrmFacturacion::conectarBotones() {
     ZUMUtils::colorearFoco({txtnocliente, txtiva, TxtCuenta, txtfactura});
     for (QLineEdit* e : {txtiva, txtfactura}) e->installEventFilter(this);
 
@@ -227,20 +267,6 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
     enlazar(BitBtn7, &TFrmFacturacion::BitBtn7Click);
     enlazar(BtnEnDuda, &TFrmFacturacion::mostrarEnDuda);
     enlazar(BtnFacturaGlobal, &TFrmFacturacion::abrirFacturaGlobal);
-    ui::protegido(
-        [this] {
-            // A 4.0 store sends its sealed documents in doubt again: the provider answers with
-            // the stamp it made, if it made one.
-            std::unique_ptr<factura::ProveedorTimbrado> proveedor;
-            if (electronica_ && factura::modo40()) proveedor = factura::proveedorConfigurado(this);
-            for (const QString& aviso : factura::recuperarPendientes(
-                     proveedor && proveedor->faltante().isEmpty() ? proveedor.get() : nullptr))
-                ui::mensaje(aviso, this);
-            cargarListas();
-            hayEnDuda_ = !factura::timbradosAbiertos().isEmpty();
-        },
-        this);
-    resize(900, 560);
 }
 
 bool TFrmFacturacion::eventFilter(QObject* o, QEvent* e) {

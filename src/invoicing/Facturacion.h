@@ -13,6 +13,8 @@ class QPushButton;
 class QCheckBox;
 class QRadioButton;
 class QListWidget;
+class QLayout;
+class QVBoxLayout;
 class TFrmFormatoFactura;
 
 class CampoCliente;
@@ -73,6 +75,16 @@ class TFrmFacturacion : public QWidget {
     void showEvent(QShowEvent* e) override;
 
   private:
+    // The screen's panels, built in tab order: the sales, the customer and tax, the payment,
+    // the buttons, the invoices made; then the mode and permissions, then the handlers.
+    QWidget* construirNotas();
+    QLayout* construirEncabezado();
+    void construirPago(QVBoxLayout* der);
+    QLayout* construirBotones();
+    QWidget* construirCancelaciones();
+    void aplicarModo();
+    void conectarBotones();
+
     void generarElectronica();
     void generarPapel();
     void reimprimirPapel(int numero);

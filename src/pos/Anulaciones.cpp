@@ -111,13 +111,17 @@ QString motivoParaNoCancelarLinea(const QSqlDatabase& db, int venta, int linea) 
 }
 
 rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
+    return reciboAnulacion(db::cnn(), venta, tipo);
+}
+
+rpt::Trabajo reciboAnulacion(const QSqlDatabase& db, int venta, Anulacion tipo) {
     const bool devolucion = tipo == Anulacion::Devolucion;
     rpt::Trabajo t;
     t.copias = 2;
     const QString ds = devolucion ? "DSDEVOLUCION" : "DSRECIBOCANCELACION";
     // QImpresion: the sale's lines with their product data.
-    t.datos[ds] = rpt::DataSet::desdeSql(consultas::QImpresion(), {{"saldo", venta}});
-    const Cabecera c = leerCabecera(db::cnn(), venta);
+    t.datos[ds] = rpt::DataSet::desdeSql(db, consultas::QImpresion(), {{"saldo", venta}});
+    const Cabecera c = leerCabecera(db, venta);
     t.parametros["Saldo"] = QString::number(venta);
     t.guardado = (devolucion ? QString::fromUtf8("La devolución de la venta No. %1 quedó guardada.")
                              : QString::fromUtf8("La cancelación de la venta No. %1 quedó guardada."))
@@ -178,21 +182,17 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo) {
 }
 
 QString anularVenta(int venta, Anulacion tipo, rpt::Trabajo* recibo) {
-    // The receipt is composed under the same write lock, before the rows go; the undoing
-    // joins this transaction.
-    db::Transaccion tr;
-    if (recibo && motivoParaNoAnular(venta).isEmpty()) *recibo = reciboAnulacion(venta, tipo);
-    const QString motivo = anularVenta(db::cnn(), venta, tipo);
-    if (motivo.isEmpty()) tr.confirmar();
-    return motivo;
+    return anularVenta(db::cnn(), venta, tipo, recibo);
 }
 
-QString anularVenta(const QSqlDatabase& db, int venta, Anulacion tipo) {
+QString anularVenta(const QSqlDatabase& db, int venta, Anulacion tipo, rpt::Trabajo* recibo) {
     db::Transaccion tr(db);
     // Checked again under the write lock: another counter may have undone the sale or
     // recorded a payment since the list was read.
     QString motivo = motivoParaNoAnular(db, venta);
     if (!motivo.isEmpty()) return motivo;
+    // The receipt is composed under the same write lock, before the rows go.
+    if (recibo) *recibo = reciboAnulacion(db, venta, tipo);
     const QString ahora = dialecto::fecha(reloj::ahora());
     for (const LineaVendida& l : lineasDe(db, venta)) {
         devolverExistencia(db, l);

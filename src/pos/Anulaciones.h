@@ -34,6 +34,7 @@ QString motivoParaNoCancelarLinea(const QSqlDatabase& db, int venta, int linea);
 // The receipt of a whole cancellation ("Cancelado") or of a return ("Devolución"), two
 // copies, composed from the stored sale.
 rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo);
+rpt::Trabajo reciboAnulacion(const QSqlDatabase& db, int venta, Anulacion tipo);  // read through `db`
 
 // Gives every line's stock back, writes the returned lines (a return, with the sale number
 // as the document), deletes the lines, the header and the credit record, and appends the
@@ -41,9 +42,8 @@ rpt::Trabajo reciboAnulacion(int venta, Anulacion tipo);
 // changed), an empty text when done. A database error (db::SqlError) leaves everything as
 // it was. When `recibo` is given it receives the receipt, composed before the rows go.
 QString anularVenta(int venta, Anulacion tipo, rpt::Trabajo* recibo = nullptr);
-// The same through `db` (its own transaction on that connection), without the receipt, whose
-// page model reads the shared connection.
-QString anularVenta(const QSqlDatabase& db, int venta, Anulacion tipo);
+// The same through `db` (its own transaction on that connection; the receipt read through it too).
+QString anularVenta(const QSqlDatabase& db, int venta, Anulacion tipo, rpt::Trabajo* recibo = nullptr);
 
 // The whole cancellation or return as its screen runs it: a refusal is shown and the
 // screen stays open; otherwise the question ("Cancelar toda la compra???" or "Devolver los

@@ -34,7 +34,11 @@ DataSet DataSet::desdeConsulta(db::Consulta& q) {
 }
 
 DataSet DataSet::desdeSql(const QString& sql, const QVariantMap& params) {
-    db::Consulta q(sql);
+    return desdeSql(db::cnn(), sql, params);
+}
+
+DataSet DataSet::desdeSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& params) {
+    db::Consulta q(sql, db);
     for (auto it = params.begin(); it != params.end(); ++it) q.bind(it.key(), it.value());
     q.abrir();
     return desdeConsulta(q);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QSqlDatabase;
 class QWidget;
 namespace db {
 class Consulta;
@@ -36,6 +37,7 @@ struct DataSet {
 
     static DataSet desdeConsulta(db::Consulta& q);  // every row of an open query
     static DataSet desdeSql(const QString& sql, const QVariantMap& params = {});   // throws db::SqlError
+    static DataSet desdeSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& params = {});
     static DataSet porPartes(const QString& sql, const QVariantMap& params = {});  // read as it is composed
     bool porLeer() const { return !sql.isEmpty(); }
     int indice(const QString& columna) const;  // case-insensitive; -1 when absent

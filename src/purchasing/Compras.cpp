@@ -81,7 +81,34 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     setMinimumSize(789, 380);
     auto* raiz = new QVBoxLayout(this);
 
-    // Supplier and invoice.
+    // The panels are built in the order the Tab key walks them.
+    construirProveedor(raiz);
+    construirParametros(raiz);
+    construirCaptura(raiz);
+    construirLineas(raiz);
+    construirBarra(raiz);
+    lblfecha->hide();
+    cmbfecha->hide();
+
+    // What the user may use, asked once.
+    BitBtn5->setVisible(sesion::TienePermiso(modulo::kAbrirCompra));
+    BitBtn4->setVisible(sesion::TienePermiso(modulo::kGuardarCompra));
+    BitBtn2->setVisible(sesion::TienePermiso(modulo::kProcesarCompra));
+
+    conectarEventos();
+    ui::protegido(
+        [this] {
+            compras::adoptarLineasSinEstacion(estacion_);
+            LlenarProveedores();
+            refrescar();
+        },
+        this);
+    activacion::alActivarse(this, [this] { FormActivate(); });
+    resize(820, 600);
+}
+
+// Supplier and invoice.
+void TFrmCompras::construirProveedor(QVBoxLayout* raiz) {
     auto* panelProveedor = new QGroupBox("Proveedor", this);
     panelProveedor->setObjectName("PanelProveedor");
     auto* lp = new QHBoxLayout(panelProveedor);
@@ -111,8 +138,10 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     LblAvisoFactura->setStyleSheet("QLabel { color: rgb(170, 60, 0); font-weight: bold; }");
     LblAvisoFactura->hide();
     raiz->addWidget(LblAvisoFactura);
+}
 
-    // The purchase's percentages.
+// The purchase's percentages.
+void TFrmCompras::construirParametros(QVBoxLayout* raiz) {
     auto* panelParametros = new QGroupBox(QString::fromUtf8("Parámetros"), this);
     panelParametros->setObjectName("PanelParametros");
     auto* lpar = new QHBoxLayout(panelParametros);
@@ -133,8 +162,10 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     BitBtn7 = boton("BitBtn7", "Consulta de Compras", panelParametros);
     lpar->addWidget(BitBtn7);
     raiz->addWidget(panelParametros);
+}
 
-    // The capture row.
+// The capture row.
+void TFrmCompras::construirCaptura(QVBoxLayout* raiz) {
     auto* panelCaptura = new QGroupBox("Captura", this);
     panelCaptura->setObjectName("PanelCaptura");
     auto* lc = new QGridLayout(panelCaptura);
@@ -175,8 +206,10 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     BtnAgregar = boton("BtnAgregar", "Agregar", panelCaptura);
     lc->addWidget(BtnAgregar, 1, 8);
     raiz->addWidget(panelCaptura);
+}
 
-    // The lines.
+// The lines.
+void TFrmCompras::construirLineas(QVBoxLayout* raiz) {
     const auto derecha = Qt::AlignRight | Qt::AlignVCenter;
     qtmpcompras = new TablaConsulta({{QString::fromUtf8("Código"), "Producto", {}, derecha},
                                      {"Parte", "parte", {}},
@@ -200,9 +233,11 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     LblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     filaTotal->addWidget(LblTotal);
     raiz->addLayout(filaTotal);
+}
 
-    // The bottom bar, folded in two when the name of a saved purchase is asked on a narrow
-    // window.
+// The bottom bar, folded in two when the name of a saved purchase is asked on a narrow
+// window.
+void TFrmCompras::construirBarra(QVBoxLayout* raiz) {
     auto* barra = new FilaPlegable(nullptr, 6, false);
     barra->setObjectName("BarraCompras");
     BitBtn2 = boton("BitBtn2", "Procesar Compra", this);
@@ -219,14 +254,9 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     barra->addWidget(BitBtn6);
     raiz->addLayout(barra);
     for (QWidget* w : std::initializer_list<QWidget*>{lblnombre, txtnombrecompras, BitBtn6}) w->hide();
-    lblfecha->hide();
-    cmbfecha->hide();
+}
 
-    // What the user may use, asked once.
-    BitBtn5->setVisible(sesion::TienePermiso(modulo::kAbrirCompra));
-    BitBtn4->setVisible(sesion::TienePermiso(modulo::kGuardarCompra));
-    BitBtn2->setVisible(sesion::TienePermiso(modulo::kProcesarCompra));
-
+void TFrmCompras::conectarEventos() {
     ZUMUtils::colorearFoco({txtfactura, txtincremental, txtdescuento, txtiva, txtproducto, txtcantidad,
                             txtcosto, TxtPrecio, txtnombrecompras});
     for (QWidget* w : std::initializer_list<QWidget*>{txtproducto, txtcantidad, txtcosto, TxtPrecio,
@@ -248,16 +278,6 @@ TFrmCompras::TFrmCompras(QWidget* parent)
     enlazar(BitBtn7, &TFrmCompras::BitBtn7Click);
     ui::conectar(chkcredito, &QCheckBox::toggled, this, [this] { chkcreditoClick(); });
     ui::conectar(txtfactura, &QLineEdit::textChanged, this, [this] { avisarFactura(); });
-
-    ui::protegido(
-        [this] {
-            compras::adoptarLineasSinEstacion(estacion_);
-            LlenarProveedores();
-            refrescar();
-        },
-        this);
-    activacion::alActivarse(this, [this] { FormActivate(); });
-    resize(820, 600);
 }
 
 // --- window events -----------------------------------------------------------------------

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 namespace pos {
 class TablaConsulta;
 }
@@ -55,6 +56,12 @@ class TFrmCompras : public QWidget {
     bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
+    void construirProveedor(QVBoxLayout* raiz);
+    void construirParametros(QVBoxLayout* raiz);
+    void construirCaptura(QVBoxLayout* raiz);
+    void construirLineas(QVBoxLayout* raiz);
+    void construirBarra(QVBoxLayout* raiz);
+    void conectarEventos();
     void buscarProducto();
     void limpiarCaptura();
     void refrescar();  // the list and the total

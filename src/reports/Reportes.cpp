@@ -70,6 +70,15 @@ int TFrmReportes::permiso(int posicion) {
     return posicion >= 0 && posicion < kNumEntradas ? kEntradas[posicion].permiso : 0;
 }
 
+namespace {
+// A panel's "Ver Reporte" button.
+QPushButton* botonVer(QGroupBox* g, const QString& nombre) {
+    auto* b = new QPushButton("Ver Reporte", g);
+    b->setObjectName(nombre);
+    return b;
+}
+}  // namespace
+
 TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
     setObjectName("FrmReportes");
     setWindowTitle("Reportes");
@@ -95,12 +104,24 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
     desplazable->setWidget(contenedor);
     h->addWidget(desplazable, 1);
 
-    auto botonVer = [](QGroupBox* g, const QString& nombre) {
-        auto* b = new QPushButton("Ver Reporte", g);
-        b->setObjectName(nombre);
-        return b;
-    };
+    // The panels, in the order they are placed (the Tab key's).
+    construirPanelesDeFechas();
+    construirPanelContador();
+    construirPanelEtiquetas();
 
+    for (QGroupBox* g : paneles_) abajo->addWidget(g, 0, Qt::AlignTop | Qt::AlignLeft);
+    abajo->addStretch(1);
+    ocultarPaneles();
+    // One click (or moving along the list) chooses a report: its own panel shows, the
+    // previous one goes. Reports without a panel print on a double-click or Enter.
+    ui::conectar(LstReportes, &QListWidget::currentRowChanged, this,
+                 [this](int pos) { LstReportesClick(pos); });
+    ui::conectar(LstReportes, &QListWidget::itemActivated, this,
+                 [this](QListWidgetItem* it) { LstReportesDblClick(LstReportes->row(it)); });
+}
+
+// The reports of one day (the cash closing, the merchandise) and of a range of days.
+void TFrmReportes::construirPanelesDeFechas() {
     // One calendar: the cash closing and the merchandise.
     PanelCorte = panel("PanelCorte", "Corte de Caja");
     CalCorte = calendario(PanelCorte, "CalCorte");
@@ -136,35 +157,37 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
                 &TFrmReportes::VerPopularidadClick);
     GrpGanancias = panel("GrpGanancias", "Reporte de Ganancias");
     rangoDeDias(GrpGanancias, "Ganancias", CalGananciasDe, CalGananciasA, &TFrmReportes::VerGananciasClick);
+}
 
+void TFrmReportes::construirPanelContador() {
     // The accountant's export: the period side by side (the panel stays within a small
     // window), the folder and "Exportar".
     GrpContador = panel("GrpContador", QString::fromUtf8("Exportación para el contador"));
-    {
-        auto* rejilla = new QGridLayout;
-        CalContadorDe = calendario(GrpContador, "CalContadorDe");
-        CalContadorA = calendario(GrpContador, "CalContadorA");
-        rejilla->addWidget(new QLabel("De:", GrpContador), 0, 0);
-        rejilla->addWidget(new QLabel("A:", GrpContador), 0, 1);
-        rejilla->addWidget(CalContadorDe, 1, 0);
-        rejilla->addWidget(CalContadorA, 1, 1);
-        static_cast<QVBoxLayout*>(GrpContador->layout())->addLayout(rejilla);
-        auto* fila = new QHBoxLayout;
-        fila->addWidget(new QLabel("Carpeta:", GrpContador));
-        txtCarpetaContador = new QLineEdit(GrpContador);
-        txtCarpetaContador->setObjectName("txtCarpetaContador");
-        fila->addWidget(txtCarpetaContador, 1);
-        auto* elegir = new QPushButton("Elegir...", GrpContador);
-        elegir->setObjectName("BtnCarpetaContador");
-        fila->addWidget(elegir);
-        static_cast<QVBoxLayout*>(GrpContador->layout())->addLayout(fila);
-        auto* exportar = new QPushButton("Exportar", GrpContador);
-        exportar->setObjectName("BtnExportarContador");
-        GrpContador->layout()->addWidget(exportar);
-        ui::conectar(elegir, &QPushButton::clicked, this, [this] { ElegirCarpetaContadorClick(); });
-        ui::conectar(exportar, &QPushButton::clicked, this, [this] { ExportarContadorClick(); });
-    }
+    auto* rejilla = new QGridLayout;
+    CalContadorDe = calendario(GrpContador, "CalContadorDe");
+    CalContadorA = calendario(GrpContador, "CalContadorA");
+    rejilla->addWidget(new QLabel("De:", GrpContador), 0, 0);
+    rejilla->addWidget(new QLabel("A:", GrpContador), 0, 1);
+    rejilla->addWidget(CalContadorDe, 1, 0);
+    rejilla->addWidget(CalContadorA, 1, 1);
+    static_cast<QVBoxLayout*>(GrpContador->layout())->addLayout(rejilla);
+    auto* fila = new QHBoxLayout;
+    fila->addWidget(new QLabel("Carpeta:", GrpContador));
+    txtCarpetaContador = new QLineEdit(GrpContador);
+    txtCarpetaContador->setObjectName("txtCarpetaContador");
+    fila->addWidget(txtCarpetaContador, 1);
+    auto* elegir = new QPushButton("Elegir...", GrpContador);
+    elegir->setObjectName("BtnCarpetaContador");
+    fila->addWidget(elegir);
+    static_cast<QVBoxLayout*>(GrpContador->layout())->addLayout(fila);
+    auto* exportar = new QPushButton("Exportar", GrpContador);
+    exportar->setObjectName("BtnExportarContador");
+    GrpContador->layout()->addWidget(exportar);
+    ui::conectar(elegir, &QPushButton::clicked, this, [this] { ElegirCarpetaContadorClick(); });
+    ui::conectar(exportar, &QPushButton::clicked, this, [this] { ExportarContadorClick(); });
+}
 
+void TFrmReportes::construirPanelEtiquetas() {
     // The bar-code labels.
     GrpEtiquetas = panel("GrpEtiquetas", QString::fromUtf8("Etiquetas de Código de Barras"));
     GrpEtiquetas->setMinimumWidth(400);  // beside the list on an 800-pixel screen
@@ -221,16 +244,6 @@ TFrmReportes::TFrmReportes(QWidget* parent) : QWidget(parent) {
     enlazar(BitBtn6, &TFrmReportes::BitBtn6Click);
     enlazar(BitBtn2, &TFrmReportes::BitBtn2Click);
     limpiarRejilla();
-
-    for (QGroupBox* g : paneles_) abajo->addWidget(g, 0, Qt::AlignTop | Qt::AlignLeft);
-    abajo->addStretch(1);
-    ocultarPaneles();
-    // One click (or moving along the list) chooses a report: its own panel shows, the
-    // previous one goes. Reports without a panel print on a double-click or Enter.
-    ui::conectar(LstReportes, &QListWidget::currentRowChanged, this,
-                 [this](int pos) { LstReportesClick(pos); });
-    ui::conectar(LstReportes, &QListWidget::itemActivated, this,
-                 [this](QListWidgetItem* it) { LstReportesDblClick(LstReportes->row(it)); });
 }
 
 QGroupBox* TFrmReportes::panel(const QString& nombre, const QString& titulo) {

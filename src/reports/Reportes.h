@@ -46,6 +46,9 @@ class TFrmReportes : public QWidget {
     bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
+    void construirPanelesDeFechas();
+    void construirPanelContador();
+    void construirPanelEtiquetas();
     QGroupBox* panel(const QString& nombre, const QString& titulo);
     QCalendarWidget* calendario(QGroupBox* g, const QString& nombre);
     void mostrarPanel(QGroupBox* g);

@@ -64,7 +64,49 @@ class TestPantallasChicas : public QObject {
   private slots:
     void cadaBotonAlAlcanceEnLaVentanaMinima_data();
     void cadaBotonAlAlcanceEnLaVentanaMinima();
+    void sinDesplazarALoAncho_data();
+    void sinDesplazarALoAncho();
 };
+
+void TestPantallasChicas::sinDesplazarALoAncho_data() {
+    QTest::addColumn<QString>("boton");
+    QTest::newRow("Facturación") << QString("Image16");
+}
+
+// Screens whose controls fit the width of the smallest window: opened there, nothing
+// scrolls sideways and every button shows whole without scrolling.
+void TestPantallasChicas::sinDesplazarALoAncho() {
+    QFETCH(QString, boton);
+    TiendaDePrueba t(true);
+    QWidget marco;
+    marco.resize(800, 531);
+    TFrmMain m;
+    m.setParent(&marco, Qt::Widget);
+    m.setGeometry(0, 0, 800, 531);
+    m.show();
+    marco.show();
+    QTest::qWait(20);
+    QWidget* pantalla = m.abrir(boton);
+    QVERIFY(pantalla);
+    QTest::qWait(20);
+    auto* desplazamiento = pantalla->findChild<QScrollArea*>("Desplazamiento");
+    QVERIFY(desplazamiento);
+    QCOMPARE(desplazamiento->horizontalScrollBar()->maximum(), 0);
+    QWidget* vista = desplazamiento->viewport();
+    int botones = 0;
+    for (QPushButton* b : pantalla->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(pantalla)) continue;
+        const QRect r(b->mapTo(vista, QPoint(0, 0)), b->size());
+        QVERIFY2(r.left() >= 0 && r.right() < vista->width(),
+                 qPrintable(QString("%1 \"%2\" en x %3..%4 de %5")
+                                .arg(b->objectName(), b->text())
+                                .arg(r.left())
+                                .arg(r.right())
+                                .arg(vista->width())));
+        ++botones;
+    }
+    QVERIFY(botones > 0);
+}
 
 void TestPantallasChicas::cadaBotonAlAlcanceEnLaVentanaMinima_data() {
     QTest::addColumn<QString>("boton");
