@@ -204,6 +204,7 @@ QByteArray Pedido::aJson() const {
         todo["tipo"] = tipo;
         todo["relacionado"] = relacionado;
         todo["venta"] = venta;
+        if (debida != 0) todo["debida"] = debida;
         todo["sustituye"] = sustituye;
         if (pago != 0) todo["pago"] = pago;
     }
@@ -260,6 +261,7 @@ Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
     p.tipo = o["tipo"].toString("I");
     p.relacionado = o["relacionado"].toString();
     p.venta = o["venta"].toInt();
+    p.debida = o["debida"].toInteger();
     p.sustituye = o["sustituye"].toInt();
     p.pago = o["pago"].toInteger();
     return p;
@@ -596,6 +598,14 @@ qlonglong guardarCfdi40(const Timbre& t, const cfdi::Comprobante& k, const QStri
     return d.post();
 }
 
+namespace {
+// A credit note recorded: the return that owed it owes nothing more.
+void saldarDebida(qlonglong timbrado) {
+    if (timbrado != 0)
+        db::ejecutar("delete from tbl_app_notasdebidas where Timbrado = :t", {{"t", timbrado}});
+}
+}  // namespace
+
 bool registrar(const Registro& r) {
     if (r.global) return registrarGlobal(r);
     const Composicion& c = r.composicion;
@@ -604,6 +614,7 @@ bool registrar(const Registro& r) {
     // The request this stamp answers is closed in the same transaction as the invoice.
     if (uuidRegistrado(t.uuid)) {
         cerrarSolicitud(r.timbrado, t);
+        saldarDebida(r.timbrado);
         tx.confirmar();
         return false;
     }
@@ -632,6 +643,7 @@ bool registrar(const Registro& r) {
     if (notaDeCredito) {
         guardarCfdi40(t, k40 ? *k40 : cfdi::leerComprobante(r.sellado), r.cuenta, r.relacionado, r.venta);
         cerrarSolicitud(r.timbrado, t);
+        saldarDebida(r.timbrado);
         tx.confirmar();
         return true;
     }
