@@ -194,8 +194,8 @@ void apartarDebida(const Pedido& p, qlonglong timbrado) {
     q.abrir();
     const QString de = QString::fromUtf8("La nota de crédito de la venta ") + QString::number(p.venta);
     if (q.vacia()) throw DebidaOcupada(de + " ya fue emitida; no se envió nada, gracias");
-    const QString estado = q.texto("Estado");
-    if (estado == estado::kEnviando || estado == estado::kEnDuda)
+    const QString abierta = q.texto("Estado");
+    if (abierta == estado::kEnviando || abierta == estado::kEnDuda)
         throw DebidaOcupada(de + " ya se envió desde " +
                             (q.texto("Estacion").isEmpty() ? QString("otra estación")
                                                            : "la estación " + q.texto("Estacion")) +

@@ -25,6 +25,7 @@
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturaGlobal.h"
+#include "invoicing/NotaCredito40.h"
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 
