@@ -558,6 +558,11 @@ class TestCancelacion40 : public QObject {
             QVERIFY(lista.LstEnDuda->item(0)->text().contains("Nota de crédito pendiente de emitir de la venta " +
                                                               QString::number(a)));
             QVERIFY(lista.BtnEmitirNota->isEnabled());
+            QVERIFY(!lista.BtnLiberar->isEnabled());
+            if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA_ENDUDA") && falla == "proveedor") {
+                lista.resize(800, 500);
+                QVERIFY(lista.grab().save(qEnvironmentVariable("REFA_CAPTURA_ENDUDA")));
+            }
         }
 
         // Mended: the same store, the provider answering again.
