@@ -48,12 +48,14 @@ QString leerLinea(QProcess& p, int ms = 30000) {
     return QString::fromUtf8(p.readLine()).trimmed();
 }
 
-// Reads the station's lines until `esperada` (true) or it ends or stops printing (false).
-bool esperarLinea(QProcess& p, const QString& esperada, int ms = 30000) {
+// Reads the station's lines until `esperada` (true) or it ends or stops printing (false);
+// `vistas` receives the lines read, for the failure's message.
+bool esperarLinea(QProcess& p, const QString& esperada, QStringList* vistas, int ms = 30000) {
     QDeadlineTimer limite(ms);
     while (!limite.hasExpired()) {
         const QString l = leerLinea(p, int(qMax<qint64>(1, limite.remainingTime())));
         if (l == esperada) return true;
+        if (!l.isEmpty()) *vistas << l;
         if (l.isEmpty() && p.state() != QProcess::Running) return false;
     }
     return false;
@@ -476,21 +478,22 @@ void TestTimbradoProcesos::estacionMatadaMientrasEmiteNotaDeCredito() {
         auto p = lanzar(x.t->carpeta());
         QCOMPARE(leerLinea(*p), QString("listo Caja"));
         p->write(QString("devuelve40 %1\n").arg(n).toUtf8());
+        QStringList vistas;
         switch (azar.bounded(4)) {
             case 0:  // anywhere, the return's own transaction included
                 QTest::qWait(int(azar.bounded(0, 400)));
                 break;
             case 1:  // the return stored, the note's request not recorded yet
-                QVERIFY(esperarLinea(*p, "devuelta"));
+                QVERIFY2(esperarLinea(*p, "devuelta", &vistas), qPrintable(vistas.join(" | ")));
                 if (azar.bounded(2)) QTest::qWait(int(azar.bounded(0, 10)));
                 ++entreCommitYPedido;
                 break;
             case 2:  // the note's request recorded, on its way
-                QVERIFY(esperarLinea(*p, "enviando"));
+                QVERIFY2(esperarLinea(*p, "enviando", &vistas), qPrintable(vistas.join(" | ")));
                 QTest::qWait(int(azar.bounded(0, 600)));
                 break;
             default: {  // right after the provider stamped
-                QVERIFY(esperarLinea(*p, "enviando"));
+                QVERIFY2(esperarLinea(*p, "enviando", &vistas), qPrintable(vistas.join(" | ")));
                 QDeadlineTimer limite(8000);
                 while (doble.timbrados(inicio).size() == antes && !limite.hasExpired() &&
                        p->state() == QProcess::Running)
