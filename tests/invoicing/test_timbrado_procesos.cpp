@@ -479,7 +479,8 @@ void TestTimbradoProcesos::estacionMatadaMientrasEmiteNotaDeCredito() {
         QCOMPARE(leerLinea(*p), QString("listo Caja"));
         p->write(QString("devuelve40 %1\n").arg(n).toUtf8());
         QStringList vistas;
-        switch (azar.bounded(4)) {
+        // The first return is always cut between its commit and its note's request.
+        switch (it == facturaDe.cbegin() ? 1 : azar.bounded(4)) {
             case 0:  // anywhere, the return's own transaction included
                 QTest::qWait(int(azar.bounded(0, 400)));
                 break;

@@ -268,7 +268,9 @@ int main(int argc, char** argv) {
                 if (w.isEmpty()) continue;
                 try {
                     if (!obedecer(w, ticket)) break;
-                } catch (const db::SqlError& e) {
+                } catch (const falla::Falla& e) {
+                    // A database error or a refusal the screens would show (a document that
+                    // cannot be composed, a missing certificate).
                     decir("error " + QString(e.mensaje()).replace(QChar('\n'), QChar(' ')));
                 }
             }
