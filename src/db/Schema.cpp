@@ -70,6 +70,21 @@ const char* kIndicesVentasGlobal[] = {
     "create index ix_ventasglobal_uuid on tbl_app_ventasglobal (UUID)",
 };
 
+// Credit notes a store owes: one row per return or cancellation of a sale held by a 4.0
+// invoice, written in the same transaction that undoes the sale, with what the note credits
+// (the sale, the line when only one was cancelled, the invoice's folio and UUID, the
+// customer, and the invoice's lines given back as "concepto:cantidad" pairs). Timbrado is the
+// stamping request that carries the note (0 before one is recorded); the row is deleted in
+// the transaction that records the stamped note. Rechazada: the provider refused the last
+// request, so only a person issues it again; Motivo: why it is still owed.
+const char* kColumnasNotasDebidas =
+    "Id auto, Venta int, Linea int, Factura int, UUIDFactura t50, Cliente int, Lineas memo, Fecha fecha, "
+    "Estacion t100, Usuario int, Timbrado int, Rechazada int, Motivo memo";
+const char* kIndicesNotasDebidas[] = {
+    "create index ix_notasdebidas_venta on tbl_app_notasdebidas (Venta)",
+    "create index ix_notasdebidas_timbrado on tbl_app_notasdebidas (Timbrado)",
+};
+
 // What a 4.0 document's cancellation asked and what the provider answered, and what a credit
 // note relates to: the invoice it credits (UUIDRelacionado) and the sale it undoes (Venta).
 #define kColumnasCancelacionCfdis                                                                  \
@@ -202,6 +217,7 @@ const Tabla kTablas[] = {
     {"tbl_app_timbradosnotas", kColumnasTimbradosNotas},
     {"tbl_app_ventasglobal", kColumnasVentasGlobal},
     {"tbl_app_complementospago", kColumnasComplementosPago},
+    {"tbl_app_notasdebidas", kColumnasNotasDebidas},
 };
 
 QString tipo(const QString& t) {
@@ -598,6 +614,7 @@ void crear(QSqlDatabase& db) {
     for (const char* i : kIndicesTimbrados) correr(q, i);
     for (const char* i : kIndicesVentasGlobal) correr(q, i);
     for (const char* i : kIndicesComplementosPago) correr(q, i);
+    for (const char* i : kIndicesNotasDebidas) correr(q, i);
     for (const QString& b : busquedaRapida()) correr(q, b);
     correr(q, crearTabla({"tbl_app_valorfamilias", kColumnasValorFamilias}));
     for (const QString& v : valorFamilias()) correr(q, v);
@@ -749,6 +766,14 @@ void paso20(QSqlDatabase& db, QSqlQuery& q) {
         if (r.contains(nombre)) continue;
         correr(q, QString("alter table tbl_app_cfdis add column %1 %2")
                       .arg(nombre, tipo(c.trimmed().section(' ', 1, 1))));
+    }
+}
+
+// Credit notes owed by returns and cancellations of invoiced sales are kept until stamped.
+void paso21(QSqlDatabase& db, QSqlQuery& q) {
+    if (!db.tables().contains("tbl_app_notasdebidas", Qt::CaseInsensitive)) {
+        correr(q, crearTabla({"tbl_app_notasdebidas", kColumnasNotasDebidas}));
+        for (const char* i : kIndicesNotasDebidas) correr(q, i);
     }
 }
 
@@ -981,6 +1006,7 @@ constexpr Paso kPasos[] = {
     paso18,
     paso19,
     paso20,
+    paso21,
 };
 static_assert(std::size(kPasos) == kVersionActual, "one upgrade step per version");
 

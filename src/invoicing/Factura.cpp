@@ -204,6 +204,7 @@ QByteArray Pedido::aJson() const {
         todo["tipo"] = tipo;
         todo["relacionado"] = relacionado;
         todo["venta"] = venta;
+        if (debida != 0) todo["debida"] = debida;
         todo["sustituye"] = sustituye;
         if (pago != 0) todo["pago"] = pago;
     }
@@ -260,6 +261,7 @@ Pedido Pedido::deJson(const QByteArray& json, bool* ok) {
     p.tipo = o["tipo"].toString("I");
     p.relacionado = o["relacionado"].toString();
     p.venta = o["venta"].toInt();
+    p.debida = o["debida"].toInteger();
     p.sustituye = o["sustituye"].toInt();
     p.pago = o["pago"].toInteger();
     return p;
@@ -616,6 +618,14 @@ qlonglong guardarCfdi40(const QSqlDatabase& db, const Timbre& t, const cfdi::Com
     return d.post();
 }
 
+namespace {
+// A credit note recorded: the return that owed it owes nothing more.
+void saldarDebida(const QSqlDatabase& db, qlonglong timbrado) {
+    if (timbrado != 0)
+        db::ejecutar(db, "delete from tbl_app_notasdebidas where Timbrado = :t", {{"t", timbrado}});
+}
+}  // namespace
+
 bool registrar(const Registro& r) {
     return registrar(db::cnn(), r);
 }
@@ -628,6 +638,7 @@ bool registrar(const QSqlDatabase& db, const Registro& r) {
     // The request this stamp answers is closed in the same transaction as the invoice.
     if (uuidRegistrado(db, t.uuid)) {
         cerrarSolicitud(db, r.timbrado, t);
+        saldarDebida(db, r.timbrado);
         tx.confirmar();
         return false;
     }
@@ -657,6 +668,7 @@ bool registrar(const QSqlDatabase& db, const Registro& r) {
     if (notaDeCredito) {
         guardarCfdi40(db, t, k40 ? *k40 : cfdi::leerComprobante(r.sellado), r.cuenta, r.relacionado, r.venta);
         cerrarSolicitud(db, r.timbrado, t);
+        saldarDebida(db, r.timbrado);
         tx.confirmar();
         return true;
     }

@@ -106,6 +106,7 @@ struct Pedido {
     QString tipo = "I";
     QString relacionado;  // the credited invoice's UUID
     int venta = 0;
+    qlonglong debida = 0;  // a credit note: its owed record (NotaCredito40.h), 0 when none
     int sustituye = 0;
     // A payment receipt's request: the credit payment it is for (no sales; 0 for an invoice).
     qlonglong pago = 0;
@@ -198,7 +199,8 @@ struct Registro {
 };
 // Records a stamped invoice: the stamped document, header, lines, the sales' invoice
 // number, rate and type, the credit raise, and the closing of its request, all or nothing.
-// A credit note is only the stamped document with what it credits. A replacing invoice
+// A credit note is only the stamped document with what it credits; the owed record its
+// request carried is deleted with it. A replacing invoice
 // takes its sales from the invoice it replaces without touching their credit records.
 // Returns false (and writes nothing but the closing of the request) when the document's
 // UUID is already recorded. Throws FolioRepetido, NotaYaFacturada, NotaEnTimbrado (a sale

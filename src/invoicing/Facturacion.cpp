@@ -50,6 +50,7 @@
 #include "invoicing/FacturasGlobales.h"
 #include "invoicing/FormatoFactura.h"
 #include "invoicing/ImpresoFactura.h"
+#include "invoicing/NotaCredito40.h"
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 #include "invoicing/clavesFac.h"
@@ -114,11 +115,15 @@ TFrmFacturacion::TFrmFacturacion(QWidget* parent) : QWidget(parent) {
             // the stamp it made, if it made one.
             std::unique_ptr<factura::ProveedorTimbrado> proveedor;
             if (electronica_ && factura::modo40()) proveedor = factura::proveedorConfigurado(this);
-            for (const QString& aviso : factura::recuperarPendientes(
-                     proveedor && proveedor->faltante().isEmpty() ? proveedor.get() : nullptr))
+            const bool listo = proveedor && proveedor->faltante().isEmpty();
+            for (const QString& aviso : factura::recuperarPendientes(listo ? proveedor.get() : nullptr))
                 ui::mensaje(aviso, this);
+            // Then the credit notes that returns still owe (none of them carried by an open
+            // request, which the recovery above has just dealt with).
+            if (listo && proveedor->version() == "4.0")
+                for (const QString& aviso : factura::emitirDebidas(*proveedor)) ui::mensaje(aviso, this);
             cargarListas();
-            hayEnDuda_ = !factura::timbradosAbiertos().isEmpty();
+            hayEnDuda_ = !factura::timbradosAbiertos().isEmpty() || !factura::notasDebidas().isEmpty();
         },
         this);
     resize(900, 560);

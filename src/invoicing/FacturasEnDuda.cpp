@@ -16,8 +16,11 @@
 #include "common/ZUMUtils.h"
 #include "db/Modulos.h"
 #include "invoicing/Espera.h"
+#include "common/DatosFiscales.h"
 #include "invoicing/Factura40.h"
+#include "invoicing/ImpresoFactura.h"
 #include "invoicing/Proveedor.h"
+#include "printing/Report.h"
 
 namespace {
 QPushButton* boton(const QString& nombre, const QString& texto, QWidget* padre) {
@@ -40,6 +43,20 @@ QString documentoDe(const factura::Timbrado& t) {
         return QString::fromUtf8("Nota de crédito de la venta ") + QString::number(t.pedido.venta);
     if (t.pedido.global) return "Factura global de las ventas " + notas;
     return "Notas " + notas;
+}
+
+// An owed credit note's row: what it credits and why it waits.
+QString debidaTexto(const factura::NotaDebida& d) {
+    QString estado;
+    if (d.rechazada)
+        estado = QString::fromUtf8("el proveedor la rechazó: ") + d.motivo;
+    else if (d.motivo.isEmpty())
+        estado = QString::fromUtf8("se emitirá al abrir Facturación");
+    else
+        estado = "no se ha emitido: " + d.motivo;
+    return QString::fromUtf8("Nota de crédito pendiente de emitir de la venta ") + QString::number(d.venta) +
+           " (factura " + QString::number(d.factura) + ") - " + d.fecha + QString::fromUtf8(" - estación ") +
+           d.estacion + " - " + estado;
 }
 
 // The question before releasing a request the provider did not stamp, in the words of its
@@ -74,7 +91,8 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
     auto* aviso = new QLabel(
         "Estas solicitudes de factura llegaron o pudieron haber llegado al proveedor sin una respuesta "
         "registrada. Consulta con el proveedor antes de facturar sus notas: si la timbró, registra su folio "
-        "fiscal (UUID) y su folio; si no la timbró, libera las notas.",
+        "fiscal (UUID) y su folio; si no la timbró, libera las notas. Al final se listan las notas de "
+        "crédito de devoluciones que aún no se emiten: emítelas con \"Emitir Nota de Crédito\".",
         this);
     aviso->setWordWrap(true);
     raiz->addWidget(aviso);
@@ -102,6 +120,9 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
     BtnRegistrar = boton("BtnRegistrar", "Registrar Timbre", this);
     BtnLiberar = boton("BtnLiberar", "Liberar Notas", this);
     BtnActualizar = boton("BtnActualizar", "Actualizar", this);
+    BtnEmitirNota = boton("BtnEmitirNota", QString::fromUtf8("Emitir Nota de Crédito"), this);
+    BtnEmitirNota->setToolTip(QString::fromUtf8(
+        "Emite la nota de crédito pendiente de una devolución o cancelación de una venta facturada"));
     BtnReenviar = boton("BtnReenviar", "Consultar al Proveedor", this);
     BtnReenviar->setToolTip(
         "Envía de nuevo el mismo documento sellado: si el proveedor ya lo timbró, responde con ese timbre y "
@@ -109,6 +130,7 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
     botones->addWidget(BtnReenviar);
     botones->addWidget(BtnRegistrar);
     botones->addWidget(BtnLiberar);
+    botones->addWidget(BtnEmitirNota);
     botones->addStretch();
     botones->addWidget(BtnActualizar);
     raiz->addLayout(botones);
@@ -119,7 +141,7 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
 
     const bool puede = sesion::TienePermiso(modulo::kGenerarFactura);
     for (QWidget* w :
-         std::initializer_list<QWidget*>{BtnRegistrar, BtnLiberar, BtnReenviar, TxtUUID, TxtFolio})
+         std::initializer_list<QWidget*>{BtnRegistrar, BtnLiberar, BtnReenviar, BtnEmitirNota, TxtUUID, TxtFolio})
         w->setVisible(puede);
     lblpermiso->setVisible(!puede);
     ZUMUtils::colorearFoco({TxtUUID, TxtFolio});
@@ -128,6 +150,7 @@ TFrmFacturasEnDuda::TFrmFacturasEnDuda(QWidget* parent) : QWidget(parent) {
     ui::conectar(BtnRegistrar, &QPushButton::clicked, this, [this] { BtnRegistrarClick(); });
     ui::conectar(BtnLiberar, &QPushButton::clicked, this, [this] { BtnLiberarClick(); });
     ui::conectar(BtnReenviar, &QPushButton::clicked, this, [this] { BtnReenviarClick(); });
+    ui::conectar(BtnEmitirNota, &QPushButton::clicked, this, [this] { BtnEmitirNotaClick(); });
     ui::conectar(BtnActualizar, &QPushButton::clicked, this, [this] { cargar(); });
     ui::protegido([this] { cargar(); }, this);
 }
@@ -147,8 +170,11 @@ void TFrmFacturasEnDuda::cargar() {
         LstEnDuda->addItem(documentoDe(t) + " - " + t.fecha + " - estación " + t.estacion + " - total " +
                            t.pedido.totalTexto() + " - " + estado);
     }
+    debidas_ = factura::notasDebidas();
+    for (const factura::NotaDebida& d : debidas_) LstEnDuda->addItem(debidaTexto(d));
     TxtEnviado->clear();
-    if (!abiertos_.isEmpty()) LstEnDuda->setCurrentRow(0);
+    if (LstEnDuda->count() > 0) LstEnDuda->setCurrentRow(0);
+    LstEnDudaClick();
 }
 
 const factura::Timbrado* TFrmFacturasEnDuda::seleccionado() const {
@@ -156,9 +182,30 @@ const factura::Timbrado* TFrmFacturasEnDuda::seleccionado() const {
     return i >= 0 && i < abiertos_.size() ? &abiertos_[i] : nullptr;
 }
 
+const factura::NotaDebida* TFrmFacturasEnDuda::debidaSeleccionada() const {
+    const int i = int(LstEnDuda->currentRow() - abiertos_.size());
+    return i >= 0 && i < debidas_.size() ? &debidas_[i] : nullptr;
+}
+
 void TFrmFacturasEnDuda::LstEnDudaClick() {
     const factura::Timbrado* t = seleccionado();
+    const factura::NotaDebida* d = debidaSeleccionada();
     BtnReenviar->setEnabled(t && t->pedido.es40());
+    BtnRegistrar->setEnabled(t);
+    BtnLiberar->setEnabled(t);
+    BtnEmitirNota->setEnabled(d);
+    if (d) {
+        TxtEnviado->setPlainText(
+            QStringList{QString::fromUtf8("Nota de crédito pendiente de emitir"),
+                        "Venta: " + QString::number(d->venta) +
+                            (d->linea ? QString::fromUtf8("    Línea: ") + QString::number(d->linea) : QString()),
+                        "Factura: " + QString::number(d->factura) + "    Folio fiscal: " + d->uuid,
+                        QString::fromUtf8("Estación: ") + d->estacion + "    Fecha: " + d->fecha,
+                        d->motivo.isEmpty() ? QString::fromUtf8("Aún no se ha intentado emitir")
+                                            : "Motivo: " + d->motivo}
+                .join("\n"));
+        return;
+    }
     if (!t) {
         TxtEnviado->clear();
         return;
@@ -267,6 +314,34 @@ void TFrmFacturasEnDuda::BtnReenviarClick() {
                         this);
     } else {
         ui::mensaje(r.mensaje, this);
+    }
+    cargar();
+    emit cambio();
+}
+
+void TFrmFacturasEnDuda::BtnEmitirNotaClick() {
+    const factura::NotaDebida* d = debidaSeleccionada();
+    if (!d || !permitido()) return;
+    const factura::Credito40 c = factura::notaDebida(d->id);
+    factura::Proveedor40 proveedor(factura::Destino40::configurado());
+    factura::Resultado r;
+    try {
+        r = factura::emitirDebida(d->id, proveedor, fiscal::cargarCsdDeLaTienda());
+    } catch (const cfdi::Rechazo& e) {
+        ui::mensaje(QString::fromUtf8("No se emitió la nota de crédito de la venta ") +
+                        QString::number(d->venta) + ": " + e.mensaje(),
+                    this);
+        cargar();
+        return;
+    }
+    if (r.tipo == factura::Resultado::Ocupada || c.vacio())
+        ui::mensaje(r.mensaje, this);
+    else
+        ui::mensaje(factura::mensajeNotaDeCredito(c, r, QString()).trimmed(), this);
+    if (r.tipo == factura::Resultado::Registrada) {
+        QString error;
+        if (!factura::guardarCodigo40(r.timbre.documento, &error)) ui::error(error, this);
+        rpt::imprimir(factura::impresoCfdi(r.timbre.folio, factura::plantillaEnUso()), this);
     }
     cargar();
     emit cambio();

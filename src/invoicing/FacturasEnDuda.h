@@ -2,6 +2,7 @@
 #include <QList>
 #include <QWidget>
 
+#include "invoicing/NotaCredito40.h"
 #include "invoicing/Timbrado.h"
 
 class QLabel;
@@ -14,7 +15,8 @@ class QPushButton;
 // provider without a recorded outcome. For each it shows what was sent and the answer kept;
 // a user with the invoicing permission, after checking with the provider, either records
 // the stamp by typing the UUID and folio the provider shows, or releases the sales when
-// the provider did not stamp them.
+// the provider did not stamp them. Below them, the credit notes that returns still owe and
+// no request carries: each can be issued from here (as the opening of "Facturación" does).
 class TFrmFacturasEnDuda : public QWidget {
     Q_OBJECT
   public:
@@ -28,20 +30,25 @@ class TFrmFacturasEnDuda : public QWidget {
     QPushButton* BtnLiberar;
     QPushButton* BtnActualizar;
     QPushButton* BtnReenviar;  // a 4.0 request: sends its same sealed document again
+    QPushButton* BtnEmitirNota;  // an owed credit note: issues it
     QLabel* lblpermiso;
 
     void cargar();
     const QList<factura::Timbrado>& abiertos() const { return abiertos_; }
+    const QList<factura::NotaDebida>& debidas() const { return debidas_; }
     void LstEnDudaClick();
     void BtnRegistrarClick();
     void BtnLiberarClick();
     void BtnReenviarClick();
+    void BtnEmitirNotaClick();
 
   signals:
     void cambio();  // a request was closed: the sales lists change
 
   private:
     const factura::Timbrado* seleccionado() const;
+    const factura::NotaDebida* debidaSeleccionada() const;
     bool permitido();
     QList<factura::Timbrado> abiertos_;
+    QList<factura::NotaDebida> debidas_;  // listed after the open requests
 };

@@ -16,6 +16,7 @@
 #include "invoicing/Complementos.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturaGlobal.h"
+#include "invoicing/NotaCredito40.h"
 
 namespace factura {
 
@@ -164,6 +165,7 @@ qlonglong abrirTimbrado(const Pedido& p) {
         db::ejecutar("insert into tbl_app_timbradosnotas (Timbrado, Nota) values (:t, :n)",
                      {{"t", id}, {"n", n.id}});
     if (p.esRecibo()) complemento::apartar(p, id);
+    if (p.debida != 0) apartarDebida(p, id);
     tx.confirmar();
     return id;
 }
@@ -324,6 +326,10 @@ Resultado timbrar(const Pedido& p, ProveedorTimbrado& proveedor) {
         r.tipo = Resultado::Ocupada;
         r.mensaje = "El pago " + QString::number(e.pago) +
                     " ya tiene su complemento de pago o uno en duda; no se envió nada, gracias";
+        return r;
+    } catch (const DebidaOcupada& e) {
+        r.tipo = Resultado::Ocupada;
+        r.mensaje = e.mensaje;
         return r;
     }
     guardarArchivo(p.solicitud + "-solicitud.json", p.aJson());

@@ -25,6 +25,11 @@ QString mensajeVentaInexistente() {
 
 namespace {
 
+AlGuardarAnulacion& dentroDeAnular() {
+    static AlGuardarAnulacion f;
+    return f;
+}
+
 struct Cabecera {
     bool existe = false;
     bool credito = false;
@@ -193,6 +198,7 @@ QString anularVenta(const QSqlDatabase& db, int venta, Anulacion tipo, rpt::Trab
     if (!motivo.isEmpty()) return motivo;
     // The receipt is composed under the same write lock, before the rows go.
     if (recibo) *recibo = reciboAnulacion(db, venta, tipo);
+    if (dentroDeAnular()) dentroDeAnular()(db, venta, 0);
     const QString ahora = dialecto::fecha(reloj::ahora());
     for (const LineaVendida& l : lineasDe(db, venta)) {
         devolverExistencia(db, l);
@@ -231,6 +237,10 @@ TrasAnular prepararTrasAnular(int venta, int linea) {
     return antesDeAnular() ? antesDeAnular()(venta, linea) : TrasAnular();
 }
 
+void alGuardarAnulacion(AlGuardarAnulacion dentro) {
+    dentroDeAnular() = std::move(dentro);
+}
+
 QString cancelarLinea(int venta, int linea) {
     return cancelarLinea(db::cnn(), venta, linea);
 }
@@ -239,6 +249,7 @@ QString cancelarLinea(const QSqlDatabase& db, int venta, int linea) {
     db::Transaccion tr(db);
     QString motivo = motivoParaNoCancelarLinea(db, venta, linea);
     if (!motivo.isEmpty()) return motivo;
+    if (dentroDeAnular()) dentroDeAnular()(db, venta, linea);
     LineaVendida l;
     for (const LineaVendida& x : lineasDe(db, venta))
         if (x.id == linea) l = x;

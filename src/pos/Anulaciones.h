@@ -58,6 +58,12 @@ void anularDesdePantalla(QDialog* pantalla, int venta, Anulacion tipo);
 using TrasAnular = std::function<void(QWidget* pantalla)>;
 void alAnular(std::function<TrasAnular(int venta, int linea)> antes);
 TrasAnular prepararTrasAnular(int venta, int linea);
+// Work stored with the change itself (the record that an invoiced sale is owed its credit
+// note): called inside the change's transaction, through its connection, once the sale is
+// known to be undoable and while its rows still exist, with the sale and the line (0: the
+// whole sale). An exception from it leaves the sale as it was.
+using AlGuardarAnulacion = std::function<void(const QSqlDatabase& db, int venta, int linea)>;
+void alGuardarAnulacion(AlGuardarAnulacion dentro);
 
 // Cancels one line of a cash sale: its stock back, the sale's total lowered by the line's
 // amount, the line deleted, the inventory value snapshot appended. Same contract.

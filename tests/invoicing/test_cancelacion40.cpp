@@ -22,6 +22,7 @@
 #include "common/Configuracion.h"
 #include "common/DatosFiscales.h"
 #include "db/Reloj.h"
+#include "db/Schema.h"
 #include "db/Sql.h"
 #include "invoicing/Cancelacion40.h"
 #include "invoicing/DialogoMotivo.h"
@@ -29,6 +30,7 @@
 #include "invoicing/Factura.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/Facturacion.h"
+#include "invoicing/FacturasEnDuda.h"
 #include "invoicing/NotaCredito40.h"
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
@@ -632,6 +634,100 @@ class TestCancelacion40 : public QObject {
         for (int i = 0; i < f.LstFacturas->count(); ++i)
             listada = listada || f.LstFacturas->item(i)->text().startsWith("Nota de crédito: ");
         QCOMPARE(listada, estadoCancelacion == "Rechazada");
+    }
+
+    // A return whose credit note cannot be issued at that moment: no provider set, the
+    // certificate's key unreadable, or the provider refusing the note. The return is stored
+    // and the note stays owed, listed in "Facturas en duda"; once the store is mended it is
+    // issued exactly once: on opening "Facturación", or (a note the provider refused, which
+    // is never sent again on its own) by the clerk from the list.
+    void notaPendiente_data() {
+        QTest::addColumn<QString>("falla");
+        QTest::addColumn<QString>("aviso");
+        QTest::addColumn<bool>("rechazada");
+        QTest::newRow("sin proveedor") << "proveedor"
+                                       << "quedó pendiente en \"Facturas en duda\"" << false;
+        QTest::newRow("certificado ilegible") << "certificado"
+                                              << "quedó pendiente en \"Facturas en duda\"" << false;
+        QTest::newRow("el proveedor la rechaza") << "rechazo"
+                                                 << "El proveedor rechazó la nota de crédito" << true;
+    }
+    void notaPendiente() {
+        QFETCH(QString, falla);
+        QFETCH(QString, aviso);
+        QFETCH(bool, rechazada);
+        Caso c(doble_, csd_);
+        const int a = venta({{c.balata, 2, 100}});
+        const int folio = facturar(c, {a});
+        QVERIFY(folio > 0);
+        const double balatas = c.t.existencia(c.balata);
+        const QString url = config::valor(factura::cfg40::UrlProveedor);
+        const QString contrasena = config::valor(esquema::kCfgContrasenaKey);
+        if (falla == "proveedor") config::escribir(factura::cfg40::UrlProveedor, "");
+        if (falla == "certificado") config::escribir(esquema::kCfgContrasenaKey, "ilegible");
+        if (falla == "rechazo") c.cuenta("rechazo");
+        const qsizetype antes = doble_.peticiones().size();
+
+        QDialog pantalla;
+        c.t.guion.respuestas = {true};
+        c.t.guion.limpiar();
+        pos::anularDesdePantalla(&pantalla, a, pos::Anulacion::Devolucion);
+        QVERIFY2(c.t.guion.mostrados.join("\n").contains(aviso), qPrintable(c.t.guion.mostrados.join("\n")));
+        QCOMPARE(
+            db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", a}}).toInt(), 0);
+        QCOMPARE(c.t.existencia(c.balata), balatas + 2);
+        QCOMPARE(notasRegistradas().size(), 0);
+        QCOMPARE(factura::timbradosAbiertos().size(), 0);
+        const QList<factura::NotaDebida> debidas = factura::notasDebidas();
+        QCOMPARE(debidas.size(), 1);
+        QCOMPARE(debidas.first().venta, a);
+        QCOMPARE(debidas.first().factura, folio);
+        QCOMPARE(debidas.first().rechazada, rechazada);
+        QVERIFY(!debidas.first().motivo.isEmpty());
+        {
+            TFrmFacturasEnDuda lista;
+            QCOMPARE(lista.LstEnDuda->count(), 1);
+            QVERIFY(lista.LstEnDuda->item(0)->text().contains("Nota de crédito pendiente de emitir de la venta " +
+                                                              QString::number(a)));
+            QVERIFY(lista.BtnEmitirNota->isEnabled());
+            QVERIFY(!lista.BtnLiberar->isEnabled());
+            if (!qEnvironmentVariableIsEmpty("REFA_CAPTURA_ENDUDA") && falla == "proveedor") {
+                lista.resize(800, 500);
+                QVERIFY(lista.grab().save(qEnvironmentVariable("REFA_CAPTURA_ENDUDA")));
+            }
+        }
+
+        // Mended: the same store, the provider answering again.
+        config::escribir(factura::cfg40::UrlProveedor, url);
+        config::escribir(esquema::kCfgContrasenaKey, contrasena);
+        c.cuenta("normal");
+        const qsizetype mendada = doble_.peticiones().size();
+        { TFrmFacturacion f; }
+        if (rechazada) {
+            // A refused note waits for the clerk.
+            QCOMPARE(notasRegistradas().size(), 0);
+            QCOMPARE(doble_.timbrados(mendada).size(), 0);
+            TFrmFacturasEnDuda lista;
+            lista.LstEnDuda->setCurrentRow(0);
+            c.t.guion.limpiar();
+            lista.BtnEmitirNota->click();
+            QVERIFY2(c.t.guion.mostrados.join("\n").contains("Se emitió la nota de crédito"),
+                     qPrintable(c.t.guion.mostrados.join("\n")));
+            QCOMPARE(lista.LstEnDuda->count(), 0);
+        }
+        { TFrmFacturacion otra; }  // opened again: nothing more is issued
+        const QStringList notas = notasRegistradas();
+        QCOMPARE(notas.size(), 1);
+        QCOMPARE(campo("Venta", notas.first()).toInt(), a);
+        QCOMPARE(campo("UUIDRelacionado", notas.first()), uuidDe(folio));
+        QCOMPARE(cfdi::importe(cfdi::leerComprobante(campo("CFDI", notas.first()).toUtf8()).total),
+                 QString("232.00"));
+        QCOMPARE(factura::notasDebidas().size(), 0);
+        QCOMPARE(db::valorUnico("select count(*) from tbl_app_notasdebidas").toInt(), 0);
+        QCOMPARE(factura::timbradosAbiertos().size(), 0);
+        int nuevas = 0;
+        for (const QJsonObject& o : doble_.timbrados(antes)) nuevas += o["nuevo"].toBool() ? 1 : 0;
+        QCOMPARE(nuevas, 1);
     }
 
     // Nothing is issued for a sale no 4.0 invoice holds: not invoiced, or on a paper invoice.

@@ -25,6 +25,7 @@
 #include "db/Sql.h"
 #include "invoicing/Factura40.h"
 #include "invoicing/FacturaGlobal.h"
+#include "invoicing/NotaCredito40.h"
 #include "invoicing/Proveedor.h"
 #include "invoicing/Timbrado.h"
 
@@ -45,6 +46,19 @@ QString leerLinea(QProcess& p, int ms = 30000) {
     while (!p.canReadLine() && !limite.hasExpired())
         if (!p.waitForReadyRead(int(qMax<qint64>(1, limite.remainingTime())))) break;
     return QString::fromUtf8(p.readLine()).trimmed();
+}
+
+// Reads the station's lines until `esperada` (true) or it ends or stops printing (false);
+// `vistas` receives the lines read, for the failure's message.
+bool esperarLinea(QProcess& p, const QString& esperada, QStringList* vistas, int ms = 30000) {
+    QDeadlineTimer limite(ms);
+    while (!limite.hasExpired()) {
+        const QString l = leerLinea(p, int(qMax<qint64>(1, limite.remainingTime())));
+        if (l == esperada) return true;
+        if (!l.isEmpty()) *vistas << l;
+        if (l.isEmpty() && p.state() != QProcess::Running) return false;
+    }
+    return false;
 }
 
 void abrir(const TiendaDePrueba& t) {
@@ -106,8 +120,9 @@ class TestTimbradoProcesos : public QObject {
     static void preparar40(Tienda40& x, const Proveedor40Prueba& doble);
     // Checks, after a kill and the station's recovery, that nothing is left open and that every
     // stamp the provider made since `inicio` is recorded exactly once (a repeated document is
-    // answered with a stamp made before); the stamps made.
-    static QSet<QString> sinDudaUnaVez(const Proveedor40Prueba& doble, qsizetype inicio);
+    // answered with a stamp made before); the stamps made. With `debidas`, the recovery also
+    // issues the credit notes still owed, as opening "Facturación" does.
+    static QSet<QString> sinDudaUnaVez(const Proveedor40Prueba& doble, qsizetype inicio, bool debidas = false);
 };
 
 void TestTimbradoProcesos::preparar40(Tienda40& x, const Proveedor40Prueba& doble) {
@@ -124,9 +139,11 @@ void TestTimbradoProcesos::preparar40(Tienda40& x, const Proveedor40Prueba& dobl
     x.producto = x.t->producto("Balata delantera", 100, 50, 100000, m, x.t->modelo(m, "Tsuru"));
 }
 
-QSet<QString> TestTimbradoProcesos::sinDudaUnaVez(const Proveedor40Prueba& doble, qsizetype inicio) {
+QSet<QString> TestTimbradoProcesos::sinDudaUnaVez(const Proveedor40Prueba& doble, qsizetype inicio,
+                                                  bool debidas) {
     factura::Proveedor40 proveedor(factura::Destino40::configurado());
     factura::recuperarPendientes(&proveedor);
+    if (debidas) factura::emitirDebidas(proveedor);
     QSet<QString> hechas;
     [&] {
         QCOMPARE(factura::timbradosAbiertos().size(), 0);
@@ -422,10 +439,12 @@ void TestTimbradoProcesos::estacionMatadaMientrasEmiteGlobal() {
     db::cerrarConexion();
 }
 
-// A station returning an invoiced sale is killed at random while its credit note goes to the
-// provider (from the moment the note's request is recorded to after its stamp is). The
-// return stays stored; after the recovery the sale has exactly one credit note, related to
-// its invoice, and every stamp is recorded once.
+// A station returning an invoiced sale is killed at random: before the return is stored,
+// between its commit and the credit note's request, while the note goes to the provider, or
+// after its stamp. A stored return records the note it is owed in its own transaction; after
+// the recovery (requests in doubt sent again, owed notes issued) every stored return has
+// exactly one credit note, related to its invoice, every stamp is recorded once, and a sale
+// the kill left unreturned has none.
 void TestTimbradoProcesos::estacionMatadaMientrasEmiteNotaDeCredito() {
     const Proveedor40Prueba doble = Proveedor40Prueba::leer();
     Tienda40 x;
@@ -434,7 +453,7 @@ void TestTimbradoProcesos::estacionMatadaMientrasEmiteNotaDeCredito() {
     // The invoiced sales, one invoice each.
     QMap<int, QString> facturaDe;  // sale -> its invoice's folio fiscal
     factura::Proveedor40 proveedor(factura::Destino40::configurado());
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 24; ++i) {
         const int n = venta(3001 + i, x.producto, 100 + i);
         const factura::Resultado r =
             factura::timbrar(factura::pedido40(factura::componer({n}, "16", false), x.cliente, "Efectivo",
@@ -451,44 +470,64 @@ void TestTimbradoProcesos::estacionMatadaMientrasEmiteNotaDeCredito() {
     const quint32 semilla = QRandomGenerator::global()->generate();
     QRandomGenerator azar(semilla);
     qInfo("seed %u", semilla);
-    int matadas = 0;
+    int matadas = 0, entreCommitYPedido = 0;
+    QSet<int> devueltas;
     for (auto it = facturaDe.cbegin(); it != facturaDe.cend(); ++it) {
         const int n = it.key();
         const qsizetype antes = doble.timbrados(inicio).size();
         auto p = lanzar(x.t->carpeta());
         QCOMPARE(leerLinea(*p), QString("listo Caja"));
         p->write(QString("devuelve40 %1\n").arg(n).toUtf8());
-        QCOMPARE(leerLinea(*p), QString("enviando"));
-        if (azar.bounded(2) == 0) {
-            QTest::qWait(int(azar.bounded(0, 600)));
-        } else {
-            QDeadlineTimer limite(8000);
-            while (doble.timbrados(inicio).size() == antes && !limite.hasExpired() &&
-                   p->state() == QProcess::Running)
-                QTest::qWait(5);
-            QTest::qWait(int(azar.bounded(0, 60)));
+        QStringList vistas;
+        // The first return is always cut between its commit and its note's request.
+        switch (it == facturaDe.cbegin() ? 1 : azar.bounded(4)) {
+            case 0:  // anywhere, the return's own transaction included
+                QTest::qWait(int(azar.bounded(0, 400)));
+                break;
+            case 1:  // the return stored, the note's request not recorded yet
+                QVERIFY2(esperarLinea(*p, "devuelta", &vistas), qPrintable(vistas.join(" | ")));
+                if (azar.bounded(2)) QTest::qWait(int(azar.bounded(0, 10)));
+                ++entreCommitYPedido;
+                break;
+            case 2:  // the note's request recorded, on its way
+                QVERIFY2(esperarLinea(*p, "enviando", &vistas), qPrintable(vistas.join(" | ")));
+                QTest::qWait(int(azar.bounded(0, 600)));
+                break;
+            default: {  // right after the provider stamped
+                QVERIFY2(esperarLinea(*p, "enviando", &vistas), qPrintable(vistas.join(" | ")));
+                QDeadlineTimer limite(8000);
+                while (doble.timbrados(inicio).size() == antes && !limite.hasExpired() &&
+                       p->state() == QProcess::Running)
+                    QTest::qWait(5);
+                QTest::qWait(int(azar.bounded(0, 60)));
+            }
         }
         p->kill();
         QVERIFY(p->waitForFinished(10000));
         ++matadas;
 
         abrir(*x.t);
-        const QSet<QString> hechas = sinDudaUnaVez(doble, inicio);
+        const QSet<QString> hechas = sinDudaUnaVez(doble, inicio, true);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(int(hechas.size()),
                  db::valorUnico("select count(*) from Tbl_app_CFDIs where TipoComprobante = 'E'").toInt());
-        // Every sale returned so far: gone, its stock back once, one credit note of its invoice.
-        int devueltas = 0;
-        for (auto d = facturaDe.cbegin(); d != std::next(it); ++d, ++devueltas) {
-            QCOMPARE(
+        QCOMPARE(db::valorUnico("select count(*) from tbl_app_notasdebidas").toInt(), 0);
+        // Every sale returned so far: gone, its stock back once, one credit note of its invoice;
+        // a sale the kill left unreturned: still there, no note.
+        for (auto d = facturaDe.cbegin(); d != std::next(it); ++d) {
+            const bool existe =
                 db::valorUnico("select count(*) from tblctrl_saldosventas where Id = :v", {{"v", d.key()}})
-                    .toInt(),
-                0);
+                    .toInt() == 1;
+            if (!existe) devueltas.insert(d.key());
             db::Consulta q(
                 "select UUIDRelacionado, Estado from Tbl_app_CFDIs where TipoComprobante = 'E' and Venta = "
                 ":v");
             q.bind("v", d.key());
             q.abrir();
+            if (existe) {
+                QVERIFY2(q.vacia(), qPrintable(QString("sale %1 not returned has a credit note").arg(d.key())));
+                continue;
+            }
             QVERIFY2(!q.vacia(), qPrintable(QString("the credit note of sale %1 was lost").arg(d.key())));
             QCOMPARE(q.texto("UUIDRelacionado"), d.value());
             QCOMPARE(q.texto("Estado"), QString("Vigente"));
@@ -496,12 +535,16 @@ void TestTimbradoProcesos::estacionMatadaMientrasEmiteNotaDeCredito() {
         }
         QCOMPARE(db::valorUnico("select Existencia from tblcat_productos where Id = :p", {{"p", x.producto}})
                      .toDouble(),
-                 existencia + devueltas);
+                 existencia + devueltas.size());
         db::cerrarConexion();
     }
     abrir(*x.t);
-    qInfo("%d kills, %d requests, %d credit notes recorded", matadas, int(doble.timbrados(inicio).size()),
+    qInfo("%d kills (%d between the return and its note's request), %d returns stored, %d requests, %d "
+          "credit notes recorded",
+          matadas, entreCommitYPedido, int(devueltas.size()), int(doble.timbrados(inicio).size()),
           db::valorUnico("select count(*) from Tbl_app_CFDIs where TipoComprobante = 'E'").toInt());
+    QVERIFY(entreCommitYPedido > 0);
+    QVERIFY(!devueltas.isEmpty());
     db::cerrarConexion();
 }
 

@@ -25,8 +25,9 @@
 //        "global40"                 issues the global invoice to the public of today's counter
 //                                   sales, as "Emitir Factura Global" does: prints "global
 //                                   <resultado> <folio>", or "global ninguna" without sales;
-//        "devuelve40 <venta>"       returns the whole sale as the returns screen does, then
-//                                   issues the credit note of its 4.0 invoice: prints
+//        "devuelve40 <venta>"       returns the whole sale as the returns screen does (the
+//                                   credit note its 4.0 invoice is owed recorded with it),
+//                                   prints "devuelta", then issues that note: prints
 //                                   "enviando" once the note's request is recorded and about
 //                                   to leave, then "nota <resultado> <folio>" ("nota ninguna"
 //                                   when no 4.0 invoice holds the sale);
@@ -205,19 +206,20 @@ bool obedecer(const QStringList& w, pos::TicketPendiente& ticket) {
             decir(QString("global %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
         }
     } else if (orden == "devuelve40") {
-        // As the returns screen: what the note credits is read while the sale exists, the
-        // sale is undone in its own transaction, then the note goes to the provider.
-        const factura::Credito40 c = factura::porAcreditar(entero(1));
+        // As the returns screen: the sale is undone in its own transaction, which also
+        // records the credit note it is owed; then the note goes to the provider.
         const QString negativa = pos::anularVenta(entero(1), pos::Anulacion::Devolucion);
+        const qlonglong debida = negativa.isEmpty() ? factura::debidaDe(entero(1), 0) : 0;
         if (!negativa.isEmpty()) {
             decir("error " + negativa);
-        } else if (c.vacio()) {
+        } else if (debida == 0) {
             decir("nota ninguna");
         } else {
+            decir("devuelta");
             factura::prueba::antesDeEnviar = [] { decir("enviando"); };
             factura::Proveedor40 proveedor(factura::Destino40::configurado());
             const factura::Resultado r =
-                factura::emitirNotaDeCredito(c, proveedor, fiscal::cargarCsdDeLaTienda());
+                factura::emitirDebida(debida, proveedor, fiscal::cargarCsdDeLaTienda());
             factura::prueba::antesDeEnviar = nullptr;
             static const char* nombres[] = {"Registrada", "Rechazada", "NoEnviada", "EnDuda", "Ocupada"};
             decir(QString("nota %1 %2").arg(nombres[r.tipo]).arg(r.timbre.folio));
@@ -267,7 +269,9 @@ int main(int argc, char** argv) {
                 if (w.isEmpty()) continue;
                 try {
                     if (!obedecer(w, ticket)) break;
-                } catch (const db::SqlError& e) {
+                } catch (const falla::Falla& e) {
+                    // A database error or a refusal the screens would show (a document that
+                    // cannot be composed, a missing certificate).
                     decir("error " + QString(e.mensaje()).replace(QChar('\n'), QChar(' ')));
                 }
             }

@@ -66,6 +66,10 @@ void completarTienda() {
         "insert into tbl_app_complementospago (Pago, Factura, UUIDFactura, Parcialidad, SaldoAnterior, "
         "Pagado, SaldoInsoluto, Timbrado, UUIDRecibo, Estado, Fecha) values (1, 1, 'ABC-123', 2, 232, "
         "100.5, 131.5, 1, 'DEF-456', 'Vigente', '2026-01-09 10:00:00')",
+        // A credit note owed by a return, with the invoice's lines it gives back.
+        "insert into tbl_app_notasdebidas (Venta, Linea, Factura, UUIDFactura, Cliente, Lineas, Fecha, "
+        "Estacion, Usuario, Timbrado, Rechazada, Motivo) values (5, 0, 1, 'ABC-123', 1, '0:2;1:1', "
+        "'2026-01-09 11:00:00', 'Caja', 1, 0, 0, 'sin proveedor')",
         // Failed logins of a name, with the time of the last one.
         "insert into tbl_app_intentos (Usuario, Fallidos, Ultimo) values ('ana', 2, 1767952800000)",
         // A brand given a number and deleted: its number is never given again.
