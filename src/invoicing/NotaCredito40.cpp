@@ -247,6 +247,18 @@ Resultado emitirDebida(qlonglong id, ProveedorTimbrado& proveedor, const cfdi::C
         r.mensaje = QString::fromUtf8("La nota de crédito ya fue emitida o no se encontró su factura, gracias");
         return r;
     }
+    // An invoice cancelled since the return no longer holds what the note would take back:
+    // nothing is owed any more, and the provider would refuse a note related to it.
+    if (db::valorUnico("select Estado from Tbl_app_CFDIs where UUID = :u and Version = :v",
+                       {{"u", c.uuid}, {"v", cfdi::kVersion}})
+            .toString() == "Cancelado") {
+        db::ejecutar("delete from tbl_app_notasdebidas where Id = :id", {{"id", id}});
+        r.tipo = Resultado::Ocupada;
+        r.mensaje = QString::fromUtf8("La factura ") + QString::number(c.folio) +
+                    QString::fromUtf8(" ya está cancelada: la nota de crédito de la venta ") +
+                    QString::number(c.venta) + QString::fromUtf8(" ya no se emite, gracias");
+        return r;
+    }
     r.mensaje = proveedor.faltante();
     if (!r.mensaje.isEmpty()) {
         anotarMotivo(id, r.mensaje);

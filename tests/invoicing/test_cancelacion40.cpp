@@ -730,6 +730,32 @@ class TestCancelacion40 : public QObject {
         QCOMPARE(nuevas, 1);
     }
 
+    // A note owed by a return whose invoice is cancelled before the note goes out is no
+    // longer owed: opening "Facturación" drops it and sends nothing, and the list of
+    // documents in doubt no longer shows it.
+    void notaDebidaDeFacturaCancelada() {
+        Caso c(doble_, csd_);
+        const int a = venta({{c.balata, 1, 100}});
+        const int b = venta({{c.aceite, 1, 50}});
+        const int folio = facturar(c, {a, b});
+        QVERIFY(folio > 0);
+        const QString url = config::valor(factura::cfg40::UrlProveedor);
+        config::escribir(factura::cfg40::UrlProveedor, "");
+        QDialog pantalla;
+        c.t.guion.respuestas = {true};
+        pos::anularDesdePantalla(&pantalla, a, pos::Anulacion::Devolucion);
+        QCOMPARE(factura::notasDebidas().size(), 1);
+        config::escribir(factura::cfg40::UrlProveedor, url);
+        QCOMPARE(cancelar(folio, "02").tipo, factura::ResultadoCancelacion::Aceptada);
+
+        const qsizetype antes = doble_.peticiones().size();
+        { TFrmFacturacion f; }
+        QCOMPARE(doble_.timbrados(antes).size(), 0);
+        QCOMPARE(notasRegistradas().size(), 0);
+        QCOMPARE(factura::notasDebidas().size(), 0);
+        QCOMPARE(db::valorUnico("select count(*) from tbl_app_notasdebidas").toInt(), 0);
+    }
+
     // Nothing is issued for a sale no 4.0 invoice holds: not invoiced, or on a paper invoice.
     void sinNotaDeCredito() {
         Caso c(doble_, csd_);
