@@ -37,6 +37,7 @@
 #include "pos/ReimpresionVentas.h"
 #include "printing/ColaPdf.h"
 #include "printing/Muestra.h"
+#include "printing/Ticketera.h"
 #include "purchasing/AbrirCompras.h"
 #include "purchasing/cancelacuentasxpagar.h"
 #include "tools/CopiaTienda.h"
@@ -148,10 +149,14 @@ int ejecutar(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--copiar-tienda") == 0) return copia::comando(argc, argv);
     ui::Aplicacion a(argc, argv);
-    // Documents handed to the unattended writer (a ticket printed just before closing) are
-    // written before the program ends, while the application still exists.
+    // Documents handed to the unattended writer or to the receipt printer's (a ticket printed
+    // just before closing) are written before the program ends, while the application still
+    // exists, and their failures told.
     struct AlTerminar {
-        ~AlTerminar() { rpt::cola::esperar(); }
+        ~AlTerminar() {
+            rpt::cola::esperar();
+            ticketera::esperar();
+        }
     } escribirPendientes;
     QApplication::setApplicationName("KAVO_Refaccionaria");
     // No application display name: the window system would append it to every title

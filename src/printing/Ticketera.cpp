@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -448,17 +449,6 @@ QString preguntarEstado(Conexion& c, int esperaMs) {
     return problemaDeEstado(respuesta);
 }
 
-// The pending sends: the screen waits for each a moment, then leaves it to tell its outcome.
-struct Envio {
-    std::mutex m;
-    std::condition_variable listo;
-    bool terminado = false;
-    bool tarde = false;  // the screen stopped waiting
-    bool ok = false;
-    QString error;
-    std::function<void(bool, const QString&)> alTerminar;
-};
-
 }  // namespace
 
 Tiempos& tiempos() {
@@ -519,42 +509,117 @@ bool enviar(const QByteArray& datos, const QString& destino, QString* error) {
     return enviarCon(datos, destino, tiempos(), error);
 }
 
-bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
-                       const std::function<void(bool, const QString&)>& alTerminar) {
-    auto e = std::make_shared<Envio>();
-    e->alTerminar = alTerminar;
-    const Tiempos t = tiempos();  // read here: the worker never touches the station's settings
-    std::thread([e, datos, destino, t] {
+namespace {
+
+struct Pendiente {
+    QByteArray datos;
+    QString destino;
+    Tiempos tiempos;
+    std::function<void(bool, const QString&)> alTerminar;
+};
+
+// One writer for the station's receipt printer: a queue and the thread that empties it. The
+// documents leave one at a time, in the order they were handed over, so two tickets never
+// mix on the paper; the screen that handed one over never waits for the printer, not even
+// for its status answer. The thread starts with the first document and lives until the
+// program ends.
+class Escritor {
+  public:
+    static Escritor& instancia() {
+        static Escritor e;
+        return e;
+    }
+
+    void entregar(Pendiente p) {
+        std::lock_guard<std::mutex> l(m_);
+        if (!hilo_.joinable()) hilo_ = std::thread([this] { trabajar(); });
+        cola_.push_back(std::move(p));
+        hay_.notify_one();
+    }
+
+    void esperar() {
+        {
+            std::unique_lock<std::mutex> l(m_);
+            vacia_.wait(l, [this] { return cola_.empty() && !enviando_; });
+        }
+        contarResultados();
+    }
+
+    ~Escritor() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            fin_ = true;
+            hay_.notify_one();
+        }
+        if (hilo_.joinable()) hilo_.join();
+    }
+
+  private:
+    struct Resultado {
+        std::function<void(bool, const QString&)> alTerminar;
+        bool ok;
+        QString error;
+    };
+
+    void trabajar() {
         // A reader of a pipe or device that goes away is an error of the write, not a signal
         // that ends the program.
         sigset_t tubo;
         sigemptyset(&tubo);
         sigaddset(&tubo, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &tubo, nullptr);
-        QString error;
-        const bool ok = enviarCon(datos, destino, t, &error);
-        std::lock_guard<std::mutex> l(e->m);
-        e->ok = ok;
-        e->error = error;
-        e->terminado = true;
-        if (e->tarde) {
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app, [e] { e->alTerminar(e->ok, e->error); }, Qt::QueuedConnection);
-        } else {
-            e->listo.notify_all();
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+            hay_.wait(l, [this] { return fin_ || !cola_.empty(); });
+            if (cola_.empty()) return;  // the program ends with nothing left to send
+            Pendiente p = std::move(cola_.front());
+            cola_.pop_front();
+            enviando_ = true;
+            l.unlock();
+            QString error;
+            const bool ok = enviarCon(p.datos, p.destino, p.tiempos, &error);
+            l.lock();
+            enviando_ = false;
+            if (p.alTerminar) {
+                resultados_.push_back({std::move(p.alTerminar), ok, error});
+                // Told from the application's event loop, unless esperar() tells it first.
+                if (QCoreApplication* app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        app, [] { instancia().contarResultados(); }, Qt::QueuedConnection);
+            }
+            if (cola_.empty()) vacia_.notify_all();
         }
-    }).detach();
-    std::unique_lock<std::mutex> l(e->m);
-    if (!e->listo.wait_for(l, std::chrono::milliseconds(t.pantallaMs), [&] { return e->terminado; })) {
-        e->tarde = true;
-        return false;
     }
-    const bool ok = e->ok;
-    const QString error = e->error;
-    l.unlock();
-    alTerminar(ok, error);
-    return true;
+
+    // Tells the outcomes not told yet, each once, on the application's thread.
+    void contarResultados() {
+        std::deque<Resultado> r;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            r.swap(resultados_);
+        }
+        for (Resultado& x : r) x.alTerminar(x.ok, x.error);
+    }
+
+    std::mutex m_;
+    std::condition_variable hay_, vacia_;
+    std::deque<Pendiente> cola_;
+    std::deque<Resultado> resultados_;
+    bool enviando_ = false;
+    bool fin_ = false;
+    std::thread hilo_;
+};
+
+}  // namespace
+
+void entregar(const QByteArray& datos, const QString& destino,
+              std::function<void(bool, const QString&)> alTerminar) {
+    // The times are read here: the writer never touches the station's settings.
+    Escritor::instancia().entregar({datos, destino, tiempos(), std::move(alTerminar)});
+}
+
+void esperar() {
+    Escritor::instancia().esperar();
 }
 
 }  // namespace ticketera
