@@ -966,7 +966,8 @@ void paso21(QSqlDatabase&, QSqlQuery&) {}
 // brand" is answered from the index alone; it replaces the index on the brand by itself,
 // which it serves as well, so a fitment keeps the same number of index entries.
 void paso22(QSqlDatabase&, QSqlQuery& q) {
-    correr(q, "create index if not exists ix_semejantes_marca_producto on tblcat_semejantes (Marca, Producto)");
+    correr(q,
+           "create index if not exists ix_semejantes_marca_producto on tblcat_semejantes (Marca, Producto)");
     correr(q, "drop index if exists ix_semejantes_marca");
 }
 

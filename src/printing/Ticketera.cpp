@@ -7,11 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -23,6 +19,7 @@
 #include <unistd.h>
 
 #include "common/Estacion.h"
+#include "printing/EscritorEnOrden.h"
 
 namespace ticketera {
 
@@ -510,116 +507,35 @@ bool enviar(const QByteArray& datos, const QString& destino, QString* error) {
 }
 
 namespace {
+// One writer for the station's receipt printer: the documents leave one at a time, in the
+// order they were handed over, so two tickets never mix on the paper, and the screen that
+// handed one over never waits for the printer, not even for its status answer.
+rpt::EscritorEnOrden& escritor() {
+    static rpt::EscritorEnOrden e;
+    return e;
+}
+}  // namespace
 
-struct Pendiente {
-    QByteArray datos;
-    QString destino;
-    Tiempos tiempos;
-    std::function<void(bool, const QString&)> alTerminar;
-};
-
-// One writer for the station's receipt printer: a queue and the thread that empties it. The
-// documents leave one at a time, in the order they were handed over, so two tickets never
-// mix on the paper; the screen that handed one over never waits for the printer, not even
-// for its status answer. The thread starts with the first document and lives until the
-// program ends.
-class Escritor {
-  public:
-    static Escritor& instancia() {
-        static Escritor e;
-        return e;
-    }
-
-    void entregar(Pendiente p) {
-        std::lock_guard<std::mutex> l(m_);
-        if (!hilo_.joinable()) hilo_ = std::thread([this] { trabajar(); });
-        cola_.push_back(std::move(p));
-        hay_.notify_one();
-    }
-
-    void esperar() {
-        {
-            std::unique_lock<std::mutex> l(m_);
-            vacia_.wait(l, [this] { return cola_.empty() && !enviando_; });
-        }
-        contarResultados();
-    }
-
-    ~Escritor() {
-        {
-            std::lock_guard<std::mutex> l(m_);
-            fin_ = true;
-            hay_.notify_one();
-        }
-        if (hilo_.joinable()) hilo_.join();
-    }
-
-  private:
-    struct Resultado {
-        std::function<void(bool, const QString&)> alTerminar;
-        bool ok;
-        QString error;
-    };
-
-    void trabajar() {
+void entregar(const QByteArray& datos, const QString& destino,
+              std::function<void(bool, const QString&)> alTerminar) {
+    // The times are read here: the writer never touches the station's settings.
+    const Tiempos t = tiempos();
+    escritor().entregar([datos, destino, t, alTerminar = std::move(alTerminar)]() -> std::function<void()> {
         // A reader of a pipe or device that goes away is an error of the write, not a signal
         // that ends the program.
         sigset_t tubo;
         sigemptyset(&tubo);
         sigaddset(&tubo, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &tubo, nullptr);
-        std::unique_lock<std::mutex> l(m_);
-        for (;;) {
-            hay_.wait(l, [this] { return fin_ || !cola_.empty(); });
-            if (cola_.empty()) return;  // the program ends with nothing left to send
-            Pendiente p = std::move(cola_.front());
-            cola_.pop_front();
-            enviando_ = true;
-            l.unlock();
-            QString error;
-            const bool ok = enviarCon(p.datos, p.destino, p.tiempos, &error);
-            l.lock();
-            enviando_ = false;
-            if (p.alTerminar) {
-                resultados_.push_back({std::move(p.alTerminar), ok, error});
-                // Told from the application's event loop, unless esperar() tells it first.
-                if (QCoreApplication* app = QCoreApplication::instance())
-                    QMetaObject::invokeMethod(
-                        app, [] { instancia().contarResultados(); }, Qt::QueuedConnection);
-            }
-            if (cola_.empty()) vacia_.notify_all();
-        }
-    }
-
-    // Tells the outcomes not told yet, each once, on the application's thread.
-    void contarResultados() {
-        std::deque<Resultado> r;
-        {
-            std::lock_guard<std::mutex> l(m_);
-            r.swap(resultados_);
-        }
-        for (Resultado& x : r) x.alTerminar(x.ok, x.error);
-    }
-
-    std::mutex m_;
-    std::condition_variable hay_, vacia_;
-    std::deque<Pendiente> cola_;
-    std::deque<Resultado> resultados_;
-    bool enviando_ = false;
-    bool fin_ = false;
-    std::thread hilo_;
-};
-
-}  // namespace
-
-void entregar(const QByteArray& datos, const QString& destino,
-              std::function<void(bool, const QString&)> alTerminar) {
-    // The times are read here: the writer never touches the station's settings.
-    Escritor::instancia().entregar({datos, destino, tiempos(), std::move(alTerminar)});
+        QString error;
+        const bool ok = enviarCon(datos, destino, t, &error);
+        if (!alTerminar) return {};
+        return [alTerminar, ok, error] { alTerminar(ok, error); };
+    });
 }
 
 void esperar() {
-    Escritor::instancia().esperar();
+    escritor().esperar();
 }
 
 }  // namespace ticketera

@@ -481,8 +481,9 @@ void TestTicketera::ventasSinEsperarALaImpresora() {
     QCOMPARE(m.t.guion.errores.size(), sinPapel ? 1 : 0);
     if (sinPapel) {
         const QString e = m.t.guion.errores.first();
-        QVERIFY2(e.contains("no tiene papel") && e.contains(QString::fromUtf8("La venta No. 1 quedó guardada")),
-                 qPrintable(e));
+        QVERIFY2(
+            e.contains("no tiene papel") && e.contains(QString::fromUtf8("La venta No. 1 quedó guardada")),
+            qPrintable(e));
         QCOMPARE(rpt::prueba::impresos().size(), 1);  // on the station's roll printer instead
     } else {
         QVERIFY(rpt::prueba::impresos().isEmpty());
