@@ -739,25 +739,36 @@ int main(int argc, char** argv) {
             }
         }
 
-        // Start-up: connection, main window, dialogs, login window on screen.
+        // Start-up as the program does it: the connection, then the login window on screen.
+        // The main window and the borrowed dialogs, which the program makes once the login
+        // window is on screen, are made between turns, untimed.
         if (medirAhora("start-up to the login window")) {
             db::cerrarConexion();
             Resultado r;
             r.operacion = "start-up to the login window";
             r.filas = 0;
-            r.proyecto = medir(n, [&] {
+            TFrmLogin* login = nullptr;
+            auto terminarVuelta = [&] {
+                if (!login) return;
                 auto* principal = new TFrmMain;
-                db::Apertura a = abrir();
-                if (!a.ok) qFatal("%s", qPrintable(a.error));
-                compartidos::crear(principal);
-                auto* login = new TFrmLogin;
-                login->show();
-                if (!QTest::qWaitForWindowExposed(login)) qWarning("login window not exposed");
+                app::prepararPrincipal(principal);
                 delete login;
+                login = nullptr;
                 compartidos::destruir();
                 delete principal;
                 db::cerrarConexion();
-            });
+            };
+            r.proyecto = medir(
+                n,
+                [&] {
+                    db::Apertura a = abrir();
+                    if (!a.ok) qFatal("%s", qPrintable(a.error));
+                    login = new TFrmLogin;
+                    login->show();
+                    if (!QTest::qWaitForWindowExposed(login)) qWarning("login window not exposed");
+                },
+                terminarVuelta);
+            terminarVuelta();
             resultados << r;
         }
         // The real program started as a user starts it, to its login window painted: the

@@ -68,6 +68,7 @@ set(REFA_ENLACES
   "test_motorreportes PANTALLAS printing"
   "test_salidareportes PANTALLAS invoicing"
   "test_servicioimpresion PANTALLAS printing"
+  "test_arranque_programa REGLAS db"
   "test_conexion_servidor REGLAS db"
   "test_login_procesos REGLAS common_reglas"
   "test_procesos REGLAS pos_reglas"

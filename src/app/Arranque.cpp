@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "app/Login.h"
 #include "app/Main.h"
@@ -21,12 +23,13 @@
 #include "dialogos/Compartidos.h"
 #include "printing/ColaPdf.h"
 #include "printing/Muestra.h"
+#include "printing/Ticketera.h"
 #include "tools/CopiaTienda.h"
 #include "tools/Demo.h"
 
 namespace app {
 
-bool arrancar(TFrmMain* principal, QString* error) {
+bool abrirTienda(QString* error) {
     if (!datos::asegurarCarpetas(error)) return false;
     // This copy's station name, held for the life of the process, before any pending
     // ticket is looked at.
@@ -38,12 +41,17 @@ bool arrancar(TFrmMain* principal, QString* error) {
         if (error) *error = ap.error;
         return false;
     }
+    return true;
+}
+
+void prepararPrincipal(TFrmMain* principal) {
     compartidos::crear(principal);
     // Read through the open connection: the live file is never touched by other means.
     if (demo::esDemostracion()) principal->agregarAlTitulo(" - Tienda de demostración");
     // Which store this station works on, in the title (a server) and on the status line.
     auto* tienda = new QLabel(principal);
     tienda->setObjectName("LblTienda");
+    const QString servidor = datos::servidor();
     if (servidor.isEmpty()) {
         tienda->setText(QString::fromUtf8("Base de datos: ") + datos::archivoBaseDatos());
     } else {
@@ -52,28 +60,36 @@ bool arrancar(TFrmMain* principal, QString* error) {
         tienda->setText(QString::fromUtf8("Servidor: ") + donde);
     }
     principal->statusBar()->addPermanentWidget(tienda);
+}
+
+bool arrancar(TFrmMain* principal, QString* error) {
+    if (!abrirTienda(error)) return false;
+    prepararPrincipal(principal);
     return true;
 }
 
 namespace {
-// Closes a dialog as soon as it has been painted once (the start-up measured to the login
-// window on screen).
-class PrimeraPintura : public QObject {
+// Runs `despues` once, from the event loop, right after the window's first paint: what the
+// user need not wait for is done while the window is already on screen.
+class TrasPrimeraPintura : public QObject {
   public:
-    explicit PrimeraPintura(QDialog* dialogo) : dialogo_(dialogo) { dialogo->installEventFilter(this); }
+    TrasPrimeraPintura(QWidget* ventana, std::function<void()> despues)
+        : ventana_(ventana), despues_(std::move(despues)) {
+        ventana->installEventFilter(this);
+    }
 
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == dialogo_ && e->type() == QEvent::Paint && !hecho_) {
-            hecho_ = true;
-            QTimer::singleShot(0, dialogo_, &QDialog::reject);
+        if (o == ventana_ && e->type() == QEvent::Paint && despues_) {
+            QTimer::singleShot(0, this, [f = std::move(despues_)] { f(); });
+            despues_ = nullptr;
         }
         return false;
     }
 
   private:
-    QDialog* dialogo_;
-    bool hecho_ = false;
+    QWidget* ventana_;
+    std::function<void()> despues_;
 };
 }  // namespace
 
@@ -83,10 +99,14 @@ int ejecutar(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--copiar-tienda") == 0) return copia::comando(argc, argv);
     ui::Aplicacion a(argc, argv);
-    // Documents handed to the unattended writer (a ticket printed just before closing) are
-    // written before the program ends, while the application still exists.
+    // Documents handed to the unattended writer or to the receipt printer's (a ticket printed
+    // just before closing) are written before the program ends, while the application still
+    // exists, and their failures told.
     struct AlTerminar {
-        ~AlTerminar() { rpt::cola::esperar(); }
+        ~AlTerminar() {
+            rpt::cola::esperar();
+            ticketera::esperar();
+        }
     } escribirPendientes;
     QApplication::setApplicationName("KAVO_Refaccionaria");
     // No application display name: the window system would append it to every title
@@ -148,14 +168,23 @@ int ejecutar(int argc, char** argv) {
         datos::fijarServidor(QString());  // the demonstration store is always a file of its own
     }
 
-    TFrmMain principal;
+    // The store is opened before the login window (a store that cannot be opened is told
+    // first); the main window and the dialogs its screens borrow are made once the login
+    // window is on screen, while the user types.
     QString error;
-    if (!arrancar(&principal, &error)) {
+    if (!abrirTienda(&error)) {
         QMessageBox::critical(nullptr, "KAVO Refaccionaria", error);
         return 1;
     }
+    std::unique_ptr<TFrmMain> principal;
+    auto completar = [&] {
+        if (principal) return;
+        principal = std::make_unique<TFrmMain>();
+        prepararPrincipal(principal.get());
+    };
     if (opciones.isSet(muestra)) {
-        bool ok = rpt::imprimirMuestra(&principal);
+        completar();
+        bool ok = rpt::imprimirMuestra(principal.get());
         compartidos::destruir();
         db::cerrarConexion();
         return ok ? 0 : 1;
@@ -164,20 +193,29 @@ int ejecutar(int argc, char** argv) {
     int r = 0;
     {
         TFrmLogin login;
-        if (opciones.isSet(hastaLogin)) {
-            // The first paint of the login window is what the user waits for: it is said on
-            // the standard output and the program ends without a session.
-            PrimeraPintura aviso(&login);
+        const bool hastaLaVentana = opciones.isSet(hastaLogin);
+        TrasPrimeraPintura despues(&login, [&] {
+            if (hastaLaVentana) {
+                // The first paint of the login window is what the user waits for: it is
+                // said on the standard output, and the program ends without a session once
+                // the rest of the start-up is done.
+                std::puts("inicio-de-sesion");
+                std::fflush(stdout);
+            }
+            completar();
+            if (hastaLaVentana) login.reject();
+        });
+        if (hastaLaVentana) {
             login.exec();
-            std::puts("inicio-de-sesion");
-            std::fflush(stdout);
+            completar();
         } else if (login.exec() == QDialog::Accepted) {
+            completar();
             // The user's buttons only, before the window is ever seen.
-            principal.aplicarPermisos();
-            principal.show();
+            principal->aplicarPermisos();
+            principal->show();
             // The day's automatic copy of the store, at the first start of the day, in the
             // background once the window is up.
-            respaldoDelDia(&principal);
+            respaldoDelDia(principal.get());
             r = a.exec();
             terminarRespaldoDelDia();
         }

@@ -303,7 +303,9 @@ const char* kIndices[] = {
     "create index ix_semejantes_modelo on tblcat_semejantes (Modelo)",
     // The product search reads a product's fitments with their years from the index alone.
     "create index ix_semejantes_anos on tblcat_semejantes (Producto, AnoDesplegado, Marca, Modelo, Ano)",
-    "create index ix_semejantes_marca on tblcat_semejantes (Marca)",
+    // A brand's products from the index alone: a product is checked for a fitment of the
+    // brand, or the brand's products listed, without reading the fitments' rows.
+    "create index ix_semejantes_marca_producto on tblcat_semejantes (Marca, Producto)",
     "create index ix_modelos_marca on tblcat_modelos (Marca)",
     "create index ix_permisos on tblrel_permisos (Usuario, Modulo)",
     "create index ix_descuentos on tblctrl_descuentos (Cliente, Familia)",
@@ -981,6 +983,15 @@ void paso16(QSqlDatabase& db, QSqlQuery& q) {
     for (const char* r : kRecontarValorFamilias) correr(q, r);
 }
 
+// The brand's index on the fitments also holds the product, so that "has a fitment of this
+// brand" is answered from the index alone; it replaces the index on the brand by itself,
+// which it serves as well, so a fitment keeps the same number of index entries.
+void paso22(QSqlDatabase&, QSqlQuery& q) {
+    correr(q,
+           "create index if not exists ix_semejantes_marca_producto on tblcat_semejantes (Marca, Producto)");
+    correr(q, "drop index if exists ix_semejantes_marca");
+}
+
 using Paso = void (*)(QSqlDatabase&, QSqlQuery&);
 
 // The upgrade steps in order: kPasos[v] turns a version v database into version v + 1.
@@ -1007,6 +1018,7 @@ constexpr Paso kPasos[] = {
     paso19,
     paso20,
     paso21,
+    paso22,
 };
 static_assert(std::size(kPasos) == kVersionActual, "one upgrade step per version");
 

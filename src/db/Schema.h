@@ -9,7 +9,7 @@
 // in place, one step per version.
 namespace esquema {
 
-constexpr int kVersionActual = 21;
+constexpr int kVersionActual = 22;
 
 // Creates the schema in an empty database, or upgrades an older one. Refuses a database
 // that holds tables but is not one of this system. Returns false with the engine's

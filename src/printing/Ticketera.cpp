@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -22,6 +19,7 @@
 #include <unistd.h>
 
 #include "common/Estacion.h"
+#include "printing/EscritorEnOrden.h"
 
 namespace ticketera {
 
@@ -448,17 +446,6 @@ QString preguntarEstado(Conexion& c, int esperaMs) {
     return problemaDeEstado(respuesta);
 }
 
-// The pending sends: the screen waits for each a moment, then leaves it to tell its outcome.
-struct Envio {
-    std::mutex m;
-    std::condition_variable listo;
-    bool terminado = false;
-    bool tarde = false;  // the screen stopped waiting
-    bool ok = false;
-    QString error;
-    std::function<void(bool, const QString&)> alTerminar;
-};
-
 }  // namespace
 
 Tiempos& tiempos() {
@@ -519,12 +506,21 @@ bool enviar(const QByteArray& datos, const QString& destino, QString* error) {
     return enviarCon(datos, destino, tiempos(), error);
 }
 
-bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
-                       const std::function<void(bool, const QString&)>& alTerminar) {
-    auto e = std::make_shared<Envio>();
-    e->alTerminar = alTerminar;
-    const Tiempos t = tiempos();  // read here: the worker never touches the station's settings
-    std::thread([e, datos, destino, t] {
+namespace {
+// One writer for the station's receipt printer: the documents leave one at a time, in the
+// order they were handed over, so two tickets never mix on the paper, and the screen that
+// handed one over never waits for the printer, not even for its status answer.
+rpt::EscritorEnOrden& escritor() {
+    static rpt::EscritorEnOrden e;
+    return e;
+}
+}  // namespace
+
+void entregar(const QByteArray& datos, const QString& destino,
+              std::function<void(bool, const QString&)> alTerminar) {
+    // The times are read here: the writer never touches the station's settings.
+    const Tiempos t = tiempos();
+    escritor().entregar([datos, destino, t, alTerminar = std::move(alTerminar)]() -> std::function<void()> {
         // A reader of a pipe or device that goes away is an error of the write, not a signal
         // that ends the program.
         sigset_t tubo;
@@ -533,28 +529,13 @@ bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
         pthread_sigmask(SIG_BLOCK, &tubo, nullptr);
         QString error;
         const bool ok = enviarCon(datos, destino, t, &error);
-        std::lock_guard<std::mutex> l(e->m);
-        e->ok = ok;
-        e->error = error;
-        e->terminado = true;
-        if (e->tarde) {
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app, [e] { e->alTerminar(e->ok, e->error); }, Qt::QueuedConnection);
-        } else {
-            e->listo.notify_all();
-        }
-    }).detach();
-    std::unique_lock<std::mutex> l(e->m);
-    if (!e->listo.wait_for(l, std::chrono::milliseconds(t.pantallaMs), [&] { return e->terminado; })) {
-        e->tarde = true;
-        return false;
-    }
-    const bool ok = e->ok;
-    const QString error = e->error;
-    l.unlock();
-    alTerminar(ok, error);
-    return true;
+        if (!alTerminar) return {};
+        return [alTerminar, ok, error] { alTerminar(ok, error); };
+    });
+}
+
+void esperar() {
+    escritor().esperar();
 }
 
 }  // namespace ticketera

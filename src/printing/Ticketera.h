@@ -35,13 +35,12 @@ QByteArray bytes(const rpt::Documento& d, const Ajustes& a, bool abrirCajon);
 // A test page: the columns ruled, the Spanish letters of the code page, a cut.
 QByteArray prueba(const Ajustes& a);
 
-// How long the printer is given. The screen waits at most `pantallaMs` for the outcome;
-// past that the printer is spoken to in the background and its outcome told when it comes.
+// How long the printer is given. The screens never wait for it: documents go to the
+// printer from a writer of their own (entregar).
 struct Tiempos {
     int conexionMs = 3000;   // to reach a network printer
     int escrituraMs = 5000;  // for the printer to take every byte
     int estadoMs = 800;      // for the printer to answer a status request
-    int pantallaMs = 1000;   // the longest the screen is held
 };
 Tiempos& tiempos();  // the station's (tests shorten them)
 
@@ -55,19 +54,25 @@ QByteArray consultaDeEstado();
 // within the station's times. A printer that can answer (a network one, a character device
 // opened for reading too) is asked its status before and after: a printer that does not
 // answer, has no paper or has its cover open is a failure. Blocks up to the sum of the
-// times: call it off the screen's thread (enviarSinBloquear).
+// times: never call it on the screen's thread (entregar).
 bool enviar(const QByteArray& datos, const QString& destino, QString* error);
 
-// Sends off the screen's thread. When the outcome comes within `pantallaMs` it is handed to
-// `alTerminar` at once and the answer is true; otherwise false, and `alTerminar` is called
-// later on the screen's thread with the outcome (ok, error text).
-bool enviarSinBloquear(const QByteArray& datos, const QString& destino,
-                       const std::function<void(bool, const QString&)>& alTerminar);
+// Hands bytes over to the station's one writer and returns at once: documents reach the
+// printer one at a time, in the order they were handed over, each once (sent as enviar()
+// does). `alTerminar` runs once on the application's thread (the screens') with the outcome
+// (ok, error text), from its event loop or from esperar(), whichever comes first.
+void entregar(const QByteArray& datos, const QString& destino,
+              std::function<void(bool, const QString&)> alTerminar);
 
-// Prints a roll document (ticket, receipt): on the station's receipt printer when it has
-// one; should it fail, what was stored and where to reprint it is told and the station's
-// roll printer takes it. Page documents, and stations without a receipt printer, print as
-// any document. Defined with the printing screens (the fallback is their output).
+// Waits until every document handed over has been sent (or has failed), then tells the
+// outcomes not told yet. Called before the program ends, so a ticket printed just before
+// closing still reaches the printer and its failure the cashier.
+void esperar();
+
+// Prints a roll document (ticket, receipt): handed over to the station's receipt printer
+// when it has one (true once handed over); should it fail, what was stored and where to
+// reprint it is told and the station's roll printer takes it. Page documents, and stations
+// without a receipt printer, print as any document. Defined with the printing screens (the fallback is their output).
 bool imprimir(const rpt::Trabajo& t, QWidget* padre = nullptr, bool abrirCajon = false);
 
 }  // namespace ticketera

@@ -65,7 +65,7 @@ void TFrmTicketera::btnProbarClick() {
         return;
     }
     QPointer<TFrmTicketera> yo(this);
-    ticketera::enviarSinBloquear(ticketera::prueba(a), a.destino, [yo](bool ok, const QString& error) {
+    ticketera::entregar(ticketera::prueba(a), a.destino, [yo](bool ok, const QString& error) {
         if (!ok)
             ui::error(error, yo);
         else

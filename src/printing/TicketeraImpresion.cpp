@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <memory>
 
 #include "common/Seams.h"
 #include "db/Sql.h"
@@ -22,20 +21,17 @@ bool imprimir(const rpt::Trabajo& t, QWidget* padre, bool abrirCajon) {
         return false;
     }
     QPointer<QWidget> ventana(padre);
-    auto impreso = std::make_shared<bool>(true);
-    const bool aTiempo = enviarSinBloquear(bytes(d, a, abrirCajon), a.destino,
-                                           [t, ventana, impreso](bool ok, const QString& error) {
-                                               if (ok) return;
-                                               *impreso = false;
-                                               // What was stored stays stored; the station's roll printer
-                                               // takes the document.
-                                               QString texto = error;
-                                               if (!t.guardado.isEmpty()) texto += "\n\n" + t.guardado;
-                                               ui::error(texto, ventana);
-                                               rpt::imprimir(t, ventana);
-                                           });
-    // Still on its way: the outcome is told when the printer answers.
-    return aTiempo ? *impreso : true;
+    // The screen goes on at once; a printer that fails (no paper, off line, no answer) is
+    // told from the event loop.
+    entregar(bytes(d, a, abrirCajon), a.destino, [t, ventana](bool ok, const QString& error) {
+        if (ok) return;
+        // What was stored stays stored; the station's roll printer takes the document.
+        QString texto = error;
+        if (!t.guardado.isEmpty()) texto += "\n\n" + t.guardado;
+        ui::error(texto, ventana);
+        rpt::imprimir(t, ventana);
+    });
+    return true;
 }
 
 }  // namespace ticketera

@@ -140,6 +140,11 @@ void TestBuscaProductosVolumen::paginaDeMarcaSinRecorrerSemejantes() {
         else
             QVERIFY2(!paso.trimmed().startsWith("SCAN S"), qPrintable(texto));
     }
+    // The server answers "has a fitment of the brand" from the index of brand and product,
+    // without reading a fitment's row for it (whichever way it finds the brand's products).
+    if (dialecto::enServidor())
+        QVERIFY2(texto.contains(QRegularExpression("Scan (using|on) ix_semejantes_marca_producto\\b")),
+                 qPrintable(texto));
 
     // The same two pages through either way of finding the brand's products.
     const QString recorrido =

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -68,7 +69,9 @@ class ImpresoraFalsa {
             },
             Qt::BlockingQueuedConnection);
     }
+    // The printer stays on until the station's writer is done with it (and its outcome told).
     ~ImpresoraFalsa() {
+        ticketera::esperar();
         QMetaObject::invokeMethod(
             &contexto_, [this] { qDeleteAll(contexto_.children()); }, Qt::BlockingQueuedConnection);
         hilo_.quit();
@@ -83,18 +86,23 @@ class ImpresoraFalsa {
   private:
     void leer(QTcpSocket* s) {
         pendiente_ += s->readAll();
-        QMutexLocker l(&m_);
         for (;;) {
             const int i = int(pendiente_.indexOf(QByteArray("\x10\x04", 2)));
             if (i < 0 || i + 2 >= pendiente_.size()) break;
-            recibido_ += pendiente_.left(i);
+            {
+                QMutexLocker l(&m_);
+                recibido_ += pendiente_.left(i);
+            }
             const char n = pendiente_.at(i + 2);
             pendiente_.remove(0, i + 3);
+            // Answered without the lock: a slow printer may take its time while what it
+            // received is looked at.
             s->write(comoEsta_(consultas_ / 3, n));
             ++consultas_;
         }
         // Keep a trailing DLE that may start a request still on its way.
         const int corte = pendiente_.endsWith('\x10') ? int(pendiente_.size()) - 1 : int(pendiente_.size());
+        QMutexLocker l(&m_);
         recibido_ += pendiente_.left(corte);
         pendiente_.remove(0, corte);
     }
@@ -190,6 +198,7 @@ class TestTicketera : public QObject {
   private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void paginasDeCodigos_data();
     void paginasDeCodigos();
     void ventaDeContadoAbreElCajonYCorta();
@@ -199,6 +208,8 @@ class TestTicketera : public QObject {
     void impresoraApagadaImprimeComoSiempre();
     void impresoraQueNoConfirma_data();
     void impresoraQueNoConfirma();
+    void ventasSinEsperarALaImpresora_data();
+    void ventasSinEsperarALaImpresora();
     void dispositivoQueNoTomaDatosNoDetieneLaPantalla_data();
     void dispositivoQueNoTomaDatosNoDetieneLaPantalla();
     void estadoDeLaImpresora_data();
@@ -223,6 +234,11 @@ void TestTicketera::initTestCase() {
 void TestTicketera::init() {
     usarTicketera(QString());
     ticketera::tiempos() = ticketera::Tiempos{};
+}
+
+// Nothing a test handed over to the printer's writer outlives the test's store.
+void TestTicketera::cleanup() {
+    ticketera::esperar();
 }
 
 void TestTicketera::paginasDeCodigos_data() {
@@ -310,6 +326,7 @@ void TestTicketera::ventaACreditoDosCopiasSinCajonEnUnDispositivo() {
     QFile(dispositivo).open(QIODevice::WriteOnly);
     usarTicketera(dispositivo, 48, "WPC1252");
     pos::imprimirNotaDeVenta(venta, {}, true);
+    ticketera::esperar();
     QFile f(dispositivo);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray b = f.readAll();
@@ -354,7 +371,7 @@ void TestTicketera::impresoraApagadaImprimeComoSiempre() {
     }
     usarTicketera("127.0.0.1:" + QString::number(puerto));
     m.vender();
-    QCOMPARE(m.t.guion.errores.size(), 1);
+    QTRY_COMPARE(m.t.guion.errores.size(), 1);
     QVERIFY2(m.t.guion.errores.first().startsWith("No se pudo imprimir en la impresora de tickets"),
              qPrintable(m.t.guion.errores.first()));
     QCOMPARE(rpt::prueba::impresos().size(), 1);  // the ticket is not lost
@@ -413,9 +430,69 @@ void TestTicketera::impresoraQueNoConfirma() {
     QCOMPARE(impresora.recibido().contains("Total"), ticketEnviado);
 }
 
+// A printer slow to answer its status never holds the sales screen: two sales are stored
+// and the screen is ready for the next customer while the printer has answered nothing yet.
+// The tickets reach it in the order they were printed, one after the other, each once; a
+// bad answer is told once, with what was stored; and waiting for the writer, as the program
+// does before it ends, finds every ticket sent and every failure told.
+void TestTicketera::ventasSinEsperarALaImpresora_data() {
+    QTest::addColumn<bool>("sinPapel");
+    QTest::newRow("contesta bien") << false;
+    QTest::newRow("se queda sin papel con el primer ticket") << true;
+}
+
+void TestTicketera::ventasSinEsperarALaImpresora() {
+    QFETCH(bool, sinPapel);
+    ticketera::tiempos().estadoMs = 60000;  // slow, but within its time
+    QSemaphore puerta;                      // the printer answers nothing until it opens
+    ImpresoraFalsa impresora(ImpresoraFalsa::Modo::Normal, [&puerta, sinPapel](int consulta, char n) {
+        puerta.acquire();
+        puerta.release();
+        // Status requests: 0 before the first ticket, 1 after it, 2 and 3 around the second.
+        if (sinPapel && consulta == 1) return QByteArray(1, n == 4 ? '\x72' : '\x12');
+        return kEstadoBien;
+    });
+    struct Abrir {
+        QSemaphore& p;
+        ~Abrir() {
+            if (p.available() == 0) p.release();
+        }
+    } alSalir{puerta};
+    Mostrador m;
+    usarTicketera(impresora.direccion());
+    for (int venta = 1; venta <= 2; ++venta) {
+        m.vender();
+        QCOMPARE(m.v->ticket().lineas(), 0);  // ready for the next customer
+        QCOMPARE(db::valorUnico("select count(*) from tblctrl_saldosventas").toInt(), venta);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(m.t.guion.errores.isEmpty());
+    QVERIFY(!impresora.recibido().contains("Total"));  // not a ticket printed yet
+
+    puerta.release();
+    ticketera::esperar();
+    const QByteArray b = impresora.recibido();
+    QCOMPARE(b.count(kCorte), 2);
+    const qsizetype uno = b.indexOf("No. 1"), dos = b.indexOf("No. 2");
+    QVERIFY2(uno >= 0 && dos > b.indexOf(kCorte) && b.indexOf(kCorte) > uno, b.constData());
+    // Told by the wait itself, before any event is processed; and only once.
+    QCOMPARE(m.t.guion.errores.size(), sinPapel ? 1 : 0);
+    QTest::qWait(50);
+    QCOMPARE(m.t.guion.errores.size(), sinPapel ? 1 : 0);
+    if (sinPapel) {
+        const QString e = m.t.guion.errores.first();
+        QVERIFY2(
+            e.contains("no tiene papel") && e.contains(QString::fromUtf8("La venta No. 1 quedó guardada")),
+            qPrintable(e));
+        QCOMPARE(rpt::prueba::impresos().size(), 1);  // on the station's roll printer instead
+    } else {
+        QVERIFY(rpt::prueba::impresos().isEmpty());
+    }
+}
+
 // A device that nobody reads, or that stopped taking data, never holds the screen: the
-// sale's screen is back before the printer's time runs out, and the failure is told when
-// it comes, with the ticket on the roll printer.
+// sale's screen is back at once, and the failure is told when it comes, with the ticket on
+// the roll printer.
 void TestTicketera::dispositivoQueNoTomaDatosNoDetieneLaPantalla_data() {
     QTest::addColumn<bool>("atascado");
     QTest::newRow("nadie atiende el dispositivo") << false;
@@ -436,10 +513,9 @@ void TestTicketera::dispositivoQueNoTomaDatosNoDetieneLaPantalla() {
     Fifo fifo;
     if (atascado) fifo.atascar();
     usarTicketera(fifo.ruta);
-    ticketera::tiempos().pantallaMs = 200;
     ticketera::tiempos().escrituraMs = 4000;
     pos::imprimirNotaDeVenta(venta, {}, true);
-    if (atascado) QVERIFY(t.guion.errores.isEmpty());  // back before the printer's time is up
+    QVERIFY(t.guion.errores.isEmpty());  // back before the printer's outcome
     QTRY_COMPARE_WITH_TIMEOUT(t.guion.errores.size(), 1, 15000);
     const QString e = t.guion.errores.first();
     QVERIFY2(e.startsWith("No se pudo imprimir en la impresora de tickets " + fifo.ruta), qPrintable(e));
