@@ -55,52 +55,75 @@ const Campo kSoporte[] = {
 };
 }  // namespace
 
+namespace {
+// One tab of the dialog, its controls in a column.
+QVBoxLayout* nuevaPagina(QTabWidget* tabs, const QString& titulo) {
+    auto* p = new QWidget(tabs);
+    auto* l = new QVBoxLayout(p);
+    tabs->addTab(p, titulo);
+    return l;
+}
+}  // namespace
+
 TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmDatosTienda");
     setWindowTitle("Datos de la Tienda");
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     setMinimumWidth(680);
     auto* raiz = new QVBoxLayout(this);
-    // Three pages keep the dialog within a small screen (800 x 600).
+    // Pages keep the dialog within a small screen (800 x 600).
     TabsDatos = new QTabWidget(this);
     TabsDatos->setObjectName("TabsDatos");
     raiz->addWidget(TabsDatos);
-    auto pagina = [&](const QString& titulo) {
-        auto* p = new QWidget(TabsDatos);
-        auto* l = new QVBoxLayout(p);
-        TabsDatos->addTab(p, titulo);
-        return l;
-    };
-    auto grupo = [&](QVBoxLayout* destino, const QString& titulo, const auto& lista) {
-        auto* caja = new QGroupBox(titulo, this);
-        auto* f = new QFormLayout(caja);
-        for (const Campo& c : lista) {
-            auto* e = new QLineEdit(caja);
-            e->setObjectName(c.objeto);
-            e->setMaxLength(250);
-            ZUMUtils::colorearFoco(e);
-            campos_[c.id] = e;
-            if (c.id == config::Logo) {
-                auto* fila = new QHBoxLayout;
-                fila->addWidget(e, 1);
-                BtnLogo = new QPushButton("...", caja);
-                BtnLogo->setObjectName("BtnLogo");
-                BtnLogo->setAutoDefault(false);
-                BtnLogo->setFixedWidth(36);
-                fila->addWidget(BtnLogo);
-                f->addRow(QString::fromUtf8(c.rotulo), fila);
-            } else {
-                f->addRow(QString::fromUtf8(c.rotulo), e);
-            }
-        }
-        destino->addWidget(caja);
-        return f;
-    };
-    QVBoxLayout* tienda = pagina("Tienda");
-    grupo(tienda, "Tienda (encabezado de tickets, recibos, estados de cuenta y facturas)", kTienda);
-    tienda->addStretch(1);
+    construirTienda(nuevaPagina(TabsDatos, "Tienda"));
+    construirFacturacion40(nuevaPagina(TabsDatos, QString::fromUtf8("Facturación 4.0")));
+    construirCorreo(nuevaPagina(TabsDatos, QString::fromUtf8("Correo electrónico")));
+    construirComplementos(nuevaPagina(TabsDatos, QString::fromUtf8("Complementos de pago")));
+    construirFacturacion32(nuevaPagina(TabsDatos, QString::fromUtf8("Facturación 3.2 y soporte")));
+    BtnGuardar = new QPushButton("Guardar Cambios", this);
+    BtnGuardar->setObjectName("BtnGuardar");
+    BtnGuardar->setAutoDefault(false);
+    raiz->addWidget(BtnGuardar, 0, Qt::AlignRight);
+    ui::conectar(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardarClick(); });
+    ui::conectar(BtnLogo, &QPushButton::clicked, this, [this] { BtnLogoClick(); });
+    ui::conectar(BtnCargarCertificado, &QPushButton::clicked, this, [this] { BtnCargarCertificadoClick(); });
+    ui::conectar(BtnProbarCorreo, &QPushButton::clicked, this, [this] { BtnProbarCorreoClick(); });
+}
 
-    QVBoxLayout* f40 = pagina(QString::fromUtf8("Facturación 4.0"));
+// A group of plain settings, one line box each, kept in campos_ by setting id; the logo's
+// line carries the button that picks the file.
+template <typename Lista>
+void TFrmDatosTienda::grupoDeCampos(QVBoxLayout* destino, const QString& titulo, const Lista& lista) {
+    auto* caja = new QGroupBox(titulo, this);
+    auto* f = new QFormLayout(caja);
+    for (const Campo& c : lista) {
+        auto* e = new QLineEdit(caja);
+        e->setObjectName(c.objeto);
+        e->setMaxLength(250);
+        ZUMUtils::colorearFoco(e);
+        campos_[c.id] = e;
+        if (c.id == config::Logo) {
+            auto* fila = new QHBoxLayout;
+            fila->addWidget(e, 1);
+            BtnLogo = new QPushButton("...", caja);
+            BtnLogo->setObjectName("BtnLogo");
+            BtnLogo->setAutoDefault(false);
+            BtnLogo->setFixedWidth(36);
+            fila->addWidget(BtnLogo);
+            f->addRow(QString::fromUtf8(c.rotulo), fila);
+        } else {
+            f->addRow(QString::fromUtf8(c.rotulo), e);
+        }
+    }
+    destino->addWidget(caja);
+}
+
+void TFrmDatosTienda::construirTienda(QVBoxLayout* tienda) {
+    grupoDeCampos(tienda, "Tienda (encabezado de tickets, recibos, estados de cuenta y facturas)", kTienda);
+    tienda->addStretch(1);
+}
+
+void TFrmDatosTienda::construirFacturacion40(QVBoxLayout* f40) {
     auto* fiscales = new QGroupBox(QString::fromUtf8("Datos fiscales de las facturas 4.0"), this);
     auto* ff = new QFormLayout(fiscales);
     CmbRegimenFiscal = new QComboBox(fiscales);
@@ -165,8 +188,9 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     fp->addRow(QString::fromUtf8("Contraseña:"), TxtContrasenaTimbrado40);
     f40->addWidget(prov);
     f40->addStretch(1);
+}
 
-    QVBoxLayout* pc = pagina(QString::fromUtf8("Correo electrónico"));
+void TFrmDatosTienda::construirCorreo(QVBoxLayout* pc) {
     auto* smtp = new QGroupBox(QString::fromUtf8("Correo electrónico"), this);
     smtp->setObjectName("GrpCorreo");
     auto* fm = new QFormLayout(smtp);
@@ -223,8 +247,9 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     fm->addRow(nota);
     pc->addWidget(smtp);
     pc->addStretch(1);
+}
 
-    QVBoxLayout* pp = pagina(QString::fromUtf8("Complementos de pago"));
+void TFrmDatosTienda::construirComplementos(QVBoxLayout* pp) {
     auto* complementos = new QGroupBox(QString::fromUtf8("Complementos de pago de los abonos a crédito"), this);
     complementos->setObjectName("GrpComplementos");
     auto* fcp = new QFormLayout(complementos);
@@ -248,19 +273,12 @@ TFrmDatosTienda::TFrmDatosTienda(QWidget* parent) : QDialog(parent) {
     fcp->addRow(notaComplementos);
     pp->addWidget(complementos);
     pp->addStretch(1);
+}
 
-    QVBoxLayout* f32 = pagina(QString::fromUtf8("Facturación 3.2 y soporte"));
-    grupo(f32, QString::fromUtf8("Facturación electrónica"), kFacturacion);
-    grupo(f32, "Soporte", kSoporte);
+void TFrmDatosTienda::construirFacturacion32(QVBoxLayout* f32) {
+    grupoDeCampos(f32, QString::fromUtf8("Facturación electrónica"), kFacturacion);
+    grupoDeCampos(f32, "Soporte", kSoporte);
     f32->addStretch(1);
-    BtnGuardar = new QPushButton("Guardar Cambios", this);
-    BtnGuardar->setObjectName("BtnGuardar");
-    BtnGuardar->setAutoDefault(false);
-    raiz->addWidget(BtnGuardar, 0, Qt::AlignRight);
-    ui::conectar(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardarClick(); });
-    ui::conectar(BtnLogo, &QPushButton::clicked, this, [this] { BtnLogoClick(); });
-    ui::conectar(BtnCargarCertificado, &QPushButton::clicked, this, [this] { BtnCargarCertificadoClick(); });
-    ui::conectar(BtnProbarCorreo, &QPushButton::clicked, this, [this] { BtnProbarCorreoClick(); });
 }
 
 bool TFrmDatosTienda::abrir() {

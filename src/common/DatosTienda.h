@@ -8,6 +8,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class QTabWidget;
 
 // "Datos de la Tienda": the store's identification printed on its documents, its place
@@ -56,6 +57,14 @@ class TFrmDatosTienda : public QDialog {
     void showEvent(QShowEvent* e) override;
 
   private:
+    // The pages, built in tab order.
+    void construirTienda(QVBoxLayout* pagina);
+    void construirFacturacion40(QVBoxLayout* pagina);
+    void construirCorreo(QVBoxLayout* pagina);
+    void construirComplementos(QVBoxLayout* pagina);
+    void construirFacturacion32(QVBoxLayout* pagina);
+    template <typename Lista>
+    void grupoDeCampos(QVBoxLayout* destino, const QString& titulo, const Lista& lista);
     void mostrarCertificado();
     // The mail settings as typed (a port that is not a number reads as 0).
     correo::Ajustes correoEscrito() const;
