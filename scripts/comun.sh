@@ -21,6 +21,9 @@ PAQUETES=(build-essential cmake ninja-build pkg-config
   postgresql-client
 )
 
+# The tests also read back the PDF files the program writes (their texts and their pages).
+PAQUETES_PRUEBAS=(poppler-utils)
+
 # Only the release check of the package (scripts/probar-paquete.sh) needs these.
 PAQUETES_PRUEBA_PAQUETE=(mmdebstrap lintian poppler-utils)
 

@@ -4,6 +4,7 @@
 # cluster on loopback that pg_virtualenv creates and removes).
 source "$(dirname "${BASH_SOURCE[0]}")/comun.sh"
 instalar
+instalar "${PAQUETES_PRUEBAS[@]}"
 compilar -DREFA_WERROR=ON
 cd "$BUILD"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300

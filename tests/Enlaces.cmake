@@ -66,6 +66,7 @@ set(REFA_ENLACES
   "test_codigo39 REGLAS printing_reglas"
   "test_documentos_impresos PANTALLAS credit inventory pos reports"
   "test_motorreportes PANTALLAS printing"
+  "test_pdf REGLAS printing_reglas"
   "test_salidareportes PANTALLAS invoicing"
   "test_servicioimpresion PANTALLAS printing"
   "test_arranque_programa REGLAS db"

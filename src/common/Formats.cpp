@@ -7,13 +7,6 @@
 namespace formato {
 namespace {
 
-// Digits of a non-negative whole number with "," every three digits.
-QString agrupar(qint64 n) {
-    QString s = QString::number(n);
-    for (int i = int(s.size()) - 3; i > 0; i -= 3) s.insert(i, ',');
-    return s;
-}
-
 // Rounds to cents the way printed amounts are rounded: through the four-decimal money
 // value first (so binary noise such as 1.00499999 stays on the side it was meant to be),
 // then halves away from zero.
@@ -29,13 +22,28 @@ qint64 centavos(double v) {
 QString conSigno(double v, bool ceroEntero) {
     if (!std::isfinite(v)) return QString();
     qint64 c = centavos(v);
-    bool negativo = c < 0;
+    const bool negativo = c < 0;
     if (negativo) c = -c;
     qint64 enteros = c / 100;
-    QString s = "$";
-    if (enteros > 0 || ceroEntero) s += agrupar(enteros);
-    s += "." + QString::number(c % 100).rightJustified(2, '0');
-    return negativo ? "-" + s : s;
+    // Written from the right into one buffer: a long report formats hundreds of thousands.
+    char16_t buf[40];
+    int i = 40;
+    const int cts = int(c % 100);
+    buf[--i] = char16_t(u'0' + cts % 10);
+    buf[--i] = char16_t(u'0' + cts / 10);
+    buf[--i] = u'.';
+    if (enteros > 0 || ceroEntero) {
+        int cifras = 0;
+        do {
+            if (cifras > 0 && cifras % 3 == 0) buf[--i] = u',';
+            buf[--i] = char16_t(u'0' + enteros % 10);
+            enteros /= 10;
+            ++cifras;
+        } while (enteros > 0);
+    }
+    buf[--i] = u'$';
+    if (negativo) buf[--i] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buf + i), 40 - i);
 }
 
 const char* const kMeses[12] = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",

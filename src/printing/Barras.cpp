@@ -104,43 +104,55 @@ double anchoModulo(double anchoCaja, int n) {
     return std::max(1, int(std::floor(anchoCaja / (n * kPuntoMm) + 1e-9))) * kPuntoMm;
 }
 
-void pintar(QPainter& p, const QRectF& caja, const QString& m) {
-    if (m.isEmpty() || caja.width() <= 0) return;
+QList<QRectF> rectangulos(const QRectF& caja, const QString& m, const QTransform& t, bool* enDispositivo) {
+    *enDispositivo = false;
+    QList<QRectF> r;
+    if (m.isEmpty() || caja.width() <= 0) return r;
     const int n = int(m.size());
     // Device pixels per unit of the painter (millimetres on a page).
-    const QTransform t = p.transform();
     const double escala = std::hypot(t.m11(), t.m12());
-    if (escala <= 0) return;
+    if (escala <= 0) return r;
     const QRectF dispositivo = t.mapRect(caja);
     // The widest module of whole label-printer dots that fits, then whole device pixels.
     int px = std::max(1, int(std::lround(anchoModulo(caja.width(), n) * escala)));
     while (px > 1 && px * n > dispositivo.width() + 1e-6) --px;
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
     if (px * n > dispositivo.width() + 1e-6) {
         // Too long for the box: squeezed, as a last resort, rather than run out of it.
         const double ancho = caja.width() / n;
         for (int i = 0; i < n;) {
             int j = i;
             while (j < n && m.at(j) == m.at(i)) ++j;
-            if (m.at(i) == '1')
-                p.drawRect(QRectF(caja.left() + i * ancho, caja.top(), (j - i) * ancho, caja.height()));
+            if (m.at(i) == '1') r << QRectF(caja.left() + i * ancho, caja.top(), (j - i) * ancho, caja.height());
             i = j;
         }
-        p.restore();
-        return;
+        return r;
     }
     // Edges on whole device pixels, so that every module is exactly `px` pixels wide.
-    p.resetTransform();
-    p.setRenderHint(QPainter::Antialiasing, false);
+    *enDispositivo = true;
     const double x0 = std::round(dispositivo.left() + (dispositivo.width() - px * n) / 2);
     const double y0 = std::round(dispositivo.top()), y1 = std::round(dispositivo.bottom());
     for (int i = 0; i < n;) {
         int j = i;
         while (j < n && m.at(j) == m.at(i)) ++j;
-        if (m.at(i) == '1') p.fillRect(QRectF(x0 + i * px, y0, (j - i) * px, y1 - y0), Qt::black);
+        if (m.at(i) == '1') r << QRectF(x0 + i * px, y0, (j - i) * px, y1 - y0);
         i = j;
+    }
+    return r;
+}
+
+void pintar(QPainter& p, const QRectF& caja, const QString& m) {
+    bool enDispositivo = false;
+    const QList<QRectF> barras = rectangulos(caja, m, p.transform(), &enDispositivo);
+    if (barras.isEmpty()) return;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    if (enDispositivo) {
+        p.resetTransform();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        for (const QRectF& b : barras) p.fillRect(b, Qt::black);
+    } else {
+        for (const QRectF& b : barras) p.drawRect(b);
     }
     p.restore();
 }

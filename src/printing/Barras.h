@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QRectF>
+#include <QTransform>
 #include <QString>
 
 class QPainter;
@@ -42,5 +44,8 @@ double anchoModulo(double anchoCaja, int n);
 // whole number of label-printer dots that fits, rounded to the device), the symbol centred
 // in the box; a symbol too long for one pixel a module is squeezed into the box.
 void pintar(QPainter& p, const QRectF& caja, const QString& modulos);
+// The bars of that drawing for a painter whose transform is `t`: in device pixels when
+// `*enDispositivo` (each module whole pixels), else in the painter's units (squeezed).
+QList<QRectF> rectangulos(const QRectF& caja, const QString& modulos, const QTransform& t, bool* enDispositivo);
 
 }  // namespace rpt::barras

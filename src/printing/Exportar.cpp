@@ -19,6 +19,7 @@
 #include "printing/Archivos.h"
 #include "printing/Barras.h"
 #include "printing/Motor.h"
+#include "printing/Pdf.h"
 
 namespace rpt {
 
@@ -51,6 +52,30 @@ bool escribirPdf(const Documento& d, const QString& archivo, int copias,
     } limpieza{parcial};
     QFile f(parcial);
     if (!datos::abrirParaEscribir(f)) return false;
+    const int total = d.numPaginas() * std::max(1, copias);
+    const auto terminado = [&] {
+        f.close();
+        if (f.error() != QFileDevice::NoError) return false;
+        if (std::rename(QFile::encodeName(parcial).constData(), QFile::encodeName(archivo).constData()) != 0)
+            return false;
+        limpieza.listo = true;
+        return true;
+    };
+    int hechas = 0;
+    // Written by the document's own writer; by the general painter only when the store's
+    // font is one that writer cannot embed.
+    pdf::Escritor escritor(&f, d.layout);
+    if (escritor.valido()) {
+        for (int c = 0; c < std::max(1, copias); ++c) {
+            bool escrita = true;
+            const bool completo = d.recorrer([&](const PaginaImpresa& pg, int) {
+                if (avance && !avance(hechas++, total)) return false;
+                return escrita = escritor.pagina(pg);
+            });
+            if (!completo || !escrita) return false;
+        }
+        return escritor.terminar() && terminado();
+    }
     QPdfWriter w(&f);
     const int dpi = 300;
     w.setResolution(dpi);
@@ -60,8 +85,6 @@ bool escribirPdf(const Documento& d, const QString& archivo, int copias,
     QPainter p;
     if (!p.begin(&w)) return false;
     bool primera = true;
-    const int total = d.numPaginas() * std::max(1, copias);
-    int hechas = 0;
     for (int c = 0; c < std::max(1, copias); ++c) {
         // Each page is painted and let go (a long document is composed as it goes).
         const bool completo = d.recorrer([&](const PaginaImpresa& pg, int) {
@@ -83,12 +106,7 @@ bool escribirPdf(const Documento& d, const QString& archivo, int copias,
         }
     }
     if (!p.end()) return false;
-    f.close();
-    if (f.error() != QFileDevice::NoError) return false;
-    if (std::rename(QFile::encodeName(parcial).constData(), QFile::encodeName(archivo).constData()) != 0)
-        return false;
-    limpieza.listo = true;
-    return true;
+    return terminado();
 }
 
 QImage imagenDePagina(const PaginaImpresa& pg, int dpi) {

@@ -1,7 +1,10 @@
 #include "printing/Report.h"
 
+#include <QDataStream>
+#include <QDir>
 #include <QHash>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <deque>
 #include <stdexcept>
@@ -65,41 +68,157 @@ QVariant DataSet::valor(int fila, const QString& columna) const {
 
 // --- the rows of the main data set while composing ------------------------------------------
 
+// The rows of a streamed set as the counting pass read them, written to a temporary file (its
+// owner's alone, removed with the document): the walks that write the pages read the very rows
+// that were counted, in their order, without the engine reading and sorting them again, and a
+// catalogue changed by another station in between cannot make the page count wrong.
+struct FilasLeidas {
+    QStringList columnas;
+    std::unique_ptr<QTemporaryFile> archivo;
+    bool completa = false;  // every row written; otherwise each walk runs the query again
+};
+
 namespace {
 
+// A value in the rows' file: texts and numbers as they are (texts in UTF-16, read back without
+// conversion), anything else (null values, dates) as the value's own serialisation.
+enum : quint8 { kOtro = 0, kTexto = 1, kEntero = 2, kReal = 3, kEntero32 = 4 };
+
+void guardarValor(QDataStream& s, const QVariant& v) {
+    if (!v.isNull()) {
+        switch (v.metaType().id()) {
+            case QMetaType::QString: {
+                const QString t = v.toString();
+                s << kTexto << qint32(t.size());
+                s.writeRawData(reinterpret_cast<const char*>(t.utf16()), int(t.size() * 2));
+                return;
+            }
+            case QMetaType::LongLong:
+                s << kEntero << v.toLongLong();
+                return;
+            case QMetaType::Double:
+                s << kReal << v.toDouble();
+                return;
+            case QMetaType::Int:
+                s << kEntero32 << qint32(v.toInt());
+                return;
+            default:
+                break;
+        }
+    }
+    s << kOtro << v;
+}
+
+QVariant leerValor(QDataStream& s) {
+    quint8 tipo = kOtro;
+    s >> tipo;
+    switch (tipo) {
+        case kTexto: {
+            qint32 n = 0;
+            s >> n;
+            if (n < 0 || n > (1 << 26)) break;
+            QString t(n, Qt::Uninitialized);
+            if (s.readRawData(reinterpret_cast<char*>(t.data()), n * 2) != n * 2) break;
+            return t;
+        }
+        case kEntero: {
+            qint64 v = 0;
+            s >> v;
+            return QVariant(qlonglong(v));
+        }
+        case kReal: {
+            double v = 0;
+            s >> v;
+            return v;
+        }
+        case kEntero32: {
+            qint32 v = 0;
+            s >> v;
+            return int(v);
+        }
+        case kOtro: {
+            QVariant v;
+            s >> v;
+            return v;
+        }
+        default:
+            break;
+    }
+    s.setStatus(QDataStream::ReadCorruptData);
+    return {};
+}
+
 // The main data set as the compositor reads it: a held set, or a streamed one read forward
-// through its query, keeping the rows from a little behind the one being composed on.
+// through its query (or from the rows a previous pass read), keeping the rows from a little
+// behind the one being composed on.
 class Filas {
   public:
     static constexpr int kAtras = 1024;  // rows kept behind the current one
 
-    explicit Filas(const DataSet* ds) : ds_(ds) {
+    // A streamed set's rows are written to `guardar` as they are read; when `previas` holds
+    // them all, they are read from there instead of the query.
+    Filas(const DataSet* ds, FilasLeidas* guardar, const FilasLeidas* previas) : ds_(ds) {
         if (!ds_ || !ds_->porLeer()) return;
+        if (previas && previas->completa && previas->archivo) {
+            copia_ = std::make_unique<QFile>(previas->archivo->fileName());
+            if (copia_->open(QIODevice::ReadOnly)) {
+                entrada_.setDevice(copia_.get());
+                columnas_ = previas->columnas;
+                return;
+            }
+            copia_.reset();
+        }
         lector_ = std::make_unique<db::Lector>(ds_->sql, ds_->parametros);
         lector_->abrir();
         const QSqlRecord r = lector_->registro();
         for (int i = 0; i < r.count(); ++i) columnas_ << r.fieldName(i);
+        if (guardar) {
+            auto archivo = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/refaccionaria-filas-XXXXXX");
+            if (archivo->open()) {  // made 0600
+                guardar_ = guardar;
+                guardar_->columnas = columnas_;
+                guardar_->archivo = std::move(archivo);
+                salida_.setDevice(guardar_->archivo.get());
+            }
+        }
+    }
+
+    ~Filas() {
+        if (guardar_) guardar_->archivo->close();
     }
 
     // Whether row r exists (a streamed set reads up to it).
     bool hay(int r) {
         if (r < 0 || !ds_) return false;
-        if (!lector_) return r < ds_->size();
+        if (!porLeer()) return r < ds_->size();
         while (!fin_ && r >= base_ + int(ventana_.size())) {
-            if (!lector_->siguiente()) {
-                fin_ = true;
-                break;
-            }
             QVariantList fila;
             fila.reserve(columnas_.size());
-            for (int i = 0; i < columnas_.size(); ++i) fila << lector_->valor(i);
+            if (copia_) {
+                if (entrada_.atEnd()) {
+                    fin_ = true;
+                    break;
+                }
+                for (int i = 0; i < columnas_.size(); ++i) fila << leerValor(entrada_);
+                if (entrada_.status() != QDataStream::Ok)
+                    throw db::SqlError(QString::fromUtf8("No se pudieron leer de nuevo las filas del reporte."));
+            } else {
+                if (!lector_->siguiente()) {
+                    fin_ = true;
+                    terminarCopia();
+                    break;
+                }
+                for (int i = 0; i < columnas_.size(); ++i) fila << lector_->valor(i);
+                if (guardar_)
+                    for (const QVariant& v : fila) guardarValor(salida_, v);
+            }
             ventana_.push_back(std::move(fila));
         }
         return r < base_ + int(ventana_.size());
     }
 
     QVariant valor(int r, const QString& columna) {
-        if (!lector_) return ds_ ? ds_->valor(r, columna) : QVariant();
+        if (!porLeer()) return ds_ ? ds_->valor(r, columna) : QVariant();
         if (r < 0 || !hay(r)) return QVariant();
         if (r < base_) throw std::logic_error("a streamed report read a row it had already let go");
         const int c = indice(columna);
@@ -109,15 +228,25 @@ class Filas {
 
     // Row r is being composed: rows well behind it may go.
     void en(int r) {
-        if (!lector_ || r - base_ < 2 * kAtras) return;
+        if (!porLeer() || r - base_ < 2 * kAtras) return;
         const int soltar = std::min(int(ventana_.size()), r - kAtras - base_);
         ventana_.erase(ventana_.begin(), ventana_.begin() + soltar);
         base_ += soltar;
     }
 
-    int leidas() const { return lector_ ? base_ + int(ventana_.size()) : (ds_ ? ds_->size() : 0); }
+    int leidas() const {
+        return porLeer() ? base_ + int(ventana_.size()) : (ds_ ? ds_->size() : 0);
+    }
 
   private:
+    bool porLeer() const { return lector_ || copia_; }  // a streamed set
+
+    // Every row has been read: the copy is whole when every byte of it reached the file.
+    void terminarCopia() {
+        if (!guardar_) return;
+        guardar_->completa = salida_.status() == QDataStream::Ok && guardar_->archivo->flush();
+    }
+
     // The names asked for are the few a layout's bands read, on every row: a short list
     // compared as written costs less than hashing the name each time.
     int indice(const QString& columna) {
@@ -132,6 +261,10 @@ class Filas {
 
     const DataSet* ds_;
     std::unique_ptr<db::Lector> lector_;
+    FilasLeidas* guardar_ = nullptr;
+    QDataStream salida_;
+    std::unique_ptr<QFile> copia_;
+    QDataStream entrada_;
     QStringList columnas_;
     std::vector<std::pair<QString, int>> indices_;
     std::deque<QVariantList> ventana_;
@@ -408,7 +541,7 @@ class Compositor {
 
     // False when stopped by the output or the progress.
     bool componer() {
-        Filas filas(ds_);
+        Filas filas(ds_, guardarFilas_, filasPrevias_);
         filas_ = &filas;
         const bool hayDatos = ds_ != nullptr;
 
@@ -462,10 +595,14 @@ class Compositor {
 
     // The growths this pass measures are kept in `guardar`; those in `previos` are taken
     // instead of measuring where they match.
-    void recordar(Crecimientos* guardar, const Crecimientos* previos) {
+    // The same for the rows of the main set: read into `guardarFilas`, or from `filasPrevias`.
+    void recordar(Crecimientos* guardar, const Crecimientos* previos, FilasLeidas* guardarFilas = nullptr,
+                  const FilasLeidas* filasPrevias = nullptr) {
         guardar_ = guardar;
         previos_ = previos;
         siguiente_ = 0;
+        guardarFilas_ = guardarFilas;
+        filasPrevias_ = filasPrevias;
     }
 
   private:
@@ -726,6 +863,8 @@ class Compositor {
     Crecimientos* guardar_ = nullptr;
     const Crecimientos* previos_ = nullptr;
     size_t siguiente_ = 0;
+    FilasLeidas* guardarFilas_ = nullptr;
+    const FilasLeidas* filasPrevias_ = nullptr;
 };
 
 }  // namespace
@@ -775,12 +914,14 @@ Documento preparar(const Trabajo& t, const Avance& avance, bool* detenido) {
         },
         avance);
     auto medidos = std::make_shared<Crecimientos>();
-    cuenta.recordar(medidos.get(), nullptr);
+    auto filas = std::make_shared<FilasLeidas>();
+    cuenta.recordar(medidos.get(), nullptr, filas.get());
     const bool completo = cuenta.componer();
     if (detenido) *detenido = !completo;
     if (!completo) return d;
     d.trabajo = std::make_shared<const Trabajo>(t);
     d.crecimientos = std::move(medidos);
+    if (filas->completa) d.filas = std::move(filas);
     d.total = cuenta.paginas();
     d.tinta = tinta;
     d.tamanoHoja = primera;
@@ -799,7 +940,7 @@ bool Documento::recorrer(const std::function<bool(const PaginaImpresa&, int)>& c
         return true;
     }
     Compositor c(*trabajo, total, [&cada](PaginaImpresa&& p, int i) { return cada(p, i); });
-    c.recordar(nullptr, crecimientos.get());
+    c.recordar(nullptr, crecimientos.get(), nullptr, filas.get());
     return c.componer();
 }
 

@@ -176,6 +176,8 @@ struct PaginaImpresa {
 // How much the wrapped texts of each band grew in a pass over a job's rows, kept for the next
 // pass over the same rows (see Report.cpp).
 struct Crecimientos;
+// The rows of a composed document's main set as its counting pass read them (see Report.cpp).
+struct FilasLeidas;
 
 struct Documento {
     QString layout;
@@ -187,6 +189,8 @@ struct Documento {
     // What the counting pass measured: the walks take the heights of wrapped texts from it
     // instead of laying each text out again.
     std::shared_ptr<const Crecimientos> crecimientos;
+    // The rows that pass read, kept outside memory: every walk reads those same rows.
+    std::shared_ptr<const FilasLeidas> filas;
     int total = 0;      // its page count
     QRectF tinta;       // everything it prints, on any of its pages (millimetres)
     QSizeF tamanoHoja;  // the size of its first page

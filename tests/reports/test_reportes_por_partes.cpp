@@ -27,6 +27,7 @@ class TestReportesPorPartes : public QObject {
     void mismasPaginasQueEntero();
     void mismoTextoEnElPdf();
     void sumasDeGrupoLeyendoPorPartes();
+    void lasFilasContadasSonLasEscritas();
     void detenidoNoDejaArchivo();
     void salidaDesatendidaPorPartes();
 
@@ -201,6 +202,40 @@ void TestReportesPorPartes::sumasDeGrupoLeyendoPorPartes() {
     QVERIFY(antes.paginas.size() > 20);
     QCOMPARE(rpt::preparar(trabajo).textos(), antes.textos());
     QVERIFY(antes.texto().contains("Familia 2: "));
+}
+
+// The pages are written from the rows the counting pass read: a catalogue changed by another
+// station between the count and the writing changes neither the pages nor their count, and the
+// rows' file is its owner's alone and gone with the document.
+void TestReportesPorPartes::lasFilasContadasSonLasEscritas() {
+    const auto copias = [] {
+        return QDir(QDir::tempPath()).entryList({"refaccionaria-filas-*"}, QDir::Files).size();
+    };
+    const qsizetype antesDeEmpezar = copias();
+    const rpt::Trabajo trabajo = reportes::catalogoDePartes();
+    const rpt::Documento antes = rpt::componer(entero(trabajo));
+    {
+        const rpt::Documento d = rpt::preparar(trabajo);
+        QVERIFY(d.filas);
+        db::Transaccion tr;
+        db::ejecutar("delete from tblcat_semejantes");
+        db::ejecutar("update tblcat_productos set Parte = 'OTRA PARTE' where Id <= 1500");
+        for (int vuelta = 0; vuelta < 2; ++vuelta) {  // every walk (a preview's, a copy's) reads the same
+            int vistas = 0;
+            QVERIFY(d.recorrer([&](const rpt::PaginaImpresa& p, int i) {
+                [&] { QCOMPARE(vistaDe(p), vistaDe(antes.paginas.at(i))); }();
+                ++vistas;
+                return !QTest::currentTestFailed();
+            }));
+            QCOMPARE(vistas, int(antes.paginas.size()));
+        }
+        const QStringList nuevas =
+            QDir(QDir::tempPath()).entryList({"refaccionaria-filas-*"}, QDir::Files, QDir::Time);
+        QCOMPARE(nuevas.size(), antesDeEmpezar + 1);
+        QCOMPARE(QFileInfo(QDir(QDir::tempPath()).filePath(nuevas.first())).permissions() & 0x0077,
+                 QFileDevice::Permissions());
+    }  // the changes are rolled back
+    QCOMPARE(copias(), antesDeEmpezar);
 }
 
 void TestReportesPorPartes::detenidoNoDejaArchivo() {
