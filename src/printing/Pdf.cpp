@@ -287,6 +287,24 @@ struct Fuente {
     }
 };
 
+// A picture of black and white only (an invoice's two-dimensional code) enlarged to the
+// resolution of the page by whole pixels: a reader or printer smoothing a small picture
+// blurs the modules a phone has to read. Any other picture goes as it is.
+QImage nitida(const QImage& img, const QSizeF& pixeles) {
+    const QSize meta(int(std::lround(pixeles.width())), int(std::lround(pixeles.height())));
+    if (meta.width() <= img.width() || meta.height() <= img.height() || meta.width() > 4000 ||
+        meta.height() > 4000)
+        return img;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (qAlpha(c) != 255 || !((qRed(c) == 0 && qGreen(c) == 0 && qBlue(c) == 0) ||
+                                      (qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255)))
+                return img;
+        }
+    return img.scaled(meta, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 // The metrics the general painter lays a text out with (1/720 inch): the writer places each
 // line where the painter placed it.
 struct Medidas {
@@ -623,9 +641,10 @@ struct Escritor::Datos {
                         QImage img(it.texto);
                         if (img.isNull()) break;
                         const QSizeF s = QSizeF(img.size()).scaled(it.rect.size(), Qt::KeepAspectRatio);
-                        imagen("archivo:" + it.texto, img,
-                               QRectF(it.rect.left() + (it.rect.width() - s.width()) / 2,
-                                      it.rect.top() + (it.rect.height() - s.height()) / 2, s.width(), s.height()));
+                        const QRectF destino(it.rect.left() + (it.rect.width() - s.width()) / 2,
+                                             it.rect.top() + (it.rect.height() - s.height()) / 2, s.width(),
+                                             s.height());
+                        imagen("archivo:" + it.texto, nitida(img, destino.size() * (kDpiBarras / 25.4)), destino);
                         break;
                     }
                     case Elemento::Logo: {

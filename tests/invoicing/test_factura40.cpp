@@ -316,6 +316,11 @@ class TestFactura40 : public QObject {
         QVERIFY(rpt::exportarPdf(docs.first(), prefijo + ".pdf"));
         if (!qEnvironmentVariableIsEmpty("REFA_GUARDAR_FACTURA40"))
             QFile::copy(prefijo + ".pdf", qEnvironmentVariable("REFA_GUARDAR_FACTURA40"));
+        // The code still reads from the PDF file, as a reader draws it at a modest resolution.
+        QProcess lector;
+        lector.start("pdftoppm", {"-r", "100", "-png", "-singlefile", prefijo + ".pdf", prefijo + "-pdf"});
+        QVERIFY(lector.waitForFinished(60000) && lector.exitCode() == 0);
+        QCOMPARE(decodificarQr(prefijo + "-pdf.png"), esperado);
 
         // Reprinting reads the same stored document.
         rpt::prueba::limpiar();
