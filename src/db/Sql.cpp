@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 #include <QSqlField>
 #include <QUuid>
 #include <limits>
@@ -647,6 +649,9 @@ QString configurarConexion(QSqlDatabase& db) {
     // A page cache that holds the catalogue's hot pages (16 MB): product lists re-read
     // the same pages on every keystroke.
     q.exec("pragma cache_size = -16000");
+    // A long report's sort (the catalogue's fitments, hundreds of thousands of rows) is
+    // shared with helper threads of the engine: the cashier's station has more than one core.
+    q.exec(QStringLiteral("pragma threads = %1").arg(std::clamp(QThread::idealThreadCount(), 1, 4)));
     registrarFunciones(db);
     return QString();
 }
