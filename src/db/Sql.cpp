@@ -652,6 +652,7 @@ QString configurarConexion(QSqlDatabase& db) {
     // A long report's sort (the catalogue's fitments, hundreds of thousands of rows) is
     // shared with helper threads of the engine: the cashier's station has more than one core.
     q.exec(QStringLiteral("pragma threads = %1").arg(std::clamp(QThread::idealThreadCount(), 1, 4)));
+    q.finish();  // it answers a row: no statement may be left open while functions are added
     registrarFunciones(db);
     return QString();
 }

@@ -429,8 +429,8 @@ struct Escritor::Datos {
         relleno = g;
     }
 
-    // One line of text with its left end at x and its baseline at y (1/720 inch from the
-    // page's corner); `ancho` receives its width.
+    // One line of text in a box starting at x, `anchoCaja` wide, aligned in it, with its
+    // baseline at y (1/720 inch from the page's corner).
     void linea(Fuente& f, int indice, const Estilo& s, QStringView texto, double x, double y, Alinear alinear,
                double anchoCaja) {
         // Trailing spaces take no room in the painter's alignment.
@@ -521,19 +521,11 @@ struct Escritor::Datos {
         const double k = motor::kUnidadesPorMm;
         const double x = it.rect.left() * k, arriba = it.rect.top() * k;
         const double ancho = it.rect.width() * k, altoCaja = it.rect.height() * k;
-        if (!s.ajustar && !it.texto.contains(QLatin1Char('\n'))) {
+        if (!s.ajustar) {
+            // One line centred in its box (its line breaks shown as spaces).
             const double alto = std::ceil(m.interlineado) + m.ascenso + m.descenso;
             const double y = arriba + (altoCaja - alto) / 2 + std::ceil(m.interlineado) + m.ascenso;
             linea(f, indice, s, it.texto, x, y, s.alinear, ancho);
-            return;
-        }
-        if (!s.ajustar) {
-            // A single-line box shows its line breaks as spaces.
-            QString t = it.texto;
-            t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            const double alto = std::ceil(m.interlineado) + m.ascenso + m.descenso;
-            const double y = arriba + (altoCaja - alto) / 2 + std::ceil(m.interlineado) + m.ascenso;
-            linea(f, indice, s, t, x, y, s.alinear, ancho);
             return;
         }
         const QString enCaja = motor::textoEnCaja(it.texto, s, it.rect.width());
