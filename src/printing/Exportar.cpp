@@ -61,21 +61,26 @@ bool escribirPdf(const Documento& d, const QString& archivo, int copias,
         limpieza.listo = true;
         return true;
     };
-    int hechas = 0;
-    // Written by the document's own writer; by the general painter only when the store's
-    // font is one that writer cannot embed.
-    pdf::Escritor escritor(&f, d.layout);
-    if (escritor.valido()) {
+    // Every page of every copy, each let go once written (a long document is composed as it
+    // goes); false when stopped by `avance` or when `escribir` failed.
+    const auto cadaPagina = [&](const std::function<bool(const PaginaImpresa&)>& escribir) {
+        int hechas = 0;
         for (int c = 0; c < std::max(1, copias); ++c) {
             bool escrita = true;
             const bool completo = d.recorrer([&](const PaginaImpresa& pg, int) {
                 if (avance && !avance(hechas++, total)) return false;
-                return escrita = escritor.pagina(pg);
+                return escrita = escribir(pg);
             });
             if (!completo || !escrita) return false;
         }
-        return escritor.terminar() && terminado();
-    }
+        return true;
+    };
+    // Written by the document's own writer; by the general painter only when the store's
+    // font is one that writer cannot embed.
+    pdf::Escritor escritor(&f, d.layout);
+    if (escritor.valido())
+        return cadaPagina([&](const PaginaImpresa& pg) { return escritor.pagina(pg); }) && escritor.terminar() &&
+               terminado();
     QPdfWriter w(&f);
     const int dpi = 300;
     w.setResolution(dpi);
@@ -85,25 +90,21 @@ bool escribirPdf(const Documento& d, const QString& archivo, int copias,
     QPainter p;
     if (!p.begin(&w)) return false;
     bool primera = true;
-    for (int c = 0; c < std::max(1, copias); ++c) {
-        // Each page is painted and let go (a long document is composed as it goes).
-        const bool completo = d.recorrer([&](const PaginaImpresa& pg, int) {
-            if (avance && !avance(hechas++, total)) return false;
-            if (!primera) {
-                w.setPageLayout(disposicion(pg.tamano));
-                w.newPage();
-            }
-            primera = false;
-            p.save();
-            p.scale(dpi / 25.4, dpi / 25.4);
-            pintarPagina(p, pg);
-            p.restore();
-            return true;
-        });
-        if (!completo) {
-            p.end();
-            return false;
+    const bool completo = cadaPagina([&](const PaginaImpresa& pg) {
+        if (!primera) {
+            w.setPageLayout(disposicion(pg.tamano));
+            w.newPage();
         }
+        primera = false;
+        p.save();
+        p.scale(dpi / 25.4, dpi / 25.4);
+        pintarPagina(p, pg);
+        p.restore();
+        return true;
+    });
+    if (!completo) {
+        p.end();
+        return false;
     }
     if (!p.end()) return false;
     return terminado();
