@@ -287,11 +287,15 @@ struct Fuente {
     }
 };
 
-// A picture of black and white only (an invoice's two-dimensional code) enlarged to the
-// resolution of the page by whole pixels: a reader or printer smoothing a small picture
-// blurs the modules a phone has to read. Any other picture goes as it is.
-QImage nitida(const QImage& img, const QSizeF& pixeles) {
-    const QSize meta(int(std::lround(pixeles.width())), int(std::lround(pixeles.height())));
+// A picture at the resolution of the page where it is printed (`pixeles`). A larger one (a
+// store's logo taken from a photo) is reduced to it, so that no document carries megabytes
+// of pixels it cannot show. A smaller one of black and white only (an invoice's
+// two-dimensional code) is enlarged by whole pixels: a reader or printer smoothing a small
+// picture blurs the modules a phone has to read. Any other picture goes as it is.
+QImage aLaPagina(const QImage& img, const QSizeF& pixeles) {
+    const QSize meta(std::max(1, int(std::lround(pixeles.width()))), std::max(1, int(std::lround(pixeles.height()))));
+    if (img.width() > meta.width() && img.height() > meta.height())
+        return img.scaled(meta, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (meta.width() <= img.width() || meta.height() <= img.height() || meta.width() > 4000 ||
         meta.height() > 4000)
         return img;
@@ -636,7 +640,10 @@ struct Escritor::Datos {
                         const QRectF destino(it.rect.left() + (it.rect.width() - s.width()) / 2,
                                              it.rect.top() + (it.rect.height() - s.height()) / 2, s.width(),
                                              s.height());
-                        imagen("archivo:" + it.texto, nitida(img, destino.size() * (kDpiBarras / 25.4)), destino);
+                        const QSizeF pixeles = destino.size() * (kDpiBarras / 25.4);
+                        imagen(QStringLiteral("archivo:%1x%2:").arg(qRound(pixeles.width())).arg(qRound(pixeles.height())) +
+                                   it.texto,
+                               aLaPagina(img, pixeles), destino);
                         break;
                     }
                     case Elemento::Logo: {

@@ -24,6 +24,7 @@ class TestPdf : public QObject {
     void comoLaPintaElPintor_data();
     void comoLaPintaElPintor();
     void soloLosGlifosUsados();
+    void fotoGrandeReducidaALaPagina();
     void dispositivoQueFalla();
 
   private:
@@ -241,6 +242,27 @@ void TestPdf::soloLosGlifosUsados() {
     QString fuentes;
     QVERIFY(correr("pdffonts", {archivo}, &fuentes));
     QVERIFY2(fuentes.contains("CID TrueType") && fuentes.contains(" yes yes "), qPrintable(fuentes));
+}
+
+// A logo taken from a large photo goes in at the page's resolution where it is printed, not
+// with every pixel of the photo.
+void TestPdf::fotoGrandeReducidaALaPagina() {
+    QImage foto(2400, 1600, QImage::Format_RGB32);
+    quint32 semilla = 7;
+    for (int y = 0; y < foto.height(); ++y)
+        for (int x = 0; x < foto.width(); ++x) {
+            semilla = semilla * 1664525u + 1013904223u;  // noise: nothing to compress
+            foto.setPixel(x, y, semilla | 0xff000000u);
+        }
+    const QString archivo = dir.filePath("logo.png");
+    QVERIFY(foto.save(archivo));
+    PaginaImpresa p = rollo();
+    p.bandas.first().items << figura(Elemento::Imagen, QRectF(3, 20, 30, 20), archivo);
+    const QByteArray pdf = escribir({p, p});
+    // 30 x 20 mm at 300 dpi: 354 x 236 pixels, about 250 KB; the photo's pixels would be 11 MB.
+    QVERIFY2(pdf.size() < 600 * 1024, qPrintable(QString::number(pdf.size())));
+    QCOMPARE(pdf.count("/Subtype /Image"), 1);  // once, however many pages show it
+    QVERIFY(pdf.contains("/Width 354 /Height 236"));
 }
 
 namespace {
