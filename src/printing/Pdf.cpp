@@ -365,11 +365,12 @@ struct Escritor::Datos {
         desplazamientos[size_t(n)] = escrito;
         escribir(QByteArray::number(n) + " 0 obj\n" + cuerpo + "\nendobj\n");
     }
-    void flujo(int n, const QByteArray& diccionario, const QByteArray& datos, bool comprimir = true) {
-        const QByteArray cuerpo = comprimir ? comprimido(datos) : datos;
+    // A compressed stream object.
+    void flujo(int n, const QByteArray& diccionario, const QByteArray& datos) {
+        const QByteArray cuerpo = comprimido(datos);
         desplazamientos[size_t(n)] = escrito;
-        escribir(QByteArray::number(n) + " 0 obj\n<< " + diccionario + (comprimir ? " /Filter /FlateDecode" : "") +
-                 " /Length " + QByteArray::number(cuerpo.size()) + " >>\nstream\n");
+        escribir(QByteArray::number(n) + " 0 obj\n<< " + diccionario + " /Filter /FlateDecode /Length " +
+                 QByteArray::number(cuerpo.size()) + " >>\nstream\n");
         escribir(cuerpo);
         escribir("\nendstream\nendobj\n");
     }
