@@ -16,6 +16,7 @@ namespace rpt::motor {
 constexpr double kUnidadesPorMm = 720.0 / 25.4;
 
 QFont fuente(const Estilo& s);
+int pixeles(const Estilo& s);  // the font's size in those units (at least one)
 int banderas(const Estilo& s);  // Qt alignment and wrapping flags of a text
 // The text as it is laid out in a box `anchoMm` wide: a wrapped text's words wider than the
 // box (a long part name on a roll) are broken where the box ends instead of running out.

@@ -1,6 +1,5 @@
 #include "printing/Pdf.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
@@ -376,7 +375,7 @@ struct Escritor::Datos {
     }
 
     const Medidas& medidasDe(const Estilo& s) {
-        const int px = std::max(1, int(std::lround(s.puntos * 10)));
+        const int px = motor::pixeles(s);
         auto it = medidas.find({px, s.negrita});
         if (it != medidas.end()) return it->second;
         const QFontMetricsF fm(motor::fuente(s));
@@ -386,7 +385,7 @@ struct Escritor::Datos {
     // A wrapped text's lines as the general painter breaks them in its box.
     const Parrafo& parrafo(const QString& texto, const Estilo& s, double anchoMm) {
         static constexpr int kMaximo = 20000;
-        const int px = std::max(1, int(std::lround(s.puntos * 10)));
+        const int px = motor::pixeles(s);
         QHash<QString, Parrafo>& deCaja = parrafos[{px, s.negrita, anchoMm}];
         auto it = deCaja.find(texto);
         if (it != deCaja.end()) return *it;
@@ -441,7 +440,7 @@ struct Escritor::Datos {
         // Trailing spaces take no room in the painter's alignment.
         while (!texto.isEmpty() && texto.back().isSpace()) texto.chop(1);
         if (texto.isEmpty()) return;
-        const int px = std::max(1, int(std::lround(s.puntos * 10)));
+        const int px = motor::pixeles(s);
         QByteArray cadena;
         cadena.reserve(texto.size() * 2 + 2);
         long long unidades = 0;

@@ -53,17 +53,13 @@ struct FuenteHecha {
     }
 };
 
-int pixelesDe(const Estilo& s) {
-    return std::max(1, int(std::lround(s.puntos * 10)));
-}
-
 FuenteHecha& fuenteHecha(const Estilo& s) {
     thread_local std::map<std::pair<int, bool>, std::unique_ptr<FuenteHecha>> hechas;
-    auto& f = hechas[{pixelesDe(s), s.negrita}];
+    auto& f = hechas[{pixeles(s), s.negrita}];
     if (!f) {
         QFont q("DejaVu Sans");
         q.setStyleHint(QFont::SansSerif);
-        q.setPixelSize(pixelesDe(s));
+        q.setPixelSize(pixeles(s));
         q.setBold(s.negrita);
         f.reset(new FuenteHecha{q, QFontMetricsF(q), {}});
     }
@@ -91,7 +87,7 @@ Medida& medida(const QString& texto, const Estilo& s, double anchoMm) {
         }
     };
     thread_local std::map<Clave, QHash<QString, Medida>> medidas;
-    QHash<QString, Medida>& deCaja = medidas[Clave{pixelesDe(s), s.negrita, s.alinear, anchoMm}];
+    QHash<QString, Medida>& deCaja = medidas[Clave{pixeles(s), s.negrita, s.alinear, anchoMm}];
     auto it = deCaja.find(texto);
     if (it != deCaja.end()) return *it;
     if (deCaja.size() < kMaximo) return deCaja[texto];
@@ -147,6 +143,10 @@ Medida& enCaja(const QString& texto, const Estilo& s, double anchoMm) {
 }
 
 }  // namespace
+
+int pixeles(const Estilo& s) {
+    return std::max(1, int(std::lround(s.puntos * 10)));
+}
 
 QFont fuente(const Estilo& s) {
     return fuenteHecha(s).fuente;

@@ -57,6 +57,21 @@ bool alcanzable(QWidget* b, QWidget* tope, QString* porque) {
     return true;
 }
 
+// The main window held inside a plain window of its minimum size (an 800x600 screen less
+// the taskbar), so that no window system maximizes it.
+struct VentanaMinima {
+    QWidget marco;
+    TFrmMain m;
+    VentanaMinima() {
+        marco.resize(800, 531);
+        m.setParent(&marco, Qt::Widget);
+        m.setGeometry(0, 0, 800, 531);
+        m.show();
+        marco.show();
+        QTest::qWait(20);
+    }
+};
+
 }  // namespace
 
 class TestPantallasChicas : public QObject {
@@ -78,15 +93,8 @@ void TestPantallasChicas::sinDesplazarALoAncho_data() {
 void TestPantallasChicas::sinDesplazarALoAncho() {
     QFETCH(QString, boton);
     TiendaDePrueba t(true);
-    QWidget marco;
-    marco.resize(800, 531);
-    TFrmMain m;
-    m.setParent(&marco, Qt::Widget);
-    m.setGeometry(0, 0, 800, 531);
-    m.show();
-    marco.show();
-    QTest::qWait(20);
-    QWidget* pantalla = m.abrir(boton);
+    VentanaMinima v;
+    QWidget* pantalla = v.m.abrir(boton);
     QVERIFY(pantalla);
     QTest::qWait(20);
     auto* desplazamiento = pantalla->findChild<QScrollArea*>("Desplazamiento");
@@ -120,16 +128,8 @@ void TestPantallasChicas::cadaBotonAlAlcanceEnLaVentanaMinima_data() {
 void TestPantallasChicas::cadaBotonAlAlcanceEnLaVentanaMinima() {
     QFETCH(QString, boton);
     TiendaDePrueba t(true);
-    // The main window held inside a plain window of its minimum size, so that no window
-    // system maximizes it.
-    QWidget marco;
-    marco.resize(800, 531);
-    TFrmMain m;
-    m.setParent(&marco, Qt::Widget);
-    m.setGeometry(0, 0, 800, 531);
-    m.show();
-    marco.show();
-    QTest::qWait(20);
+    VentanaMinima v;
+    TFrmMain& m = v.m;
     QCOMPARE(m.size(), QSize(800, 531));
     QWidget* pantalla = m.abrir(boton);
     QVERIFY(pantalla);
